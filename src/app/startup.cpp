@@ -1,0 +1,14 @@
+#include "app/app.h"
+
+namespace velk {
+
+void create_services(Services& services) {
+    services.log().info("App", "starting");
+}
+
+void register_scenes(SceneTree& tree, Services&) {
+    // The hub takes this path over once it exists; until then the title is an empty scene.
+    tree.register_scene(FIRST_SCENE, [] { return std::make_unique<Node>("TitleScreen"); });
+}
+
+}  // namespace velk

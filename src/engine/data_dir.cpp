@@ -1,0 +1,274 @@
+#include "engine/data_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace velk {
+
+bool DataDir::is_safe_name(std::string_view name) {
+    if (name.empty() || name.size() > 512) return false;
+    if (name.front() == '/') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        std::string_view seg =
+            name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        for (char c : seg)
+            if (c == '\0' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+bool make_dirs(const std::string& path, unsigned mode) {
+    if (path.empty()) return false;
+    std::string cur;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        cur = path.substr(0, pos);
+        if (cur.empty()) continue;
+        if (::mkdir(cur.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---- FsDataDir
+
+FsDataDir::FsDataDir(std::string root, Logger& log) : root_(std::move(root)), log_(log) {
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+std::optional<std::string> FsDataDir::resolve(std::string_view name) {
+    if (!is_safe_name(name)) {
+        log_.error("Files", "refused a file name outside the data folder: \"" +
+                                std::string(name.substr(0, 80)) + "\"");
+        return std::nullopt;
+    }
+    return root_ + "/" + std::string(name);
+}
+
+std::optional<std::string> FsDataDir::read(std::string_view name) {
+    auto path = resolve(name);
+    if (!path) return std::nullopt;
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+namespace {
+bool write_all(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string parent_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool fsync_dir(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+}  // namespace
+
+bool FsDataDir::write(std::string_view name, std::string_view data, WriteOptions opts) {
+    auto path = resolve(name);
+    if (!path) return false;
+    make_dirs(parent_of(*path));
+    mode_t mode = opts.owner_only ? 0600 : 0644;
+    int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    // A file that existed before keeps its mode through O_CREAT; tighten it when asked.
+    if (opts.owner_only) ::fchmod(fd, 0600);
+    bool ok = write_all(fd, data);
+    if (ok && opts.durable) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool FsDataDir::append(std::string_view name, std::string_view data) {
+    auto path = resolve(name);
+    if (!path) return false;
+    int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, data);
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool FsDataDir::rename(std::string_view from, std::string_view to) {
+    auto a = resolve(from), b = resolve(to);
+    if (!a || !b) return false;
+    return ::rename(a->c_str(), b->c_str()) == 0;
+}
+
+bool FsDataDir::remove(std::string_view name) {
+    auto path = resolve(name);
+    if (!path) return false;
+    return ::unlink(path->c_str()) == 0;
+}
+
+bool FsDataDir::exists(std::string_view name) {
+    if (!is_safe_name(name)) return false;
+    struct stat st {};
+    return ::stat((root_ + "/" + std::string(name)).c_str(), &st) == 0;
+}
+
+std::vector<std::string> FsDataDir::list(std::string_view dir) {
+    std::string path = root_;
+    if (!dir.empty()) {
+        auto p = resolve(dir);
+        if (!p) return {};
+        path = *p;
+    }
+    std::vector<std::string> out;
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        struct stat st {};
+        if (::stat((path + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<int64_t> FsDataDir::modified_time(std::string_view name) {
+    if (!is_safe_name(name)) return std::nullopt;
+    struct stat st {};
+    if (::stat((root_ + "/" + std::string(name)).c_str(), &st) != 0) return std::nullopt;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+std::optional<int64_t> FsDataDir::size(std::string_view name) {
+    if (!is_safe_name(name)) return std::nullopt;
+    struct stat st {};
+    if (::stat((root_ + "/" + std::string(name)).c_str(), &st) != 0) return std::nullopt;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool FsDataDir::make_dir(std::string_view dir) {
+    auto path = resolve(dir);
+    return path && make_dirs(*path);
+}
+
+bool FsDataDir::sync() { return fsync_dir(root_); }
+
+// ---- MemoryDataDir
+
+bool MemoryDataDir::check(std::string_view name) {
+    if (is_safe_name(name)) return true;
+    if (log_)
+        log_->error("Files", "refused a file name outside the data folder: \"" +
+                                 std::string(name.substr(0, 80)) + "\"");
+    return false;
+}
+
+std::optional<std::string> MemoryDataDir::read(std::string_view name) {
+    if (!check(name)) return std::nullopt;
+    auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    return it->second.data;
+}
+
+bool MemoryDataDir::write(std::string_view name, std::string_view data, WriteOptions opts) {
+    if (!check(name) || fail_writes) return false;
+    auto& f = files[std::string(name)];
+    f.data = std::string(data);
+    f.mtime = now;
+    f.owner_only = f.owner_only || opts.owner_only;
+    ++writes;
+    return true;
+}
+
+bool MemoryDataDir::append(std::string_view name, std::string_view data) {
+    if (!check(name) || fail_writes) return false;
+    auto& f = files[std::string(name)];
+    f.data += data;
+    f.mtime = now;
+    return true;
+}
+
+bool MemoryDataDir::rename(std::string_view from, std::string_view to) {
+    if (!check(from) || !check(to) || fail_writes || fail_renames) return false;
+    auto it = files.find(from);
+    if (it == files.end()) return false;
+    File f = std::move(it->second);
+    files.erase(it);
+    files[std::string(to)] = std::move(f);
+    return true;
+}
+
+bool MemoryDataDir::remove(std::string_view name) {
+    if (!check(name)) return false;
+    auto it = files.find(name);
+    if (it == files.end()) return false;
+    files.erase(it);
+    return true;
+}
+
+bool MemoryDataDir::exists(std::string_view name) { return is_safe_name(name) && files.count(name); }
+
+std::vector<std::string> MemoryDataDir::list(std::string_view dir) {
+    std::vector<std::string> out;
+    std::string prefix = dir.empty() ? "" : std::string(dir) + "/";
+    for (auto& [n, f] : files) {
+        if (n.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string rest = n.substr(prefix.size());
+        if (rest.find('/') == std::string::npos) out.push_back(rest);
+    }
+    return out;
+}
+
+std::optional<int64_t> MemoryDataDir::modified_time(std::string_view name) {
+    auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    return it->second.mtime;
+}
+
+std::optional<int64_t> MemoryDataDir::size(std::string_view name) {
+    auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    return static_cast<int64_t>(it->second.data.size());
+}
+
+}  // namespace velk

@@ -1,0 +1,108 @@
+#pragma once
+// The per-user data folder. Every name is relative to the folder; a name that would leave it
+// (absolute, "..", a NUL, a backslash) is refused and logged, whoever built it.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace velk {
+
+struct WriteOptions {
+    bool owner_only = false;  // created readable and writable by its owner only (secrets)
+    bool durable = false;     // flushed to the disk before the call returns
+};
+
+class DataDir {
+public:
+    virtual ~DataDir() = default;
+
+    virtual std::optional<std::string> read(std::string_view name) = 0;
+    // Replaces the file's content; false on any failure (nothing partial is reported as done).
+    virtual bool write(std::string_view name, std::string_view data, WriteOptions opts = {}) = 0;
+    virtual bool append(std::string_view name, std::string_view data) = 0;
+    // Replaces `to` if it exists.
+    virtual bool rename(std::string_view from, std::string_view to) = 0;
+    virtual bool remove(std::string_view name) = 0;
+    virtual bool exists(std::string_view name) = 0;
+    // File names directly inside the sub-folder `dir` ("" for the folder itself).
+    virtual std::vector<std::string> list(std::string_view dir = "") = 0;
+    // Seconds since 1970 UTC.
+    virtual std::optional<int64_t> modified_time(std::string_view name) = 0;
+    virtual std::optional<int64_t> size(std::string_view name) = 0;
+    virtual bool make_dir(std::string_view dir) = 0;
+    // Makes earlier renames in the folder durable.
+    virtual bool sync() = 0;
+
+    // Relative, non-empty, made of plain segments separated by "/".
+    static bool is_safe_name(std::string_view name);
+};
+
+// A real folder on the disk.
+class FsDataDir : public DataDir {
+public:
+    FsDataDir(std::string root, Logger& log);
+    const std::string& root() const { return root_; }
+
+    std::optional<std::string> read(std::string_view name) override;
+    bool write(std::string_view name, std::string_view data, WriteOptions opts = {}) override;
+    bool append(std::string_view name, std::string_view data) override;
+    bool rename(std::string_view from, std::string_view to) override;
+    bool remove(std::string_view name) override;
+    bool exists(std::string_view name) override;
+    std::vector<std::string> list(std::string_view dir = "") override;
+    std::optional<int64_t> modified_time(std::string_view name) override;
+    std::optional<int64_t> size(std::string_view name) override;
+    bool make_dir(std::string_view dir) override;
+    bool sync() override;
+
+    // A full path for `name`, or nullopt (logged) when the name is refused.
+    std::optional<std::string> resolve(std::string_view name);
+
+private:
+    std::string root_;
+    Logger& log_;
+};
+
+// An in-memory folder for tests, with injectable failures.
+class MemoryDataDir : public DataDir {
+public:
+    explicit MemoryDataDir(Logger* log = nullptr) : log_(log) {}
+
+    std::optional<std::string> read(std::string_view name) override;
+    bool write(std::string_view name, std::string_view data, WriteOptions opts = {}) override;
+    bool append(std::string_view name, std::string_view data) override;
+    bool rename(std::string_view from, std::string_view to) override;
+    bool remove(std::string_view name) override;
+    bool exists(std::string_view name) override;
+    std::vector<std::string> list(std::string_view dir = "") override;
+    std::optional<int64_t> modified_time(std::string_view name) override;
+    std::optional<int64_t> size(std::string_view name) override;
+    bool make_dir(std::string_view) override { return true; }
+    bool sync() override { return true; }
+
+    struct File {
+        std::string data;
+        int64_t mtime = 0;
+        bool owner_only = false;
+    };
+    std::map<std::string, File, std::less<>> files;
+    int64_t now = 0;            // the modification time given to writes
+    bool fail_writes = false;   // every write, append and rename fails
+    bool fail_renames = false;  // renames fail
+    int writes = 0;             // successful writes, for tests that count disk traffic
+
+private:
+    bool check(std::string_view name);
+    Logger* log_;
+};
+
+// Creates `path` and its parents with the given mode; true when it exists afterwards.
+bool make_dirs(const std::string& path, unsigned mode = 0700);
+
+}  // namespace velk

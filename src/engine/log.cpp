@@ -1,0 +1,85 @@
+#include "engine/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velk {
+
+void ConsoleSink::write(LogLevel level, std::string_view line) {
+    FILE* out = level == LogLevel::Info ? stdout : stderr;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+    if (level != LogLevel::Info) std::fflush(out);
+}
+
+std::string CaptureSink::text() const {
+    std::string all;
+    for (auto& l : lines) {
+        all += l;
+        all += '\n';
+    }
+    return all;
+}
+
+bool CaptureSink::contains(std::string_view needle) const {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](auto& l) { return l.find(needle) != std::string::npos; });
+}
+
+Logger::Logger() : sink_(std::make_shared<ConsoleSink>()) {}
+Logger::Logger(std::shared_ptr<LogSink> sink) : sink_(std::move(sink)) {}
+
+void Logger::info(std::string_view line) { write(LogLevel::Info, line); }
+void Logger::warn(std::string_view line) { write(LogLevel::Warning, line); }
+void Logger::error(std::string_view line) { write(LogLevel::Error, line); }
+
+namespace {
+std::string tagged(std::string_view tag, std::string_view message) {
+    std::string s;
+    s.reserve(tag.size() + message.size() + 3);
+    s += '[';
+    s += tag;
+    s += "] ";
+    s += message;
+    return s;
+}
+}  // namespace
+
+void Logger::info(std::string_view tag, std::string_view m) { info(tagged(tag, m)); }
+void Logger::warn(std::string_view tag, std::string_view m) { warn(tagged(tag, m)); }
+void Logger::error(std::string_view tag, std::string_view m) { error(tagged(tag, m)); }
+
+void Logger::add_secret(std::string secret) {
+    // Very short strings would mask ordinary words; real secrets are long.
+    if (secret.size() < 6) return;
+    std::lock_guard lock(mutex_);
+    if (std::find(secrets_.begin(), secrets_.end(), secret) == secrets_.end())
+        secrets_.push_back(std::move(secret));
+}
+
+void Logger::remove_secret(const std::string& secret) {
+    std::lock_guard lock(mutex_);
+    secrets_.erase(std::remove(secrets_.begin(), secrets_.end(), secret), secrets_.end());
+}
+
+std::string Logger::redact(std::string_view line) const {
+    std::string out(line);
+    std::lock_guard lock(mutex_);
+    for (auto& s : secrets_) {
+        for (size_t pos = out.find(s); pos != std::string::npos; pos = out.find(s, pos + 3))
+            out.replace(pos, s.size(), "***");
+    }
+    return out;
+}
+
+void Logger::write(LogLevel level, std::string_view line) {
+    if (quiet_ && level == LogLevel::Info) return;
+    if (sink_) sink_->write(level, redact(line));
+}
+
+std::string short_id(std::string_view id) {
+    if (id.empty()) return "(none)";
+    return std::string(id.substr(0, std::min<size_t>(4, id.size()))) + "…";
+}
+
+}  // namespace velk

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include "engine/clock.h"
+#include "engine/data_dir.h"
+#include "engine/json.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/services.h"
+#include "support/temp_dir.h"
+
+using namespace velk;
+
+TEST(DataDir, RefusesNamesThatLeaveTheFolder) {
+    for (const char* bad : {"", "/etc/passwd", "../x", "a/../../x", "a/./b", "a//b", "a\\b", "..",
+                            "banners/", "x\ny"}) {
+        EXPECT_FALSE(DataDir::is_safe_name(bad)) << bad;
+    }
+    for (const char* good : {"save_data.json", "banners/b1.png", "a.b..c", ".hidden"}) {
+        EXPECT_TRUE(DataDir::is_safe_name(good)) << good;
+    }
+    test::TempDir tmp;
+    auto capture = std::make_shared<CaptureSink>();
+    Logger log(capture);
+    FsDataDir dir(tmp.path() + "/inner", log);
+    make_dirs(dir.root());
+    EXPECT_FALSE(dir.write("../escaped.txt", "x"));
+    EXPECT_FALSE(dir.read("../inner/../escaped.txt"));
+    EXPECT_FALSE(dir.rename("a", "/tmp/elsewhere"));
+    struct stat st {};
+    EXPECT_NE(::stat(tmp.file("escaped.txt").c_str(), &st), 0);
+    EXPECT_TRUE(capture->contains("[Files] refused a file name outside the data folder"));
+}
+
+TEST(DataDir, FileOperationsOnDisk) {
+    test::TempDir tmp;
+    Logger log(std::make_shared<CaptureSink>());
+    FsDataDir dir(tmp.path(), log);
+    EXPECT_TRUE(dir.write("a.json", "{}"));
+    EXPECT_TRUE(dir.append("log.txt", "one\n"));
+    EXPECT_TRUE(dir.append("log.txt", "two\n"));
+    EXPECT_EQ(dir.read("log.txt"), "one\ntwo\n");
+    EXPECT_TRUE(dir.write("a.json", "{\"v\":2}", {.owner_only = false, .durable = true}));
+    EXPECT_TRUE(dir.rename("a.json", "b.json"));
+    EXPECT_FALSE(dir.exists("a.json"));
+    EXPECT_EQ(dir.read("b.json"), "{\"v\":2}");
+    EXPECT_EQ(dir.size("b.json"), 7);
+    EXPECT_TRUE(dir.modified_time("b.json").has_value());
+    EXPECT_TRUE(dir.write("banners/x.png", "png"));
+    EXPECT_EQ(dir.list("banners"), std::vector<std::string>{"x.png"});
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"b.json", "log.txt"}));
+    EXPECT_TRUE(dir.remove("b.json"));
+    EXPECT_FALSE(dir.remove("b.json"));
+    EXPECT_FALSE(dir.read("b.json"));
+    EXPECT_TRUE(dir.sync());
+}
+
+TEST(DataDir, OwnerOnlyFilesAreNotReadableByOthers) {
+    test::TempDir tmp;
+    Logger log(std::make_shared<CaptureSink>());
+    FsDataDir dir(tmp.path(), log);
+    ASSERT_TRUE(dir.write("secret.json", "x"));  // made readable first
+    ASSERT_TRUE(dir.write("secret.json", "token", {.owner_only = true}));
+    struct stat st {};
+    ASSERT_EQ(::stat(tmp.file("secret.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Clock, CalendarKeysAndParsing) {
+    struct Case {
+        const char* iso;
+        const char* key;
+        int weekday;
+    };
+    for (auto c : {Case{"2026-12-31T23:59:59Z", "2026-12-31", 4}, Case{"2024-02-29T00:00:00Z", "2024-02-29", 4},
+                   Case{"2027-01-04T00:00:00Z", "2027-01-04", 1}, Case{"1970-01-01", "1970-01-01", 4},
+                   Case{"2026-06-07T12:30:00+02:00", "2026-06-07", 0}}) {
+        auto t = parse_iso8601_utc(c.iso);
+        ASSERT_TRUE(t) << c.iso;
+        DateTime dt = datetime_from_unix(static_cast<int64_t>(*t));
+        EXPECT_EQ(date_key(dt), c.key) << c.iso;
+        EXPECT_EQ(dt.weekday, c.weekday) << c.iso;
+    }
+    EXPECT_EQ(*parse_iso8601_utc("2026-06-07T12:30:00+02:00"), *parse_iso8601_utc("2026-06-07T10:30:00Z"));
+    for (const char* bad : {"2026-02-30", "2026-13-01", "yesterday", "2026-1-1", "2026-01-01T25:00:00Z",
+                            "2026-01-01T10:00:00Zjunk"})
+        EXPECT_FALSE(parse_iso8601_utc(bad)) << bad;
+    EXPECT_EQ(format_iso8601_utc(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(date_key_from_unix(-1), "1969-12-31");
+}
+
+TEST(Clock, ManualClockStepsBothClocks) {
+    ManualClock c(1000.0, 60);
+    c.advance(1.5);
+    EXPECT_EQ(c.ticks_msec(), 1500u);
+    EXPECT_DOUBLE_EQ(c.unix_time(), 1001.5);
+    EXPECT_EQ(c.local().hour, 1);
+    SystemClock moved(*parse_iso8601_utc("2030-01-01T00:00:00Z"));
+    EXPECT_EQ(moved.utc().year, 2030);
+}
+
+TEST(Json, KeepsLargeIntegersExactAndReturnsParseFailures) {
+    auto p = parse_json(R"({"level": 9000000000000000001, "gold": 300000000000, "f": 2.5})");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(json_int(*p.value, "level"), 9000000000000000001LL);
+    EXPECT_EQ(to_json_text(*p.value).find("9000000000000000001") != std::string::npos, true);
+    EXPECT_EQ(json_int(*p.value, "f"), 2);
+    EXPECT_DOUBLE_EQ(json_num(*p.value, "gold"), 3e11);
+    EXPECT_EQ(json_int(*p.value, "missing", -1), -1);
+    EXPECT_EQ(json_str(*p.value, "level", "x"), "x");  // wrong kind gives the fallback
+    auto bad = parse_json("{\"a\": ");
+    EXPECT_FALSE(bad);
+    EXPECT_FALSE(bad.error.empty());
+    EXPECT_EQ(json_int(Json::parse("{\"big\": 1e30}"), "big"), INT64_MAX);  // saturates
+}
+
+TEST(Logger, MasksRegisteredSecretsInEveryLine) {
+    auto capture = std::make_shared<CaptureSink>();
+    Logger log(capture);
+    log.add_secret("refresh-token-123456");
+    log.info("Firebase", "refresh with refresh-token-123456 failed");
+    log.error("body=refresh-token-123456&x=refresh-token-123456");
+    EXPECT_FALSE(capture->text().find("refresh-token-123456") != std::string::npos);
+    EXPECT_EQ(capture->lines[0], "[Firebase] refresh with *** failed");
+    EXPECT_EQ(short_id("abcdefghij"), "abcd…");
+}
+
+TEST(Random, SeedGivesTheSameSequenceAndRangesHold) {
+    Random a(42), b(42);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.next_u64(), b.next_u64());
+    Random r(7);
+    std::set<int64_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+        double f = r.randf();
+        EXPECT_GE(f, 0.0);
+        EXPECT_LT(f, 1.0);
+        int64_t v = r.randi_range(-2, 2);
+        EXPECT_GE(v, -2);
+        EXPECT_LE(v, 2);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(r.randi_range(3, 3), 3);
+}
+
+TEST(Services, CreatedInOrderDestroyedInReverseAndFakesInjectable) {
+    Platform p = Platform::for_tests();
+    std::vector<std::string> log;
+    struct First {
+        std::vector<std::string>& l;
+        ~First() { l.push_back("~First"); }
+    };
+    struct Second {
+        std::vector<std::string>& l;
+        ~Second() { l.push_back("~Second"); }
+    };
+    struct Iface {
+        virtual ~Iface() = default;
+        virtual int value() = 0;
+    };
+    struct Fake : Iface {
+        int value() override { return 7; }
+    };
+    {
+        Services s(p);
+        s.add(std::make_unique<First>(log));
+        s.add(std::make_unique<Second>(log));
+        s.add<Iface>(std::make_unique<Fake>());
+        EXPECT_EQ(s.get<Iface>().value(), 7);
+        EXPECT_EQ(s.find<int>(), nullptr);
+        EXPECT_THROW(s.get<int>(), std::logic_error);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"~Second", "~First"}));
+}

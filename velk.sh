@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian machine: installs the Debian packages that are missing,
+# builds, then plays the game or runs every test.
+#   ./velk.sh play [game flags]   build (release) and start the game
+#   ./velk.sh test                build (debug, AddressSanitizer + UBSan) and run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+    cmake ninja-build g++ pkg-config git
+    nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
+    libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+    xvfb xauth fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 4)
+cmd="${1:-}"
+[ $# -gt 0 ] && shift
+case "$cmd" in
+    play)
+        install_missing
+        cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_BENCH=OFF >/dev/null
+        cmake --build build/release -j "$jobs"
+        exec build/release/velk "$@"
+        ;;
+    test)
+        install_missing
+        werror=OFF
+        [ -n "${CI:-}" ] && werror=ON
+        cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+            -DVELK_SANITIZE=ON -DVELK_WERROR="$werror" >/dev/null
+        cmake --build build/test -j "$jobs"
+        # Window tests need a display server; give them a virtual one when there is none.
+        runner=()
+        if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+            runner=(xvfb-run -a -s "-screen 0 1280x1024x24")
+        fi
+        "${runner[@]}" ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
+        ;;
+    *)
+        echo "usage: ./velk.sh play [game flags] | ./velk.sh test" >&2
+        exit 2
+        ;;
+esac
