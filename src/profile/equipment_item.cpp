@@ -58,7 +58,7 @@ std::vector<StatRow> stat_rows(const EquipmentItem& it, const ItemContext& ctx) 
         {it.loot_chance_bonus, Scale::NONE, "LOOT"},
         {it.matter_percent_bonus, Scale::OTHER, "MATTER"},
         // Endergy gain raises the absolute award in a last stand.
-        {it.endergy_percent_bonus, Scale::OTHER, ctx.in_last_stand() ? "ABSOLUTE" : "ENDERGY"},
+        {it.endergy_percent_bonus, Scale::OTHER, ctx.last_stand_active() ? "ABSOLUTE" : "ENDERGY"},
     };
 }
 

@@ -31,7 +31,7 @@ public:
     // Owned means collected, equipped or not.
     virtual bool has_equipment(const std::string& item_id) const = 0;
     virtual bool has_matrix(const std::string& matrix_id) const = 0;
-    virtual bool in_last_stand() const = 0;
+    virtual bool last_stand_active() const = 0;
 
     double sin_stat_mult(const std::string& id) const {
         return 1.0 + 0.1 * static_cast<double>(sin_hell_level(id) - 1);
@@ -49,7 +49,7 @@ public:
     bool is_hell_scaled_matrix(const std::string&) const override { return false; }
     bool has_equipment(const std::string&) const override { return false; }
     bool has_matrix(const std::string&) const override { return false; }
-    bool in_last_stand() const override { return false; }
+    bool last_stand_active() const override { return false; }
 };
 
 // "I" to "XII" for hell levels 1 to 12, the decimal number otherwise.

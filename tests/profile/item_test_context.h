@@ -35,7 +35,7 @@ public:
     }
     bool has_equipment(const std::string& id) const override { return owned.count(id); }
     bool has_matrix(const std::string& id) const override { return owned.count(id); }
-    bool in_last_stand() const override { return last_stand; }
+    bool last_stand_active() const override { return last_stand; }
 };
 
 }  // namespace velk::test
