@@ -72,10 +72,8 @@ void GameManager::_register_equipment() {
 }
 
 std::optional<MobData> GameManager::load_mob_data(std::string_view path) const {
-    ItemCatalogue view;
-    view.matrices = _all_matrices;
-    view.equipment = _all_equipment;
-    return view.load_mob(services_.resources(), services_.log(), path);
+    return load_mob_definition(services_.resources(), services_.log(), path, _all_matrices,
+                               _all_equipment);
 }
 
 void GameManager::_load_saved_matrices() {

@@ -276,12 +276,13 @@ void ItemCatalogue::load(Resources& resources, Logger& log) {
                           std::to_string(equipment.size()) + " items registered");
 }
 
-std::optional<MobData> ItemCatalogue::load_mob(Resources& resources, Logger& log,
-                                               std::string_view path) const {
+std::optional<MobData> load_mob_definition(Resources& resources, Logger& log, std::string_view path,
+                                           const Registry<PowerMatrix>& matrices,
+                                           const Registry<EquipmentItem>& equipment) {
     auto json = read_definition(resources, log, std::string(path));
     if (!json) return std::nullopt;
-    ItemLookup lookup{[this](const std::string& id) { return matrices.get(id); },
-                      [this](const std::string& id) { return equipment.get(id); }};
+    ItemLookup lookup{[&](const std::string& id) { return matrices.get(id); },
+                      [&](const std::string& id) { return equipment.get(id); }};
     std::string error;
     auto mob = MobData::from_json(*json, std::string(path), lookup, error);
     if (!mob) log.warn("Items", error);

@@ -70,13 +70,15 @@ public:
     // missing), since every profile owns and falls back to it.
     void load(Resources& resources, Logger& log);
 
-    // One creature definition, its loot ids resolved against this registry; none (with a
-    // "[Items]" line) when the file is missing or invalid.
-    std::optional<MobData> load_mob(Resources& resources, Logger& log, std::string_view path) const;
-
     Registry<PowerMatrix> matrices;
     Registry<EquipmentItem> equipment;
     MatrixRef base_matrix;
 };
+
+// One creature definition, its loot ids resolved against the registries; none (with an
+// "[Items]" line) when the file is missing or invalid.
+std::optional<MobData> load_mob_definition(Resources& resources, Logger& log, std::string_view path,
+                                           const Registry<PowerMatrix>& matrices,
+                                           const Registry<EquipmentItem>& equipment);
 
 }  // namespace velk

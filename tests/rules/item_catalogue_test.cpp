@@ -17,6 +17,10 @@ struct CatalogueFixture {
     void add(const std::string& path, const std::string& json) { res.files[path + ".json"] = json; }
 };
 
+std::optional<MobData> load_mob(CatalogueFixture& f, std::string_view path) {
+    return load_mob_definition(f.res, f.log, path, f.catalogue.matrices, f.catalogue.equipment);
+}
+
 }  // namespace
 
 TEST(ItemCatalogue, ListsNameEveryDefinitionOnce) {
@@ -101,11 +105,11 @@ TEST(ItemCatalogue, CreaturesResolveTheirLootAgainstTheRegistry) {
         R"({"mob_name": "Slime", "loot_matrix": "matrix_adn", "loot_matrix_chance": 0.2})";
     f.res.files["resources/mobs/ghost.json"] =
         R"({"mob_name": "Ghost", "loot_equipment": "elem_gone"})";
-    auto slime = f.catalogue.load_mob(f.res, f.log, "resources/mobs/slime.json");
+    auto slime = load_mob(f, "resources/mobs/slime.json");
     ASSERT_TRUE(slime);
     EXPECT_EQ(slime->loot_matrix, f.catalogue.matrices.get("matrix_adn"));
-    EXPECT_FALSE(f.catalogue.load_mob(f.res, f.log, "resources/mobs/ghost.json"));
+    EXPECT_FALSE(load_mob(f, "resources/mobs/ghost.json"));
     EXPECT_TRUE(f.capture->contains("names no known item: elem_gone"));
-    EXPECT_FALSE(f.catalogue.load_mob(f.res, f.log, "resources/mobs/none.json"));
+    EXPECT_FALSE(load_mob(f, "resources/mobs/none.json"));
     EXPECT_TRUE(f.capture->contains("[Items] missing definition resources/mobs/none.json"));
 }
