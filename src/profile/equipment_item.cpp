@@ -95,10 +95,10 @@ std::string EquipmentItem::get_display_name(const ItemContext& ctx) const {
     std::string key = "ITEM_" + item_id;
     std::string name = ctx.t(key);
     if (name == key) name = item_name.empty() ? item_id : item_name;
-    if (is_eternal) name = "\xE2\x98\x85 " + name;  // "★ "
+    if (is_eternal) name = concat({ETERNAL_PREFIX, name});
     if (ctx.is_hell_scaled_item(item_id)) {
         int64_t level = ctx.sin_hell_level(item_id);
-        if (level > 1) name += " " + hell_level_suffix(level);
+        if (level > 1) name += concat({" ", hell_level_suffix(level)});
     }
     return name;
 }
@@ -109,18 +109,18 @@ std::string EquipmentItem::get_stat_summary(const ItemContext& ctx, int64_t over
     for (const StatRow& row : stat_rows(*this, ctx)) {
         if (!(row.value > 0)) continue;
         if (row.whole)
-            lines.push_back("+" + whole_text(row.value) + " " + row.label);
+            lines.push_back(concat({"+", whole_text(row.value), " ", row.label}));
         else
-            lines.push_back("+" + stat_number_text(row.value * row_factor(row, f)) +
-                            (row.flat ? " " : "% ") + row.label);
+            lines.push_back(concat({"+", stat_number_text(row.value * row_factor(row, f)),
+                                    row.flat ? " " : "% ", row.label}));
     }
     EliteSynergy syn = ctx.elite_item_synergy(item_id);
     if (syn.pct_atk > 0)
-        lines.push_back("+" + stat_number_text(syn.pct_atk) + "% ATK (" +
-                        ctx.t("ITEM_noyau_eternel_orgueil") + ")");
+        lines.push_back(concat({"+", stat_number_text(syn.pct_atk), "% ATK (",
+                                ctx.t("ITEM_noyau_eternel_orgueil"), ")"}));
     if (syn.pct_hp > 0)
-        lines.push_back("+" + stat_number_text(syn.pct_hp) + "% HP/DEF (" +
-                        ctx.t("ITEM_coeur_eternel_gourmandise") + ")");
+        lines.push_back(concat({"+", stat_number_text(syn.pct_hp), "% HP/DEF (",
+                                ctx.t("ITEM_coeur_eternel_gourmandise"), ")"}));
     std::string passive = pvp_passive_text(item_id);
     if (!passive.empty()) lines.push_back(fill_placeholder(ctx.t("PVP_PASSIVE_LINE"), passive));
     if (lines.empty()) return ctx.t("NO_BONUS");
@@ -140,8 +140,8 @@ std::vector<std::string> EquipmentItem::get_abs_detail_lines(const ItemContext& 
         if (row.scale == Scale::NONE)
             out.emplace_back();  // keeps entry i beside summary line i
         else
-            out.push_back("+" + stat_number_text(row.value * row_factor(row, f) * m) +
-                          (row.flat ? "" : "%"));
+            out.push_back(concat(
+                {"+", stat_number_text(row.value * row_factor(row, f) * m), row.flat ? "" : "%"}));
     }
     return out;
 }
@@ -164,7 +164,7 @@ std::string EquipmentItem::pvp_passive_text(std::string_view id) {
     for (const auto& [value, name] : parts) {
         if (value == 0) continue;
         if (!out.empty()) out += ", ";
-        out += "+" + whole_text(value) + "% " + name;
+        out += concat({"+", whole_text(value), "% ", name});
     }
     return out;
 }

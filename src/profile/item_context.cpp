@@ -36,6 +36,15 @@ CycleSynergy ItemContext::cycle_synergy() const {
     return s;
 }
 
+std::string concat(std::initializer_list<std::string_view> parts) {
+    size_t size = 0;
+    for (auto p : parts) size += p.size();
+    std::string out;
+    out.reserve(size);
+    for (auto p : parts) out.append(p);
+    return out;
+}
+
 std::string hell_level_suffix(int64_t level) {
     static const char* const ROMAN[12] = {"I",   "II",   "III", "IV", "V",  "VI",
                                           "VII", "VIII", "IX",  "X",  "XI", "XII"};
@@ -57,7 +66,8 @@ std::string stat_number_text(double v) {
 std::string fill_placeholder(const std::string& format, const std::string& value) {
     size_t at = format.find("%s");
     if (at == std::string::npos) return format;
-    return format.substr(0, at) + value + format.substr(at + 2);
+    return concat(
+        {std::string_view(format).substr(0, at), value, std::string_view(format).substr(at + 2)});
 }
 
 }  // namespace velk

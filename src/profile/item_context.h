@@ -4,7 +4,9 @@
 // definition on its own (content checks, editing previews): stored names, reality level 0 or
 // the one asked for, and no hell level or synergy.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace velk {
 
@@ -51,6 +53,13 @@ public:
     bool has_matrix(const std::string&) const override { return false; }
     bool last_stand_active() const override { return false; }
 };
+
+// The mark in front of the name of an eternal item or matrix: a star and one space.
+inline constexpr std::string_view ETERNAL_PREFIX = "\xE2\x98\x85 ";
+
+// The parts one after the other (built by appending: text + std::string chains draw false
+// alarms from GCC 12's optimiser).
+std::string concat(std::initializer_list<std::string_view> parts);
 
 // "I" to "XII" for hell levels 1 to 12, the decimal number otherwise.
 std::string hell_level_suffix(int64_t level);

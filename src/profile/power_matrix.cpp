@@ -18,9 +18,9 @@ std::string PowerMatrix::get_display_name(const ItemContext& ctx) const {
     if (name == key) name = matrix_name.empty() ? matrix_id : matrix_name;
     if (ctx.is_hell_scaled_matrix(matrix_id)) {
         int64_t level = ctx.sin_hell_level(matrix_id);
-        if (level > 1) name += " " + hell_level_suffix(level);
+        if (level > 1) name += concat({" ", hell_level_suffix(level)});
     }
-    if (is_eternal) name = "\xE2\x98\x85 " + name;  // "★ "
+    if (is_eternal) name = concat({ETERNAL_PREFIX, name});
     return name;
 }
 
@@ -34,14 +34,14 @@ std::string PowerMatrix::get_summary(const ItemContext& ctx, int64_t override_rl
     for (const auto& [gain, name] : gains) {
         if (gain <= 0) continue;
         if (!out.empty()) out += " / ";
-        out += "+" + stat_number_text(static_cast<double>(gain) * f) + " " + name;
+        out += concat({"+", stat_number_text(static_cast<double>(gain) * f), " ", name});
     }
     const std::string per_lv = ctx.t("PER_LV");
     out += " " + per_lv;
     if (matrix_id == "matrix_eternel_cycle") {
         auto line = [&](const std::string& amount, const char* stats, const char* source) {
-            out += "\n+" + amount + " " + stats + " " + per_lv + " (" +
-                   ctx.t(std::string("MATRIX_") + source) + ")";
+            out += concat({"\n+", amount, " ", stats, " ", per_lv, " (",
+                           ctx.t(concat({"MATRIX_", source})), ")"});
         };
         if (ctx.has_matrix("matrix_eternel_demon"))
             line(std::to_string(ctx.sin_hell_level("matrix_eternel_demon")), "ATK",
