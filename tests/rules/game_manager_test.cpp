@@ -284,9 +284,9 @@ TEST(GameManager, ItemTextsReadTheProfilesLevelsAndOwnership) {
 TEST(GameManager, CreatureDefinitionsResolveLootThroughTheRegistry) {
     GameRig rig;
     GameManager& gm = rig.start();
-    auto slime = gm.load_mob_data("resources/mobs/slime.json");
+    auto slime = gm.load_mob_data("resources/mobs/slime");
     ASSERT_TRUE(slime);
     EXPECT_EQ(slime->loot_matrix, gm._all_matrices.get("matrix_adn"));
     EXPECT_EQ(slime->loot_equipment, gm.get_equipment_by_id("elem_photon"));
-    EXPECT_FALSE(gm.load_mob_data("resources/mobs/none.json"));
+    EXPECT_FALSE(gm.load_mob_data("resources/mobs/none"));
 }
