@@ -293,6 +293,8 @@ bool SaveManager::load_data() {
     auto obj = _read_with_recovery(save_path(), true);
     if (!obj) return false;
     _apply_profile_object(*obj);
+    // A save without a language (older ones) gets the detected one, as at a first start.
+    if (language.empty()) language = _detect_language();
     return true;
 }
 

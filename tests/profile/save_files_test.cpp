@@ -244,6 +244,11 @@ TEST(SaveFiles, AReloadStartsFromTheDefaultsNotFromTheLiveProfile) {
     save->_play_accum = 0.5;
     save->load_data();
     EXPECT_DOUBLE_EQ(save->_play_accum, 0.5);
+    // The language of a save that has none is detected again rather than left empty.
+    save->language = "ja";
+    env.platform.os.system_language = "it_IT";
+    save->load_data();
+    EXPECT_EQ(save->language, "it");
 }
 
 TEST(SaveFiles, TheRunCheckpointFollowsTheLiveProfileAndSurvivesACrashBetweenRenames) {
@@ -368,7 +373,7 @@ TEST(SaveFiles, AccountSecretsNeverReachTheLogAndTheirFilesAreOwnerOnly) {
         EXPECT_TRUE(env.files().files[name].owner_only) << name;
 }
 
-TEST(SaveFiles, OnDiskTheSaveIsReadableByItsOwnerOnly) {
+TEST(SaveFiles, OnDiskTheSaveIsOwnerOnlyAndRecoversFromACrashBetweenRenames) {
     test::TempDir dir;
     Platform platform = Platform::for_tests();
     platform.data = std::make_unique<FsDataDir>(dir.path(), *platform.log);
@@ -378,6 +383,16 @@ TEST(SaveFiles, OnDiskTheSaveIsReadableByItsOwnerOnly) {
     ASSERT_TRUE(save.save_data());
     ASSERT_TRUE(save.save_data());
     struct stat st {};
+    ASSERT_EQ(::stat(dir.file("save_data.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A crash between the renames of the next save: only its .tmp and the .bak are left.
+    save.gold = 3;
+    ASSERT_TRUE(platform.data->write("save_data.json.tmp", to_json_text(save.save_object())));
+    ASSERT_TRUE(platform.data->rename("save_data.json", "save_data.json.bak"));
+    SaveManager reloaded(services);
+    EXPECT_EQ(reloaded.gold, 3);
+    EXPECT_EQ(reloaded.firebase_refresh_token, "refresh-abcdef");
     ASSERT_EQ(::stat(dir.file("save_data.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(dir.file("save_data.json.bak").c_str(), &st), 0);
