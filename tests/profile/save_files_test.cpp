@@ -76,9 +76,18 @@ TEST(SaveFiles, StartUpKeepsASavedLanguageAndTakesTheFileTimeWithoutSavedAt) {
     EXPECT_EQ(save->language, "ru");
     EXPECT_EQ(save->launch_saved_at, 1700000000);
 
-    ProfileEnv env2;
-    env2.put_json("save_data.json", Json{{"saved_at", 1750000000}, {"gold", 3}});
-    EXPECT_EQ(env2.start()->launch_saved_at, 1750000000);
+    // A migration that rewrites the save at start-up does not move the launch time.
+    for (int64_t stored : {int64_t{0}, int64_t{1750000000}}) {
+        ProfileEnv env2;
+        env2.put_json("save_data.json", Json{{"saved_at", stored},
+                                             {"simulations_completed", 2},
+                                             {"collected_equipment_ids", {"item"}}});
+        env2.files().files["save_data.json"].mtime = 1700000000;
+        env2.files().now = 1800000000;
+        auto s = env2.start();
+        EXPECT_EQ(s->launch_saved_at, stored ? stored : 1700000000);
+        EXPECT_EQ(s->saved_at, env2.clock().unix_seconds());  // the migration saved
+    }
 }
 
 TEST(SaveFiles, SaveWritesEveryKeyAsOneFlatObjectWithTheWriteTimeExceptions) {
