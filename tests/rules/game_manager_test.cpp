@@ -266,6 +266,9 @@ TEST(GameManager, ItemTextsReadTheProfilesLevelsAndOwnership) {
     EXPECT_EQ(colere->get_stat_summary(gm), "+13 ATK\n+13% CRIT");
     EXPECT_EQ(gm.get_sin_hell_level("elem_eternel_colere"), 4);
     EXPECT_EQ(gm.get_sin_hell_level("elem_photon"), 1);
+    rig.save->sin_item_hell_levels["elem_eternel_envie"] = 6;
+    EXPECT_DOUBLE_EQ(gm.get_sin_stat_mult("elem_eternel_envie"), 1.5);
+    EXPECT_DOUBLE_EQ(gm.get_sin_stat_mult("elem_eternel_luxure"), 1.0);
 
     EquipmentRef lithium = gm.get_equipment_by_id("noyau_lithium");
     rig.save->equipment_reality_levels["noyau_lithium"] = 2;
