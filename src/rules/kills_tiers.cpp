@@ -113,7 +113,8 @@ void GameManager::register_kill(int64_t tier) {
             glitch_wave_advanced.emit(glitch_wave);
         }
     } else if (!boss_active) {
-        if (!hold_active) {
+        // Once the boss is called the quota stays full until the fight is over.
+        if (!hold_active && !boss_spawned) {
             if (tier == current_max_tier)
                 tier_kill_progress += 1.0;
             else if (tier == current_max_tier - 1)
