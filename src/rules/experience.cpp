@@ -1,0 +1,138 @@
+// Experience and levels, matter and endergy gains.
+#include "rules/experience.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "profile/save_manager.h"
+#include "rules/game_manager.h"
+
+namespace velk {
+
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+// n (2L + n - 1); below 2.5 x 10^38 for n, L up to 9 x 10^18, inside 128 bits.
+u128 cost_of(u128 level, u128 n) {
+    return n * (2 * level + n - 1);
+}
+
+}  // namespace
+
+LevelGain solve_level_up(int64_t level, double xp, int64_t level_max) {
+    LevelGain out{0, xp};
+    if (!(xp >= 1.0) || level < 1 || level >= level_max) return out;
+    const auto cap = static_cast<u128>(level_max - level);
+    const auto L = static_cast<u128>(level);
+    // Experience beyond 2^128 pays for every level up to the cap.
+    constexpr double TWO_128 = 340282366920938463463374607431768211456.0;
+    if (xp >= TWO_128) {
+        out.levels = static_cast<int64_t>(cap);
+        out.remaining_xp = xp - static_cast<double>(cost_of(L, cap));
+        return out;
+    }
+    const double whole = std::floor(xp);
+    const auto X = static_cast<u128>(whole);
+    // The root of n^2 + (2L - 1) n - X = 0 in the cancellation-free form 2X / (b + sqrt(b^2 + 4X)),
+    // then corrected by exact comparisons: the guess is off by a step at most.
+    const long double b = 2.0L * static_cast<long double>(level) - 1.0L;
+    const long double guess = 2.0L * static_cast<long double>(whole) /
+                              (b + std::sqrt(b * b + 4.0L * static_cast<long double>(whole)));
+    u128 n = guess <= 0 ? 0 : static_cast<u128>(std::min(guess, static_cast<long double>(cap)));
+    n = std::min(n, cap);
+    while (n > 0 && cost_of(L, n) > X) --n;
+    while (n < cap && cost_of(L, n + 1) <= X) ++n;
+    out.levels = static_cast<int64_t>(n);
+    out.remaining_xp = static_cast<double>(X - cost_of(L, n)) + (xp - whole);
+    return out;
+}
+
+double GameManager::get_xp_for_level() const {
+    return 2.0 * static_cast<double>(player_level);
+}
+
+void GameManager::add_xp(double amount) {
+    if (is_dead) return;
+    const double gained = amount * (1.0 + xp_bonus / 100.0) * get_simulation_xp_mult();
+    if (std::isnan(gained)) return;  // a broken amount must not poison the run's experience
+    player_xp += gained;
+    if (player_level < 1) player_level = 1;
+    const LevelGain g = solve_level_up(player_level, player_xp, LEVEL_MAX);
+    if (g.levels > 0) {
+        player_xp = g.remaining_xp;
+        player_level += g.levels;
+        _apply_matrix_stats_batch(g.levels);
+        level_up.emit();
+    }
+    xp_changed.emit();
+}
+
+void GameManager::add_gold(double amount) {
+    if (in_last_stand || is_dead) return;
+    const double luck_bonus = std::min(luck, 2.0 * amount);
+    const double gained = (amount + luck_bonus) * (1.0 + matter_bonus / 100.0) *
+                          get_simulation_matter_mult() * get_hell_resource_mult();
+    gold += gained;
+    run_matter_gained += gained;
+    save_.gold = gold;
+    // A kill's matter is in the profile at once; the file write is shared by every kill of
+    // the frame, since one durable write costs more than a frame.
+    _request_profile_save();
+    gold_changed.emit();
+}
+
+void GameManager::spend_gold(double amount) {
+    gold -= amount;
+    _save_gold();
+    _patch_run_save_gold(amount);
+    gold_changed.emit();
+}
+
+void GameManager::_save_gold() {
+    save_.gold = gold;
+    save_.save_data();
+}
+
+void GameManager::_request_profile_save() {
+    SceneTree* tree = services_.tree();
+    if (!tree) {
+        save_.save_data();
+        return;
+    }
+    if (_profile_save_pending_) return;
+    _profile_save_pending_ = true;
+    std::weak_ptr<void> alive = lifetime_.weak();
+    tree->call_deferred([this, alive] {
+        if (alive.expired()) return;
+        _profile_save_pending_ = false;
+        save_.save_data();
+    });
+}
+
+void GameManager::_patch_run_save_gold(double spent) {
+    if (!save_.has_run_save()) return;
+    Json run = save_.load_run();
+    if (!run.is_object() || run.empty()) return;
+    run["gold"] = std::max(0.0, json_num(run, "gold", 0.0) - spent);
+    save_.save_run(run);
+}
+
+void GameManager::add_endergy(double amount) {
+    if (in_last_stand || is_dead) return;
+    const double gained = amount * (1.0 + endergy_bonus / 100.0) * get_simulation_endergy_mult() *
+                              get_hell_resource_mult() * get_metacoin_endergy_flux_mult() +
+                          get_metacoin_endergy_gain_bonus();
+    save_.endergy_log_hint = "gain_run";
+    save_.endergy = std::min(save_.endergy.value() + gained, SaveManager::ENDERGY_MAX);
+    run_endergy_gained += gained;
+    if (save_.simulations_completed > 0) save_.total_endergy_earned_in_reality += gained;
+    save_.endergy_ever_collected = true;
+    save_.save_data();
+    endergy_changed.emit();
+    endergy_gained.emit(static_cast<int64_t>(std::clamp(gained, -9.0e18, 9.0e18)));
+}
+
+}  // namespace velk
