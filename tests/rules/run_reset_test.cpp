@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "rules/run_arcs_rig.h"
+
+using namespace velk;
+using velk::test::ArcRig;
+
+TEST(RunReset, StartsFromTheProfileAndTheBoughtUpgradesWhateverTheLastRunLeft) {
+    ArcRig rig;
+    GameManager& gm = rig.gm();
+    rig.buy("end_atk", "flat_atk", 5.7, 3);  // the value counts cut to 5
+    rig.buy("end_hp", "flat_hp", 20, 1);
+    rig.buy("end_reroll", "reroll", 1, 2);
+    rig.buy("end_ban", "ban", 1, 1);
+    rig.buy("end_extra", "extra_choice", 1, 1);
+    rig.buy("end_hold", "hold", 1, 2);
+    rig.buy("end_second_chance", "second_chance", 1, 1);
+    rig.buy("end_event_toggle", "toggle", 1, 1);
+    rig.save->gold = 1234;
+    rig.save->attack_slots_unlocked = 4;
+    rig.save->events_disabled = true;
+
+    // Leftovers of a previous run.
+    gm.current_max_tier = 20;
+    gm.player_level = 300;
+    gm.in_glitch_phase = true;
+    gm.glitch_wave = 4;
+    gm.is_faille_mode = true;
+    gm.current_faille_type = "abyssale";
+    gm._tier_damage_percent = 50;
+    gm._phase_bonus_crit = 3;
+    gm.unlocked_attacks = {"projectile"};
+    gm.run_resume_disabled = true;
+    gm.is_dead = true;
+    gm.boss_active = true;
+    gm.damage_tracked["projectile"] = 99;
+    gm.storyteller_boss_active = true;
+
+    gm.reset();
+
+    EXPECT_EQ(rig.meta.quests["launch_runs"], 1);
+    EXPECT_DOUBLE_EQ(gm.base_atk, 25);
+    EXPECT_DOUBLE_EQ(gm.base_hp, 30);
+    EXPECT_DOUBLE_EQ(gm.base_def, 10);
+    EXPECT_EQ(gm.rerolls_remaining, 2);
+    EXPECT_EQ(gm.bans_remaining, 1);
+    EXPECT_EQ(gm.extra_initial_choices, 1);
+    EXPECT_EQ(gm.hold_max_uses, 2);
+    EXPECT_EQ(gm.freeze_max_uses, 0);
+    EXPECT_TRUE(gm.has_second_chance);
+    EXPECT_TRUE(gm.has_event_toggle);
+    EXPECT_FALSE(rig.save->events_disabled);
+    EXPECT_DOUBLE_EQ(gm.gold, 1234);
+    EXPECT_EQ(gm.max_attacks, 4);
+    EXPECT_EQ(gm.current_max_tier, 1);
+    EXPECT_EQ(gm.player_level, 1);
+    EXPECT_FALSE(gm.in_glitch_phase);
+    EXPECT_EQ(gm.glitch_wave, 0);
+    EXPECT_FALSE(gm.is_faille_mode);
+    EXPECT_EQ(gm.current_faille_type, "");
+    EXPECT_DOUBLE_EQ(gm._tier_damage_percent, 0);
+    EXPECT_DOUBLE_EQ(gm._phase_bonus_crit, 0);
+    EXPECT_TRUE(gm.unlocked_attacks.empty());
+    EXPECT_FALSE(gm.run_resume_disabled);
+    EXPECT_FALSE(gm.is_dead);
+    EXPECT_FALSE(gm.boss_active);
+    EXPECT_TRUE(gm.damage_tracked.empty());
+    EXPECT_FALSE(gm.storyteller_boss_active);
+    EXPECT_EQ(gm.special_event_rare_name, "8-bits");
+    EXPECT_EQ(gm.last_stand_wave, 1);
+    EXPECT_EQ(gm.stand_tier, 0);  // not a last stand
+    EXPECT_DOUBLE_EQ(gm.player_current_hp, gm.player_max_hp);
+    // The owned items are loaded: the base matrix at least.
+    EXPECT_EQ(gm.equipped_matrix, gm._base_matrix);
+}
+
+TEST(RunReset, ALastStandTakesTheStandTierAndItsSetBank) {
+    ArcRig rig;
+    GameManager& gm = rig.gm();
+    rig.save->last_stand_mode = true;
+    rig.save->stand_tier = 3;
+    gm.reset();
+    EXPECT_TRUE(gm.in_last_stand);
+    EXPECT_EQ(gm.stand_tier, 3);
+    EXPECT_TRUE(rig.capture->contains("[Stand] tier=3"));
+}
