@@ -40,7 +40,8 @@ TEST(Elites, CandidatesFollowTierPathRealityAndHell) {
     EXPECT_EQ(queued(gm), (std::vector<std::string>{"Joe Crusher", "Guepard"}));
     EXPECT_EQ(spawned, 2);
     EXPECT_EQ(gm._elite_spawned_tiers, (std::vector<int64_t>{11, 10}));
-    EXPECT_EQ(rig.save->ever_seen_elite_names, (std::vector<std::string>{"Joe Crusher", "Guepard"}));
+    EXPECT_EQ(rig.save->ever_seen_elite_names,
+              (std::vector<std::string>{"Joe Crusher", "Guepard"}));
 
     // Nothing more while the queue holds creatures, nor once their tiers are spent.
     gm._try_spawn_elite();
@@ -56,10 +57,8 @@ TEST(Elites, NoneOutsideHellBelowTheFourthRealityOrInAPhase) {
         int64_t sims, hell;
         bool glitch, event, last_stand;
     } cases[] = {
-        {"outside hell", 4, 0, false, false, false},
-        {"third reality", 3, 3, false, false, false},
-        {"glitch phase", 4, 3, true, false, false},
-        {"special event", 4, 3, false, true, false},
+        {"outside hell", 4, 0, false, false, false}, {"third reality", 3, 3, false, false, false},
+        {"glitch phase", 4, 3, true, false, false},  {"special event", 4, 3, false, true, false},
         {"last stand", 4, 3, false, false, true},
     };
     for (const auto& c : cases) {
@@ -111,8 +110,8 @@ TEST(EliteScale, ShrinksByAgeAndScaleProgress) {
     const struct {
         int64_t age;
         double p, scale;
-    } cases[] = {{0, 0, 1.0}, {0, 1, 0.85}, {1, 0.5, 0.75}, {3, 0, 0.45},
-                 {3, 1, 0.25}, {4, 0, 0.0}, {7, 0.5, 0.0}};
+    } cases[] = {{0, 0, 1.0},  {0, 1, 0.85}, {1, 0.5, 0.75}, {3, 0, 0.45},
+                 {3, 1, 0.25}, {4, 0, 0.0},  {7, 0.5, 0.0}};
     for (const auto& c : cases) EXPECT_NEAR(elite_scale(c.age, c.p), c.scale, 1e-12) << c.age;
 
     ArcRig rig;

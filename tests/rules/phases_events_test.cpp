@@ -1,9 +1,9 @@
 #include "rules/phases_events.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "rules/run_arcs_rig.h"
 
@@ -27,11 +27,10 @@ TEST(RiftDraw, WeightsRiseWithTheEventBonus) {
         const char* key;
         double weight;
     } cases[] = {
-        {false, 0, "temporelle", 70}, {false, 0, "dimensionnelle", 20},
-        {false, 0, "corrompue", 10},  {false, 0, "inversee", 0},
-        {false, 0, "abyssale", -15},  {false, 4, "inversee", 20},
-        {false, 4, "abyssale", 5},    {true, 10, "demon", 30},
-        {true, 10, "orgueil", 41},    {true, 10, "paresse", 50},
+        {false, 0, "temporelle", 70}, {false, 0, "dimensionnelle", 20}, {false, 0, "corrompue", 10},
+        {false, 0, "inversee", 0},    {false, 0, "abyssale", -15},      {false, 4, "inversee", 20},
+        {false, 4, "abyssale", 5},    {true, 10, "demon", 30},          {true, 10, "orgueil", 41},
+        {true, 10, "paresse", 50},
     };
     for (const auto& c : cases) {
         std::span<const RiftRecord> table =
@@ -136,14 +135,14 @@ TEST(SpecialEventStart, FollowsTheRealityTheSwitchAndTheMetacoinRules) {
         {"simulation run", 4, true, false, false, false, false, false, false, 1, Expect::EVENT},
         {"metacoin roll", 4, false, false, false, false, true, false, false, 1,
          Expect::METACOIN_RIFT},
-        {"off in rift context, metacoins locked", 4, false, true, true, false, false, false,
-         false, 1, Expect::NONE},
-        {"off in rift context, metacoins open", 4, false, true, true, false, true, false, false,
-         1, Expect::METACOIN_RIFT},
+        {"off in rift context, metacoins locked", 4, false, true, true, false, false, false, false,
+         1, Expect::NONE},
+        {"off in rift context, metacoins open", 4, false, true, true, false, true, false, false, 1,
+         Expect::METACOIN_RIFT},
         {"off outside rift context", 2, false, true, true, false, false, false, false, 1,
          Expect::EVENT},
-        {"off in a speedrun outside rift context", 2, false, true, true, true, false, false,
-         false, 1, Expect::NONE},
+        {"off in a speedrun outside rift context", 2, false, true, true, true, false, false, false,
+         1, Expect::NONE},
         {"switch off but not owned", 4, false, false, true, false, false, false, false, 1,
          Expect::RIFT},
     };
@@ -222,9 +221,8 @@ TEST(SpecialEventEnd, AMetacoinRiftPaysOnItsLastKillThenCheckpointsAndOffers) {
         EXPECT_FALSE(json_bool(rig.save->load_run(), "is_faille_mode"))
             << "checkpointed before the end is announced";
     });
-    gm.tier_bonus_choices.connect([&](const std::vector<TierBonusOffer>&) {
-        order.push_back("offer");
-    });
+    gm.tier_bonus_choices.connect(
+        [&](const std::vector<TierBonusOffer>&) { order.push_back("offer"); });
     for (int i = 0; i < 76; ++i) gm.register_kill(99);
     EXPECT_TRUE(gm.in_special_event);
     gm.register_kill(99);
