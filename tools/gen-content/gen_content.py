@@ -290,7 +290,7 @@ PHASE_MOBS = [
     ("faille_orgueil", "Orgueil", "rare", "noyau_eternel_orgueil", None),
     ("faille_demon", "Démon intérieur", "rare", None, "matrix_eternel_demon"),
     ("faille_paix", "Paix intérieur", "rare", None, "matrix_eternel_paix"),
-    ("faille_metacoin", "Métacoin", "rare", None, None),
+    ("faille_metacoin", "Métacoin", "common", None, None),
     ("within_pulsion_noire", "Pulsion Noire", "rare", "noyau_eternel_pulsion_noire", None),
     ("within_lueur_sereine", "Lueur Sereine", "rare", "coeur_eternel_lueur_sereine", None),
 ]
@@ -587,6 +587,9 @@ def resolve_stats(stats, tier):
     return out
 
 
+ACRONYMS = {"adn", "xp", "pvp"}
+
+
 def readable(item_id):
     words = item_id
     for prefix in ("element_eternel_", "elem_eternel_", "noyau_eternel_", "coeur_eternel_", "element_", "elem_",
@@ -594,7 +597,7 @@ def readable(item_id):
         if words.startswith(prefix):
             words = words[len(prefix):]
             break
-    return " ".join(w if w.isupper() else w.capitalize() for w in words.split("_"))
+    return " ".join(w.upper() if w.isupper() or w in ACRONYMS else w.capitalize() for w in words.split("_"))
 
 
 def slot_of(item_id, folder):
@@ -617,7 +620,9 @@ class Catalogue:
         for f, _n, _t, _p, item, matrix in ELITES:
             self._source(item, f)
             self._source(matrix, f)
-        self.matrix_path = {m[0]: m[1] for m in MATRICES}
+        # The higher cores of the end-deus chain replace the last boss's drop in hell.
+        for higher in ("noyau_end_deus_hell", "noyau_end_deus_hell_x"):
+            self._source(higher, "t34_end_deus")
         self.item_path = {}
         for folder, ids in EQUIPMENT_RUNS:
             for i in ids:
@@ -677,7 +682,8 @@ class Catalogue:
             "reality_only": flags.get("reality_only", False),
         }
         for key in ITEM_STAT_FIELDS:
-            rec[key] = stats.get(key, 0 if key in ITEM_INT_FIELDS else 0.0)
+            v = stats.get(key, 0)
+            rec[key] = int(v) if key in ITEM_INT_FIELDS else float(v)
         unknown = set(stats) - set(ITEM_STAT_FIELDS)
         if unknown:
             raise ValueError(f"{item_id}: unknown stat fields {sorted(unknown)}")
@@ -1019,30 +1025,43 @@ def fmt(x):
 
 def report():
     cat = Catalogue()
-    print("Creature hit points and damage per tier against the player (model of --report).")
-    print("mob HP / DMG: weighted mean normal spawn of the tier (sea path at 9-14), after the path,")
-    print("early and reality factors and the early damage bonus. kill: player hits per kill;")
-    print("die: creature hits that kill the player from full; clear: seconds to fill the quota.")
-    for title, reality, gear, tiers in (
-            ("Fresh profile, first world (reality 0, base matrix, no gear)", 0, False, range(1, 21)),
-            ("Typical gear, first world (reality 0)", 0, True, range(1, 21)),
-            ("Typical gear, reality 1", 1, True, range(1, 25)),
-            ("Typical gear, reality 4", 4, True, range(1, 35))):
-        print()
-        print(f"### {title}")
-        print()
-        print("| tier | mob L | mob HP | mob DMG | player L | ATK | max HP | DEF | kill | die | clear s |")
-        print("|---|---|---|---|---|---|---|---|---|---|---|")
-        for row in simulate(cat, reality, gear=gear):
-            if row["tier"] not in tiers:
-                continue
-            end = " (enrage)" if row["clear"] > ENRAGE_DEATH_TIME else ""
-            print(f"| {row['tier']} | {fmt(row['mob_level'])} | {fmt(row['mob_hp'])} | {fmt(row['mob_dmg'])} | "
-                  f"{fmt(row['level'])} | {fmt(row['atk'])} | {fmt(row['max_hp'])} | {fmt(row['df'])} | "
-                  f"{row['hits_to_kill']:.1f} | {row['hits_to_die']:.1f} | {row['clear']:.0f}{end} |")
+    print("Model of --report: creature HP and DMG are the weighted mean normal spawn of the tier (sea")
+    print("path at 9-14) after the path, early and reality factors and the early damage bonus; a player")
+    print("climbs from tier 1 with the experience of the quotas. kill = hits per kill at 100 % damage;")
+    print("die = creature touches that kill from full; clear = seconds to fill the quota (enrage from 60 s,")
+    print("marked * past 75 s). Typical gear = the best drops and shop rungs of the earlier tiers.")
+    fresh = simulate(cat, 0, gear=False)
+    geared = simulate(cat, 0, gear=True)
     print()
-    print("Shop prices by the tier a rung stands for:")
-    print(", ".join(f"{t}: {fmt(p)}" for t, p in sorted(cat.prices.items())))
+    print("### First world (reality 0): fresh profile against typical gear")
+    print()
+    print("| tier | mob L | mob HP | mob DMG | fresh L | ATK | max HP | kill | die | clear | "
+          "gear ATK | max HP | DEF | kill | die | clear |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+
+    def clear(row):
+        return f"{row['clear']:.0f}" + ("*" if row["clear"] > ENRAGE_DEATH_TIME else "")
+
+    for f, g in zip(fresh[:FIRST_WORLD_LAST_TIER], geared):
+        print(f"| {f['tier']} | {fmt(f['mob_level'])} | {fmt(f['mob_hp'])} | {fmt(f['mob_dmg'])} | "
+              f"{fmt(f['level'])} | {fmt(f['atk'])} | {fmt(f['max_hp'])} | {f['hits_to_kill']:.1f} | "
+              f"{f['hits_to_die']:.0f} | {clear(f)} | {fmt(g['atk'])} | {fmt(g['max_hp'])} | {fmt(g['df'])} | "
+              f"{g['hits_to_kill']:.1f} | {g['hits_to_die']:.0f} | {clear(g)} |")
+    for reality, last in ((1, 24), (4, 34)):
+        print()
+        print(f"### Reality {reality}, typical gear of that reality (no endergy upgrades counted)")
+        print()
+        print("| tier | mob HP | mob DMG | player L | ATK | max HP | kill | die | clear |")
+        print("|---|---|---|---|---|---|---|---|---|")
+        for row in simulate(cat, reality, gear=True)[:last]:
+            if row["tier"] % 4 != 0 and row["tier"] not in (1, last):
+                continue
+            print(f"| {row['tier']} | {fmt(row['mob_hp'])} | {fmt(row['mob_dmg'])} | {fmt(row['level'])} | "
+                  f"{fmt(row['atk'])} | {fmt(row['max_hp'])} | {row['hits_to_kill']:.1f} | "
+                  f"{row['hits_to_die']:.0f} | {clear(row)} |")
+    print()
+    print("Shop prices by the tier a rung stands for: " +
+          ", ".join(f"{t}: {fmt(p)}" for t, p in sorted(cat.prices.items())))
 
 
 def main():
