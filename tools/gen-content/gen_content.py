@@ -844,8 +844,9 @@ def gear_stats(items, rl):
     """Summed fields of equipped items looted at reality level rl (shop items never scale)."""
     total = {k: 0.0 for k in ITEM_STAT_FIELDS}
     for rec in items:
-        main = 1 + 0.5 * rl if not rec["shop_item"] and not rec["is_eternal"] and rl > 0 else 1
-        other = 1 + 0.25 * rl if not rec["shop_item"] and not rec["is_eternal"] and rl > 0 else 1
+        scales = not rec["shop_item"] and (not rec["is_eternal"] or rec["scales_with_rl"]) and rl > 0
+        main = 1 + 0.5 * rl if scales else 1
+        other = 1 + 0.25 * rl if scales else 1
         for k in ITEM_STAT_FIELDS:
             v = rec[k]
             if k.startswith("flat_") or k.startswith("percent_"):
@@ -882,6 +883,10 @@ def typical_gear(cat, tier, reality):
     items = {i: cat.item_record(i, f, t, s, fl) for i, f, t, s, fl in cat.item_specs()}
     usable = []
     for rec in items.values():
+        # The glitch family stays through simulations; other eternals come later, in hell or rifts.
+        if rec["scales_with_rl"] and reality > 0:
+            usable.append(rec)
+            continue
         if rec["is_eternal"] or rec["tier"] >= tier:
             continue
         if rec["shop_item"] and (rec["reality_only"] and reality == 0):
