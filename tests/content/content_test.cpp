@@ -1,275 +1,95 @@
 // The game's creature, equipment and matrix definitions: every file the registry and the
-// creature table list loads as its kind, and the names, tiers, paths and families the rules rely
-// on are there.
+// creature table list loads through the game's own readers, and the names, tiers, paths and
+// families the rules rely on are there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "content/content_lists.h"
-#include "engine/json.h"
+#include "engine/log.h"
 #include "engine/resources.h"
+#include "profile/mob_data.h"
+#include "rules/item_catalogue.h"
 
 using namespace velk;
 using namespace velk::content_test;
 
 namespace {
 
-const char* const EXT = ".json";
-
-// The fields of each kind and how each is written; a file must hold exactly these keys.
-enum class Kind { Text, Whole, Real, Flag, Hex, Choice };
-struct Field {
-    const char* key;
-    Kind kind;
-    double lo = -1e300, hi = 1e300;
-    std::vector<std::string> choices = {};
-};
-
-const std::vector<Field> MOB_FIELDS = {
-    {"mob_name", Kind::Text},
-    {"sprite_texture", Kind::Text},
-    {"tier", Kind::Whole, 1, 99},
-    {"level", Kind::Whole, 1},
-    {"path_tag", Kind::Choice, 0, 0, {"NONE", "MER", "TERRE"}},
-    {"hp_percent", Kind::Real, 0.1, 5.0},
-    {"dmg_percent", Kind::Real, 0.1, 5.0},
-    {"xp_percent", Kind::Real, 0.1, 5.0},
-    {"gold_percent", Kind::Real, 0.1, 5.0},
-    {"spawn_weight", Kind::Whole, 1, 100},
-    {"loot_matrix", Kind::Text},
-    {"loot_matrix_chance", Kind::Real, 0, 1},
-    {"rotate_to_player", Kind::Flag},
-    {"base_angle", Kind::Real},
-    {"flip_only", Kind::Flag},
-    {"flip_inverted", Kind::Flag},
-    {"flip_tilt", Kind::Real},
-    {"loot_equipment", Kind::Text},
-    {"loot_equipment_chance", Kind::Real, 0, 1},
-    {"is_elite", Kind::Flag},
-    {"hard_mode_only", Kind::Flag},
-};
-
-std::vector<Field> item_fields() {
-    std::vector<Field> f = {
-        {"item_id", Kind::Text},
-        {"item_name", Kind::Text},
-        {"description", Kind::Text},
-        {"slot_type", Kind::Choice, 0, 0, {"noyau", "coeur", "element"}},
-        {"icon", Kind::Text},
-        {"mob_texture", Kind::Text},
-        {"icon_tint", Kind::Hex},
-        {"tier", Kind::Whole, 0},
-        {"shop_item", Kind::Flag},
-        {"shop_price", Kind::Whole, 0},
-        {"is_eternal", Kind::Flag},
-        {"scales_with_rl", Kind::Flag},
-        {"reality_only", Kind::Flag},
-    };
-    for (const char* k : {"flat_atk", "flat_hp", "flat_def", "flat_luck", "extra_projectiles"})
-        f.push_back({k, Kind::Whole, 0});
-    for (const char* k : {"percent_atk",
-                          "percent_hp",
-                          "percent_def",
-                          "percent_luck",
-                          "final_hp_percent",
-                          "crit_chance",
-                          "xp_bonus",
-                          "crit_damage",
-                          "move_speed",
-                          "attack_speed",
-                          "lifesteal",
-                          "resilience",
-                          "overall_dmg",
-                          "overall_res",
-                          "projectile_speed_bonus",
-                          "projectile_size_bonus",
-                          "aura_size_bonus",
-                          "damage_percent_bonus",
-                          "special_event_chance",
-                          "loot_chance_bonus",
-                          "matter_percent_bonus",
-                          "endergy_percent_bonus"})
-        f.push_back({k, Kind::Real, 0});
-    return f;
-}
-const std::vector<Field> ITEM_FIELDS = item_fields();
-
-const std::vector<Field> MATRIX_FIELDS = {
-    {"matrix_id", Kind::Text},          {"matrix_name", Kind::Text},
-    {"description", Kind::Text},        {"atk_per_level", Kind::Whole, 0},
-    {"hp_per_level", Kind::Whole, 0},   {"def_per_level", Kind::Whole, 0},
-    {"luck_per_level", Kind::Whole, 0}, {"icon", Kind::Text},
-    {"mob_texture", Kind::Text},        {"tier", Kind::Whole, 0},
-    {"shop_item", Kind::Flag},          {"shop_price", Kind::Whole, 0},
-    {"is_eternal", Kind::Flag},         {"scales_with_rl", Kind::Flag},
-};
-
-// Problems of one definition object against its fields, "" when there is none.
-std::string schema_problems(const Json& obj, const std::vector<Field>& fields) {
-    if (!obj.is_object()) return "not a JSON object";
-    std::string out;
-    auto add = [&](const std::string& s) { out += (out.empty() ? "" : "; ") + s; };
-    std::set<std::string> known;
-    for (const auto& f : fields) {
-        known.insert(f.key);
-        const Json* v = json_find(obj, f.key);
-        if (!v) {
-            add(std::string("missing \"") + f.key + "\"");
-            continue;
-        }
-        bool ok = true;
-        switch (f.kind) {
-            case Kind::Text:
-                ok = v->is_string();
-                break;
-            case Kind::Flag:
-                ok = v->is_boolean();
-                break;
-            case Kind::Whole:
-                ok = v->is_number_integer() && v->get<double>() >= f.lo && v->get<double>() <= f.hi;
-                break;
-            case Kind::Real:
-                ok = v->is_number() && v->get<double>() >= f.lo && v->get<double>() <= f.hi;
-                break;
-            case Kind::Hex: {
-                ok = v->is_string() && v->get<std::string>().size() == 6 &&
-                     v->get<std::string>().find_first_not_of("0123456789abcdefABCDEF") ==
-                         std::string::npos;
-                break;
-            }
-            case Kind::Choice:
-                ok = v->is_string() &&
-                     std::count(f.choices.begin(), f.choices.end(), v->get<std::string>()) == 1;
-                break;
-        }
-        if (!ok) add(std::string("bad \"") + f.key + "\": " + v->dump());
-    }
-    for (auto it = obj.begin(); it != obj.end(); ++it)
-        if (!known.count(it.key())) add("unknown key \"" + it.key() + "\"");
-    return out;
-}
-
-struct Mob {
+struct Mob : MobData {
     std::string file;
-    std::string mob_name;
-    int64_t tier = 0, level = 0, spawn_weight = 0;
-    std::string path_tag;
-    double hp_percent = 0;
-    std::string loot_matrix, loot_equipment;
-    double loot_matrix_chance = 0, loot_equipment_chance = 0;
-    bool is_elite = false, hard_mode_only = false;
-
-    // Base hit points of the creature (its definition's formula).
-    double get_max_hp() const {
-        double f = tier >= 15  ? 0.55
-                   : tier >= 9 ? 0.85
-                   : tier >= 7 ? 1.0
-                               : 0.35 + (tier - 1) * 0.108;
-        double L = static_cast<double>(level);
-        return (10 + 50 * L + 0.05 * L * L) * hp_percent * f;
+    std::string path() const {
+        static const char* names[] = {"NONE", "MER", "TERRE"};
+        return names[static_cast<int>(path_tag)];
     }
+    std::string item() const { return loot_equipment ? loot_equipment->item_id : ""; }
+    std::string matrix() const { return loot_matrix ? loot_matrix->matrix_id : ""; }
 };
 
-struct Item {
-    std::string resource;
-    Json json;
-    std::string id() const { return json_str(json, "item_id"); }
-    std::string slot() const { return json_str(json, "slot_type"); }
-    bool flag(const char* k) const { return json_bool(json, k); }
-    double num(const char* k) const { return json_num(json, k); }
-};
+std::string slot_name(SlotType s) {
+    return s == SlotType::NOYAU ? "noyau" : s == SlotType::COEUR ? "coeur" : "element";
+}
 
-// Every definition of the game, read once for all tests.
+// Every definition of the game, read once for all tests through the item registry.
 class Content : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { data_ = new Data(load()); }
+    struct Data {
+        std::vector<std::string> problems;  // every line the readers logged about a file
+        ItemCatalogue catalogue;
+        std::vector<Mob> table;           // the creature table: fixed list, then the tier-99 list
+        std::map<std::string, Mob> mobs;  // every creature file, by file name
+        std::map<std::string, std::string> folder_of;  // item id -> its registry folder
+    };
+
+    static void SetUpTestSuite() { data_ = load().release(); }
     static void TearDownTestSuite() {
         delete data_;
         data_ = nullptr;
     }
-
-    struct Data {
-        std::vector<std::string> problems;
-        std::vector<Mob> table;           // the creature table: fixed list, then the tier-99 list
-        std::map<std::string, Mob> mobs;  // every creature file, by file name
-        std::vector<Item> items;          // registry order
-        std::map<std::string, Item> item_by_id;
-        std::map<std::string, Json> matrix_by_id;
-    };
     static const Data& data() { return *data_; }
+    static const EquipmentItem& item(const std::string& id) {
+        auto it = data().catalogue.equipment.get(id);
+        if (!it) throw std::runtime_error("no item " + id);
+        return *it;
+    }
 
 private:
-    static Data load() {
-        Data d;
+    static std::unique_ptr<Data> load() {
+        auto d = std::make_unique<Data>();
         DirResources res(VELK_SOURCE_DIR);
-        auto read = [&](const std::string& path,
-                        const std::vector<Field>& fields) -> std::optional<Json> {
-            auto text = res.read(path + EXT);
-            if (!text) {
-                d.problems.push_back(path + ": missing");
-                return std::nullopt;
-            }
-            auto parsed = parse_json(*text);
-            if (!parsed) {
-                d.problems.push_back(path + ": " + parsed.error);
-                return std::nullopt;
-            }
-            std::string p = schema_problems(*parsed.value, fields);
-            if (!p.empty()) d.problems.push_back(path + ": " + p);
-            return p.empty() ? parsed.value : std::nullopt;
-        };
+        auto sink = std::make_shared<CaptureSink>();
+        Logger log(sink);
+        d->catalogue.load(res, log);
         auto read_mob = [&](const std::string& file) -> std::optional<Mob> {
-            if (d.mobs.count(file)) return d.mobs[file];
-            auto j = read("resources/mobs/" + file, MOB_FIELDS);
-            if (!j) return std::nullopt;
-            Mob m;
-            m.file = file;
-            m.mob_name = json_str(*j, "mob_name");
-            m.tier = json_int(*j, "tier");
-            m.level = json_int(*j, "level");
-            m.spawn_weight = json_int(*j, "spawn_weight");
-            m.path_tag = json_str(*j, "path_tag");
-            m.hp_percent = json_num(*j, "hp_percent");
-            m.loot_matrix = json_str(*j, "loot_matrix");
-            m.loot_equipment = json_str(*j, "loot_equipment");
-            m.loot_matrix_chance = json_num(*j, "loot_matrix_chance");
-            m.loot_equipment_chance = json_num(*j, "loot_equipment_chance");
-            m.is_elite = json_bool(*j, "is_elite");
-            m.hard_mode_only = json_bool(*j, "hard_mode_only");
-            if (m.tier > 34 && m.tier != 99)
-                d.problems.push_back(file + ": tier " + std::to_string(m.tier));
-            d.mobs[file] = m;
-            return m;
+            if (auto it = d->mobs.find(file); it != d->mobs.end()) return it->second;
+            auto m = load_mob_definition(res, log, "resources/mobs/" + file, d->catalogue.matrices,
+                                         d->catalogue.equipment);
+            if (!m) return std::nullopt;
+            Mob mob{*m, file};
+            d->mobs.emplace(file, mob);
+            return mob;
         };
         for (const auto& f : FIXED_MOBS)
-            if (auto m = read_mob(f)) d.table.push_back(*m);
+            if (auto m = read_mob(f)) d->table.push_back(*m);
         for (const auto& f : TIER99_MOBS) {
             auto m = read_mob(f);
             if (!m) continue;
-            bool present = std::any_of(d.table.begin(), d.table.end(), [&](const Mob& o) {
+            bool present = std::any_of(d->table.begin(), d->table.end(), [&](const Mob& o) {
                 return o.tier == 99 && o.mob_name == m->mob_name;
             });
-            if (!present) d.table.push_back(*m);
+            if (!present) d->table.push_back(*m);
         }
         for (const auto& e : ELITE_MOBS) read_mob(e.resource);
         read_mob(STORYTELLER_RESOURCE);
-
         for (const auto& run : EQUIPMENT_RUNS)
-            for (const auto& id : run.ids) {
-                std::string path = run.folder + "/" + id;
-                if (auto j = read(path, ITEM_FIELDS)) {
-                    Item it{path, *j};
-                    d.items.push_back(it);
-                    d.item_by_id[it.id()] = it;
-                }
-            }
-        for (const auto& m : MATRICES)
-            if (auto j = read(m.resource, MATRIX_FIELDS))
-                d.matrix_by_id[json_str(*j, "matrix_id")] = *j;
+            for (const auto& id : run.ids) d->folder_of[id] = run.folder;
+        for (const auto& line : sink->lines)
+            if (line.find("registered") == std::string::npos) d->problems.push_back(line);
         return d;
     }
 
@@ -293,8 +113,8 @@ std::vector<const Mob*> candidates(const std::vector<Mob>& table, int tier,
     bool space = tier >= 15;
     for (const auto& m : table) {
         if (m.tier != tier && !(tier > 1 && m.tier == tier - 1)) continue;
-        if (m.path_tag != "NONE" && m.path_tag != path) continue;
-        if (space && m.path_tag != "NONE" && m.mob_name != "Armada Chasseur" &&
+        if (m.path() != "NONE" && m.path() != path) continue;
+        if (space && m.path() != "NONE" && m.mob_name != "Armada Chasseur" &&
             m.mob_name != "Armada de chasseurs")
             continue;
         if (m.mob_name == boss_name(static_cast<int>(m.tier), path)) continue;
@@ -311,30 +131,27 @@ std::vector<std::string> run_paths(int tier) {
 }  // namespace
 
 TEST_F(Content, EveryListedDefinitionLoadsAsItsKindWithItsId) {
+    // The readers log every missing file, unknown key, bad value, unknown loot id and id that
+    // differs from its registry name.
     for (const auto& p : data().problems) ADD_FAILURE() << p;
-
     EXPECT_EQ(data().table.size(), 157u)
         << "fixed list plus the tier-99 creatures not already in it";
-    EXPECT_EQ(data().items.size(), 158u);
-    EXPECT_EQ(data().item_by_id.size(), 158u) << "item ids are unique";
-    for (const auto& it : data().items)
-        EXPECT_EQ(it.resource.substr(it.resource.rfind('/') + 1), it.id())
-            << "item id is its resource name";
-    EXPECT_EQ(data().matrix_by_id.size(), MATRICES.size());
-    for (const auto& m : MATRICES)
-        EXPECT_TRUE(data().matrix_by_id.count(m.id)) << m.id << " in " << m.resource;
+    EXPECT_EQ(data().mobs.size(),
+              FIXED_MOBS.size() + TIER99_MOBS.size() - 7 + ELITE_MOBS.size() + 1);
+    EXPECT_EQ(data().catalogue.equipment.size(), 158u);
+    EXPECT_EQ(data().catalogue.matrices.size(), MATRICES.size());
 }
 
 TEST_F(Content, HoldsNoDefinitionFileThatNothingLists) {
     std::set<std::string> listed;
-    auto mob = [](const std::string& f) { return "resources/mobs/" + f + EXT; };
+    auto mob = [](const std::string& f) { return "resources/mobs/" + f + DEFINITION_EXTENSION; };
     for (const auto& f : FIXED_MOBS) listed.insert(mob(f));
     for (const auto& f : TIER99_MOBS) listed.insert(mob(f));
     for (const auto& e : ELITE_MOBS) listed.insert(mob(e.resource));
     listed.insert(mob(STORYTELLER_RESOURCE));
     for (const auto& run : EQUIPMENT_RUNS)
-        for (const auto& id : run.ids) listed.insert(run.folder + "/" + id + EXT);
-    for (const auto& m : MATRICES) listed.insert(m.resource + EXT);
+        for (const auto& id : run.ids) listed.insert(run.folder + "/" + id + DEFINITION_EXTENSION);
+    for (const auto& m : MATRICES) listed.insert(m.resource + DEFINITION_EXTENSION);
     DirResources res(VELK_SOURCE_DIR);
     for (const std::string dir :
          {"resources/mobs", "resources/matrices", "resources/equipment",
@@ -352,7 +169,7 @@ TEST_F(Content, EveryBossTierHasItsBossAtThatTierAndPath) {
         });
         ASSERT_TRUE(it != data().table.end()) << "no boss \"" << b.name << "\" at tier " << b.tier;
         if (b.path != "NONE") {
-            EXPECT_EQ(it->path_tag, b.path) << b.name;
+            EXPECT_EQ(it->path(), b.path) << b.name;
         }
         EXPECT_FALSE(it->is_elite || it->hard_mode_only) << b.name;
     }
@@ -371,7 +188,7 @@ TEST_F(Content, EveryTierOffersCreaturesOnEachPathItNeeds) {
     for (const auto& m : data().table) {
         if (m.tier == 99) continue;
         bool path_tier = m.tier >= 9 && m.tier <= 14;
-        EXPECT_EQ(m.path_tag != "NONE", path_tier) << m.file << " would never spawn";
+        EXPECT_EQ(m.path() != "NONE", path_tier) << m.file << " would never spawn";
     }
     const std::map<std::string, std::string> armadas = {{"Armada Chasseur", "MER"},
                                                         {"Armada de chasseurs", "TERRE"}};
@@ -402,7 +219,7 @@ TEST_F(Content, ElitesAndTheStorytellerMatchTheirQueueRows) {
         const Mob& m = data().mobs.at(e.resource);
         EXPECT_TRUE(m.is_elite) << e.resource;
         EXPECT_EQ(m.tier, e.tier) << e.resource;
-        EXPECT_EQ(m.path_tag, e.path) << e.resource;
+        EXPECT_EQ(m.path(), e.path) << e.resource;
     }
     for (const auto& [file, name] :
          std::map<std::string, std::string>{{"t11t_elite_joe_crusher", "Lt. John Crusher"},
@@ -438,137 +255,121 @@ TEST_F(Content, NormalSpawnsNeverGetWeakerFromOneTierToTheNext) {
         }
 }
 
-TEST_F(Content, LootNamesKnownDefinitionsAndMarksItsCarriers) {
+TEST_F(Content, LootMarksItsCarriersAndEveryDroppedFamilyHasOne) {
     std::set<std::string> dropped;
     for (const auto& [file, m] : data().mobs) {
-        EXPECT_EQ(!m.loot_equipment.empty(), m.loot_equipment_chance > 0) << file;
-        EXPECT_EQ(!m.loot_matrix.empty(), m.loot_matrix_chance > 0) << file;
-        if (!m.loot_equipment.empty()) {
-            EXPECT_TRUE(data().item_by_id.count(m.loot_equipment))
-                << file << ": " << m.loot_equipment;
-            dropped.insert(m.loot_equipment);
+        EXPECT_EQ(!m.item().empty(), m.loot_equipment_chance > 0) << file;
+        EXPECT_EQ(!m.matrix().empty(), m.loot_matrix_chance > 0) << file;
+        if (m.loot_equipment) {
+            EXPECT_FALSE(m.loot_equipment->shop_item) << file;
+            dropped.insert(m.item());
         }
-        if (!m.loot_matrix.empty()) {
-            EXPECT_TRUE(data().matrix_by_id.count(m.loot_matrix)) << file << ": " << m.loot_matrix;
-            dropped.insert(m.loot_matrix);
-        }
-        if (data().item_by_id.count(m.loot_equipment)) {
-            EXPECT_FALSE(data().item_by_id.at(m.loot_equipment).flag("shop_item")) << file;
-        }
+        if (m.loot_matrix) dropped.insert(m.matrix());
     }
     // Hell-scaled items come from the sin rifts and the elites; the storyteller's item from it.
-    for (const auto& id : SIN_ITEM_IDS)
-        EXPECT_TRUE(dropped.count(id)) << id << " is dropped by nothing";
-    for (const auto& id : ELITE_ITEM_IDS)
-        EXPECT_TRUE(dropped.count(id)) << id << " is dropped by nothing";
-    for (const auto& id : HELL_MATRIX_IDS)
-        EXPECT_TRUE(dropped.count(id)) << id << " is dropped by nothing";
-    EXPECT_EQ(data().mobs.at(STORYTELLER_RESOURCE).loot_equipment, "elem_storyteller");
+    for (const auto* ids : {&SIN_ITEM_IDS, &ELITE_ITEM_IDS, &HELL_MATRIX_IDS})
+        for (const auto& id : *ids)
+            EXPECT_TRUE(dropped.count(id)) << id << " is dropped by nothing";
+    EXPECT_EQ(data().mobs.at(STORYTELLER_RESOURCE).item(), "elem_storyteller");
     for (const auto& [file, m] : data().mobs) {
-        if (contains(ELITE_ITEM_IDS, m.loot_equipment)) {
+        if (contains(ELITE_ITEM_IDS, m.item())) {
             EXPECT_TRUE(m.is_elite) << file;
         }
-        if (contains(SIN_ITEM_IDS, m.loot_equipment)) {
+        if (contains(SIN_ITEM_IDS, m.item())) {
             EXPECT_EQ(m.tier, 99) << file;
         }
     }
     // Every item of the creatures' run is some creature's loot; the deus chain's higher cores
     // replace the lowest one's drop in hell.
-    for (const auto& id : EQUIPMENT_RUNS[0].ids)
+    for (const auto& id : EQUIPMENT_RUNS[0].ids) {
         if (id != END_DEUS_CHAIN[1] && id != END_DEUS_CHAIN[2]) {
             EXPECT_TRUE(dropped.count(id)) << id << " is dropped by nothing";
         }
-    EXPECT_EQ(data().mobs.at("t34_end_deus").loot_equipment, END_DEUS_CHAIN[0]);
+    }
+    EXPECT_EQ(data().mobs.at("t34_end_deus").item(), END_DEUS_CHAIN[0]);
 }
 
 TEST_F(Content, ItemFamiliesHaveTheSlotKindAndFlagsTheirIdsImply) {
     auto has = [](const std::string& id, const char* part) {
         return id.find(part) != std::string::npos;
     };
-    for (const auto& it : data().items) {
-        const std::string id = it.id();
-        std::string folder = it.resource.substr(0, it.resource.rfind('/'));
+    for (const auto& [id, it] : data().catalogue.equipment) {
+        const std::string& folder = data().folder_of.at(id);
         std::string slot = folder.ends_with("/noyaux") || id.starts_with("noyau_")   ? "noyau"
                            : folder.ends_with("/coeurs") || id.starts_with("coeur_") ? "coeur"
                                                                                      : "element";
-        EXPECT_EQ(it.slot(), slot) << id;
+        EXPECT_EQ(slot_name(it->slot_type), slot) << id;
         bool shop = folder.find("/shop/") != std::string::npos;
-        EXPECT_EQ(it.flag("shop_item"), shop) << id;
-        EXPECT_EQ(it.num("shop_price") > 0, shop)
-            << id << ": a shop item has a price, no other has";
-        EXPECT_EQ(it.flag("is_eternal"), has(id, "eternel")) << id;
-        if (it.flag("reality_only")) {
+        EXPECT_EQ(it->shop_item, shop) << id;
+        EXPECT_EQ(it->shop_price > 0, shop) << id << ": a shop item has a price, no other has";
+        EXPECT_EQ(it->is_eternal, has(id, "eternel")) << id;
+        if (it->reality_only) {
             EXPECT_TRUE(shop) << id;
         }
         bool glitch = id == "element_eternel_glitch_0" || id == "element_eternel_glitch_1" ||
                       id == "element_eternel_8bits" || id == "element_eternel_16bits";
-        EXPECT_EQ(it.flag("scales_with_rl"), glitch)
+        EXPECT_EQ(it->scales_with_rl, glitch)
             << id << ": only the glitch family follows the reality";
     }
-    for (const auto& [id, m] : data().matrix_by_id) {
+    for (const auto& [id, m] : data().catalogue.matrices) {
         bool shop = id.starts_with("shop_matrix_");
-        EXPECT_EQ(json_bool(m, "shop_item"), shop) << id;
-        EXPECT_EQ(json_int(m, "shop_price") > 0, shop) << id;
-        EXPECT_EQ(json_bool(m, "is_eternal"), has(id, "eternel") || has(id, "pvp")) << id;
-        EXPECT_EQ(json_bool(m, "scales_with_rl"), id == "matrix_eternel_encoded") << id;
+        EXPECT_EQ(m->shop_item, shop) << id;
+        EXPECT_EQ(m->shop_price > 0, shop) << id;
+        EXPECT_EQ(m->is_eternal, has(id, "eternel") || has(id, "pvp")) << id;
+        EXPECT_EQ(m->scales_with_rl, id == "matrix_eternel_encoded") << id;
     }
-    const Json& base = data().matrix_by_id.at("matrix_base");
-    EXPECT_GT(json_int(base, "atk_per_level") + json_int(base, "hp_per_level"), 0)
-        << "the base matrix grows";
+    EXPECT_GT(data().catalogue.base_matrix->get_total_points(), 0) << "the base matrix grows";
 
     // Each core of the end-deus chain is stronger than the one below it.
     double last = 0;
     for (const auto& id : END_DEUS_CHAIN) {
-        const Item& it = data().item_by_id.at(id);
-        EXPECT_EQ(it.slot(), "noyau") << id;
-        EXPECT_GT(it.num("percent_atk"), last) << id;
-        last = it.num("percent_atk");
+        EXPECT_EQ(item(id).slot_type, SlotType::NOYAU) << id;
+        EXPECT_GT(item(id).percent_atk, last) << id;
+        last = item(id).percent_atk;
     }
-    // League rewards give their passive while owned: they are eternal trophies, never loot.
-    for (const auto& run : EQUIPMENT_RUNS)
-        for (const auto& id : run.ids)
-            if (has(id, "pvp")) {
-                EXPECT_TRUE(data().item_by_id.at(id).flag("is_eternal")) << id;
-            }
+    // League rewards give their passive while owned: eternal trophies.
+    for (const auto& [id, it] : data().catalogue.equipment) {
+        if (EquipmentItem::pvp_passive(id)) {
+            EXPECT_TRUE(it->is_eternal) << id;
+        }
+    }
 }
 
 TEST_F(Content, EachShopRungCostsMoreAndGivesMoreThanTheOneBefore) {
+    using Stat = double EquipmentItem::*;
     struct Ladder {
         std::vector<std::string> ids;
-        const char* stat;
+        Stat stat;
     };
     std::vector<Ladder> ladders;
     const auto& elements = EQUIPMENT_RUNS[1].ids;
-    const char* stats[] = {"percent_atk", "percent_hp", "percent_def", "percent_luck"};
+    const Stat stats[] = {&EquipmentItem::percent_atk, &EquipmentItem::percent_hp,
+                          &EquipmentItem::percent_def, &EquipmentItem::percent_luck};
     for (int k = 0; k < 4; ++k)
         ladders.push_back({{elements.begin() + 8 * k, elements.begin() + 8 * (k + 1)}, stats[k]});
-    ladders.push_back({EQUIPMENT_RUNS[2].ids, "percent_atk"});
-    ladders.push_back({EQUIPMENT_RUNS[4].ids, "percent_hp"});
+    ladders.push_back({EQUIPMENT_RUNS[2].ids, &EquipmentItem::percent_atk});
+    ladders.push_back({EQUIPMENT_RUNS[4].ids, &EquipmentItem::percent_hp});
     for (const auto& l : ladders) {
-        double price = 0, stat = 0;
+        int64_t price = 0;
+        double stat = 0;
         bool reality_only = false;
         for (const auto& id : l.ids) {
-            const Item& it = data().item_by_id.at(id);
-            EXPECT_GT(it.num("shop_price"), price) << id;
-            EXPECT_GT(it.num(l.stat), stat) << id << " " << l.stat;
+            const EquipmentItem& it = item(id);
+            EXPECT_GT(it.shop_price, price) << id;
+            EXPECT_GT(it.*l.stat, stat) << id;
             if (reality_only) {
-                EXPECT_TRUE(it.flag("reality_only"))
-                    << id << ": a dearer rung is never easier to get";
+                EXPECT_TRUE(it.reality_only) << id << ": a dearer rung is never easier to get";
             }
-            reality_only = it.flag("reality_only");
-            price = it.num("shop_price");
-            stat = it.num(l.stat);
+            reality_only = it.reality_only;
+            price = it.shop_price;
+            stat = it.*l.stat;
         }
-        EXPECT_FALSE(data().item_by_id.at(l.ids.front()).flag("reality_only"))
-            << "the first rung is for everyone";
+        EXPECT_FALSE(item(l.ids.front()).reality_only) << "the first rung is for everyone";
     }
     // A dearer shop matrix never gives fewer points per level.
     std::vector<std::pair<int64_t, int64_t>> matrices;
-    for (const auto& [id, m] : data().matrix_by_id)
-        if (json_bool(m, "shop_item"))
-            matrices.push_back({json_int(m, "shop_price"),
-                                json_int(m, "atk_per_level") + json_int(m, "hp_per_level") +
-                                    json_int(m, "def_per_level") + json_int(m, "luck_per_level")});
+    for (const auto& [id, m] : data().catalogue.matrices)
+        if (m->shop_item) matrices.push_back({m->shop_price, m->get_total_points()});
     std::sort(matrices.begin(), matrices.end());
     for (size_t i = 1; i < matrices.size(); ++i)
         EXPECT_GE(matrices[i].second, matrices[i - 1].second)
