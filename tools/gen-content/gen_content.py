@@ -713,7 +713,7 @@ class Catalogue:
     # -- creatures ----------------------------------------------------------------------------
     def mob_record(self, name, tier, level, path, pcts, weight, orient, item, matrix, elite=False,
                    hard=False, sprite=None, file=None):
-        rec = {
+        return {
             "mob_name": name,
             "sprite_texture": sprite or f"{SPRITE_DIR}/mobs/{file}.png",
             "tier": tier,
@@ -736,7 +736,6 @@ class Catalogue:
             "is_elite": elite,
             "hard_mode_only": hard,
         }
-        return rec
 
     def mob_specs(self):
         """Every creature file as (resource path, record)."""
@@ -754,8 +753,7 @@ class Catalogue:
             sprite = STORYTELLER_SPRITE if name == "Storyteller" else None
             yield f"{MOB_DIR}/{f}", self.mob_record(
                 name, tier, TIER_LEVEL[tier] * r["lvl"], path, role_percents("elite", tier), r["weight"], "", item,
-                matrix, elite=True,
-                sprite=sprite, file=f)
+                matrix, elite=True, sprite=sprite, file=f)
 
 
 ITEM_STAT_FIELDS = [
