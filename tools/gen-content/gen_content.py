@@ -638,7 +638,7 @@ class Catalogue:
         return f"{SPRITE_DIR}/mobs/{src}.png" if src else ""
 
     # -- equipment ----------------------------------------------------------------------------
-    def item_specs(self):
+    def item_rows(self):
         """Every item as (id, folder, tier, stats, flags), in registration order."""
         drops = {i: (t, s) for i, t, s in DROP_ITEMS}
         specials = {i: (t, s, fl) for i, t, s, fl in SPECIAL_ITEMS}
@@ -737,7 +737,7 @@ class Catalogue:
             "hard_mode_only": hard,
         }
 
-    def mob_specs(self):
+    def mob_files(self):
         """Every creature file as (resource path, record)."""
         for f, name, tier, path, role, orient, item, matrix in MOBS:
             r = ROLES[role]
@@ -878,7 +878,7 @@ def hit_taken(raw, st):
 def typical_gear(cat, tier, reality):
     """What a player who has farmed the earlier tiers of this reality wears: the best dropped or
     bought core and heart, the best elements for the slots bought, and the best matrix."""
-    items = {i: cat.item_record(i, f, t, s, fl) for i, f, t, s, fl in cat.item_specs()}
+    items = {i: cat.item_record(i, f, t, s, fl) for i, f, t, s, fl in cat.item_rows()}
     usable = []
     for rec in items.values():
         # The glitch family stays through simulations; other eternals come later, in hell or rifts.
@@ -969,10 +969,10 @@ EXTENSION = ".json"
 def all_files():
     cat = Catalogue()
     files = {}
-    for path, rec in cat.mob_specs():
+    for path, rec in cat.mob_files():
         files[path + EXTENSION] = rec
-    for spec in cat.item_specs():
-        rec = cat.item_record(*spec)
+    for row in cat.item_rows():
+        rec = cat.item_record(*row)
         files[cat.item_path[rec["item_id"]] + EXTENSION] = rec
     for m in MATRICES:
         files[m[1] + EXTENSION] = cat.matrix_record(m)
