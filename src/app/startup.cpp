@@ -1,9 +1,11 @@
 #include "app/app.h"
+#include "text/tr.h"
 
 namespace velk {
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
+    services.emplace<Tr>(services.resources(), "fr", Tr::StoreLanguage{}, &services.log());
 }
 
 void register_scenes(SceneTree& tree, Services&) {
