@@ -5,6 +5,8 @@ namespace velk {
 
 namespace {
 
+// One entry per key: key, French, English (one line each, for review side by side).
+// clang-format off
 constexpr TextEntry kTexts[] = {
     {"MOB_Atome",
      "Atome",
@@ -1052,9 +1054,12 @@ constexpr TextEntry kTexts[] = {
      "Matrice de Transcendance",
      "Transcendence Matrix"},
 };
+// clang-format on
 
 }  // namespace
 
-std::span<const TextEntry> name_texts() { return kTexts; }
+std::span<const TextEntry> name_texts() {
+    return kTexts;
+}
 
 }  // namespace velk

@@ -5,6 +5,8 @@ namespace velk {
 
 namespace {
 
+// One entry per key: key, French, English (one line each, for review side by side).
+// clang-format off
 constexpr TextEntry kTexts[] = {
     {"SPEEDRUN_BTN",
      "SPEEDRUN HEBDO",
@@ -458,9 +460,12 @@ constexpr TextEntry kTexts[] = {
      "Voir le classement",
      "View ranking"},
 };
+// clang-format on
 
 }  // namespace
 
-std::span<const TextEntry> online_texts() { return kTexts; }
+std::span<const TextEntry> online_texts() {
+    return kTexts;
+}
 
 }  // namespace velk

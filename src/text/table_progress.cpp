@@ -1,10 +1,13 @@
-// Built-in texts: endergy pages, tier bonuses, stats, absolute tree, metacoins, quests, bestiary and unlocks.
+// Built-in texts: endergy pages, tier bonuses, stats, absolute tree, metacoins, quests, bestiary
+// and unlocks.
 #include "text/text_table.h"
 
 namespace velk {
 
 namespace {
 
+// One entry per key: key, French, English (one line each, for review side by side).
+// clang-format off
 constexpr TextEntry kTexts[] = {
     {"END_ATK_SPEED",
      "+1% Vitesse d'atk",
@@ -1057,9 +1060,12 @@ constexpr TextEntry kTexts[] = {
      "Aucun bonus d'exploration",
      "No exploration bonuses"},
 };
+// clang-format on
 
 }  // namespace
 
-std::span<const TextEntry> progress_texts() { return kTexts; }
+std::span<const TextEntry> progress_texts() {
+    return kTexts;
+}
 
 }  // namespace velk

@@ -5,6 +5,8 @@ namespace velk {
 
 namespace {
 
+// One entry per key: key, French, English (one line each, for review side by side).
+// clang-format off
 constexpr TextEntry kTexts[] = {
     {"OPT_COMPAT_RENDERER",
      "Mode de compatibilité graphique",
@@ -550,9 +552,12 @@ constexpr TextEntry kTexts[] = {
      "TU ES VELKING !",
      "YOU ARE VELKING!"},
 };
+// clang-format on
 
 }  // namespace
 
-std::span<const TextEntry> screen_texts() { return kTexts; }
+std::span<const TextEntry> screen_texts() {
+    return kTexts;
+}
 
 }  // namespace velk

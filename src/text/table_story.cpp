@@ -5,6 +5,8 @@ namespace velk {
 
 namespace {
 
+// One entry per key: key, French, English (one line each, for review side by side).
+// clang-format off
 constexpr TextEntry kTexts[] = {
     {"STORY_H6_1",
      "« Tiens. Quelqu'un est arrivé jusqu'ici. »",
@@ -216,9 +218,12 @@ constexpr TextEntry kTexts[] = {
      "Quillane — clé Steam",
      "Quillane — Steam key"},
 };
+// clang-format on
 
 }  // namespace
 
-std::span<const TextEntry> story_texts() { return kTexts; }
+std::span<const TextEntry> story_texts() {
+    return kTexts;
+}
 
 }  // namespace velk
