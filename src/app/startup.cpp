@@ -1,11 +1,19 @@
 #include "app/app.h"
+#include "profile/save_manager.h"
 #include "text/tr.h"
 
 namespace velk {
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
-    services.emplace<Tr>(services.resources(), "fr", Tr::StoreLanguage{}, &services.log());
+    auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
+    services.emplace<Tr>(
+        services.resources(), save.language,
+        [&save](const std::string& code) {
+            save.language = code;
+            save.save_data();
+        },
+        &services.log());
 }
 
 void register_scenes(SceneTree& tree, Services&) {
