@@ -30,6 +30,11 @@ bool Tr::is_language(std::string_view code) {
     return std::find(LANGUAGES.begin(), LANGUAGES.end(), code) != LANGUAGES.end();
 }
 
+bool Tr::fits_placeholders(std::string_view english, std::string_view text) {
+    const std::string wanted = placeholder_signature(english);
+    return wanted.empty() || placeholder_signature(text) == wanted;
+}
+
 std::string_view Tr::lang_label(std::string_view code) {
     for (const auto& [c, label] : LANG_LABELS)
         if (c == code) return label;
@@ -74,12 +79,10 @@ void Tr::load_language_file() {
         std::string file_text = value.get<std::string>();
         // A format must carry the English placeholders in the same order, or the caller's
         // values would land in the wrong places; such a text falls back to English.
-        if (auto it = strings_.find(key); it != strings_.end()) {
-            const std::string wanted = placeholder_signature(it->second.en);
-            if (!wanted.empty() && placeholder_signature(file_text) != wanted) {
-                ++refused;
-                continue;
-            }
+        if (auto it = strings_.find(key);
+            it != strings_.end() && !fits_placeholders(it->second.en, file_text)) {
+            ++refused;
+            continue;
         }
         json_strings_.insert_or_assign(key, std::move(file_text));
     }

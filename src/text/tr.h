@@ -51,6 +51,9 @@ public:
     const std::string& lang() const { return lang_; }
 
     static bool is_language(std::string_view code);
+    // Whether a language file's `text` may stand for a built-in text whose English is `english`:
+    // a format must keep the English placeholders in the same order; a plain text is free.
+    static bool fits_placeholders(std::string_view english, std::string_view text);
     // The label of `code`, "" for a code outside LANGUAGES.
     static std::string_view lang_label(std::string_view code);
 
