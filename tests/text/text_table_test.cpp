@@ -5,7 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +40,25 @@ bool valid_utf8(const std::string& s) {
     return true;
 }
 
+// The text an endergy stat label must have by its key: END_<stat>[_<amount>[K]] reads
+// "+<amount> <stat>" (10 without an amount), END_PCT_<stat>[_<n>] reads "+<n>% <stat>" (1
+// without n). Counts the percent labels per stat. nullopt for any other key.
+std::optional<std::string> label_by_rule(const std::string& key, std::map<std::string, int>& pct) {
+    if (!key.starts_with("END_")) return std::nullopt;
+    const bool is_pct = key.starts_with("END_PCT_");
+    const std::string rest = key.substr(is_pct ? 8 : 4);
+    const size_t cut = rest.find('_');
+    const std::string stat = rest.substr(0, cut);
+    if (stat != "ATK" && stat != "HP" && stat != "DEF" && stat != "LCK") return std::nullopt;
+    std::string number = cut == std::string::npos ? (is_pct ? "1" : "10") : rest.substr(cut + 1);
+    if (!is_pct && number.size() > 1 && number.back() == 'K')
+        number.replace(number.size() - 1, 1, "000");
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    if (is_pct) ++pct[stat];
+    return "+" + number + (is_pct ? "% " : " ") + stat;
+}
+
 struct TableFixture : ::testing::Test {
     MemoryResources res;
     Tr tr{res, "fr"};
@@ -65,26 +84,16 @@ TEST_F(TableFixture, EndergyStatLabelsFollowTheirRuleInBothLanguages) {
         auto v = listed_keys();
         return std::set<std::string>(v.begin(), v.end());
     }();
-    const std::regex flat("END_(ATK|HP|DEF|LCK)(?:_([0-9]+)(K?))?");
-    const std::regex pct("END_PCT_(ATK|HP|DEF|LCK)(?:_([0-9]+))?");
     std::map<std::string, int> per_stat;
     for (const auto& [key, entry] : tr.entries()) {
         if (listed.count(key)) continue;
-        std::smatch m;
-        std::string want;
-        if (std::regex_match(key, m, flat)) {
-            const std::string amount =
-                m[2].matched ? m[2].str() + (m[3].length() ? "000" : "") : "10";
-            want = "+" + amount + " " + m[1].str();
-        } else if (std::regex_match(key, m, pct)) {
-            want = "+" + (m[2].matched ? m[2].str() : std::string("1")) + "% " + m[1].str();
-            ++per_stat[m[1].str()];
-        } else {
+        const std::optional<std::string> want = label_by_rule(key, per_stat);
+        if (!want) {
             ADD_FAILURE() << "unlisted key outside the label rules: " << key;
             continue;
         }
-        EXPECT_EQ(entry.en, want) << key;
-        EXPECT_EQ(entry.fr, want) << key;
+        EXPECT_EQ(entry.en, *want) << key;
+        EXPECT_EQ(entry.fr, *want) << key;
     }
     EXPECT_EQ(per_stat,
               (std::map<std::string, int>{{"ATK", 39}, {"HP", 56}, {"DEF", 56}, {"LCK", 36}}));
