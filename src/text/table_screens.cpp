@@ -206,7 +206,7 @@ constexpr TextEntry kTexts[] = {
      "Coût : %s Endergie",
      "Cost: %s Endergy"},
     {"RENAME_NOT_ENOUGH",
-     "Pas assez d'endergie",
+     "Pas assez d'Endergie",
      "Not enough endergy"},
     {"RENAME_CONFIRM",
      "Renommer",
