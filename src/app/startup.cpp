@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "profile/save_manager.h"
+#include "rules/game_manager.h"
 #include "text/tr.h"
 
 namespace velk {
@@ -14,6 +15,7 @@ void create_services(Services& services) {
             save.save_data();
         },
         &services.log());
+    services.emplace<GameManager>(services);
 }
 
 void register_scenes(SceneTree& tree, Services&) {
