@@ -46,8 +46,11 @@ std::string FillValue::as_int(int width) const {
         n = std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0;
     }
     std::string digits = std::to_string(n < 0 ? -(n + 1) + 1ULL : static_cast<uint64_t>(n));
-    while (static_cast<int>(digits.size()) + (n < 0 ? 1 : 0) < width) digits.insert(0, "0");
-    return n < 0 ? "-" + digits : digits;
+    const size_t sign = n < 0 ? 1 : 0;
+    if (digits.size() + sign < static_cast<size_t>(width))
+        digits.insert(0, static_cast<size_t>(width) - digits.size() - sign, '0');
+    if (n < 0) digits.insert(0, 1, '-');
+    return digits;
 }
 
 std::string FillValue::as_real(int decimals) const {
@@ -99,6 +102,15 @@ std::string fill(std::string_view format, std::initializer_list<FillValue> value
         }
         i += p.length;
     }
+    return out;
+}
+
+std::string concat_text(std::initializer_list<std::string_view> parts) {
+    size_t size = 0;
+    for (auto p : parts) size += p.size();
+    std::string out;
+    out.reserve(size);
+    for (auto p : parts) out.append(p);
     return out;
 }
 

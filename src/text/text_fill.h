@@ -34,6 +34,10 @@ private:
 // value stays as it is written; values left over are ignored.
 std::string fill(std::string_view format, std::initializer_list<FillValue> values);
 
+// The parts one after the other. Built by appending: chains of literal + std::string draw
+// false alarms from GCC 12's optimiser.
+std::string concat_text(std::initializer_list<std::string_view> parts);
+
 // The placeholders of a text in order, written out ("%s%d%%"); "" for a plain text. Two texts
 // can be filled with the same values exactly when their signatures are equal.
 std::string placeholder_signature(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "text/text_fill.h"
 #include "text/tr.h"
 
 namespace velk {
@@ -11,7 +12,7 @@ namespace {
 
 constexpr std::string_view STAT_WORDS[] = {"ATK", "HP", "DEF", "LCK"};
 
-// Flat endergy labels: "+<amount> <stat>"; a trailing K in the key stands for three zeros.
+// Flat endergy labels: "+<amount> <stat>".
 constexpr std::string_view FLAT_AMOUNTS[] = {
     "25",    "50",    "100",   "200",   "350",   "500",   "750",   "1K",   "1500", "2K",   "3K",
     "4K",    "5K",    "7K",    "10K",   "12K",   "16K",   "22K",   "28K",  "36K",  "48K",  "62K",
@@ -29,25 +30,27 @@ constexpr int PCT_LCK[] = {2,  4,  6,  8,  10, 12, 14, 16,  20,  22,  24, 26,
                            28, 30, 32, 34, 36, 38, 40, 44,  48,  52,  56, 60,
                            64, 68, 72, 76, 82, 88, 94, 100, 108, 116, 124};
 
+// "1K" reads "1000": a trailing K stands for three zeros.
 std::string amount_digits(std::string_view amount) {
-    if (amount.ends_with('K')) return std::string(amount.substr(0, amount.size() - 1)) + "000";
+    if (amount.ends_with('K')) return concat_text({amount.substr(0, amount.size() - 1), "000"});
     return std::string(amount);
+}
+
+void label(Tr& tr, std::string_view key_tail, std::string_view text) {
+    tr._s(concat_text({"END_", key_tail}), text, text);
 }
 
 void register_endergy_labels(Tr& tr) {
     for (std::string_view stat : STAT_WORDS) {
-        const std::string word(stat);
-        tr._s("END_" + word, "+10 " + word, "+10 " + word);
-        for (std::string_view amount : FLAT_AMOUNTS) {
-            const std::string text = "+" + amount_digits(amount) + " " + word;
-            tr._s("END_" + word + "_" + std::string(amount), text, text);
-        }
-        tr._s("END_PCT_" + word, "+1% " + word, "+1% " + word);
+        label(tr, stat, concat_text({"+10 ", stat}));
+        for (std::string_view amount : FLAT_AMOUNTS)
+            label(tr, concat_text({stat, "_", amount}),
+                  concat_text({"+", amount_digits(amount), " ", stat}));
+        label(tr, concat_text({"PCT_", stat}), concat_text({"+1% ", stat}));
     }
     auto pct = [&tr](std::string_view stat, int n) {
-        const std::string word(stat);
-        const std::string text = "+" + std::to_string(n) + "% " + word;
-        tr._s("END_PCT_" + word + "_" + std::to_string(n), text, text);
+        const std::string number = std::to_string(n);
+        label(tr, concat_text({"PCT_", stat, "_", number}), concat_text({"+", number, "% ", stat}));
     };
     for (int n : PCT_ATK) pct("ATK", n);
     for (int n : PCT_HP_HEAD) pct("HP", n);
@@ -90,10 +93,8 @@ template <size_t G, size_t L>
 void register_shop_names(Tr& tr, const Word (&grades)[G], const Word (&lines)[L]) {
     for (const Word& line : lines)
         for (const Word& grade : grades) {
-            const std::string key =
-                "ITEM_shop_" + std::string(grade.id) + "_" + std::string(line.id);
-            tr._s(key, std::string(grade.fr) + " " + std::string(line.fr),
-                  std::string(grade.en) + " " + std::string(line.en));
+            tr._s(concat_text({"ITEM_shop_", grade.id, "_", line.id}),
+                  concat_text({grade.fr, " ", line.fr}), concat_text({grade.en, " ", line.en}));
         }
 }
 
