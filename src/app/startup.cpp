@@ -1,12 +1,20 @@
 #include "app/app.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
+#include "text/tr.h"
 
 namespace velk {
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
-    services.emplace<SaveManager>(services);  // first: the others read the profile at start
+    auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
+    services.emplace<Tr>(
+        services.resources(), save.language,
+        [&save](const std::string& code) {
+            save.language = code;
+            save.save_data();
+        },
+        &services.log());
     services.emplace<GameManager>(services);
 }
 
