@@ -5,6 +5,18 @@
 
 namespace velk {
 
+namespace {
+// The run rules name their texts through a small seam so they need not know the text service.
+class TrTextLookup : public TextLookup {
+public:
+    explicit TrTextLookup(const Tr& tr) : tr_(tr) {}
+    std::string t(const std::string& key) const override { return tr_.t(key); }
+
+private:
+    const Tr& tr_;
+};
+}  // namespace
+
 void create_services(Services& services) {
     services.log().info("App", "starting");
     auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
@@ -15,6 +27,7 @@ void create_services(Services& services) {
             save.save_data();
         },
         &services.log());
+    services.add<TextLookup>(std::make_unique<TrTextLookup>(services.get<Tr>()));
     services.emplace<GameManager>(services);
 }
 
