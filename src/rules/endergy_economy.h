@@ -3,6 +3,7 @@
 // ladder, and the endergy reward base that sizes every reward not earned by kills.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "rules/endergy_pages.h"
@@ -66,5 +67,79 @@ int64_t endergy_reward_base(const EndergyPageTable& table, int64_t page_count,
 // The same with the page count that the purchases themselves unlock.
 int64_t endergy_reward_base_for(const EndergyPageTable& table, const EndergyPurchases& purchases,
                                 bool include_infinite = true);
+
+class Logger;
+class SaveManager;
+
+// What a purchase sets off in the run rules.
+struct EndergyPurchaseHooks {
+    // A page purchase made during a run changes its bans, rerolls, extra attack choices, hold
+    // and freeze uses at once.
+    std::function<void(const EndergyUpgrade&)> apply_run_counter_purchase;
+    // Re-derives the run's stats, which emits `stats_changed`.
+    std::function<void()> update_derived_stats;
+};
+
+// The endergy economy of the live profile: the page queries, the purchases, the infinite
+// upgrades, ascension and the reward base, reading and writing `SaveManager`. The `_for` forms
+// answer for any other purchase dictionary.
+class EndergyEconomy {
+public:
+    EndergyEconomy(SaveManager& save, const EndergyPageTable& table, Logger& log,
+                   EndergyPurchaseHooks hooks = {});
+    void set_hooks(EndergyPurchaseHooks hooks) { hooks_ = std::move(hooks); }
+    const EndergyPageTable& endergy_pages() const { return table_; }
+
+    // ---- Pages
+    int64_t get_endergy_purchase_count(std::string_view id) const;
+    int64_t get_endergy_page_total_cost(int page) const;
+    int64_t get_endergy_page_spent(int page) const;
+    bool is_endergy_page_finished(int page) const;
+    bool is_endergy_page_unlocked(int page) const;
+    int get_endergy_pages_unlocked_count() const;
+    int count_endergy_pages_for(const EndergyPurchases& purchases) const;
+    bool are_all_endergy_pages_unlocked() const;
+    // Every page unlocked and half of the last page's full price spent on it.
+    bool is_last_endergy_page_half_filled() const;
+    int64_t _count_stat_purchases(std::string_view stat) const;
+    // Buys one level of a page record at `price`. Refused (false, a "[Endergy]" line) for an
+    // id outside the table, a record at its max, a locked page or a price that is not the
+    // record's cost; false without a line when the balance is short.
+    bool buy_endergy_upgrade(std::string_view id, int64_t price);
+
+    // ---- Infinite upgrades and ascension
+    int64_t get_infinite_endergy_cost(std::string_view id) const;
+    bool buy_infinite_endergy_upgrade(std::string_view id);
+    // Buys as many levels as the balance pays, each at its own price on the ladder, in one
+    // change of the balance; the number of levels bought.
+    int64_t buy_infinite_endergy_all(std::string_view id);
+    int64_t get_infinite_endergy_total_cost() const;
+    bool are_infinite_costs_maxed() const;
+    bool has_any_infinite_endergy_purchase() const;
+    // Refused during a speedrun, when already owned or when the balance is short.
+    bool buy_ascension_upgrade();
+
+    // ---- Reward base
+    int64_t endergy_max_page_cost(int64_t page_count) const;
+    int64_t endergy_reward_base_cost(bool include_infinite = true) const;
+    int64_t endergy_reward_base_cost_for(const EndergyPurchases& purchases,
+                                         bool include_infinite = true) const;
+    // The base that quests, passive income and the metacoin gain bonus use.
+    int64_t _get_last_page_cost() const;
+    int64_t speedrun_endergy_page_cost() const;
+    int64_t speedrun_endergy_page_cost_for(const EndergyPurchases& purchases) const;
+
+private:
+    const EndergyPurchases& purchases() const;
+    // Lowers the balance by `amount` (not below 0), the change logged under `hint`.
+    void pay(int64_t amount, const char* hint);
+    void add_levels(std::string_view id, int64_t n);
+    void derive_stats();
+
+    SaveManager& save_;
+    const EndergyPageTable& table_;
+    Logger& log_;
+    EndergyPurchaseHooks hooks_;
+};
 
 }  // namespace velk

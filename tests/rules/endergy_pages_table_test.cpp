@@ -7,25 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/resources.h"
 #include "rules/endergy_pages.h"
+#include "rules/endergy_test_support.h"
 
 namespace velk {
 namespace {
 
 class EndergyTableData : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        DirResources res(VELK_SOURCE_DIR);
-        Logger log;
-        table_ = new EndergyPageTable(EndergyPageTable::load(res, log));
-    }
-    static void TearDownTestSuite() {
-        delete table_;
-        table_ = nullptr;
-    }
-    static const EndergyPageTable& table() { return *table_; }
+    static const EndergyPageTable& table() { return test::game_endergy_pages(); }
 
     struct Placed {
         int page;
@@ -39,10 +29,7 @@ protected:
         return out;
     }
     static bool is_flat(const EndergyUpgrade& r) { return r.stat.starts_with("flat_"); }
-
-    static EndergyPageTable* table_;
 };
-EndergyPageTable* EndergyTableData::table_ = nullptr;
 
 std::vector<std::string> ids(const std::string& prefix, std::vector<int> numbers) {
     std::vector<std::string> out;
