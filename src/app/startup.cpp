@@ -1,11 +1,16 @@
 #include "app/app.h"
 #include "profile/save_manager.h"
+#include "rules/endergy_economy.h"
 
 namespace velk {
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
-    services.emplace<SaveManager>(services);  // first: the others read the profile at start
+    auto& save =
+        services.emplace<SaveManager>(services);  // first: the others read the profile at start
+    auto& pages = services.emplace<EndergyPageTable>(
+        EndergyPageTable::load(services.resources(), services.log()));
+    services.emplace<EndergyEconomy>(save, pages, services.log());
 }
 
 void register_scenes(SceneTree& tree, Services&) {

@@ -33,7 +33,7 @@ int64_t infinite_endergy_cost(const InfiniteEndergyUpgrade& up, int64_t count) {
 
 int64_t infinite_endergy_cost_for(const EndergyPurchases& purchases, std::string_view id) {
     const InfiniteEndergyUpgrade* up = find_infinite_endergy_upgrade(id);
-    return up ? infinite_endergy_cost(*up, endergy_purchase_count(purchases, id)) : 0;
+    return up ? infinite_endergy_cost(*up, endergy_purchase_count(purchases, std::string(id))) : 0;
 }
 
 int64_t infinite_endergy_total_cost_for(const EndergyPurchases& purchases) {
@@ -109,7 +109,7 @@ void EndergyEconomy::derive_stats() {
     if (hooks_.update_derived_stats) hooks_.update_derived_stats();
 }
 
-int64_t EndergyEconomy::get_endergy_purchase_count(std::string_view id) const {
+int64_t EndergyEconomy::get_endergy_purchase_count(const std::string& id) const {
     return endergy_purchase_count(purchases(), id);
 }
 
@@ -161,7 +161,7 @@ bool EndergyEconomy::buy_endergy_upgrade(std::string_view id, int64_t price) {
         return false;
     };
     if (!rec) return refuse("is not an upgrade of the pages");
-    if (get_endergy_purchase_count(id) >= rec->max) return refuse("is at its max");
+    if (get_endergy_purchase_count(rec->id) >= rec->max) return refuse("is at its max");
     if (!is_endergy_page_unlocked(page)) return refuse("is on a locked page");
     if (price != rec->cost)
         return refuse("at " + std::to_string(price) + " instead of " + std::to_string(rec->cost));
@@ -191,8 +191,8 @@ bool EndergyEconomy::buy_infinite_endergy_upgrade(std::string_view id) {
 int64_t EndergyEconomy::buy_infinite_endergy_all(std::string_view id) {
     const InfiniteEndergyUpgrade* up = find_infinite_endergy_upgrade(id);
     if (!up) return 0;
-    const InfiniteBatch batch =
-        infinite_endergy_batch(*up, get_endergy_purchase_count(id), save_.endergy.value());
+    const InfiniteBatch batch = infinite_endergy_batch(
+        *up, get_endergy_purchase_count(std::string(id)), save_.endergy.value());
     if (batch.levels == 0) return 0;
     pay(batch.cost, "achat_infini");
     add_levels(id, batch.levels);
@@ -210,9 +210,10 @@ bool EndergyEconomy::are_infinite_costs_maxed() const {
 }
 
 bool EndergyEconomy::has_any_infinite_endergy_purchase() const {
-    return std::any_of(
-        INFINITE_ENDERGY_UPGRADES.begin(), INFINITE_ENDERGY_UPGRADES.end(),
-        [&](const InfiniteEndergyUpgrade& up) { return get_endergy_purchase_count(up.id) > 0; });
+    return std::any_of(INFINITE_ENDERGY_UPGRADES.begin(), INFINITE_ENDERGY_UPGRADES.end(),
+                       [&](const InfiniteEndergyUpgrade& up) {
+                           return get_endergy_purchase_count(std::string(up.id)) > 0;
+                       });
 }
 
 bool EndergyEconomy::buy_ascension_upgrade() {

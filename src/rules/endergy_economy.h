@@ -91,7 +91,7 @@ public:
     const EndergyPageTable& endergy_pages() const { return table_; }
 
     // ---- Pages
-    int64_t get_endergy_purchase_count(std::string_view id) const;
+    int64_t get_endergy_purchase_count(const std::string& id) const;
     int64_t get_endergy_page_total_cost(int page) const;
     int64_t get_endergy_page_spent(int page) const;
     bool is_endergy_page_finished(int page) const;

@@ -72,8 +72,8 @@ bool is_endergy_stat_kind(std::string_view stat) {
            ENDERGY_STAT_KINDS.end();
 }
 
-int64_t endergy_purchase_count(const EndergyPurchases& purchases, std::string_view id) {
-    auto it = purchases.find(std::string(id));
+int64_t endergy_purchase_count(const EndergyPurchases& purchases, const std::string& id) {
+    auto it = purchases.find(id);
     return it == purchases.end() ? 0 : std::max<int64_t>(0, it->second);
 }
 

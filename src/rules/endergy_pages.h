@@ -89,7 +89,7 @@ bool is_endergy_stat_kind(std::string_view stat);
 
 // The count of `id` in a purchase dictionary: 0 when absent; a negative count (a damaged
 // save) reads as 0.
-int64_t endergy_purchase_count(const EndergyPurchases& purchases, std::string_view id);
+int64_t endergy_purchase_count(const EndergyPurchases& purchases, const std::string& id);
 
 // A purchase dictionary from its saved JSON form: each number cut to an integer; keys whose
 // value is not a number, and anything that is not an object, are left out.
