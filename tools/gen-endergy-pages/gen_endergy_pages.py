@@ -19,7 +19,6 @@ The rules the output must keep are checked again by tests/rules/endergy_pages_ta
 
 import argparse
 import json
-import math
 import os
 import sys
 
@@ -320,7 +319,7 @@ def page_sizes():
 
 def res_pages_choice():
     """Pages that take a tunable resilience record: in every band from page 20 on, the
-    cheapest page without records of its own, and in the late bands a second one."""
+    cheapest page without records of its own, and in three late bands a second one."""
     lp = level_prices()
     chosen = []
     for band in range(2, 20):
@@ -359,15 +358,15 @@ def build_layout():
     """Per page, a list of [family or id, max, price or None] without ids yet."""
     sizes = page_sizes()
     layout = {p: [list(r) for r in recs] for p, recs in FIRST_PAGES.items()}
-    # Slots to fill with repeatable records: (page, allowed families).
+    # Slots to fill with repeatable records: (page, two-level records the page may take).
     slots = []
     res_pages = []
-    RES_PAGES = res_pages_choice()
+    tuned_pages = res_pages_choice()
     for p in range(10, PAGE_COUNT):
         recs = []
         if p in FLAT_PAGES:
-            v, c = FLAT_PAGES[p]
-            recs = [[f, 5, c] for f in ("atk", "hp", "def", "lck")]
+            price = FLAT_PAGES[p][1]
+            recs = [[f, 5, price] for f in ("atk", "hp", "def", "lck")]
         if p == PAGE_COUNT - 1:
             recs = [list(r) for r in LAST_PAGE]
         recs += [list(r) + ([TUNABLE] if r[2] is None else []) for r in FIXED.get(p, [])]
@@ -379,7 +378,7 @@ def build_layout():
             for _ in range(free):
                 slots.append((p, 0))
             continue
-        if p in RES_PAGES:
+        if p in tuned_pages:
             res_pages.append(p)
             free -= 1
             recs.append(["res", 1, None, TUNABLE])
@@ -394,14 +393,11 @@ def family_counts_left(layout):
     for recs in layout.values():
         for r in recs:
             used[r[0]] = used.get(r[0], 0) + 1
-    left = {}
-    for f in REPEATABLE_MAX:
-        left[f] = len(FAMILIES[f][1]) - used.get(f, 0)
-    return left, used
+    return {f: len(FAMILIES[f][1]) - used.get(f, 0) for f in REPEATABLE_MAX}
 
 
 def assign_families(layout, slots):
-    left, _ = family_counts_left(layout)
+    left = family_counts_left(layout)
     total = sum(left.values())
     assert total == len(slots), (total, len(slots))
     given = {f: 0 for f in left}
@@ -504,7 +500,7 @@ def tune(layout, res_pages):
     return layout
 
 
-def name_key(stat, fam, rid, value, occurrence):
+def name_key(stat, rid, value, occurrence):
     if stat in FLAT_WORDS:
         word = FLAT_WORDS[stat]
         if value == 10:
@@ -560,7 +556,7 @@ def records(layout):
                 value = 2
             else:
                 value = 1
-            key = name_key(stat, fam, rid, value, n)
+            key = name_key(stat, rid, value, n)
             if stat in REAL_KINDS:
                 value = float(value)
             out.append({"id": rid, "name_key": key, "max": mx, "cost": cost, "stat": stat,
