@@ -251,5 +251,18 @@ TEST_F(EndergyLive, AscensionIsBoughtOnceOutsideASpeedrun) {
     EXPECT_FALSE(poor.buy_ascension_upgrade());
 }
 
+TEST_F(EndergyLive, EachAscensionProfileHasItsOwnRewardBase) {
+    save->endergy_purchases = purchases_unlocking(game_endergy_pages(), 12);
+    save->endergy = 1'000'000;
+    ASSERT_TRUE(eco.buy_ascension_upgrade());
+    save->switch_ascension_mode();  // the fresh ascension profile is live, the normal one waits
+    EXPECT_EQ(eco.endergy_reward_base_cost(), 300);
+    const EndergyPurchases normal =
+        endergy_purchases_from_json(save->inactive_profile["endergy_purchases"]);
+    EXPECT_EQ(eco.endergy_reward_base_cost_for(normal), 4'250);
+    EXPECT_EQ(endergy_purchase_count(normal, "end_ascension"), 1);
+    EXPECT_EQ(eco.get_endergy_purchase_count("end_ascension"), 0);
+}
+
 }  // namespace
 }  // namespace velk
