@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "engine/log.h"
 #include "profile/save_manager.h"
 
 namespace velk {
+
+static_assert(std::is_same_v<decltype(SaveManager::endergy_purchases), EndergyPurchases>,
+              "the live profile's purchases are a purchase dictionary");
 
 namespace {
 // The whole endergy a balance can spend; a damaged balance (negative, NaN) spends nothing.
