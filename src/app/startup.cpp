@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
+#include "rules/game_manager.h"
 
 namespace velk {
 
@@ -8,9 +9,14 @@ void create_services(Services& services) {
     services.log().info("App", "starting");
     auto& save =
         services.emplace<SaveManager>(services);  // first: the others read the profile at start
+    // The run rules derive their first stats from the page table when they start.
     auto& pages = services.emplace<EndergyPageTable>(
         EndergyPageTable::load(services.resources(), services.log()));
-    services.emplace<EndergyEconomy>(save, pages, services.log());
+    services.add_ref<EndergyUpgradeTable>(pages);
+    auto& game = services.emplace<GameManager>(services);
+    services.emplace<EndergyEconomy>(
+        save, pages, services.log(),
+        EndergyPurchaseHooks{{}, [&game] { game.update_derived_stats(); }});
 }
 
 void register_scenes(SceneTree& tree, Services&) {

@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "rules/endergy_economy.h"
 
 namespace velk {
 
@@ -109,6 +110,7 @@ std::optional<EndergyPageTable> EndergyPageTable::from_json(const Json& doc, std
             full = saturating_add(full, saturating_mul(u->cost, u->max));
             recs.push_back(std::move(*u));
         }
+        for (const EndergyUpgrade& u : recs) t.run_records_.push_back({u.id, u.stat, u.value});
         t.records_.insert(t.records_.end(), recs.begin(), recs.end());
         t.pages_.push_back(std::move(recs));
         t.full_price_.push_back(full);
@@ -193,6 +195,16 @@ int64_t EndergyPageTable::count_stat_purchases(std::string_view stat,
     for (const EndergyUpgrade& u : records_)
         if (u.stat == stat) n = saturating_add(n, endergy_purchase_count(purchases, u.id));
     return n;
+}
+
+const std::vector<EndergyUpgradeRecord>& EndergyPageTable::infinite_upgrades() const {
+    static const std::vector<EndergyUpgradeRecord> records = [] {
+        std::vector<EndergyUpgradeRecord> out;
+        for (const auto& up : INFINITE_ENDERGY_UPGRADES)
+            out.push_back({std::string(up.id), std::string(up.stat), up.value});
+        return out;
+    }();
+    return records;
 }
 
 }  // namespace velk

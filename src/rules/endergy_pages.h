@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/json.h"
+#include "rules/run_seams.h"
 
 namespace velk {
 
@@ -95,7 +96,8 @@ int64_t endergy_purchase_count(const EndergyPurchases& purchases, const std::str
 // value is not a number, and anything that is not an object, are left out.
 EndergyPurchases endergy_purchases_from_json(const Json& obj);
 
-class EndergyPageTable {
+// The table is also what the run rules derive their stats from (EndergyUpgradeTable).
+class EndergyPageTable : public EndergyUpgradeTable {
 public:
     static constexpr std::string_view RESOURCE_PATH = "resources/endergy/pages.json";
     static constexpr int PAGE_COUNT = 200;
@@ -135,9 +137,14 @@ public:
     // Sum of the counts of every record of `stat`.
     int64_t count_stat_purchases(std::string_view stat, const EndergyPurchases& purchases) const;
 
+    // For the run rules: every page record in page order, and the three infinite upgrades.
+    const std::vector<EndergyUpgradeRecord>& page_records() const override { return run_records_; }
+    const std::vector<EndergyUpgradeRecord>& infinite_upgrades() const override;
+
 private:
     std::vector<std::vector<EndergyUpgrade>> pages_;
     std::vector<EndergyUpgrade> records_;
+    std::vector<EndergyUpgradeRecord> run_records_;
     std::unordered_map<std::string, std::pair<int, size_t>> index_;  // id -> page, slot
     std::vector<int64_t> full_price_;
     std::vector<int64_t> prefix_max_;  // entry i: the largest full price of pages 0 .. i

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rules/endergy_test_support.h"
+#include "rules/game_manager_rig.h"
 #include "support/profile_env.h"
 
 namespace velk {
@@ -262,6 +263,31 @@ TEST_F(EndergyLive, EachAscensionProfileHasItsOwnRewardBase) {
     EXPECT_EQ(eco.endergy_reward_base_cost_for(normal), 4'250);
     EXPECT_EQ(endergy_purchase_count(normal, "end_ascension"), 1);
     EXPECT_EQ(eco.get_endergy_purchase_count("end_ascension"), 0);
+}
+
+TEST(EndergyWithTheRunRules, APurchaseRaisesItsPercentStatAtOnceButNotTheFlatBase) {
+    test::GameRig rig;
+    Logger quiet;
+    DirResources res(VELK_SOURCE_DIR);
+    EndergyPageTable pages = EndergyPageTable::load(res, quiet);
+    rig.services.add_ref<EndergyUpgradeTable>(pages);
+    rig.save->endergy_purchases = purchases_unlocking(pages, 15);
+    rig.save->endergy_purchases.erase("end_dmg2");
+    rig.save->endergy_purchases.erase("end_xp_p14");
+    GameManager& gm = rig.start();
+    EndergyEconomy eco(*rig.save, pages, rig.services.log(),
+                       {{}, [&gm] { gm.update_derived_stats(); }});
+    rig.save->endergy = 2e7;
+    const double damage = gm.damage_percent, xp = gm.xp_bonus, atk = gm.atk;
+
+    ASSERT_TRUE(eco.buy_endergy_upgrade("end_dmg2", 50));
+    EXPECT_DOUBLE_EQ(gm.damage_percent, damage + 1);
+    ASSERT_TRUE(eco.buy_endergy_upgrade("end_xp_p14", 1000));
+    EXPECT_DOUBLE_EQ(gm.xp_bonus, xp + 2);
+    ASSERT_TRUE(eco.buy_endergy_upgrade("end_atk5", 250));
+    EXPECT_DOUBLE_EQ(gm.atk, atk);  // the flat kinds count from the next run start
+    ASSERT_TRUE(eco.buy_infinite_endergy_upgrade("end_inf_dmg"));
+    EXPECT_DOUBLE_EQ(gm.damage_percent, damage + 1 + 5);
 }
 
 }  // namespace
