@@ -37,54 +37,18 @@ struct EndergyUpgrade {
 };
 
 // The 48 stat kinds a record may carry.
-inline constexpr std::array<std::string_view, 48> ENDERGY_STAT_KINDS = {"flat_atk",
-                                                                        "flat_hp",
-                                                                        "flat_def",
-                                                                        "flat_luck",
-                                                                        "pct_atk",
-                                                                        "pct_hp",
-                                                                        "pct_def",
-                                                                        "pct_luck",
-                                                                        "pct_damage",
-                                                                        "pct_crit_damage",
-                                                                        "pct_crit",
-                                                                        "pct_atk_speed",
-                                                                        "pct_move_speed",
-                                                                        "pct_size",
-                                                                        "extra_proj",
-                                                                        "pct_xp",
-                                                                        "pct_matter",
-                                                                        "pct_endergy",
-                                                                        "pct_lifesteal",
-                                                                        "pct_resilience",
-                                                                        "pct_final_hp",
-                                                                        "pct_event",
-                                                                        "pct_loot",
-                                                                        "reroll",
-                                                                        "ban",
-                                                                        "extra_choice",
-                                                                        "tier_choices",
-                                                                        "second_chance",
-                                                                        "hold",
-                                                                        "freeze",
-                                                                        "freeze_boss",
-                                                                        "radar",
-                                                                        "radar_distance",
-                                                                        "free_tier_bonus",
-                                                                        "extra_phase_pickup",
-                                                                        "near_phase_pickup",
-                                                                        "start_near_pickups",
-                                                                        "near_mer_terre_pickups",
-                                                                        "near_espace_pickups",
-                                                                        "info_skills",
-                                                                        "info_bestiary",
-                                                                        "extra_set",
-                                                                        "overpowered",
-                                                                        "event_toggle",
-                                                                        "dps_meter",
-                                                                        "fusion_slot",
-                                                                        "passive_endergy_mult",
-                                                                        "quest_endergy_mult"};
+// clang-format off
+inline constexpr std::array<std::string_view, 48> ENDERGY_STAT_KINDS = {
+    "flat_atk", "flat_hp", "flat_def", "flat_luck", "pct_atk", "pct_hp", "pct_def", "pct_luck",
+    "pct_damage", "pct_crit_damage", "pct_crit", "pct_atk_speed", "pct_move_speed", "pct_size",
+    "extra_proj", "pct_xp", "pct_matter", "pct_endergy", "pct_lifesteal", "pct_resilience",
+    "pct_final_hp", "pct_event", "pct_loot", "reroll", "ban", "extra_choice", "tier_choices",
+    "second_chance", "hold", "freeze", "freeze_boss", "radar", "radar_distance",
+    "free_tier_bonus", "extra_phase_pickup", "near_phase_pickup", "start_near_pickups",
+    "near_mer_terre_pickups", "near_espace_pickups", "info_skills", "info_bestiary",
+    "extra_set", "overpowered", "event_toggle", "dps_meter", "fusion_slot",
+    "passive_endergy_mult", "quest_endergy_mult"};
+// clang-format on
 
 bool is_endergy_stat_kind(std::string_view stat);
 
@@ -100,7 +64,6 @@ EndergyPurchases endergy_purchases_from_json(const Json& obj);
 class EndergyPageTable : public EndergyUpgradeTable {
 public:
     static constexpr std::string_view RESOURCE_PATH = "resources/endergy/pages.json";
-    static constexpr int PAGE_COUNT = 200;
 
     EndergyPageTable() = default;  // empty: no pages
 
