@@ -228,11 +228,13 @@ TEST_F(EndergyLive, BuyAllBelowTheCapChargesTheLadder) {
 }
 
 TEST_F(EndergyLive, AscensionIsBoughtOnceOutsideASpeedrun) {
+    ASSERT_TRUE(save->enter_speedrun(true, "sim", "2026-12-28"));
     save->endergy = 1'000'000;
-    save->speedrun_active = true;
     EXPECT_FALSE(eco.buy_ascension_upgrade());
     EXPECT_FALSE(save->ascension_unlocked);
-    save->speedrun_active = false;
+    EXPECT_EQ(save->endergy.value(), 1'000'000.0);
+    save->exit_speedrun();
+    save->endergy = 1'000'000;
 
     ASSERT_TRUE(eco.buy_ascension_upgrade());
     EXPECT_EQ(save->endergy.value(), 0.0);
