@@ -299,7 +299,8 @@ public:
     void _load_saved_matrices();
     void _load_saved_equipment();
     EquipmentRef get_equipment_by_id(const std::string& item_id) const;
-    // One creature definition, its loot resolved against the registry (none when invalid).
+    // One creature definition by its resource path without the extension
+    // ("resources/mobs/t1_quark"), its loot resolved against the registry; none when invalid.
     std::optional<MobData> load_mob_data(std::string_view path) const;
     int64_t get_element_slots() const { return element_slots_unlocked + 1; }
 

@@ -279,12 +279,13 @@ void ItemCatalogue::load(Resources& resources, Logger& log) {
 std::optional<MobData> load_mob_definition(Resources& resources, Logger& log, std::string_view path,
                                            const Registry<PowerMatrix>& matrices,
                                            const Registry<EquipmentItem>& equipment) {
-    auto json = read_definition(resources, log, std::string(path));
+    const std::string file = std::string(path) + DEFINITION_EXTENSION;
+    auto json = read_definition(resources, log, file);
     if (!json) return std::nullopt;
     ItemLookup lookup{[&](const std::string& id) { return matrices.get(id); },
                       [&](const std::string& id) { return equipment.get(id); }};
     std::string error;
-    auto mob = MobData::from_json(*json, std::string(path), lookup, error);
+    auto mob = MobData::from_json(*json, file, lookup, error);
     if (!mob) log.warn("Items", error);
     return mob;
 }

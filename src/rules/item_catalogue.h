@@ -75,7 +75,8 @@ public:
     MatrixRef base_matrix;
 };
 
-// One creature definition, its loot ids resolved against the registries; none (with an
+// One creature definition, named like the lists above without the extension
+// ("resources/mobs/t1_quark"), its loot ids resolved against the registries; none (with an
 // "[Items]" line) when the file is missing or invalid.
 std::optional<MobData> load_mob_definition(Resources& resources, Logger& log, std::string_view path,
                                            const Registry<PowerMatrix>& matrices,

@@ -266,6 +266,9 @@ TEST(GameManager, ItemTextsReadTheProfilesLevelsAndOwnership) {
     EXPECT_EQ(colere->get_stat_summary(gm), "+13 ATK\n+13% CRIT");
     EXPECT_EQ(gm.get_sin_hell_level("elem_eternel_colere"), 4);
     EXPECT_EQ(gm.get_sin_hell_level("elem_photon"), 1);
+    rig.save->sin_item_hell_levels["elem_eternel_envie"] = 6;
+    EXPECT_DOUBLE_EQ(gm.get_sin_stat_mult("elem_eternel_envie"), 1.5);
+    EXPECT_DOUBLE_EQ(gm.get_sin_stat_mult("elem_eternel_luxure"), 1.0);
 
     EquipmentRef lithium = gm.get_equipment_by_id("noyau_lithium");
     rig.save->equipment_reality_levels["noyau_lithium"] = 2;
@@ -284,9 +287,9 @@ TEST(GameManager, ItemTextsReadTheProfilesLevelsAndOwnership) {
 TEST(GameManager, CreatureDefinitionsResolveLootThroughTheRegistry) {
     GameRig rig;
     GameManager& gm = rig.start();
-    auto slime = gm.load_mob_data("resources/mobs/slime.json");
+    auto slime = gm.load_mob_data("resources/mobs/slime");
     ASSERT_TRUE(slime);
     EXPECT_EQ(slime->loot_matrix, gm._all_matrices.get("matrix_adn"));
     EXPECT_EQ(slime->loot_equipment, gm.get_equipment_by_id("elem_photon"));
-    EXPECT_FALSE(gm.load_mob_data("resources/mobs/none.json"));
+    EXPECT_FALSE(gm.load_mob_data("resources/mobs/none"));
 }

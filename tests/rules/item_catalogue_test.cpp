@@ -105,11 +105,11 @@ TEST(ItemCatalogue, CreaturesResolveTheirLootAgainstTheRegistry) {
         R"({"mob_name": "Slime", "loot_matrix": "matrix_adn", "loot_matrix_chance": 0.2})";
     f.res.files["resources/mobs/ghost.json"] =
         R"({"mob_name": "Ghost", "loot_equipment": "elem_gone"})";
-    auto slime = load_mob(f, "resources/mobs/slime.json");
+    auto slime = load_mob(f, "resources/mobs/slime");
     ASSERT_TRUE(slime);
     EXPECT_EQ(slime->loot_matrix, f.catalogue.matrices.get("matrix_adn"));
-    EXPECT_FALSE(load_mob(f, "resources/mobs/ghost.json"));
+    EXPECT_FALSE(load_mob(f, "resources/mobs/ghost"));
     EXPECT_TRUE(f.capture->contains("names no known item: elem_gone"));
-    EXPECT_FALSE(load_mob(f, "resources/mobs/none.json"));
+    EXPECT_FALSE(load_mob(f, "resources/mobs/none"));
     EXPECT_TRUE(f.capture->contains("[Items] missing definition resources/mobs/none.json"));
 }
