@@ -4,6 +4,11 @@
 #include <memory>
 
 #include "app/app_options.h"
+#include "engine/media/audio.h"
+#include "engine/media/display.h"
+#include "engine/media/input.h"
+#include "engine/media/input_script.h"
+#include "engine/media/texture.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 
@@ -21,21 +26,32 @@ void register_scenes(SceneTree& tree, Services& services);
 
 constexpr const char* FIRST_SCENE = "scenes/title_screen";
 
+// The presentation services that every screen uses: the input devices and actions, the window
+// (an off-screen picture when headless), the pictures and the sound. Registered in `services`.
+void create_media_services(Services& services, bool headless);
+
 class App {
 public:
     App(AppOptions opts, std::unique_ptr<Platform> platform);
     ~App();
-    // Runs frames until the game quits or --frames is reached; returns the exit code.
+    // Runs frames until the game quits, the window closes or --frames is reached; returns the
+    // exit code (2 when the input script can't be read, 1 when the screenshot can't be written).
     int run();
+    // One frame: device and scripted events, the scene's step, sound, drawing.
+    void frame(double dt);
 
     SceneTree& tree() { return tree_; }
     Services& services() { return *services_; }
 
 private:
+    bool load_input_script();
+
     AppOptions opts_;
     std::unique_ptr<Platform> platform_;
     SceneTree tree_;
     std::unique_ptr<Services> services_;
+    std::optional<InputScript> script_;
+    double elapsed_ = 0.0;
 };
 
 }  // namespace velk
