@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/media/sdl_lifetime.h"
+
 namespace velk {
 
 struct SoundData {
@@ -100,7 +102,7 @@ Audio::~Audio() {
         Mix_CloseAudio();
         Mix_Quit();
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    release_sdl_subsystems(SDL_INIT_AUDIO);
 }
 
 std::optional<std::string> Audio::find_file(const std::string& dir, const std::string& name,

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include "engine/media/canvas_item.h"
+#include "engine/media/sdl_lifetime.h"
 #include "engine/media/texture_data.h"
 
 namespace velk {
@@ -56,7 +57,8 @@ Display::~Display() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
     if (window_) SDL_DestroyWindow(window_);
-    if (video_ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    if (video_ok_)
+        release_sdl_subsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
 void Display::resize(int w, int h) {
