@@ -85,16 +85,16 @@ Camera2D* find_current_camera(Node* root) {
 
 namespace {
 
-struct DrawEntry {
-    int layer;
-    int z;
-    size_t order;
-    CanvasItem* item;
-    Transform2D xform;
-    Color modulate;
-    bool follow_camera;
-    std::optional<Rect> clip;  // in output pixels
-};
+Rect bounds_of(const Transform2D& t, const Rect& r) {
+    Vec2 pts[4] = {t.xform(r.position), t.xform({r.end().x, r.position.y}), t.xform(r.end()),
+                   t.xform({r.position.x, r.end().y})};
+    Vec2 lo = pts[0], hi = pts[0];
+    for (auto& p : pts) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return {lo, hi - lo};
+}
 
 std::optional<Rect> intersect(std::optional<Rect> a, std::optional<Rect> b) {
     if (!a) return b;
@@ -105,69 +105,56 @@ std::optional<Rect> intersect(std::optional<Rect> a, std::optional<Rect> b) {
 }
 
 struct Walker {
-    const Viewport& viewport;
     Transform2D camera;
     std::vector<DrawEntry> out;
 
-    Transform2D view_for(bool follow) const {
-        Rect c = viewport.content_pixels();
-        Transform2D base = Transform2D::translation(c.position) *
-                           Transform2D::scaling({viewport.scale(), viewport.scale()});
-        return follow ? base * camera : base;
-    }
-
-    void walk(Node* n, int layer, bool follow, Vec2 layer_offset, Transform2D parent_xf,
-              Color parent_mod, int parent_z, std::optional<Rect> clip) {
+    void walk(Node* n, int layer, bool follow, Transform2D parent_xf, Color parent_mod, int parent_z,
+              std::optional<Rect> clip) {
         if (auto* l = dynamic_cast<CanvasLayer*>(n)) {
             if (!l->visible) return;
+            Transform2D base = Transform2D::translation(l->offset);
+            if (l->follow_camera) base = camera * base;
             for (auto& ch : n->children())
-                walk(ch.get(), l->layer, l->follow_camera, l->offset,
-                     Transform2D::translation(l->offset), {1, 1, 1, 1}, 0, std::nullopt);
+                walk(ch.get(), l->layer, l->follow_camera, base, {1, 1, 1, 1}, 0, std::nullopt);
             return;
         }
         if (auto* ci = dynamic_cast<CanvasItem*>(n)) {
             if (!ci->is_visible()) return;
             Transform2D xf = parent_xf * ci->local_transform();
             Color mod = parent_mod * ci->modulate;
-            int z = std::clamp(ci->z_as_relative() ? parent_z + ci->z_index() : ci->z_index(),
-                               Z_MIN, Z_MAX);
-            out.push_back({layer, z, out.size(), ci, xf, mod * ci->self_modulate,
-                           follow || layer == 0, clip});
-            if (ci->clip_children()) {
-                Rect r = ci->clip_rect();
-                Transform2D full = view_for(follow || layer == 0) * xf;
-                Vec2 a = full.xform(r.position), b = full.xform(r.end());
-                Rect px{{std::min(a.x, b.x), std::min(a.y, b.y)},
-                        {std::abs(b.x - a.x), std::abs(b.y - a.y)}};
-                clip = intersect(clip, px);
-            }
-            for (auto& ch : n->children())
-                walk(ch.get(), layer, follow, layer_offset, xf, mod, z, clip);
+            int z = std::clamp(ci->z_as_relative() ? parent_z + ci->z_index() : ci->z_index(), Z_MIN, Z_MAX);
+            out.push_back({layer, z, out.size(), ci, xf, mod * ci->self_modulate, clip});
+            if (ci->clip_children()) clip = intersect(clip, bounds_of(xf, ci->clip_rect()));
+            for (auto& ch : n->children()) walk(ch.get(), layer, follow, xf, mod, z, clip);
             return;
         }
-        for (auto& ch : n->children())
-            walk(ch.get(), layer, follow, layer_offset, parent_xf, parent_mod, parent_z, clip);
+        for (auto& ch : n->children()) walk(ch.get(), layer, follow, parent_xf, parent_mod, parent_z, clip);
     }
 };
 
 }  // namespace
 
-void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport) {
-    if (!root) return;
-    Walker w{viewport, {}, {}};
-    if (Camera2D* cam = find_current_camera(root))
-        w.camera = cam->view_transform(viewport.visible_size());
-    w.walk(root, 0, false, {}, {}, {1, 1, 1, 1}, 0, std::nullopt);
+std::vector<DrawEntry> draw_order(Node* root, Vec2 visible_size) {
+    Walker w;
+    if (!root) return {};
+    if (Camera2D* cam = find_current_camera(root)) w.camera = cam->view_transform(visible_size);
+    // Layer 0 is the world: the camera moves it.
+    w.walk(root, 0, true, w.camera, {1, 1, 1, 1}, 0, std::nullopt);
     std::stable_sort(w.out.begin(), w.out.end(), [](const DrawEntry& a, const DrawEntry& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         return a.z < b.z;
     });
+    return std::move(w.out);
+}
+
+void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport) {
     Rect content = viewport.content_pixels();
-    for (auto& e : w.out) {
-        canvas.set_view(w.view_for(e.follow_camera));
+    Transform2D base = Transform2D::translation(content.position) * Transform2D::scaling({viewport.scale(), viewport.scale()});
+    canvas.set_view(base);
+    for (auto& e : draw_order(root, viewport.visible_size())) {
         canvas.set_transform(e.xform);
         canvas.set_modulate(e.modulate);
-        canvas.set_clip_pixels(intersect(content, e.clip));
+        canvas.set_clip_pixels(intersect(content, e.clip ? std::optional<Rect>(bounds_of(base, *e.clip)) : std::nullopt));
         e.item->_draw(canvas);
     }
     canvas.set_clip_pixels(std::nullopt);

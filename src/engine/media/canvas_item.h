@@ -102,7 +102,21 @@ private:
     Vec2 shake_offset_;
 };
 
-// Draws every visible CanvasItem under `root` in order. The canvas' view is set per layer.
+// One visible item in drawing order: its transform from its own units to layout units (camera
+// included) and the clip its ancestors put on it, in layout units.
+struct DrawEntry {
+    int layer;
+    int z;
+    size_t order;
+    CanvasItem* item;
+    Transform2D xform;
+    Color modulate;
+    std::optional<Rect> clip;
+};
+// Every visible CanvasItem under `root`, ordered by layer, z index, then tree order.
+std::vector<DrawEntry> draw_order(Node* root, Vec2 visible_size);
+
+// Draws every visible CanvasItem under `root` in order.
 void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport);
 
 // The first current camera under `root`, if any.
