@@ -34,9 +34,12 @@ void create_media_services(Services& services, bool headless) {
     DisplayOptions d;
     d.headless = headless;
     auto& display = services.emplace<Display>(services.log(), input, d);
+    Images* images = nullptr;
     if (display.ok())
-        services.emplace<Images>(display.canvas(), services.resources(), services.log());
+        images = &services.emplace<Images>(display.canvas(), services.resources(), services.log());
     services.emplace<Audio>(services.resources(), services.log(), headless);
+    if (SceneTree* tree = services.tree())
+        services.emplace<Gui>(*tree, input, &display.fonts(), images);
 }
 
 App::App(AppOptions opts, std::unique_ptr<Platform> platform)
@@ -75,6 +78,13 @@ bool App::load_input_script() {
     return true;
 }
 
+void App::layout_gui() {
+    if (Gui* gui = services_->find<Gui>()) {
+        gui->set_visible_size(services_->get<Display>().visible_size());
+        gui->layout();
+    }
+}
+
 void App::frame(double dt) {
     auto& input = services_->get<Input>();
     auto& display = services_->get<Display>();
@@ -86,6 +96,7 @@ void App::frame(double dt) {
     elapsed_ += dt;
     services_->get<Audio>().update(dt);
     input.end_frame();
+    layout_gui();
     display.begin_frame();
     display.draw(tree_.root());
     display.present();
@@ -117,6 +128,7 @@ int App::run() {
     if (opts_.screenshot) {
         // The last frame's picture, drawn again after its step so that it shows the final state.
         auto& display = services_->get<Display>();
+        layout_gui();
         display.begin_frame();
         display.draw(tree_.root());
         if (!display.save_png(*opts_.screenshot)) return tree_.exit_code() ? tree_.exit_code() : 1;

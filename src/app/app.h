@@ -11,6 +11,7 @@
 #include "engine/media/texture.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "engine/ui/gui.h"
 
 namespace velk {
 
@@ -45,6 +46,7 @@ public:
 
 private:
     bool load_input_script();
+    void layout_gui();
 
     AppOptions opts_;
     std::unique_ptr<Platform> platform_;

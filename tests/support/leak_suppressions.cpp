@@ -2,4 +2,6 @@
 // process ends (it is only freed by a bus shutdown that the platform library never calls);
 // the leak checker should not blame the tests for it.
 extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
