@@ -8,6 +8,7 @@
 #include "engine/media/canvas_item.h"
 #include "engine/media/display.h"
 #include "engine/media/input.h"
+#include "support/color_near.h"
 
 namespace velk::testing {
 
@@ -42,10 +43,5 @@ struct HeadlessScreen {
         return display.read_pixels();
     }
 };
-
-inline bool near(Color a, Color b, double tol = 0.04) {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
-           std::abs(a.a - b.a) <= tol;
-}
 
 }  // namespace velk::testing

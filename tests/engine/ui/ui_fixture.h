@@ -13,6 +13,7 @@
 #include "engine/ui/line_edit.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/widgets.h"
+#include "support/color_near.h"
 
 namespace velk::testing {
 
