@@ -78,6 +78,29 @@ Canvas::~Canvas() {
     glyphs_.clear();
 }
 
+void Canvas::reset_device(SDL_Renderer* renderer) {
+    glyphs_.clear();
+    device_alive_ = std::make_shared<int>(0);  // textures of the old renderer are its to free
+    renderer_ = renderer;
+    if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+bool Canvas::upload(TextureData& d) {
+    if (d.device.lock() == device_alive_ && d.tex) return true;
+    d.tex = nullptr;
+    d.device = device_alive_;
+    if (!renderer_ || d.pixels.empty()) return false;
+    const PixelImage& img = d.pixels;
+    SDL_Surface* surf =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width,
+                                           img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surf) return false;
+    d.tex = SDL_CreateTextureFromSurface(renderer_, surf);
+    if (d.tex) SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(surf);
+    return d.tex != nullptr;
+}
+
 double Canvas::pixel() const {
     double s = full().scale_factor();
     return s > 0 ? 1.0 / s : 1.0;
@@ -321,7 +344,7 @@ void Canvas::draw_texture(const Texture& tex, Vec2 pos, Color tint) {
 void Canvas::draw_texture_rect(const Texture& tex, const Rect& dst, Color tint,
                                std::optional<Rect> src) {
     TextureData* d = tex.data();
-    if (!d || !d->tex || d->w <= 0 || d->h <= 0) return;
+    if (!d || d->w <= 0 || d->h <= 0 || !upload(*d)) return;
     Rect s = src.value_or(Rect{0, 0, double(d->w), double(d->h)});
     float u0 = float(s.position.x / d->w), v0 = float(s.position.y / d->h);
     float u1 = float(s.end().x / d->w), v1 = float(s.end().y / d->h);
@@ -340,17 +363,7 @@ Texture Canvas::make_texture(const PixelImage& img, const std::string& path, boo
     d->path = path;
     d->placeholder = placeholder;
     d->pixels = img;
-    d->device = device_alive_;
-    if (renderer_ && !img.empty()) {
-        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint8_t*>(img.rgba.data()), img.width, img.height, 32, img.width * 4,
-            SDL_PIXELFORMAT_RGBA32);
-        if (surf) {
-            d->tex = SDL_CreateTextureFromSurface(renderer_, surf);
-            if (d->tex) SDL_SetTextureBlendMode(d->tex, SDL_BLENDMODE_BLEND);
-            SDL_FreeSurface(surf);
-        }
-    }
+    upload(*d);
     return Texture(d);
 }
 

@@ -63,6 +63,10 @@ public:
 
     Fonts& fonts() { return fonts_; }
     SDL_Renderer* renderer() const { return renderer_; }
+    // Moves drawing to another renderer (a resized off-screen picture). Pictures made before are
+    // uploaded again from their pixels when next drawn; call it with nullptr before the old
+    // renderer is destroyed.
+    void reset_device(SDL_Renderer* renderer);
 
     // Layout units to output pixels, set by the frame (letterbox, camera).
     void set_view(const Transform2D& view) { view_ = view; }
@@ -116,6 +120,7 @@ private:
         Texture tex;
         int offset = 0;  // outline grows the picture by this much on every side
     };
+    bool upload(TextureData& d);
     void submit(const std::vector<Vertex>& verts, const std::vector<int>& idx,
                 TextureData* tex = nullptr);
     Transform2D full() const { return view_ * xform_; }

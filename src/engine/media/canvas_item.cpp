@@ -108,8 +108,8 @@ struct Walker {
     Transform2D camera;
     std::vector<DrawEntry> out;
 
-    void walk(Node* n, int layer, bool follow, Transform2D parent_xf, Color parent_mod, int parent_z,
-              std::optional<Rect> clip) {
+    void walk(Node* n, int layer, bool follow, Transform2D parent_xf, Color parent_mod,
+              int parent_z, std::optional<Rect> clip) {
         if (auto* l = dynamic_cast<CanvasLayer*>(n)) {
             if (!l->visible) return;
             Transform2D base = Transform2D::translation(l->offset);
@@ -122,13 +122,15 @@ struct Walker {
             if (!ci->is_visible()) return;
             Transform2D xf = parent_xf * ci->local_transform();
             Color mod = parent_mod * ci->modulate;
-            int z = std::clamp(ci->z_as_relative() ? parent_z + ci->z_index() : ci->z_index(), Z_MIN, Z_MAX);
+            int z = std::clamp(ci->z_as_relative() ? parent_z + ci->z_index() : ci->z_index(),
+                               Z_MIN, Z_MAX);
             out.push_back({layer, z, out.size(), ci, xf, mod * ci->self_modulate, clip});
             if (ci->clip_children()) clip = intersect(clip, bounds_of(xf, ci->clip_rect()));
             for (auto& ch : n->children()) walk(ch.get(), layer, follow, xf, mod, z, clip);
             return;
         }
-        for (auto& ch : n->children()) walk(ch.get(), layer, follow, parent_xf, parent_mod, parent_z, clip);
+        for (auto& ch : n->children())
+            walk(ch.get(), layer, follow, parent_xf, parent_mod, parent_z, clip);
     }
 };
 
@@ -149,12 +151,14 @@ std::vector<DrawEntry> draw_order(Node* root, Vec2 visible_size) {
 
 void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport) {
     Rect content = viewport.content_pixels();
-    Transform2D base = Transform2D::translation(content.position) * Transform2D::scaling({viewport.scale(), viewport.scale()});
+    Transform2D base = Transform2D::translation(content.position) *
+                       Transform2D::scaling({viewport.scale(), viewport.scale()});
     canvas.set_view(base);
     for (auto& e : draw_order(root, viewport.visible_size())) {
         canvas.set_transform(e.xform);
         canvas.set_modulate(e.modulate);
-        canvas.set_clip_pixels(intersect(content, e.clip ? std::optional<Rect>(bounds_of(base, *e.clip)) : std::nullopt));
+        canvas.set_clip_pixels(intersect(
+            content, e.clip ? std::optional<Rect>(bounds_of(base, *e.clip)) : std::nullopt));
         e.item->_draw(canvas);
     }
     canvas.set_clip_pixels(std::nullopt);

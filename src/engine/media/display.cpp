@@ -69,7 +69,8 @@ void Display::resize(int w, int h) {
         update_output_size();
         return;
     }
-    canvas_.reset();
+    // The canvas stays (pictures and fonts hold on to it); only its renderer is new.
+    if (canvas_) canvas_->reset_device(nullptr);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
     renderer_ = nullptr;
@@ -79,7 +80,10 @@ void Display::resize(int w, int h) {
         log_.error("Display", std::string("no off-screen renderer: ") + SDL_GetError());
         return;
     }
-    canvas_ = std::make_unique<Canvas>(renderer_, *fonts_);
+    if (canvas_)
+        canvas_->reset_device(renderer_);
+    else
+        canvas_ = std::make_unique<Canvas>(renderer_, *fonts_);
     update_output_size();
 }
 

@@ -225,6 +225,10 @@ TEST(Drawing, PicturesTintPlaceholdersAndOutlineLooks) {
     PixelImage img = s.render();
     EXPECT_TRUE(near(img.at(30, 30), RED));
     EXPECT_TRUE(near(img.at(101, 11), {1, 0, 1, 1})) << "the placeholder is a magenta chequer";
+    // A new size of the off-screen picture keeps every picture drawable.
+    s.display.resize(1080, 1920);
+    PixelImage big = s.render();
+    EXPECT_TRUE(near(big.at(60, 60), RED)) << "drawn again at twice the scale";
 
     // A 2 x 2 opaque body in a 6 x 6 picture.
     PixelImage body;
