@@ -103,6 +103,11 @@ void App::frame(double dt) {
 }
 
 int App::run() {
+    if (!services_->get<Display>().ok()) {
+        // Drawing nowhere would leave a game running that nobody can see or close.
+        services_->log().error("App", "no window could be opened; try --headless");
+        return 1;
+    }
     if (!load_input_script()) return 2;
     if (tree_.has_scene(FIRST_SCENE)) tree_.change_scene_now(FIRST_SCENE);
     const double dt = opts_.fixed_dt.value_or(1.0 / 60.0);

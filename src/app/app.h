@@ -36,7 +36,8 @@ public:
     App(AppOptions opts, std::unique_ptr<Platform> platform);
     ~App();
     // Runs frames until the game quits, the window closes or --frames is reached; returns the
-    // exit code (2 when the input script can't be read, 1 when the screenshot can't be written).
+    // exit code (1 without a window or when the screenshot can't be written, 2 when the input
+    // script can't be read).
     int run();
     // One frame: device and scripted events, the scene's step, sound, drawing.
     void frame(double dt);

@@ -94,7 +94,6 @@ public:
     void play_music(const Music& m, bool loop = true, double volume_db = 0.0);
     void stop_music();
     bool is_music_playing() const { return music_playing_; }
-    const Music& current_music() const { return music_; }
     void set_music_volume_db(double db);
     double music_volume_db() const { return music_db_; }
     // Moves the music level linearly to `db` over `seconds`; `then_stop` stops the track at the

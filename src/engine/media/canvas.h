@@ -62,7 +62,6 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     Fonts& fonts() { return fonts_; }
-    SDL_Renderer* renderer() const { return renderer_; }
     // Moves drawing to another renderer (a resized off-screen picture). Pictures made before are
     // uploaded again from their pixels when next drawn; call it with nullptr before the old
     // renderer is destroyed.
@@ -70,7 +69,6 @@ public:
 
     // Layout units to output pixels, set by the frame (letterbox, camera).
     void set_view(const Transform2D& view) { view_ = view; }
-    const Transform2D& view() const { return view_; }
     // The drawing item's own transform, in the view's units.
     void set_transform(const Transform2D& t) { xform_ = t; }
     const Transform2D& transform() const { return xform_; }

@@ -41,17 +41,6 @@ Transform2D CanvasItem::global_transform() const {
     return t;
 }
 
-Color CanvasItem::inherited_modulate() const {
-    Color c = modulate;
-    for (const CanvasItem* p = parent_item(this); p; p = parent_item(p)) c = c * p->modulate;
-    return c;
-}
-
-int CanvasItem::canvas_layer() const {
-    const CanvasLayer* l = layer_of(this);
-    return l ? l->layer : 0;
-}
-
 void Camera2D::shake(double amplitude, double duration) {
     shake_amplitude_ = std::max(0.0, amplitude);
     shake_duration_ = std::max(0.0, duration);

@@ -52,9 +52,6 @@ public:
     // Up to the nearest CanvasLayer.
     Transform2D global_transform() const;
     Vec2 global_position() const { return global_transform().origin(); }
-    Color inherited_modulate() const;
-    // The number of the nearest CanvasLayer above, 0 when none.
-    int canvas_layer() const;
 
 protected:
     friend void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport);
@@ -87,7 +84,6 @@ public:
     // Shakes by up to `amplitude` units, fading out over `duration` seconds.
     void shake(double amplitude, double duration);
     Vec2 shake_offset() const { return shake_offset_; }
-    void set_random_seed(uint64_t seed) { random_.set_seed(seed); }
     // Layout units of the visible area to what it shows of the world.
     Transform2D view_transform(Vec2 visible_size) const;
 

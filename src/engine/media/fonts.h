@@ -24,8 +24,6 @@ public:
     static std::vector<std::string> system_chain();
 
     bool available() const { return !faces_.empty(); }
-    size_t face_count() const { return faces_.size(); }
-    const std::string& face_file(size_t i) const { return faces_[i].file; }
 
     // Index of the first face that has `cp`, or -1 when none does.
     int face_for(char32_t cp);

@@ -225,15 +225,18 @@ void Input::update_actions(const InputEvent& ev) {
             a.values[i] = s;
             touched = true;
         }
-        if (!touched) continue;
-        double raw = 0.0;
-        for (double v : a.values) raw = std::max(raw, v);
-        bool now = raw > 0.0 && raw >= a.deadzone;
-        a.strength = raw;
-        if (now && !a.pressed) a.pressed_frame = frame_;
-        if (!now && a.pressed) a.released_frame = frame_;
-        a.pressed = now;
+        if (touched) settle(a);
     }
+}
+
+void Input::settle(Action& a) {
+    double raw = 0.0;
+    for (double v : a.values) raw = std::max(raw, v);
+    bool now = raw > 0.0 && raw >= a.deadzone;
+    a.strength = raw;
+    if (now && !a.pressed) a.pressed_frame = frame_;
+    if (!now && a.pressed) a.released_frame = frame_;
+    a.pressed = now;
 }
 
 void Input::add_action(const std::string& name, double deadzone) {
@@ -263,15 +266,6 @@ void Input::action_add_binding(const std::string& name, const InputBinding& b) {
         if (have == b) return;
     it->second.bindings.push_back(b);
     it->second.values.push_back(0.0);
-}
-
-void Input::action_erase_bindings(const std::string& name) {
-    if (auto it = actions_.find(name); it != actions_.end()) {
-        it->second.bindings.clear();
-        it->second.values.clear();
-        it->second.pressed = false;
-        it->second.strength = 0.0;
-    }
 }
 
 std::vector<InputBinding> Input::action_bindings(const std::string& name) const {
@@ -349,13 +343,7 @@ void Input::pad_disconnected(int device) {
                 a.values[i] = 0;
                 touched = true;
             }
-        if (!touched) continue;
-        double raw = 0.0;
-        for (double v : a.values) raw = std::max(raw, v);
-        a.strength = raw;
-        bool now = raw > 0.0 && raw >= a.deadzone;
-        if (!now && a.pressed) a.released_frame = frame_;
-        a.pressed = now;
+        if (touched) settle(a);
     }
     pad_connection_changed.emit(device, false);
 }
@@ -398,9 +386,7 @@ void Input::release_all() {
     }
     for (auto& [name, a] : actions_) {
         for (double& v : a.values) v = 0;
-        if (a.pressed) a.released_frame = frame_;
-        a.pressed = false;
-        a.strength = 0;
+        settle(a);
     }
 }
 

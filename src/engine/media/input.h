@@ -64,12 +64,10 @@ public:
     // --- the action table ----------------------------------------------------------------------
     void add_action(const std::string& name, double deadzone = 0.5);
     bool has_action(const std::string& name) const { return actions_.count(name) != 0; }
-    void erase_action(const std::string& name) { actions_.erase(name); }
     std::vector<std::string> actions() const;
     void action_set_deadzone(const std::string& name, double deadzone);
     double action_deadzone(const std::string& name) const;
     void action_add_binding(const std::string& name, const InputBinding& b);
-    void action_erase_bindings(const std::string& name);
     std::vector<InputBinding> action_bindings(const std::string& name) const;
 
     bool event_is_action(const InputEvent& ev, const std::string& name) const;
@@ -125,6 +123,8 @@ private:
     };
     void update_state(const InputEvent& ev);
     void update_actions(const InputEvent& ev);
+    // Strength and pressed state from the bindings' values.
+    void settle(Action& a);
 
     std::map<std::string, Action> actions_;
     std::set<KeyCode> keys_down_;
