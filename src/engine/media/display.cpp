@@ -176,13 +176,13 @@ int Display::finger_index(long long id, bool allocate) {
     if (auto it = fingers_.find(id); it != fingers_.end()) return it->second;
     if (!allocate) return -1;
     // The lowest index no finger holds, as phones number them.
+    auto taken = [&](int i) {
+        for (auto& [f, k] : fingers_)
+            if (k == i) return true;
+        return false;
+    };
     int idx = 0;
-    for (bool taken = true; taken; ++idx) {
-        taken = false;
-        for (auto& [f, i] : fingers_)
-            if (i == idx) taken = true;
-        if (!taken) break;
-    }
+    while (taken(idx)) ++idx;
     fingers_[id] = idx;
     return idx;
 }
