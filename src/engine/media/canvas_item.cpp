@@ -33,6 +33,11 @@ int CanvasItem::effective_z_index() const {
     return std::clamp(z, Z_MIN, Z_MAX);
 }
 
+bool CanvasItem::follows_camera() const {
+    const CanvasLayer* l = layer_of(this);
+    return !l || l->follow_camera;
+}
+
 Transform2D CanvasItem::global_transform() const {
     Transform2D t = local_transform();
     for (const CanvasItem* p = parent_item(this); p; p = parent_item(p))
@@ -97,14 +102,14 @@ struct Walker {
     Transform2D camera;
     std::vector<DrawEntry> out;
 
-    void walk(Node* n, int layer, bool follow, Transform2D parent_xf, Color parent_mod,
-              int parent_z, std::optional<Rect> clip) {
+    void walk(Node* n, int layer, Transform2D parent_xf, Color parent_mod, int parent_z,
+              std::optional<Rect> clip) {
         if (auto* l = dynamic_cast<CanvasLayer*>(n)) {
             if (!l->visible) return;
             Transform2D base = Transform2D::translation(l->offset);
             if (l->follow_camera) base = camera * base;
             for (auto& ch : n->children())
-                walk(ch.get(), l->layer, l->follow_camera, base, {1, 1, 1, 1}, 0, std::nullopt);
+                walk(ch.get(), l->layer, base, {1, 1, 1, 1}, 0, std::nullopt);
             return;
         }
         if (auto* ci = dynamic_cast<CanvasItem*>(n)) {
@@ -113,13 +118,12 @@ struct Walker {
             Color mod = parent_mod * ci->modulate;
             int z = std::clamp(ci->z_as_relative() ? parent_z + ci->z_index() : ci->z_index(),
                                Z_MIN, Z_MAX);
-            out.push_back({layer, z, out.size(), ci, xf, mod * ci->self_modulate, clip});
+            out.push_back({layer, z, ci, xf, mod * ci->self_modulate, clip});
             if (ci->clip_children()) clip = intersect(clip, bounds_of(xf, ci->clip_rect()));
-            for (auto& ch : n->children()) walk(ch.get(), layer, follow, xf, mod, z, clip);
+            for (auto& ch : n->children()) walk(ch.get(), layer, xf, mod, z, clip);
             return;
         }
-        for (auto& ch : n->children())
-            walk(ch.get(), layer, follow, parent_xf, parent_mod, parent_z, clip);
+        for (auto& ch : n->children()) walk(ch.get(), layer, parent_xf, parent_mod, parent_z, clip);
     }
 };
 
@@ -130,7 +134,7 @@ std::vector<DrawEntry> draw_order(Node* root, Vec2 visible_size) {
     if (!root) return {};
     if (Camera2D* cam = find_current_camera(root)) w.camera = cam->view_transform(visible_size);
     // Layer 0 is the world: the camera moves it.
-    w.walk(root, 0, true, w.camera, {1, 1, 1, 1}, 0, std::nullopt);
+    w.walk(root, 0, w.camera, {1, 1, 1, 1}, 0, std::nullopt);
     std::stable_sort(w.out.begin(), w.out.end(), [](const DrawEntry& a, const DrawEntry& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         return a.z < b.z;

@@ -52,6 +52,8 @@ public:
     // Up to the nearest CanvasLayer.
     Transform2D global_transform() const;
     Vec2 global_position() const { return global_transform().origin(); }
+    // On layer 0 or on a layer that follows the camera: the camera moves what this item draws.
+    bool follows_camera() const;
 
 protected:
     friend void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport);
@@ -103,7 +105,6 @@ private:
 struct DrawEntry {
     int layer;
     int z;
-    size_t order;
     CanvasItem* item;
     Transform2D xform;
     Color modulate;

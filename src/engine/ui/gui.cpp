@@ -95,17 +95,23 @@ bool receives(const Control* c) {
     return c->is_inside_tree() && c->can_process();
 }
 
-InputEvent localised(const InputEvent& ev, const Control& c) {
+}  // namespace
+
+Transform2D Gui::screen_transform(const Control& c) const {
+    Camera2D* cam = c.follows_camera() ? find_current_camera(tree_.root()) : nullptr;
+    return cam ? cam->view_transform(visible_) * c.global_transform() : c.global_transform();
+}
+
+InputEvent Gui::localised(const InputEvent& ev, const Control& c) const {
     InputEvent local = ev;
     local.handled = false;
     if (ev.is_pointer()) {
-        Transform2D inv = c.global_transform().inverse();
+        Transform2D inv = screen_transform(c).inverse();
         local.position = inv.xform(ev.position);
         local.relative = inv.xform(ev.relative) - inv.xform({0, 0});
     }
     return local;
 }
-}  // namespace
 
 Control* Gui::control_at(Vec2 pos) const {
     auto entries = draw_order(tree_.root(), visible_);

@@ -8,6 +8,7 @@
 #include "engine/media/fonts.h"
 #include "engine/media/input.h"
 #include "engine/media/texture.h"
+#include "engine/media/transform.h"
 #include "engine/node.h"
 #include "engine/scene_tree.h"
 #include "engine/signal.h"
@@ -53,6 +54,10 @@ private:
     // Delivers to `target` and up its parents by the pointer filters; the control that took it.
     Control* deliver(Control* target, const InputEvent& ev);
     void set_hover(Control* c);
+    // A control's own units to layout units, the camera included where it applies.
+    Transform2D screen_transform(const Control& c) const;
+    // `ev` in `c`'s own units, not yet handled.
+    InputEvent localised(const InputEvent& ev, const Control& c) const;
 
     SceneTree& tree_;
     Input& input_;

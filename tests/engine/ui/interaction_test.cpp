@@ -298,3 +298,17 @@ TEST(UiWidgets, ProgressBarAndPictureFitting) {
     pic->stretch_mode = StretchMode::KeepAspectCovered;
     EXPECT_EQ(pic->placement().second, (Rect{5, 0, 10, 10})) << "the covering picture's middle";
 }
+
+TEST(UiInput, ControlsInTheWorldAreHitWhereTheCameraShowsThem) {
+    UiScreen s;
+    auto* cam = s.add<Camera2D>();
+    cam->position = {1000, 1000};
+    cam->zoom = {2, 2};
+    Button* b = placed_button(s, {1000, 1000, 50, 30});
+    int presses = 0;
+    b->pressed.connect([&] { ++presses; });
+    s.click({30, 20});
+    EXPECT_EQ(presses, 0) << "not where it would be without the camera";
+    s.click({270 + 90, 480 + 50});  // the camera's centre plus twice (45, 25)
+    EXPECT_EQ(presses, 1);
+}
