@@ -1,6 +1,6 @@
 #pragma once
 // Text measuring helpers that need no font: UTF-8 decoding, smart word wrap and ellipsis, with
-// the width of a piece of text given by the caller.
+// the width of any text given by the caller.
 #include <functional>
 #include <string>
 #include <string_view>
