@@ -154,7 +154,7 @@ void Gui::route_pointer(const InputEvent& ev) {
     using T = InputEvent::Type;
     const bool is_touch = ev.type == T::Touch || ev.type == T::TouchDrag;
     if (is_touch) {
-        // The raw touch first, to the control under the finger (or the one its press went to).
+        // The raw touch first, to the control under the finger and up by the pointer filters.
         for (Control* c = control_at(ev.position); c; c = c->parent_control()) {
             if (c->mouse_filter == MouseFilter::Ignore || !receives(c)) continue;
             InputEvent local = localised(ev, *c);
