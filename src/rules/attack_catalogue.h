@@ -30,7 +30,7 @@ bool is_fusion_attack(std::string_view attack_id);
 
 struct FusionRecipe {
     std::string result;
-    std::vector<std::string> requires_;    // the parts
+    std::vector<std::string> requires_;    // the parts (`requires` is a keyword)
     std::vector<std::string> major_stats;  // every one must have been collected
 };
 

@@ -140,16 +140,17 @@ void GameManager::take_damage(double raw_damage) {
     }
     has_second_chance = false;
     player_current_hp = SECOND_CHANCE_HEAL * player_max_hp;
-    _rescue_invincible = true;
-    stats_changed.emit();
-    second_chance_triggered.emit();
-    second_chance_knockback.emit();
+    // Counts on while the game is paused, so a pause cannot stretch the rescue. Without a
+    // scene tree no time passes, and a window that could never close is left out.
     if (SceneTree* tree = services_.tree()) {
-        // Counts on while the game is paused, so a pause cannot stretch the rescue.
+        _rescue_invincible = true;
         tree->create_timer(SECOND_CHANCE_INVINCIBILITY, true)->timeout.connect(lifetime_, [this] {
             _rescue_invincible = false;
         });
     }
+    stats_changed.emit();
+    second_chance_triggered.emit();
+    second_chance_knockback.emit();
     log.info("SecondChance", "rescued at " + std::to_string(player_current_hp) + " hp");
 }
 

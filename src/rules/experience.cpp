@@ -36,15 +36,39 @@ LevelGain solve_level_up(int64_t level, double xp, int64_t level_max) {
     }
     const double whole = std::floor(xp);
     const auto X = static_cast<u128>(whole);
-    // The root of n^2 + (2L - 1) n - X = 0 in the cancellation-free form 2X / (b + sqrt(b^2 + 4X)),
-    // then corrected by exact comparisons: the guess is off by a step at most.
+    // The root of n^2 + (2L - 1) n - X = 0 in the cancellation-free form 2X / (b + sqrt(b^2 + 4X))
+    // is only a guess (a long double may be a mere double on some targets); exact comparisons
+    // then bracket the answer by doubling steps and bisect it: a few steps when the guess is
+    // close, never more than about 130 in all.
     const long double b = 2.0L * static_cast<long double>(level) - 1.0L;
     const long double guess = 2.0L * static_cast<long double>(whole) /
                               (b + std::sqrt(b * b + 4.0L * static_cast<long double>(whole)));
     u128 n = guess <= 0 ? 0 : static_cast<u128>(std::min(guess, static_cast<long double>(cap)));
     n = std::min(n, cap);
-    while (n > 0 && cost_of(L, n) > X) --n;
-    while (n < cap && cost_of(L, n + 1) <= X) ++n;
+    auto fits = [&](u128 k) { return cost_of(L, k) <= X; };
+    // Keep fits(lo) and, for hi up to the cap, !fits(hi); hi = cap + 1 stands for "past the cap".
+    u128 lo = n, hi = cap + 1;
+    if (fits(n)) {
+        for (u128 step = 1; lo + step <= cap; step *= 2) {
+            if (!fits(lo + step)) {
+                hi = lo + step;
+                break;
+            }
+            lo += step;
+        }
+    } else {
+        hi = n;
+        for (u128 step = 1;; step *= 2) {
+            lo = hi > step ? hi - step : 0;
+            if (fits(lo)) break;  // fits(0) always holds
+            hi = lo;
+        }
+    }
+    while (hi - lo > 1) {
+        const u128 mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    n = lo;
     out.levels = static_cast<int64_t>(n);
     out.remaining_xp = static_cast<double>(X - cost_of(L, n)) + (xp - whole);
     return out;

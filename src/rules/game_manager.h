@@ -524,6 +524,7 @@ public:
     void _trigger_tier_bonus(bool force = false);
     void reroll_tier_bonus();
     int64_t get_tier_choice_count() const;
+    // New attacks, fusions and stat bonuses that an offer may hold now, in that order.
     std::vector<TierBonusOffer> get_available_bonuses() const;
     int64_t get_available_bonus_count() const;
     int64_t get_available_stat_bonus_count() const;
@@ -556,7 +557,6 @@ public:
 private:
     void _connect_cloud_hook();
     // Combat and progression
-    std::vector<TierBonusOffer> _available_choices() const;
     void _inject_overall_bonus(std::vector<TierBonusOffer>& offer);
     void _close_tier_bonus_offer(bool write_checkpoint);
     void _rebuild_equipment();

@@ -22,6 +22,11 @@ double boss_hp_ratio(double current, double max) {
     return current / std::max(max, 1.0);
 }
 
+double event_kills_needed(const RunRuleHooks& hooks) {
+    return hooks.special_event_kills_needed ? hooks.special_event_kills_needed()
+                                            : GameManager::SPECIAL_EVENT_KILLS_NEEDED;
+}
+
 }  // namespace
 
 int64_t GameManager::get_kills_to_advance() const {
@@ -92,10 +97,8 @@ void GameManager::register_kill(int64_t tier) {
         }
     } else if (in_special_event) {
         if (!hold_active) special_event_kill_progress += 1;
-        const double needed = run_rule_hooks.special_event_kills_needed
-                                  ? run_rule_hooks.special_event_kills_needed()
-                                  : SPECIAL_EVENT_KILLS_NEEDED;
-        if (special_event_kill_progress >= needed && run_rule_hooks.end_special_event)
+        if (special_event_kill_progress >= event_kills_needed(run_rule_hooks) &&
+            run_rule_hooks.end_special_event)
             run_rule_hooks.end_special_event();
     } else if (in_within_phase) {
         if (!hold_active) within_kill_progress += 1;
@@ -155,12 +158,8 @@ double GameManager::get_tier_progress() const {
         return ratio(tier_kill_progress, static_cast<double>(get_last_stand_kills_needed()));
     }
     if (in_within_phase) return ratio(within_kill_progress, WITHIN_KILLS_PER_WAVE);
-    if (in_special_event) {
-        const double needed = run_rule_hooks.special_event_kills_needed
-                                  ? run_rule_hooks.special_event_kills_needed()
-                                  : SPECIAL_EVENT_KILLS_NEEDED;
-        return ratio(special_event_kill_progress, needed);
-    }
+    if (in_special_event)
+        return ratio(special_event_kill_progress, event_kills_needed(run_rule_hooks));
     if (in_glitch_phase) return ratio(glitch_kill_progress, GLITCH_KILLS_PER_WAVE);
     if (boss_active) return boss_hp_ratio(boss_current_hp, boss_max_hp);
     return ratio(tier_kill_progress, static_cast<double>(get_kills_to_advance()));

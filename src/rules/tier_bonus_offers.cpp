@@ -83,7 +83,7 @@ TierBonusOffer stat_offer(const TierBonusRecord& r) {
 
 }  // namespace
 
-std::vector<TierBonusOffer> GameManager::_available_choices() const {
+std::vector<TierBonusOffer> GameManager::get_available_bonuses() const {
     auto banned = [this](const std::string& id) {
         return std::find(banned_bonuses.begin(), banned_bonuses.end(), id) != banned_bonuses.end();
     };
@@ -110,22 +110,18 @@ std::vector<TierBonusOffer> GameManager::_available_choices() const {
     return out;
 }
 
-std::vector<TierBonusOffer> GameManager::get_available_bonuses() const {
-    return _available_choices();
-}
-
 int64_t GameManager::get_available_bonus_count() const {
-    return static_cast<int64_t>(_available_choices().size());
+    return static_cast<int64_t>(get_available_bonuses().size());
 }
 
 int64_t GameManager::get_available_stat_bonus_count() const {
-    const auto all = _available_choices();
+    const auto all = get_available_bonuses();
     return std::count_if(all.begin(), all.end(),
                          [](const TierBonusOffer& c) { return !is_attack_choice(c); });
 }
 
 bool GameManager::is_stat_bonus_available(const std::string& id) const {
-    const auto all = _available_choices();
+    const auto all = get_available_bonuses();
     return std::any_of(all.begin(), all.end(), [&](const TierBonusOffer& c) {
         return !is_attack_choice(c) && json_str(c, "id") == id;
     });
@@ -185,7 +181,7 @@ void GameManager::_trigger_tier_bonus(bool force) {
         tier_bonus_choices.emit(pending);
         return;
     }
-    std::vector<TierBonusOffer> available = _available_choices();
+    std::vector<TierBonusOffer> available = get_available_bonuses();
     if (available.empty()) {
         // Nothing left to offer (every bonus banned): let the run go on instead of waiting
         // for a pick that cannot come.

@@ -72,6 +72,17 @@ TEST(DamageTaken, SecondChanceRescuesOnceAndADashCannotCutItsWindowShort) {
     EXPECT_EQ(died, 1);
 }
 
+TEST(DamageTaken, WithoutASceneTreeTheRescueLeavesNoEndlessInvincibility) {
+    velk::test::GameRig rig;
+    GameManager& gm = rig.start();
+    gm.has_second_chance = true;
+    gm.def_stat = 0;
+    gm.take_damage(1000);
+    EXPECT_DOUBLE_EQ(gm.player_current_hp, 30);
+    gm.take_damage(1000);
+    EXPECT_TRUE(gm.is_dead);
+}
+
 TEST(DamageTaken, HitsWhileDeadOrInvincibleChangeNothing) {
     CombatRig rig;
     GameManager& gm = rig.gm();
