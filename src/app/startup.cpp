@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "online/firebase.h"
 #include "profile/save_manager.h"
 
 namespace velk {
@@ -6,6 +7,7 @@ namespace velk {
 void create_services(Services& services) {
     services.log().info("App", "starting");
     services.emplace<SaveManager>(services);  // first: the others read the profile at start
+    services.add_ref<LeagueAccount>(services.emplace<Firebase>(services));
 }
 
 void register_scenes(SceneTree& tree, Services&) {

@@ -89,6 +89,9 @@ int BackendServer::start(const std::string& host, int port) {
         return 0;
     }
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // A stop before the loop runs would be lost, so the caller gets a server that is serving.
+    for (int i = 0; i < 5000 && !http_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
