@@ -88,6 +88,10 @@ public:
     static bool _http_busy(const HttpChannel& channel) { return channel.busy(); }
     // The document base followed by `path` ("players/abc", ":runQuery", "pools/p:runQuery").
     std::string _document_url(const std::string& path) const;
+    // A request to the backend: the settings' time-out (unless `timeout_s` is given) and extra
+    // certificate bundle.
+    HttpRequest _request(HttpMethod method, std::string url, std::vector<std::string> headers,
+                         std::string body = {}, double timeout_s = 0.0) const;
     // A one-shot request that frees itself once `done` has run; false (and `error`) when it
     // could not be started, and `done` is then never called.
     bool _one_shot(HttpRequest request, HttpCallback done, std::string* error = nullptr);

@@ -10,7 +10,8 @@ using ConsoleSecretsTest = BackendFixture;
 
 TEST_F(ConsoleSecretsTest, WholeSessionLogNamesNoTokenKeyOrFullAccountId) {
     // A start-up with a stale token, failures on every road, then a normal session.
-    data().write(Firebase::AUTH_SAVE_PATH, R"({"user_id": "gone", "refresh_token": "stale-token-123"})");
+    data().write(Firebase::AUTH_SAVE_PATH,
+                 R"({"user_id": "gone", "refresh_token": "stale-token-123"})");
     server.add_fault({"/documents/players/", "GET", 500, 0.0, false, 1});
     Firebase& f = start_firebase();
     settle();

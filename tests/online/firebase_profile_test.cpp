@@ -54,7 +54,8 @@ TEST_F(ProfileTest, SaveTierAboveTheDocumentsIsRestoredAndWrittenBack) {
 }
 
 TEST_F(ProfileTest, UpdateNeverLowersTheTierTheDocumentHolds) {
-    SeededAccount a = load_with({{"pvp_tier", integer_value(7)}, {"current_pool_id", string_value("p1")}});
+    SeededAccount a =
+        load_with({{"pvp_tier", integer_value(7)}, {"current_pool_id", string_value("p1")}});
     Firebase& f = fb();
     EXPECT_EQ(f.pvp_tier, 7);
     EXPECT_EQ(f.current_pool_id, "p1");
@@ -110,8 +111,9 @@ TEST_F(ProfileTest, NameOfTheSaveWinsAndTheDocumentsNameFillsAnEmptySave) {
         std::string doc_name;
         std::string expected;
     };
-    for (const Case& c : {Case{"Nova", "Other", "Nova"}, Case{"", "Other", "Other"},
-                          Case{"Z_No_Name", "Other", "Other"}, Case{"", "Z_No_Name", "Z_No_Name"}}) {
+    for (const Case& c :
+         {Case{"Nova", "Other", "Nova"}, Case{"", "Other", "Other"},
+          Case{"Z_No_Name", "Other", "Other"}, Case{"", "Z_No_Name", "Z_No_Name"}}) {
         SCOPED_TRACE(c.save_name + "/" + c.doc_name);
         services.clear();
         services.emplace<SaveManager>(services);
@@ -178,7 +180,8 @@ TEST_F(ProfileTest, AscensionDocumentWithoutItsTierKeepsTheTierTheSaveCarries) {
     save().ascension_tier_fixed = true;
     save().ascension_pool_reset = true;
     save().cloud_pvp_tier = 6;
-    SeededAccount a = load_with({{"pvp_tier", integer_value(2)}, {"current_pool_id", string_value("shared")}});
+    SeededAccount a =
+        load_with({{"pvp_tier", integer_value(2)}, {"current_pool_id", string_value("shared")}});
     tree.step(0.0);
     settle();
     EXPECT_EQ(fb().pvp_tier, 6);
