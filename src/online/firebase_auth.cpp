@@ -170,10 +170,10 @@ void Firebase::_on_auth_completed(const HttpResponse& r) {
     Json answer = nullptr;
     if (auto parsed = parse_json(r.body); parsed && parsed.value->is_object())
         answer = *parsed.value;
-    std::string uid = answer.is_null() ? "" : first_of(answer, "localId", "user_id");
-    std::string new_id_token = answer.is_null() ? "" : first_of(answer, "idToken", "id_token");
-    std::string new_refresh =
-        answer.is_null() ? "" : first_of(answer, "refreshToken", "refresh_token");
+    // The two services name their values apart: the sign-up's name first, the token's second.
+    std::string uid = first_of(answer, "localId", "user_id");
+    std::string new_id_token = first_of(answer, "idToken", "id_token");
+    std::string new_refresh = first_of(answer, "refreshToken", "refresh_token");
     // An account id goes into document paths, so an answer without a usable one is unreadable.
     if (answer.is_null() || !store::is_valid_account_id(uid) || new_id_token.empty()) {
         _warn("réponse d'authentification illisible");

@@ -191,7 +191,8 @@ void BackendServer::install_routes() {
                 stopping_cv_.wait_for(lock, std::chrono::duration<double>(fault->delay_s),
                                       [this] { return stopping_; });
             if (fault->status == 0) return drop_connection(res);
-            return send(res, error_reply(fault->status, "panne injectée"));
+            if (fault->status != 200)
+                return send(res, error_reply(fault->status, "panne injectée"));
         }
 
         auto form = parse_form(query);
