@@ -231,6 +231,25 @@ TEST_F(ProfileTest, CreationThatFindsTheDocumentIsAFailedLoadFollowedByALoad) {
     EXPECT_EQ(f.pvp_tier, 9);
 }
 
+TEST_F(ProfileTest, FailedCreationsLoseNothingOfTheSave) {
+    save().cloud_pvp_tier = 12;
+    save().final_stand_best_wave = 4;
+    save().player_name = "Nova";
+    server.add_fault({"/documents/players", "POST", 503, 0.0, false, 2});
+    Firebase& f = start_firebase();
+    settle();
+    EXPECT_FALSE(f._profile_loaded_ok);
+    advance(5.0);  // load: 404, creation: 503
+    EXPECT_FALSE(f._profile_loaded_ok);
+    advance(10.0);  // load: 404, creation: done
+    ASSERT_TRUE(f._profile_loaded_ok);
+    EXPECT_EQ(server.count_requests("POST", "/documents/players"), 3u);
+    Json doc = fields("players/" + f.user_id);
+    EXPECT_EQ(doc["pvp_tier"], integer_value(12));
+    EXPECT_EQ(doc["final_stand_best_wave"], integer_value(4));
+    EXPECT_EQ(f.player_name, "Nova");
+}
+
 TEST_F(ProfileTest, AnswerDuringASpeedrunIsSetAsideAndEmitsNothing) {
     SeededAccount a = seed_account();
     write_auth_record(a);

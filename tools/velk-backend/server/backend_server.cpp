@@ -169,7 +169,10 @@ void BackendServer::install_routes() {
             segments.push_back(*decoded);
         }
         std::string path = "/" + join_path(segments);
-        if (options_.log_requests) std::printf("%s %s\n", req.method.c_str(), path.c_str());
+        if (options_.log_requests) {
+            std::printf("%s %s\n", req.method.c_str(), path.c_str());
+            std::fflush(stdout);
+        }
 
         std::optional<Fault> fault;
         {
