@@ -39,6 +39,16 @@ void Firebase::_warn(const std::string& message) const {
     services_.log().warn("Firebase", message);
 }
 
+std::string Firebase::_loggable_body(const std::string& body) const {
+    std::string out = body.substr(0, 300);
+    if (user_id.empty()) return out;
+    const std::string shown = _short(user_id);
+    for (size_t at = out.find(user_id); at != std::string::npos;
+         at = out.find(user_id, at + shown.size()))
+        out.replace(at, user_id.size(), shown);
+    return out;
+}
+
 void Firebase::_after(double seconds, std::function<void()> fn) {
     SceneTree* tree = services_.tree();
     if (!tree) return;
