@@ -39,8 +39,8 @@ void Firebase::_warn(const std::string& message) const {
     services_.log().warn("Firebase", message);
 }
 
-std::string Firebase::_loggable_body(const std::string& body) const {
-    std::string out = body.substr(0, 300);
+std::string Firebase::_loggable(const std::string& text) const {
+    std::string out = text.substr(0, 300);
     if (user_id.empty()) return out;
     const std::string shown = _short(user_id);
     for (size_t at = out.find(user_id); at != std::string::npos;
@@ -126,7 +126,7 @@ bool Firebase::_document_request(HttpMethod method, const std::string& path, con
                                body ? to_json_text(*body) : std::string());
     std::string error;
     if (_one_shot(std::move(req), std::move(done), &error)) return true;
-    _warn("requête impossible (" + path.substr(0, path.find('?')) + "): " + error);
+    _warn("requête impossible (" + _loggable(path.substr(0, path.find('?'))) + "): " + error);
     return false;
 }
 

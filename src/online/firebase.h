@@ -177,8 +177,8 @@ private:
     void _restart_token_timer();
     void _after_first_sign_in();
     void _log(const std::string& message) const;
-    // An answer's body cut for a log line, the account id in it shortened.
-    std::string _loggable_body(const std::string& body) const;
+    // A text (an answer body, a path) cut for a log line, the account id in it shortened.
+    std::string _loggable(const std::string& text) const;
     void _warn(const std::string& message) const;
     // Runs `fn` after `seconds` of the tree's time, paused or not, unless this object died.
     void _after(double seconds, std::function<void()> fn);
