@@ -1,5 +1,6 @@
 #include "app/velk_sim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -7,12 +8,14 @@
 #include <random>
 #include <system_error>
 
+#include "app/app.h"
 #include "engine/data_dir.h"
 #include "engine/resources.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
+#include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 
 namespace velk {
@@ -22,7 +25,10 @@ namespace fs = std::filesystem;
 
 constexpr double FRAME = 1.0 / 60.0;
 constexpr int BOSS_HITS = 10;
+constexpr int64_t KILLS_PER_FRAME = 4;
 constexpr double BOSS_DEATH_ANIMATION = 1.2;
+// The tier of the glitch, within, event and rift creatures.
+constexpr int64_t PHASE_CREATURE_TIER = 99;
 // Steps without a kill, a pick or a boss before the run counts as stuck.
 constexpr int STUCK_STEPS = 1000;
 
@@ -79,6 +85,9 @@ struct Headless {
         platform.os.headless = true;
         platform.os.dev_environment = dev_files;
         services = std::make_unique<Services>(platform, &tree);
+        // The game's own start-up, so that the profile, the page table and the rules are
+        // exactly those a player's session has.
+        create_services(*services);
     }
     ~Headless() {
         while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
@@ -98,6 +107,60 @@ std::string check_folder(const std::string& dir) {
     if (ec) return "\"" + dir + "\" cannot be read: " + ec.message();
     return {};
 }
+
+// The creature definitions of the resources, as the run scene's creature table holds them.
+struct CreatureTable {
+    std::vector<MobData> mobs;
+
+    explicit CreatureTable(const GameManager& gm, Resources& resources) {
+        for (const std::string& file : resources.list("resources/mobs")) {
+            if (!file.ends_with(".json")) continue;
+            const std::string path = "resources/mobs/" + file.substr(0, file.size() - 5);
+            if (std::optional<MobData> mob = gm.load_mob_data(path)) mobs.push_back(*mob);
+        }
+    }
+
+    // The first definition with this name and tier, as the boss arrival takes it.
+    const MobData* find(const std::string& name, int64_t tier) const {
+        for (const MobData& m : mobs)
+            if (m.mob_name == name && m.tier == tier) return &m;
+        return nullptr;
+    }
+
+    // A creature of `tier` drawn by spawn weight among those the run meets: no boss, no elite,
+    // the run's path or none, hard-mode creatures only in hell; none when the tier has none.
+    const MobData* draw(int64_t tier, const GameManager& gm, const SaveManager& save,
+                        Random& rng) const {
+        std::vector<const MobData*> pool;
+        double total = 0;
+        for (const MobData& m : mobs) {
+            if (m.tier != tier || m.is_elite || m.spawn_weight <= 0) continue;
+            if (m.hard_mode_only && save.hell_level < 1) continue;
+            if (is_boss(m.mob_name)) continue;
+            const auto path = static_cast<int64_t>(m.path_tag);
+            if (path != 0 && gm.chosen_path != Path::NONE &&
+                path != static_cast<int64_t>(gm.chosen_path))
+                continue;
+            pool.push_back(&m);
+            total += static_cast<double>(m.spawn_weight);
+        }
+        if (pool.empty()) return nullptr;
+        double r = rng.randf() * total;
+        for (const MobData* m : pool) {
+            r -= static_cast<double>(m->spawn_weight);
+            if (r < 0) return m;
+        }
+        return pool.back();
+    }
+
+    static bool is_boss(const std::string& name) {
+        auto in = [&name](const auto& table) {
+            return std::any_of(table.begin(), table.end(),
+                               [&name](const BossTierRow& row) { return row.name == name; });
+        };
+        return in(BOSS_TIERS) || in(BOSS_TIERS_MER) || in(BOSS_TIERS_TERRE);
+    }
+};
 
 const char* phase_name(const GameManager& gm) {
     if (gm.in_last_stand) return "last_stand";
@@ -138,23 +201,27 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
     if (std::string bad = check_folder(cfg.data_dir); !bad.empty()) return {2, {}, bad};
     Headless h(cfg.data_dir, cfg.resources_root, cfg.dev_files, cfg.seed, cfg.now_unix);
     Services& services = *h.services;
-    SaveManager& save = services.emplace<SaveManager>(services);
-    GameManager& gm = services.emplace<GameManager>(services);
+    SaveManager& save = services.get<SaveManager>();
+    GameManager& gm = services.get<GameManager>();
+    Random& rng = services.random();
     h.data->watch(save.run_path());
     h.step(0);  // the start-up frame
     // The sim stands for the run scene: checkpoints are allowed, with no pickups to keep.
     gm.phase_pickup_source = [] { return std::optional<Json>(Json::object()); };
+    const CreatureTable creatures(gm, services.resources());
 
     std::vector<TierBonusOffer> offer;
-    bool offer_seen = false, boss_due = false, game_end = false;
-    int64_t bosses = 0, deaths = 0;
+    bool offer_seen = false, boss_due = false, storyteller_due = false, final_dialogue = false,
+         game_end = false;
+    int64_t bosses = 0, bosses_missing = 0, deaths = 0;
     Lifetime life;
     gm.tier_bonus_choices.connect(life, [&](const std::vector<TierBonusOffer>& o) {
         offer = o;
         offer_seen = true;
     });
     gm.boss_spawn_needed.connect(life, [&] { boss_due = true; });
-    gm.boss_defeated.connect(life, [&] { ++bosses; });
+    gm.storyteller_boss_requested.connect(life, [&] { storyteller_due = true; });
+    gm.storyteller_final_dialogue_requested.connect(life, [&] { final_dialogue = true; });
     gm.deus_cinematic_started.connect(life, [&] { game_end = true; });
     gm.player_died.connect(life, [&] {
         ++deaths;
@@ -182,6 +249,22 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
         gm.unlock_attack(first.empty() ? std::string("projectile") : first.front());
         gm._try_spawn_elite();
     }
+
+    // A boss fight as the director and the creature play it: arrival with the definition's hit
+    // points, hits down to 0, the death's gains and unlock, the death animation, the defeat.
+    auto fight = [&](const MobData& boss, double hp) {
+        gm.activate_boss(hp);
+        for (int i = 1; i <= BOSS_HITS; ++i) gm.update_boss_hp(hp * (1.0 - double(i) / BOSS_HITS));
+        const int64_t tier = gm.current_max_tier;
+        gm.add_xp(boss.get_xp_value());
+        if (!gm.in_within_phase && !gm.in_glitch_phase && !save.simulation_mode)
+            gm.add_gold(boss.get_gold_value());
+        gm.add_endergy(static_cast<double>(tier));
+        if (!gm.storyteller_boss_active) gm._check_boss_unlock(tier);
+        h.step(BOSS_DEATH_ANIMATION);
+        ++bosses;
+        gm.on_boss_defeated();
+    };
 
     InvariantWatch watch;
     watch.last_tier = gm.current_max_tier;
@@ -220,20 +303,34 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
             h.step(FRAME);
             continue;
         }
+        if (final_dialogue) {  // the dialogue is closed at once
+            final_dialogue = false;
+            gm.complete_storyteller_final();
+            continue;
+        }
+        if (storyteller_due) {
+            storyteller_due = false;
+            const MobData* last = creatures.find(gm.get_boss_name(LAST_TIER), LAST_TIER);
+            if (!last) {
+                gm.storyteller_boss_active = false;
+                gm.deus_cinematic_started.emit();
+                continue;
+            }
+            fight(*last,
+                  gm._storyteller_boss_hp > 0 ? gm._storyteller_boss_hp : last->get_max_hp());
+            idle = 0;
+            continue;
+        }
         if (boss_due) {
             boss_due = false;
-            const int64_t tier = gm.current_max_tier;
-            const double hp = 1000.0 * static_cast<double>(tier);
-            gm.activate_boss(hp);
-            for (int i = 1; i <= BOSS_HITS; ++i)
-                gm.update_boss_hp(hp * (1.0 - double(i) / BOSS_HITS));
-            gm.add_xp(static_cast<double>(10 * tier));
-            if (!gm.in_within_phase && !gm.in_glitch_phase && !save.simulation_mode)
-                gm.add_gold(static_cast<double>(10 * tier));
-            gm.add_endergy(static_cast<double>(tier));
-            gm._check_boss_unlock(tier);
-            h.step(BOSS_DEATH_ANIMATION);
-            gm.on_boss_defeated();
+            const MobData* boss =
+                creatures.find(gm.get_boss_name(gm.current_max_tier), gm.current_max_tier);
+            if (!boss) {
+                ++bosses_missing;
+                gm.on_boss_unavailable();
+            } else {
+                fight(*boss, boss->get_max_hp());
+            }
             idle = 0;
             continue;
         }
@@ -248,22 +345,33 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
             gm.take_damage(1e300);
             continue;
         }
-        int64_t tier = gm.current_max_tier;
+        const MobData* mob = nullptr;
+        MobData elite;
         if (!gm.elite_pending_mobs.empty()) {
-            tier = gm.elite_pending_mobs.front().tier;
+            elite = gm.elite_pending_mobs.front();
             gm.elite_pending_mobs.erase(gm.elite_pending_mobs.begin());
-        } else if (gm.in_glitch_phase || gm.in_within_phase || gm.in_special_event) {
-            tier = 99;
+            mob = &elite;
+        } else {
+            const bool phase = gm.in_glitch_phase || gm.in_within_phase || gm.in_special_event;
+            const int64_t tier = phase ? PHASE_CREATURE_TIER : gm.current_max_tier;
+            mob = creatures.draw(tier, gm, save, rng);
+            if (!mob) {
+                broken = "no creature of tier " + std::to_string(tier) + " to spawn";
+                break;
+            }
         }
-        gm.register_kill(tier);
-        gm.add_xp(static_cast<double>(1 + std::min<int64_t>(tier, 40)));
+        gm.register_kill(mob->tier);
+        gm.add_xp(mob->get_xp_value());
         if (!gm.in_within_phase && !gm.in_glitch_phase && !save.simulation_mode &&
             !gm.in_last_stand)
-            gm.add_gold(static_cast<double>(std::min<int64_t>(tier, 40)));
+            gm.add_gold(mob->get_gold_value());
         ++kills;
         idle = 0;
-        h.step(FRAME);
+        // Several deaths share a frame, and so one profile write, until something opens.
+        if (kills % KILLS_PER_FRAME == 0 || !offer.empty() || boss_due || gm.waiting_for_tier_bonus)
+            h.step(FRAME);
     }
+    h.step(0);  // the end of the last frame: its deferred profile write
 
     Json report = {
         {"seed", cfg.seed},
@@ -276,6 +384,7 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
         {"matter", gm.gold},
         {"endergy", save.endergy.value()},
         {"bosses_defeated", bosses},
+        {"bosses_missing", bosses_missing},
         {"deaths", deaths},
         {"checkpoint_writes", h.data->writes()},
         {"checkpoint", save.has_run_save()},
@@ -303,17 +412,18 @@ SimOutcome sim_inspect(const SimInspectConfig& cfg) {
     {
         Headless h(copy.string(), cfg.resources_root, cfg.dev_files, 1, 1767225600.0);
         Services& services = *h.services;
-        SaveManager& save = services.emplace<SaveManager>(services);
+        SaveManager& save = services.get<SaveManager>();
         // Which copy the load took, from the store's own recovery report.
         const char* source = "defaults";
         if (h.capture->contains("[Save] Main save missing, restored from tmp"))
             source = "temporary";
         else if (h.capture->contains("[Save] Main save corrupted, restored from backup"))
             source = "backup";
-        else if (save._read_json_file(save.SAVE_PATH))
+        else if (save._read_json_file(save.save_path()))
             source = "main";
         const Json profile = save.save_object();
-        GameManager& gm = services.emplace<GameManager>(services);
+        GameManager& gm = services.get<GameManager>();
+        const EndergyEconomy& economy = services.get<EndergyEconomy>();
         h.step(0);
         gm.reset();
         Json stats = {
@@ -331,6 +441,7 @@ SimOutcome sim_inspect(const SimInspectConfig& cfg) {
             {"matter_bonus", gm.matter_bonus},
             {"endergy_bonus", gm.endergy_bonus},
             {"loot_chance_bonus", gm.loot_chance_bonus},
+            {"_equipment_event_chance_bonus", gm._equipment_event_chance_bonus},
             {"equip_overall_dmg", gm.equip_overall_dmg},
             {"equip_overall_res", gm.equip_overall_res},
             {"projectile_count", gm.projectile_count},
@@ -339,25 +450,21 @@ SimOutcome sim_inspect(const SimInspectConfig& cfg) {
             {"projectile_speed", gm.projectile_speed},
             {"aura_size", gm.aura_size},
             {"damage_percent", gm.damage_percent},
-            {"player_max_hp", gm.player_max_hp},
-            {"_equipment_event_chance_bonus", gm._equipment_event_chance_bonus},
             {"extra_phase_pickup", gm.extra_phase_pickup},
+            {"_total_life_percent", gm._total_life_percent},
+            {"player_max_hp", gm.player_max_hp},
         };
         const SaveSummary summary = save.summarize_save(profile);
-        const EndergyProgressReadout* readout = services.find<EndergyProgressReadout>();
-        auto value_or_null = [readout](int64_t (EndergyProgressReadout::*f)() const) {
-            return readout ? Json((readout->*f)()) : Json(nullptr);
-        };
         report = {
             {"loaded_from", source},
-            {"save_file", save.SAVE_PATH},
+            {"save_file", save.save_path()},
             {"summary", summary.to_json()},
             {"weight", summary.weight},
             {"stats", stats},
-            {"endergy_pages_unlocked",
-             value_or_null(&EndergyProgressReadout::endergy_pages_unlocked)},
-            {"reward_base", value_or_null(&EndergyProgressReadout::endergy_reward_base)},
-            {"passive_rate", value_or_null(&EndergyProgressReadout::passive_endergy_rate)},
+            {"endergy_pages_unlocked", economy.get_endergy_pages_unlocked_count()},
+            {"reward_base", economy._get_last_page_cost()},
+            // The passive rate belongs to the permanent-progress rules, not yet in the game.
+            {"passive_rate", nullptr},
         };
     }
     fs::remove_all(copy, ec);

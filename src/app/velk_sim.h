@@ -1,8 +1,9 @@
 #pragma once
-// velk-sim: the game's rules without a screen. `run` plays a seeded run with a simple policy
-// (a stream of kills of the current tier, the first choice of every offer, bosses that fall
-// after ten hits) over a data folder and reports it as one JSON object; `inspect` reports what
-// a profile folder holds, working on a copy so the folder is left as it was.
+// velk-sim: the game's rules without a screen, over the game's own start-up. `run` plays a
+// seeded run with a simple policy (creatures of the current tier drawn by spawn weight from the
+// creature definitions and killed one by one, the first choice of every offer, bosses that
+// fall after ten hits) over a data folder and reports it as one JSON object; `inspect` reports
+// what a profile folder holds, working on a copy so the folder is left as it was.
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -12,16 +13,6 @@
 #include "engine/json.h"
 
 namespace velk {
-
-// The endergy progress that the permanent-progress rules derive from a profile; inspect
-// reports null for these while no such readout is registered.
-class EndergyProgressReadout {
-public:
-    virtual ~EndergyProgressReadout() = default;
-    virtual int64_t endergy_pages_unlocked() const = 0;
-    virtual int64_t endergy_reward_base() const = 0;
-    virtual int64_t passive_endergy_rate() const = 0;
-};
 
 struct SimRunConfig {
     std::string data_dir;

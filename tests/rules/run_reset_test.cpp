@@ -77,10 +77,47 @@ TEST(RunReset, StartsFromTheProfileAndTheBoughtUpgradesWhateverTheLastRunLeft) {
 TEST(RunReset, ALastStandTakesTheStandTierAndItsSetBank) {
     ArcRig rig;
     GameManager& gm = rig.gm();
-    rig.save->last_stand_mode = true;
-    rig.save->stand_tier = 3;
+    SaveManager& s = *rig.save;
+    // Two banks of sets are open: four simulations and a hell.
+    s.simulations_completed = 4;
+    s.hell_max_unlocked = 1;
+    s.sets_unlocked = true;
+    s.collected_equipment_ids = {"elem_photon", "elem_neutron"};
+    EquipmentSet photon, neutron;
+    photon.elements[0] = "elem_photon";
+    neutron.elements[0] = "elem_neutron";
+    s.equipment_sets = {photon, neutron};
+    s.active_set = 1;
+    s.equipped_element_ids = neutron.elements;
+    s.inactive_bank_sets = {neutron, photon};
+    s.inactive_bank_active_set = 1;
+
+    // A normal run starts on the first set of the normal bank.
+    gm.reset();
+    EXPECT_FALSE(gm.in_last_stand);
+    EXPECT_EQ(gm.stand_tier, 0);
+    EXPECT_EQ(s.active_set, 0);
+    ASSERT_NE(gm.equipped_elements[0], nullptr);
+    EXPECT_EQ(gm.equipped_elements[0]->item_id, "elem_photon");
+    gm.save_run_state();
+
+    // A last stand switches to the stand bank and its first set.
+    s.last_stand_mode = true;
+    s.stand_tier = 3;
     gm.reset();
     EXPECT_TRUE(gm.in_last_stand);
     EXPECT_EQ(gm.stand_tier, 3);
+    EXPECT_TRUE(s.stand_sets_active);
+    EXPECT_EQ(s.active_set, 0);
+    ASSERT_NE(gm.equipped_elements[0], nullptr);
+    EXPECT_EQ(gm.equipped_elements[0]->item_id, "elem_neutron");
     EXPECT_TRUE(rig.capture->contains("[Stand] tier=3"));
+
+    // Resuming the normal run's checkpoint goes back to the normal bank's selected set.
+    ASSERT_TRUE(gm.restore_run_state());
+    EXPECT_FALSE(gm.in_last_stand);
+    EXPECT_FALSE(s.stand_sets_active);
+    EXPECT_EQ(s.active_set, 0);
+    ASSERT_NE(gm.equipped_elements[0], nullptr);
+    EXPECT_EQ(gm.equipped_elements[0]->item_id, "elem_photon");
 }

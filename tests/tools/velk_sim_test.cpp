@@ -14,7 +14,8 @@ using velk::test::TempDir;
 
 namespace {
 
-const std::string RESOURCES = std::string(VELK_SOURCE_DIR) + "/tests/fixtures/catalogue";
+// The game's own data: its creatures, bosses, items and endergy pages.
+const std::string RESOURCES = VELK_SOURCE_DIR;
 
 SimRunConfig run_config(const TempDir& dir) {
     SimRunConfig c;
@@ -65,6 +66,7 @@ TEST(VelkSimRun, PlaysASeededRunThroughABossIntoTheNextTierTheSameWayTwice) {
     EXPECT_EQ(first.report["stop"], "tier reached");
     EXPECT_EQ(first.report["tier"], 3);
     EXPECT_EQ(first.report["bosses_defeated"], 1);
+    EXPECT_EQ(first.report["bosses_missing"], 0);
     EXPECT_EQ(first.report["kills"], 20 + 35);  // the boss registers no kill
     EXPECT_EQ(first.report["deaths"], 0);
     EXPECT_TRUE(first.report["checkpoint"].get<bool>());
@@ -116,30 +118,86 @@ TEST(VelkSimRun, AResumeContinuesFromTheCheckpointAndGetsTheDueBoss) {
     EXPECT_EQ(boss.report["kills"], 55) << "the boss came before any further kill";
 }
 
+TEST(VelkSimRun, TheFirstRealityEndsInTheGlitchPhaseAndTheRunEndsWithTheDeath) {
+    TempDir dir;
+    const SimOutcome out = sim_run(run_config(dir));
+    ASSERT_EQ(out.exit_code, 0) << out.report.dump();
+    EXPECT_EQ(out.report["stop"], "died");
+    EXPECT_EQ(out.report["tier"], 20) << "the sun closes the first reality";
+    EXPECT_EQ(out.report["phase"], "glitch");
+    // The bosses of tiers 2, 6, 8, 11, 14, 16, 18, 19 and 20 fell.
+    EXPECT_EQ(out.report["bosses_defeated"], 9);
+    EXPECT_EQ(out.report["bosses_missing"], 0);
+    EXPECT_EQ(out.report["deaths"], 1);
+    EXPECT_FALSE(out.report["checkpoint"].get<bool>()) << "a death removes the checkpoint";
+    const Json profile = read_json(dir, "save_data.json");
+    EXPECT_TRUE(profile["sim_exit_available"].get<bool>());
+    EXPECT_TRUE(profile["soleil_ever_killed"].get<bool>());
+    EXPECT_TRUE(profile["dash_unlocked"].get<bool>());
+    EXPECT_TRUE(profile["ray_unlocked"].get<bool>());
+    EXPECT_EQ(profile["best_tier_reached"], 20);
+}
+
+TEST(VelkSimRun, ABossWithoutItsDefinitionDoesNotBlockTheTier) {
+    // A data folder whose tiers 1 and 2 have creatures but no boss.
+    TempDir data, res;
+    std::filesystem::create_directories(res.file("resources/mobs"));
+    for (const char* items : {"equipment", "matrices"})
+        std::filesystem::copy(RESOURCES + "/resources/" + items, res.file("resources/") + items,
+                              std::filesystem::copy_options::recursive);
+    for (const char* mob : {"t1_gluon", "t2_proton"})
+        std::filesystem::copy_file(RESOURCES + "/resources/mobs/" + mob + ".json",
+                                   res.file("resources/mobs/") + mob + ".json");
+    SimRunConfig cfg = run_config(data);
+    cfg.resources_root = res.path();
+    cfg.until_tier = 3;
+    const SimOutcome out = sim_run(cfg);
+    ASSERT_EQ(out.exit_code, 0) << out.report.dump();
+    EXPECT_EQ(out.report["tier"], 3);
+    EXPECT_EQ(out.report["bosses_missing"], 1);
+    EXPECT_EQ(out.report["bosses_defeated"], 0);
+
+    // A tier without any creature is a broken run.
+    std::filesystem::remove(res.file("resources/mobs/t2_proton.json"));
+    TempDir again;
+    cfg.data_dir = again.path();
+    const SimOutcome stuck = sim_run(cfg);
+    EXPECT_EQ(stuck.exit_code, 3);
+    EXPECT_EQ(stuck.report["broken"], "no creature of tier 2 to spawn");
+}
+
 TEST(VelkSimInspect, ReportsWhichCopyOfTheProfileLoadedAndLeavesTheFolderAsItWas) {
+    // Half of the first endergy page bought (the second unlocks) and its attack levels maxed.
     const std::string good = R"({"gold": 4321, "simulations_completed": 2, "hell_max_unlocked": 3,
-        "collected_equipment_ids": ["elem_photon"], "equipped_element_ids": ["elem_photon"],
+        "endergy_purchases": {"end_atk1": 5, "end_hp1": 5, "end_def1": 5},
         "saved_at": 1767000000})";
     const std::string older = R"({"gold": 99, "simulations_completed": 1, "saved_at": 1766000000})";
     const struct {
         const char* label;
         std::map<std::string, std::string> files;
         const char* source;
-        int64_t sims;
+        int64_t sims, pages, reward_base;
+        double atk;
     } cases[] = {
-        {"main save", {{"save_data.json", good}}, "main", 2},
+        {"main save", {{"save_data.json", good}}, "main", 2, 2, 350, 60},
         {"corrupt main, backup",
          {{"save_data.json", "{\"gold\": 12"}, {"save_data.json.bak", older}},
          "backup",
-         1},
+         1,
+         1,
+         300,
+         10},
         {"corrupt main, temporary copy",
          {{"save_data.json", "garbage!!!!!"},
           {"save_data.json.tmp", good},
           {"save_data.json.bak", older}},
          "temporary",
-         2},
-        {"nothing readable", {{"save_data.json", "x"}}, "defaults", 0},
-        {"empty folder", {}, "defaults", 0},
+         2,
+         2,
+         350,
+         60},
+        {"nothing readable", {{"save_data.json", "x"}}, "defaults", 0, 1, 300, 10},
+        {"empty folder", {}, "defaults", 0, 1, 300, 10},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -154,6 +212,9 @@ TEST(VelkSimInspect, ReportsWhichCopyOfTheProfileLoadedAndLeavesTheFolderAsItWas
         EXPECT_TRUE(report["stats"].contains("player_max_hp")) << c.label;
         EXPECT_TRUE(report["weight"].is_number_integer()) << c.label;
         EXPECT_EQ(report["summary"]["weight"], report["weight"]) << c.label;
+        EXPECT_EQ(report["endergy_pages_unlocked"], c.pages) << c.label;
+        EXPECT_EQ(report["reward_base"], c.reward_base) << c.label;
+        EXPECT_DOUBLE_EQ(report["stats"]["atk"].get<double>(), c.atk) << c.label;
         EXPECT_TRUE(report["passive_rate"].is_null()) << c.label;
         EXPECT_EQ(folder_contents(dir.path()), before) << c.label;
         EXPECT_EQ(report["summary"]["normal"]["sims"], c.sims) << c.label;
