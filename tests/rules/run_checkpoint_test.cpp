@@ -85,6 +85,12 @@ TEST(RunCheckpoint, ARoundTripRestoresEveryMemberInANewSession) {
     rig.gm().save_run_state();
     const Json saved = rig.gm().build_run_save();
     ASSERT_TRUE(rig.save->has_run_save());
+    // The stored file: the 70 members and the run scene's pickup record.
+    const Json stored = rig.save->load_run();
+    EXPECT_EQ(saved.size(), 70u);
+    EXPECT_EQ(stored.size(), 71u);
+    EXPECT_EQ(stored["phase_pickups"], (Json{{"sets", 1}}));
+    EXPECT_EQ(stored["hell_level"], rig.save->hell_level);
 
     // The app is killed; a new session resumes.
     GameManager& gm = rig.start();
