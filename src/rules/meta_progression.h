@@ -1,0 +1,50 @@
+#pragma once
+// The permanent-progress half of GameManager in one piece: GameManager owns one and forwards
+// the operations of that half to its parts under their own names.
+#include "rules/meta_absolute_tree.h"
+#include "rules/meta_drops.h"
+#include "rules/meta_hooks.h"
+#include "rules/meta_metacoins.h"
+#include "rules/meta_passive.h"
+#include "rules/meta_quests.h"
+#include "rules/meta_run_counters.h"
+#include "rules/meta_singularity.h"
+#include "rules/meta_storyteller.h"
+
+namespace velk {
+
+struct MetaHooks {
+    MetaRunHooks& run;
+    MetaEndergyHooks& endergy;
+    MetaSpeedrunHooks& speedrun;
+    MetaAccountHooks& account;
+};
+
+class MetaProgression {
+public:
+    MetaProgression(SaveManager& save, Clock& clock, Random& random, Logger& log,
+                    const MetaHooks& hooks)
+        : metacoins(save, hooks.run, hooks.endergy, hooks.speedrun, signals),
+          drops(save, metacoins, hooks.run, random, log, signals),
+          counters(metacoins, hooks.run, hooks.endergy, signals),
+          passive(save, clock, metacoins, hooks.endergy),
+          quests(save, clock, random, hooks.endergy),
+          absolute(save, hooks.run, log),
+          storyteller(save, metacoins, drops, hooks.run, signals),
+          singularity(save, random, hooks.account) {}
+
+    MetaProgression(const MetaProgression&) = delete;
+    MetaProgression& operator=(const MetaProgression&) = delete;
+
+    MetaSignals signals;  // first: the parts keep references to it
+    MetacoinShop metacoins;
+    MetacoinDrops drops;
+    RunCounters counters;
+    PassiveEndergy passive;
+    Quests quests;
+    AbsoluteTree absolute;
+    Storyteller storyteller;
+    SingularityNames singularity;
+};
+
+}  // namespace velk

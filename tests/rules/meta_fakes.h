@@ -1,0 +1,146 @@
+#pragma once
+// Stand-ins for the neighbours of the permanent-progress rules, and a fixture that builds the
+// rules on a fresh profile with a manual clock and a seeded random source.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "profile/save_manager.h"
+#include "rules/meta_progression.h"
+
+namespace velk::test {
+
+struct FakeRun : MetaRunHooks {
+    int derives = 0, checkpoints = 0;
+    bool last_stand = false, singularity = false, boss = false, glitch = false;
+    std::string singularity_label;
+    double loot_bonus = 0;
+    int64_t projectiles = 1;
+    double aspd = 100, res = 0, size = 1, crit = 5;
+    std::map<std::string, std::string> fused_into;  // consumed attack -> owned fusion
+    std::set<std::string> fusions{"bastion", "knock", "nova", "astral"};
+    std::set<std::string> item_defs{"elem_storyteller"};
+    std::set<std::string> owned;
+    std::map<std::string, std::string> attack_keys, matrix_names, item_names;
+
+    void update_derived_stats() override { ++derives; }
+    void checkpoint_run_if_active() override { ++checkpoints; }
+    bool in_last_stand() const override { return last_stand; }
+    bool in_singularity() const override { return singularity; }
+    std::string singularity_name() const override { return singularity_label; }
+    double loot_chance_bonus() const override { return loot_bonus; }
+    bool boss_active() const override { return boss; }
+    bool in_glitch_phase() const override { return glitch; }
+    int64_t projectile_count() const override { return projectiles; }
+    double attack_speed_percent() const override { return aspd; }
+    double resilience_percent() const override { return res; }
+    double projectile_size() const override { return size; }
+    double crit_chance() const override { return crit; }
+    std::string resolve_fusion_id(const std::string& id) const override {
+        auto it = fused_into.find(id);
+        return it == fused_into.end() ? id : it->second;
+    }
+    bool is_fusion_attack(const std::string& id) const override { return fusions.contains(id); }
+    bool has_equipment_definition(const std::string& id) const override {
+        return item_defs.contains(id);
+    }
+    bool owns_equipment(const std::string& id) const override { return owned.contains(id); }
+    void add_owned_equipment(const std::string& id) override { owned.insert(id); }
+    static std::optional<std::string> lookup(const std::map<std::string, std::string>& m,
+                                             const std::string& id) {
+        auto it = m.find(id);
+        if (it == m.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::string> attack_name_key(const std::string& id) const override {
+        return lookup(attack_keys, id);
+    }
+    std::optional<std::string> matrix_display_name(const std::string& id) const override {
+        return lookup(matrix_names, id);
+    }
+    std::optional<std::string> item_display_name(const std::string& id) const override {
+        return lookup(item_names, id);
+    }
+    std::string fmt(double v) const override { return std::to_string(static_cast<long long>(v)); }
+    // The text table answers "<key>" so tests see which key was asked for; a few formats are real.
+    std::string tr(const std::string& key) const override {
+        if (key == "UNLOCK_METACOIN_AMOUNT") return "Bosses can now drop up to %d metacoins.";
+        if (key == "STATS_FMT") return "ATK %s  HP %s  DEF %s  LCK %s";
+        return "<" + key + ">";
+    }
+};
+
+struct FakeEndergy : MetaEndergyHooks {
+    int64_t base = 300;
+    int64_t pages = 1;
+    bool infinite_maxed = false;
+    std::map<std::string, int64_t, std::less<>> stat_counts;
+    std::map<std::string, int64_t, std::less<>> counts;
+    std::map<std::string, std::string, std::less<>> stats_by_id;
+
+    int64_t last_page_cost() const override { return base; }
+    int64_t count_stat_purchases(std::string_view stat) const override {
+        auto it = stat_counts.find(stat);
+        return it == stat_counts.end() ? 0 : it->second;
+    }
+    int64_t purchase_count(std::string_view id) const override {
+        auto it = counts.find(id);
+        return it == counts.end() ? 0 : it->second;
+    }
+    std::optional<std::string> upgrade_stat(std::string_view id) const override {
+        auto it = stats_by_id.find(id);
+        if (it == stats_by_id.end()) return std::nullopt;
+        return it->second;
+    }
+    int64_t pages_unlocked_count() const override { return pages; }
+    bool infinite_costs_maxed() const override { return infinite_maxed; }
+};
+
+struct FakeSpeedrun : MetaSpeedrunHooks {
+    bool is_altered = false;
+    std::vector<std::pair<std::string, int64_t>> grants;
+    bool altered() const override { return is_altered; }
+    void add_grant(const std::string& kind, int64_t amount) override {
+        if (amount > 0) grants.emplace_back(kind, amount);
+    }
+};
+
+struct FakeAccount : MetaAccountHooks {
+    std::string uid, name = "Z_No_Name";
+    std::string user_id() const override { return uid; }
+    std::string player_name() const override { return name; }
+};
+
+class MetaTest : public ::testing::Test {
+protected:
+    MetaTest() : log(capture) {}
+
+    void enter_speedrun(Json wallet_upgrades, std::vector<int64_t> wallet_hells) {
+        save.speedrun_active = true;
+        save.speedrun_wallet = Json{{"metacoin_upgrades", std::move(wallet_upgrades)},
+                                    {"dev_hells_met", wallet_hells}};
+        save.metacoin_upgrades.clear();
+        save.dev_hells_met.clear();
+    }
+    int saves() const { return save.save_count; }
+
+    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
+    Logger log;
+    ManualClock clock;
+    Random random{42};
+    SaveManager save;
+    FakeRun run;
+    FakeEndergy endergy;
+    FakeSpeedrun speedrun;
+    FakeAccount account;
+    MetaProgression meta{save, clock, random, log, MetaHooks{run, endergy, speedrun, account}};
+};
+
+}  // namespace velk::test
