@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "meta_fakes.h"
+
+using namespace velk;
+using velk::test::MetaTest;
+
+class RunCountersTest : public MetaTest {
+protected:
+    RunCounters& c = meta.counters;
+    int counters_changed = 0, holds = 0, freezes = 0;
+    void SetUp() override {
+        meta.signals.run_counters_changed.connect([this] { ++counters_changed; });
+        meta.signals.hold_activated.connect([this] { ++holds; });
+        meta.signals.freeze_activated.connect([this] { ++freezes; });
+        endergy.stats_by_id = {
+            {"end_reroll3", "reroll"}, {"end_ban1", "ban"},   {"end_extra_choice", "extra_choice"},
+            {"end_hold", "hold"},      {"end_hold2", "hold"}, {"end_freeze", "freeze"},
+            {"end_dmg1", "pct_damage"}};
+    }
+    // A purchase of a page record: its count and its kind's total rise together.
+    void buy(const std::string& id) {
+        ++endergy.counts[id];
+        ++endergy.stat_counts[endergy.stats_by_id[id]];
+        c._apply_run_counter_purchase(id);
+    }
+};
+
+TEST_F(RunCountersTest, MidRunPurchasesUpdateTheCountersAtOnce) {
+    endergy.stat_counts = {{"reroll", 2}, {"ban", 1}};
+    c.start_new_run();
+    EXPECT_EQ(c.rerolls_remaining, 2);
+    c.rerolls_remaining = 0;  // both spent
+    buy("end_reroll3");
+    EXPECT_EQ(c.rerolls_remaining, 1);
+    buy("end_ban1");
+    EXPECT_EQ(c.bans_remaining, 2);
+    buy("end_extra_choice");
+    EXPECT_EQ(c.extra_initial_choices, 1);
+    EXPECT_EQ(counters_changed, 3);
+    buy("end_dmg1");  // not a run counter
+    c._apply_run_counter_purchase("end_unknown");
+    EXPECT_EQ(counters_changed, 3);
+}
+
+TEST_F(RunCountersTest, HoldNeedsItsFirstRecordAndKeepsSpentUses) {
+    c.start_new_run();
+    buy("end_hold2");
+    EXPECT_EQ(c.hold_max_uses, 1);
+    EXPECT_FALSE(c.is_hold_unlocked());  // the second record adds a use but unlocks nothing
+    buy("end_hold");
+    EXPECT_TRUE(c.is_hold_unlocked());
+    EXPECT_EQ(c.hold_max_uses, 2);
+
+    run.boss = true;
+    c.activate_hold();
+    EXPECT_FALSE(c.hold_active);
+    EXPECT_EQ(c.hold_uses, 0);  // refused during a boss fight, the use is kept
+    run.boss = false;
+    run.glitch = true;  // hold works in the glitch phase
+    c.activate_hold();
+    EXPECT_TRUE(c.hold_active);
+    EXPECT_DOUBLE_EQ(c.hold_timer, HOLD_DURATION);
+    c.activate_hold();  // already running
+    EXPECT_EQ(c.hold_uses, 1);
+    c.hold_active = false;
+    c.activate_hold();
+    c.hold_active = false;
+    c.activate_hold();  // both uses spent
+    EXPECT_EQ(c.hold_uses, 2);
+    EXPECT_FALSE(c.hold_active);
+    EXPECT_EQ(holds, 2);
+}
+
+TEST_F(RunCountersTest, FreezeIsRefusedInTheGlitchPhase) {
+    buy("end_freeze");
+    c.start_new_run();
+    EXPECT_EQ(c.freeze_max_uses, 1);
+    run.glitch = true;
+    c.activate_freeze();
+    EXPECT_FALSE(c.freeze_active);
+    run.glitch = false;
+    run.boss = true;  // freeze works in a boss fight
+    c.activate_freeze();
+    EXPECT_TRUE(c.freeze_active);
+    EXPECT_DOUBLE_EQ(c.freeze_timer, FREEZE_DURATION);
+    EXPECT_EQ(freezes, 1);
+}
+
+TEST_F(RunCountersTest, RunFeaturesFromSinglePurchases) {
+    EXPECT_FALSE(c.is_radar_unlocked());
+    EXPECT_EQ(c.get_free_tier_bonus_count(), 0);
+    endergy.counts = {{"end_radar", 1},
+                      {"end_radar_dist", 1},
+                      {"end_free_tier2", 1},
+                      {"end_free_tier3", 1},
+                      {"end_freeze", 1}};
+    EXPECT_TRUE(c.is_radar_unlocked());
+    EXPECT_TRUE(c.is_radar_distance_unlocked());
+    EXPECT_EQ(c.get_free_tier_bonus_count(), 2);
+    EXPECT_TRUE(c.is_freeze_unlocked());
+}
+
+TEST_F(RunCountersTest, ExplorationBonusesScaleExceptProjectiles) {
+    save.metacoin_upgrades["explo_pickup"] = 2;  // x2.0
+    c.apply_phase_bonus("proj_size", 0.1, true);
+    c.apply_phase_bonus("projectile", 1.0, true);
+    c.apply_phase_bonus("crit_damage", 4.0);
+    c.apply_phase_bonus("bogus", 5.0);
+    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_size, 0.2);
+    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_aura_size, 0.1);
+    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_proj, 1.0);
+    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_cdmg, 8.0);
+    EXPECT_EQ(c.acc.collected_major_stats, (std::vector<std::string>{"proj_size", "projectile"}));
+    EXPECT_EQ(run.derives, 4);
+    c.mark_major_collected("projectile");
+    c.mark_major_collected("damage");
+    EXPECT_EQ(c.acc.collected_major_stats.size(), 3u);
+    c.start_new_run();
+    EXPECT_TRUE(c.acc.collected_major_stats.empty());
+    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_size, 0.0);
+}
+
+TEST_F(RunCountersTest, ExplorationStatCaps) {
+    struct Case {
+        const char* stat;
+        std::function<void()> at_cap, below;
+    };
+    const Case cases[] = {
+        {"projectile", [&] { run.projectiles = 20; }, [&] { run.projectiles = 19; }},
+        {"attack_speed", [&] { run.aspd = 500; }, [&] { run.aspd = 499.9; }},
+        {"resilience", [&] { run.res = 90; }, [&] { run.res = 89.9; }},
+        {"proj_size", [&] { run.size = 5.0; }, [&] { run.size = 4.99; }},
+        {"crit_chance", [&] { run.crit = 150; }, [&] { run.crit = 149; }},
+    };
+    for (const Case& k : cases) {
+        k.below();
+        EXPECT_FALSE(c.is_phase_stat_maxed(k.stat)) << k.stat;
+        k.at_cap();
+        EXPECT_TRUE(c.is_phase_stat_maxed(k.stat)) << k.stat;
+    }
+    EXPECT_FALSE(c.is_phase_stat_maxed("damage"));
+    save.metacoin_upgrades["crit_cap"] = 1;  // overcrit moves the crit cap to 199
+    run.crit = 150;
+    EXPECT_FALSE(c.is_phase_stat_maxed("crit_chance"));
+    run.crit = 199;
+    EXPECT_TRUE(c.is_phase_stat_maxed("crit_chance"));
+}
+
+TEST_F(RunCountersTest, BonusTextShowsTheMultipliedValue) {
+    const auto& size = PHASE_BONUS_POOL[8];
+    const auto& proj = PHASE_BONUS_POOL[5];
+    const auto& mini_crit = MINI_PICKUP_POOL[2];
+    EXPECT_EQ(c.exploration_bonus_text(size), "+10%");
+    save.metacoin_upgrades["explo_pickup"] = 1;  // x1.5
+    EXPECT_EQ(c.exploration_bonus_text(size), "+15%");
+    EXPECT_EQ(c.exploration_bonus_text(mini_crit), "+1.5%");
+    EXPECT_EQ(c.exploration_bonus_text(proj), "+1");
+}
