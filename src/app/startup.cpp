@@ -1,9 +1,11 @@
 #include "app/app.h"
+#include "profile/save_manager.h"
 
 namespace velk {
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
+    services.emplace<SaveManager>(services);  // first: the others read the profile at start
 }
 
 void register_scenes(SceneTree& tree, Services&) {

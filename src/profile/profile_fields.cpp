@@ -1,0 +1,350 @@
+#include "profile/profile_fields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velk {
+
+std::string json_to_text(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_null()) return "";
+    return to_json_text(v);
+}
+
+int64_t json_to_whole(const Json& v, int64_t fallback) {
+    return json_as_int(v).value_or(fallback);
+}
+
+int64_t whole_part(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+    if (v <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(v);
+}
+
+std::vector<std::string> eight_slots(const std::vector<std::string>& ids) {
+    std::vector<std::string> out(8);
+    for (size_t i = 0; i < 8 && i < ids.size(); ++i) out[i] = ids[i];
+    return out;
+}
+
+AbsoluteNode absolute_node_from_json(const Json& j) {
+    AbsoluteNode out;
+    if (!j.is_object()) return out;
+    if (auto* t = json_find(j, "type")) out.type = json_to_text(*t);
+    if (auto* c = json_find(j, "choice")) out.choice = json_to_text(*c);
+    out.level = json_int(j, "level", 0);
+    return out;
+}
+
+namespace {
+
+// ---- Writing a field's value
+
+Json to_value(bool v) {
+    return v;
+}
+Json to_value(int64_t v) {
+    return v;
+}
+Json to_value(double v) {
+    return v;
+}
+Json to_value(const EndergyBalance& v) {
+    return v.value();
+}
+Json to_value(const std::string& v) {
+    return v;
+}
+Json to_value(const Json& v) {
+    return v;
+}
+Json to_value(const AbsoluteNode& n) {
+    return Json{{"type", n.type}, {"choice", n.choice}, {"level", n.level}};
+}
+Json to_value(const EquipmentSet& s) {
+    return Json{{"noyau", s.noyau}, {"coeur", s.coeur}, {"elements", s.elements}};
+}
+template <class T>
+Json to_value(const std::vector<T>& list) {
+    Json out = Json::array();
+    for (const auto& e : list) out.push_back(to_value(e));
+    return out;
+}
+template <class T>
+Json to_value(const std::map<std::string, T>& map) {
+    Json out = Json::object();
+    for (const auto& [k, v] : map) out[k] = to_value(v);
+    return out;
+}
+
+// ---- Reading a stored value into the field's type; false when the kind does not fit
+
+bool from_value(const Json& j, bool& out) {
+    if (j.is_boolean())
+        out = j.get<bool>();
+    else if (j.is_number())
+        out = j.get<double>() != 0.0;
+    else
+        return false;
+    return true;
+}
+bool from_value(const Json& j, int64_t& out) {
+    auto v = json_as_int(j);
+    if (!v) return false;
+    out = *v;
+    return true;
+}
+bool from_value(const Json& j, double& out) {
+    auto v = json_as_num(j);
+    if (!v) return false;
+    out = *v;
+    return true;
+}
+bool from_value(const Json& j, EndergyBalance& out) {
+    auto v = json_as_num(j);
+    if (!v) return false;
+    out = *v;
+    return true;
+}
+bool from_value(const Json& j, std::string& out) {
+    out = json_to_text(j);
+    return true;
+}
+// Records of the save are maps; anything else stays at the default.
+bool from_value(const Json& j, Json& out) {
+    if (!j.is_object()) return false;
+    out = j;
+    return true;
+}
+bool from_value(const Json& j, AbsoluteNode& out) {
+    out = absolute_node_from_json(j);
+    return true;
+}
+bool from_value(const Json& j, EquipmentSet& out) {
+    out = EquipmentSet{};
+    if (!j.is_object()) return true;
+    if (auto* n = json_find(j, "noyau")) out.noyau = json_to_text(*n);
+    if (auto* c = json_find(j, "coeur")) out.coeur = json_to_text(*c);
+    if (auto* e = json_find(j, "elements"); e && e->is_array())
+        for (size_t i = 0; i < 8 && i < e->size(); ++i) out.elements[i] = json_to_text((*e)[i]);
+    return true;
+}
+template <class T>
+bool from_value(const Json& j, std::vector<T>& out) {
+    if (!j.is_array()) return false;
+    out.clear();
+    out.reserve(j.size());
+    for (const auto& e : j) {
+        T v{};
+        if (from_value(e, v)) out.push_back(std::move(v));
+    }
+    return true;
+}
+template <class T>
+bool from_value(const Json& j, std::map<std::string, T>& out) {
+    if (!j.is_object()) return false;
+    out.clear();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        T v{};
+        if (from_value(it.value(), v)) out.emplace(it.key(), std::move(v));
+    }
+    return true;
+}
+
+template <auto M>
+ProfileField field(std::string_view key) {
+    return ProfileField{
+        key,
+        std::find(SaveManager::PROFILE_KEYS.begin(), SaveManager::PROFILE_KEYS.end(), key) !=
+            SaveManager::PROFILE_KEYS.end(),
+        [](const ProfileRecord& r) { return to_value(r.*M); },
+        [](ProfileRecord& r, const Json& v) {
+            if (!from_value(v, r.*M)) r.*M = profile_defaults().*M;
+        },
+        [](ProfileRecord& r) { r.*M = profile_defaults().*M; },
+    };
+}
+
+#define VELK_FIELD(name) field<&ProfileRecord::name>(#name)
+
+std::vector<ProfileField> build_fields() {
+    return {
+        // Settings
+        VELK_FIELD(use_joystick),
+        VELK_FIELD(controls_asked),
+        VELK_FIELD(sound_enabled),
+        VELK_FIELD(sfx_volume),
+        VELK_FIELD(music_volume),
+        VELK_FIELD(menu_sounds_enabled),
+        VELK_FIELD(selection_sounds_enabled),
+        VELK_FIELD(hud_level_up),
+        VELK_FIELD(radar_circle),
+        VELK_FIELD(dash_double_tap),
+        VELK_FIELD(show_clock),
+        VELK_FIELD(edge_buttons_mode),
+        VELK_FIELD(show_enemy_list),
+        VELK_FIELD(events_disabled),
+        VELK_FIELD(projectiles_transparent),
+        VELK_FIELD(projectiles_display_pct),
+        VELK_FIELD(light_lightning),
+        VELK_FIELD(fx_opacity),
+        VELK_FIELD(pad_enabled),
+        VELK_FIELD(kb_layout),
+        VELK_FIELD(hud_advanced_stats),
+        VELK_FIELD(black_background),
+        VELK_FIELD(show_damage_info),
+        VELK_FIELD(language),
+        VELK_FIELD(player_name),
+        // Modes
+        VELK_FIELD(simulation_mode),
+        VELK_FIELD(hell_level),
+        VELK_FIELD(hell_max_unlocked),
+        VELK_FIELD(last_stand_mode),
+        VELK_FIELD(stand_tier),
+        VELK_FIELD(last_stand_best_wave),
+        VELK_FIELD(last_stand_ever_played),
+        VELK_FIELD(final_stand_best_wave),
+        VELK_FIELD(final_stand_ever_played),
+        VELK_FIELD(ultimate_stand_best_wave),
+        VELK_FIELD(ultimate_stand_ever_played),
+        VELK_FIELD(last_hell_picked),
+        // Currencies
+        VELK_FIELD(gold),
+        VELK_FIELD(endergy),
+        VELK_FIELD(absolute),
+        VELK_FIELD(total_absolute_earned),
+        VELK_FIELD(pending_absolute),
+        VELK_FIELD(metacoins),
+        VELK_FIELD(pending_metacoins),
+        VELK_FIELD(metacoin_upgrades),
+        // Equipment
+        VELK_FIELD(collected_matrix_ids),
+        VELK_FIELD(equipped_matrix_id),
+        VELK_FIELD(collected_equipment_ids),
+        VELK_FIELD(equipped_noyau_id),
+        VELK_FIELD(equipped_coeur_id),
+        VELK_FIELD(equipped_element_ids),
+        VELK_FIELD(element_slots_unlocked),
+        VELK_FIELD(attack_slots_unlocked),
+        VELK_FIELD(equipment_reality_levels),
+        VELK_FIELD(sin_item_hell_levels),
+        VELK_FIELD(active_set),
+        VELK_FIELD(equipment_sets),
+        VELK_FIELD(sets_unlocked),
+        VELK_FIELD(max_sets),
+        VELK_FIELD(stand_sets_active),
+        VELK_FIELD(inactive_bank_sets),
+        VELK_FIELD(inactive_bank_active_set),
+        VELK_FIELD(absolute_nodes),
+        // Unlocks
+        VELK_FIELD(dash_unlocked),
+        VELK_FIELD(tentacle_unlocked),
+        VELK_FIELD(rebond_unlocked),
+        VELK_FIELD(anneau_unlocked),
+        VELK_FIELD(vif_unlocked),
+        VELK_FIELD(pulse_unlocked),
+        VELK_FIELD(nef_unlocked),
+        VELK_FIELD(ray_unlocked),
+        VELK_FIELD(gravitation_unlocked),
+        VELK_FIELD(cosmic_unlocked),
+        VELK_FIELD(eclair_unlocked),
+        VELK_FIELD(stars_unlocked),
+        VELK_FIELD(alcoves_unlocked),
+        // Endergy upgrades
+        VELK_FIELD(endergy_ever_collected),
+        VELK_FIELD(endergy_upgrades_unlocked),
+        VELK_FIELD(endergy_purchases),
+        VELK_FIELD(total_endergy_earned_in_reality),
+        VELK_FIELD(last_endergy_collection),
+        VELK_FIELD(endergy_storage_hours),
+        // Progress
+        VELK_FIELD(has_played),
+        VELK_FIELD(simulations_completed),
+        VELK_FIELD(soleil_ever_killed),
+        VELK_FIELD(sim_exit_available),
+        VELK_FIELD(daily_best_level),
+        VELK_FIELD(daily_best_date),
+        VELK_FIELD(best_tier_reached),
+        VELK_FIELD(has_seen_deus_cinematic),
+        // Codex
+        VELK_FIELD(ever_looted_ids),
+        VELK_FIELD(ever_fused_ids),
+        VELK_FIELD(ever_seen_elite_names),
+        VELK_FIELD(ever_seen_tier99_names),
+        VELK_FIELD(ever_seen_hard_mode_names),
+        VELK_FIELD(ever_seen_deus_hell),
+        VELK_FIELD(ever_seen_deus_hell_x),
+        // Leagues and account
+        VELK_FIELD(cloud_pvp_tier),
+        VELK_FIELD(cloud_pool_id),
+        VELK_FIELD(last_rewarded_pool_id),
+        VELK_FIELD(yesterday_pool_data),
+        VELK_FIELD(cached_top_names),
+        VELK_FIELD(firebase_user_id),
+        VELK_FIELD(firebase_refresh_token),
+        VELK_FIELD(cloud_synced),
+        // Quests
+        VELK_FIELD(quests_unlocked),
+        VELK_FIELD(daily_quest_ids),
+        VELK_FIELD(daily_quest_progress),
+        VELK_FIELD(daily_quest_collected),
+        VELK_FIELD(daily_quest_bonus_collected),
+        VELK_FIELD(daily_quest_date),
+        VELK_FIELD(weekly_quest_ids),
+        VELK_FIELD(weekly_quest_progress),
+        VELK_FIELD(weekly_quest_collected),
+        VELK_FIELD(weekly_quest_bonus_collected),
+        VELK_FIELD(weekly_quest_date),
+        VELK_FIELD(quest_sub_tab),
+        // Storyteller
+        VELK_FIELD(dev_hells_met),
+        VELK_FIELD(dev_final_dialogue_seen),
+        VELK_FIELD(dev_steam_key),
+        VELK_FIELD(dev_finish_date),
+        VELK_FIELD(dev_finish_build),
+        VELK_FIELD(dev_finish_snapshot),
+        // Achievements
+        VELK_FIELD(achievements_unlocked),
+        VELK_FIELD(achievements_reported),
+        VELK_FIELD(bosses_defeated),
+        // Ascension
+        VELK_FIELD(ascension_unlocked),
+        VELK_FIELD(ascension_active),
+        VELK_FIELD(ascension_entity_skin),
+        VELK_FIELD(ascension_tier_fixed),
+        VELK_FIELD(ascension_pool_reset),
+        VELK_FIELD(inactive_profile),
+        // Speedrun
+        VELK_FIELD(speedrun_unlocked),
+        VELK_FIELD(applied_grant_ids),
+        VELK_FIELD(speedrun_ledger),
+        // Bookkeeping
+        VELK_FIELD(saved_at),
+        VELK_FIELD(play_seconds),
+        VELK_FIELD(hide_rate_popup),
+    };
+}
+
+#undef VELK_FIELD
+
+}  // namespace
+
+const ProfileRecord& profile_defaults() {
+    static const ProfileRecord defaults;
+    return defaults;
+}
+
+const std::vector<ProfileField>& profile_fields() {
+    static const std::vector<ProfileField> fields = build_fields();
+    return fields;
+}
+
+const ProfileField* find_profile_field(std::string_view key) {
+    for (const auto& f : profile_fields())
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+}  // namespace velk

@@ -1,0 +1,466 @@
+#include "profile/save_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/node.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "profile/profile_fields.h"
+
+namespace velk {
+
+const std::array<std::string_view, 77> SaveManager::PROFILE_KEYS = {
+    // Modes and records
+    "simulation_mode", "hell_level", "hell_max_unlocked", "last_stand_mode", "stand_tier",
+    "last_stand_best_wave", "last_stand_ever_played", "final_stand_best_wave",
+    "final_stand_ever_played", "ultimate_stand_best_wave", "ultimate_stand_ever_played",
+    // Currencies
+    "gold", "endergy",
+    // Equipment
+    "collected_matrix_ids", "equipped_matrix_id", "collected_equipment_ids", "equipped_noyau_id",
+    "equipped_coeur_id", "equipped_element_ids", "element_slots_unlocked", "attack_slots_unlocked",
+    "equipment_reality_levels", "sin_item_hell_levels", "active_set", "equipment_sets",
+    "sets_unlocked", "max_sets", "stand_sets_active", "inactive_bank_sets",
+    "inactive_bank_active_set",
+    // Unlocks
+    "dash_unlocked", "tentacle_unlocked", "rebond_unlocked", "anneau_unlocked", "vif_unlocked",
+    "pulse_unlocked", "nef_unlocked", "ray_unlocked", "gravitation_unlocked", "cosmic_unlocked",
+    "eclair_unlocked", "stars_unlocked", "alcoves_unlocked",
+    // Endergy upgrades
+    "endergy_ever_collected", "endergy_upgrades_unlocked", "endergy_purchases",
+    "total_endergy_earned_in_reality", "last_endergy_collection", "endergy_storage_hours",
+    // Progress
+    "has_played", "simulations_completed", "soleil_ever_killed", "sim_exit_available",
+    "daily_best_level", "daily_best_date", "best_tier_reached", "has_seen_deus_cinematic",
+    // Codex
+    "ever_seen_elite_names", "ever_seen_tier99_names", "ever_seen_hard_mode_names",
+    "ever_seen_deus_hell", "ever_seen_deus_hell_x",
+    // Leagues
+    "cloud_pvp_tier", "cloud_pool_id", "last_rewarded_pool_id", "yesterday_pool_data",
+    // Quests
+    "daily_quest_ids", "daily_quest_progress", "daily_quest_collected",
+    "daily_quest_bonus_collected", "daily_quest_date", "weekly_quest_ids", "weekly_quest_progress",
+    "weekly_quest_collected", "weekly_quest_bonus_collected", "weekly_quest_date", "quest_sub_tab"};
+
+const std::array<std::string_view, 23> SaveManager::SPEEDRUN_CARRIED_KEYS = {
+    "use_joystick",
+    "sound_enabled",
+    "sfx_volume",
+    "music_volume",
+    "menu_sounds_enabled",
+    "selection_sounds_enabled",
+    "hud_level_up",
+    "radar_circle",
+    "dash_double_tap",
+    "show_clock",
+    "edge_buttons_mode",
+    "show_enemy_list",
+    "projectiles_transparent",
+    "projectiles_display_pct",
+    "light_lightning",
+    "fx_opacity",
+    "pad_enabled",
+    "hud_advanced_stats",
+    "black_background",
+    "show_damage_info",
+    "language",
+    "player_name",
+    "kb_layout"};
+
+const std::array<std::string_view, 19> SaveManager::SPEEDRUN_GIVEN_PURCHASES = {
+    "end_radar",         "end_radar_dist",    "end_dps_meter",     "end_pickup1",
+    "end_pickup2",       "end_4th_choice",    "end_5th_choice",    "end_extra_choice0",
+    "end_extra_choice",  "end_info_skills",   "end_info_bestiary", "end_event_toggle",
+    "end_passive_mult1", "end_passive_mult",  "end_passive_mult2", "end_passive_mult3",
+    "end_passive_mult4", "end_passive_mult5", "end_passive_mult6"};
+
+EndergyBalance& EndergyBalance::operator=(double v) {
+    if (v == value_) return *this;
+    if (owner_) owner_->_log_endergy_change(value_, v);
+    value_ = v;
+    return *this;
+}
+
+namespace {
+
+// Steps the play-time clock every frame, paused or not.
+class PlayClock : public Node {
+public:
+    explicit PlayClock(SaveManager& save) : Node("SaveManagerClock"), save_(save) {
+        set_process_mode(ProcessMode::Always);
+    }
+    void _process(double dt) override { save_._process(dt); }
+
+private:
+    SaveManager& save_;
+};
+
+}  // namespace
+
+SaveManager::SaveManager(Services& services)
+    : SAVE_PATH(services.os().dev_environment ? "save_data_editor.json" : "save_data.json"),
+      services_(services) {
+    endergy.owner_ = this;
+    if (SceneTree* tree = services_.tree()) play_clock_ = tree->root()->add<PlayClock>(*this);
+    // The portrait lock belongs to the mobile ports; a desktop window has no orientation.
+    load_data();
+    launch_saved_at = saved_at;
+    if (launch_saved_at <= 0 && services_.data().exists(SAVE_PATH))
+        launch_saved_at = services_.data().modified_time(SAVE_PATH).value_or(0);
+    if (language.empty()) language = _detect_language();
+}
+
+SaveManager::~SaveManager() {
+    if (Node* clock = play_clock_.get(); clock && clock->parent())
+        clock->parent()->remove_child(clock);
+}
+
+bool SaveManager::is_pc_emulator(const OsInfo& os) {
+    return os.platform_name == "Android" && os.architecture == "x86_64";
+}
+
+std::string SaveManager::_detect_language() const {
+    static constexpr std::array<std::string_view, 8> known = {"fr", "en", "es", "de",
+                                                              "it", "ja", "zh", "ko"};
+    std::string code = services_.os().system_language.substr(0, 2);
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (auto k : known)
+        if (code == k) return code;
+    return "en";
+}
+
+void SaveManager::_process(double delta) {
+    if (delta > 0.0) _play_accum += std::min(delta, 1.0);
+}
+
+// ---- Paths
+
+std::string SaveManager::_file_name(std::string_view base) const {
+    return std::string(base) + (services_.os().dev_environment ? "_editor.json" : ".json");
+}
+std::string SaveManager::_speedrun_save_path() const {
+    return _file_name("speedrun_save");
+}
+std::string SaveManager::_speedrun_run_path() const {
+    return _file_name("speedrun_run_save");
+}
+std::string SaveManager::_shards_floor_path() const {
+    return _file_name("speedrun_shards_floor");
+}
+std::string SaveManager::save_path() const {
+    return speedrun_active ? _speedrun_save_path() : SAVE_PATH;
+}
+std::string SaveManager::run_path() const {
+    return speedrun_active ? _speedrun_run_path() : _file_name("run_save");
+}
+bool SaveManager::_dev_build() const {
+    return services_.os().dev_environment;
+}
+std::string SaveManager::_dev_slot_path(int slot) const {
+    return "dev_save_slot_" + std::to_string(slot) + ".json";
+}
+
+bool SaveManager::_is_secret_file(std::string_view path) const {
+    return path == SAVE_PATH || path == _speedrun_save_path() ||
+           path.substr(0, 14) == "dev_save_slot_";
+}
+
+LeagueAccount* SaveManager::_league() const {
+    return services_.find<LeagueAccount>();
+}
+AudioOutput* SaveManager::_audio() const {
+    return services_.find<AudioOutput>();
+}
+
+void SaveManager::_register_secrets() {
+    Logger& log = services_.log();
+    if (!firebase_refresh_token.empty()) log.add_secret(firebase_refresh_token);
+    if (!dev_steam_key.empty()) log.add_secret(dev_steam_key);
+}
+
+// ---- Atomic JSON files
+
+bool SaveManager::_atomic_write(std::string_view path, std::string_view content, bool owner_only) {
+    DataDir& data = services_.data();
+    Logger& log = services_.log();
+    const std::string main(path), tmp = main + ".tmp", bak = main + ".bak";
+    WriteOptions opts;
+    opts.owner_only = owner_only || _is_secret_file(main);
+    // On the disk before any rename, so a power loss can't leave an empty main file.
+    opts.durable = true;
+    if (!data.write(tmp, content, opts)) {
+        log.warn("Save", "Cannot open tmp file: " + tmp);
+        return false;
+    }
+    auto back = data.read(tmp);
+    if (!back) {
+        log.warn("Save", "Cannot verify tmp file");
+        return false;
+    }
+    if (back->size() < 10) {
+        log.warn("Save", "Tmp file too short, aborting save");
+        return false;
+    }
+    // Between these renames there is no main file; loading reads the .tmp copy then.
+    if (data.exists(main)) data.rename(main, bak);
+    if (!data.rename(tmp, main)) {
+        log.warn("Save", "Cannot move tmp file into place: " + main);
+        return false;
+    }
+    if (!data.sync()) {
+        log.warn("Save", "Cannot flush the data folder after writing " + main);
+        return false;
+    }
+    return true;
+}
+
+std::optional<Json> SaveManager::_read_json_file(std::string_view path) {
+    auto text = services_.data().read(path);
+    if (!text || text->size() < 10) return std::nullopt;
+    auto parsed = parse_json(*text);
+    if (!parsed || !parsed.value->is_object()) return std::nullopt;
+    return std::move(*parsed.value);
+}
+
+std::optional<Json> SaveManager::_read_with_recovery(const std::string& path, bool is_profile) {
+    Logger& log = services_.log();
+    std::optional<Json> obj;
+    if (is_profile) {
+        obj = _read_json_file(path);
+    } else if (auto text = services_.data().read(path)) {
+        // A checkpoint has no minimum length.
+        if (auto parsed = parse_json(*text); parsed && parsed.value->is_object())
+            obj = std::move(*parsed.value);
+    }
+    const char* what = is_profile ? "Main save" : "Run save";
+    if (!obj) {
+        obj = _read_json_file(path + ".tmp");
+        if (obj) log.warn("Save", std::string(what) + " missing, restored from tmp");
+    }
+    if (!obj) {
+        obj = _read_json_file(path + ".bak");
+        if (obj) log.warn("Save", std::string(what) + " corrupted, restored from backup");
+    }
+    // A copy found while the main file is gone becomes the main file again.
+    if (obj && !services_.data().exists(path)) _atomic_write(path, to_json_text(*obj));
+    return obj;
+}
+
+void SaveManager::_remove_with_twins(const std::string& path) {
+    DataDir& data = services_.data();
+    for (const std::string& name : {path, path + ".bak", path + ".tmp"})
+        if (data.exists(name)) data.remove(name);
+}
+
+// ---- The profile
+
+void SaveManager::_stamp_save_time() {
+    saved_at = services_.clock().unix_seconds();
+    double whole = std::floor(_play_accum);
+    play_seconds += static_cast<int64_t>(whole);
+    _play_accum -= whole;
+}
+
+Json SaveManager::save_object() const {
+    Json obj = Json::object();
+    for (const auto& f : profile_fields()) obj[f.key] = f.save(*this);
+    obj["endergy"] = std::min(endergy.value(), ENDERGY_MAX);
+    if (LeagueAccount* league = _league();
+        league && league->league_signed_in() && league->league_profile_loaded()) {
+        obj["cloud_pvp_tier"] = std::max(league->league_tier(), cloud_pvp_tier);
+        obj["cloud_pool_id"] = league->league_pool_id();
+    }
+    if (speedrun_active) {
+        obj["speedrun_date"] = speedrun_date;
+        obj["speedrun_variant"] = speedrun_variant;
+    }
+    return obj;
+}
+
+bool SaveManager::_write_save_object(const Json& obj) {
+    _register_secrets();
+    return _atomic_write(save_path(), to_json_text(obj), true);
+}
+
+bool SaveManager::save_data() {
+    _stamp_save_time();
+    return _write_save_object(save_object());
+}
+
+bool SaveManager::load_data() {
+    auto obj = _read_with_recovery(save_path(), true);
+    if (!obj) return false;
+    _apply_profile_object(*obj);
+    return true;
+}
+
+void SaveManager::_apply_profile_keys(const Json& obj, const std::string& endergy_hint,
+                                      bool profile_only) {
+    for (const auto& f : profile_fields()) {
+        if (f.key == "endergy" || (profile_only && !f.per_profile)) continue;
+        if (const Json* v = json_find(obj, f.key))
+            f.load(*this, *v);
+        else
+            f.reset(*this);
+    }
+    equipped_element_ids = eight_slots(equipped_element_ids);
+    endergy_log_hint = endergy_hint;
+    endergy = std::max(json_num(obj, "endergy", 0.0), 0.0);
+    endergy = std::min(endergy.value(), ENDERGY_MAX);
+}
+
+void SaveManager::_apply_profile_object(const Json& obj) {
+    // Every key absent from the file takes its default, so a re-load (speedrun, cloud restore,
+    // developer slot) never keeps values of the profile that was live before.
+    _apply_profile_keys(obj, "chargement_save", false);
+
+    fx_opacity = std::clamp<int64_t>(fx_opacity, 0, 100);
+    // Saves from before numbered hell levels.
+    if (!json_find(obj, "hell_level")) {
+        if (json_bool(obj, "very_hard_mode"))
+            hell_level = 2;
+        else if (json_bool(obj, "hard_mode"))
+            hell_level = 1;
+    }
+    if (!json_find(obj, "hell_max_unlocked")) {
+        if (json_bool(obj, "very_hard_mode_unlocked"))
+            hell_max_unlocked = 2;
+        else if (json_bool(obj, "hard_mode_unlocked"))
+            hell_max_unlocked = 1;
+    }
+    last_hell_picked = std::max<int64_t>(last_hell_picked, 13);
+    for (auto& name : ever_seen_elite_names)
+        if (name == "Col. Joe Crusher") name = "Lt. John Crusher";
+    metacoins = std::max<int64_t>(metacoins, 0);
+    pending_metacoins = std::max<int64_t>(pending_metacoins, 0);
+    pending_absolute = std::max(pending_absolute, 0.0);
+    achievements_reported.try_emplace("gc");
+    achievements_reported.try_emplace("gp");
+    play_seconds = std::max<int64_t>(play_seconds, 0);
+    _register_secrets();
+
+    _apply_shards_floor();
+    _sync_carried_purchases();
+    _raise_reality_levels();
+}
+
+void SaveManager::_sync_carried_purchases() {
+    if (!ascension_active || inactive_profile.empty()) return;
+    const Json* normal = json_find(inactive_profile, "endergy_purchases");
+    for (auto id : CARRIED_ENDERGY_PURCHASES) {
+        int64_t bought = normal ? json_int(*normal, id, 0) : 0;
+        auto it = endergy_purchases.find(std::string(id));
+        int64_t live = it == endergy_purchases.end() ? 0 : it->second;
+        if (bought >= 1 && live < 1) endergy_purchases[std::string(id)] = 1;
+    }
+}
+
+void SaveManager::_raise_reality_levels() {
+    if (simulations_completed <= 0) return;
+    bool changed = false;
+    auto raise = [&](const std::vector<std::string>& ids) {
+        for (const auto& id : ids) {
+            if (std::find(GLITCH_ETERNAL_IDS.begin(), GLITCH_ETERNAL_IDS.end(), id) !=
+                GLITCH_ETERNAL_IDS.end())
+                continue;
+            int64_t& level = equipment_reality_levels[id];
+            if (level < simulations_completed) {
+                level = simulations_completed;
+                changed = true;
+            }
+        }
+    };
+    raise(collected_equipment_ids);
+    raise(collected_matrix_ids);
+    if (changed) save_data();
+}
+
+// ---- The run checkpoint
+
+bool SaveManager::has_run_save() {
+    const std::string path = run_path();
+    if (services_.data().exists(path)) return true;
+    // A crash between the two renames of a checkpoint write leaves only its copies.
+    return _read_json_file(path + ".tmp") || _read_json_file(path + ".bak");
+}
+
+bool SaveManager::save_run(const Json& data) {
+    return _atomic_write(run_path(), to_json_text(data));
+}
+
+Json SaveManager::load_run() {
+    return _read_with_recovery(run_path(), false).value_or(Json::object());
+}
+
+void SaveManager::clear_run_save() {
+    _remove_with_twins(run_path());
+}
+
+// ---- Shards floor
+
+int64_t SaveManager::shards_floor() {
+    if (_shards_floor >= 0) return _shards_floor;
+    _shards_floor = 0;
+    if (auto obj = _read_json_file(_shards_floor_path())) {
+        if (const Json* s = json_find(*obj, "shards"); s && s->is_number())
+            _shards_floor = std::max<int64_t>(json_to_whole(*s), 0);
+    }
+    return _shards_floor;
+}
+
+void SaveManager::note_shards(int64_t total) {
+    if (total <= shards_floor()) return;
+    _shards_floor = total;
+    _atomic_write(_shards_floor_path(), to_json_text(Json{{"shards", total}}));
+}
+
+void SaveManager::_apply_shards_floor() {
+    if (speedrun_active) return;
+    int64_t loaded = 0;
+    if (const Json* s = json_find(speedrun_ledger, "shards"); s && s->is_number())
+        loaded = std::max<int64_t>(json_to_whole(*s), 0);
+    int64_t floor = shards_floor();
+    if (loaded < floor) {
+        speedrun_ledger["shards"] = floor;
+        services_.log().info("Save", "Fragments de puissance remis à " + std::to_string(floor) +
+                                         " (sauvegarde chargée : " + std::to_string(loaded) + ")");
+    } else if (loaded > floor) {
+        note_shards(loaded);
+    }
+}
+
+void SaveManager::dev_set_shards_floor(int64_t n) {
+    if (!_dev_build()) return;
+    _shards_floor = std::max<int64_t>(n, 0);
+    _atomic_write(_shards_floor_path(), to_json_text(Json{{"shards", _shards_floor}}));
+}
+
+// ---- Developer slots
+
+bool SaveManager::dev_slot_exists(int slot) {
+    return _dev_build() && services_.data().exists(_dev_slot_path(slot));
+}
+
+bool SaveManager::dev_backup_slot(int slot) {
+    if (!_dev_build() || speedrun_active) return false;
+    if (!save_data()) return false;
+    auto text = services_.data().read(SAVE_PATH);
+    if (!text) return false;
+    return _atomic_write(_dev_slot_path(slot), *text, true);
+}
+
+bool SaveManager::dev_restore_slot(int slot) {
+    if (!_dev_build() || speedrun_active || !dev_slot_exists(slot)) return false;
+    auto text = services_.data().read(_dev_slot_path(slot));
+    if (!text || !_atomic_write(SAVE_PATH, *text, true)) return false;
+    return load_data();
+}
+
+std::string SaveManager::dev_read_slot(int slot) {
+    if (!dev_slot_exists(slot)) return "";
+    return services_.data().read(_dev_slot_path(slot)).value_or("");
+}
+
+}  // namespace velk

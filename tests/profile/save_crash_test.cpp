@@ -1,0 +1,85 @@
+// A process killed at any moment of a save leaves a complete profile behind: the one before
+// the save or the one it was writing, never a mix of the two and never nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "engine/services.h"
+#include "profile/save_manager.h"
+#include "support/temp_dir.h"
+
+namespace velk {
+namespace {
+
+constexpr int ITEMS = 3000;  // makes each save long enough to be cut in the middle
+
+struct DiskProfile {
+    Platform platform = Platform::for_tests();
+    Services services{platform};
+    explicit DiskProfile(const std::string& dir) {
+        platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
+    }
+};
+
+// Every field written in one save carries the same generation number.
+void write_generation(SaveManager& save, int64_t gen) {
+    save.metacoins = gen;
+    save.player_name = "gen" + std::to_string(gen);
+    save.collected_equipment_ids.clear();
+    for (int i = 0; i < ITEMS; ++i)
+        save.collected_equipment_ids.push_back("item_" + std::to_string(i) + "_gen" +
+                                               std::to_string(gen));
+}
+
+[[noreturn]] void save_forever(const std::string& dir) {
+    DiskProfile disk(dir);
+    SaveManager save(disk.services);
+    for (int64_t gen = save.metacoins + 1;; ++gen) {
+        write_generation(save, gen);
+        save.save_data();
+    }
+}
+
+TEST(SaveCrash, AKilledSaveLeavesTheOldOrTheNewProfileComplete) {
+    test::TempDir dir;
+    {
+        DiskProfile disk(dir.path());
+        SaveManager save(disk.services);
+        write_generation(save, 0);
+        ASSERT_TRUE(save.save_data());
+    }
+
+    std::mt19937 rng(20261231);
+    std::uniform_int_distribution<int> delay_us(0, 25000);
+    int64_t last_gen = 0;
+    int progressed = 0;
+    for (int round = 0; round < 60; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) save_forever(dir.path());
+        ::usleep(static_cast<useconds_t>(delay_us(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        DiskProfile disk(dir.path());
+        SaveManager save(disk.services);
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int64_t gen = save.metacoins;
+        ASSERT_GE(gen, last_gen) << "an older profile than one already loaded";
+        ASSERT_EQ(save.player_name, "gen" + std::to_string(gen));
+        ASSERT_EQ(save.collected_equipment_ids.size(), static_cast<size_t>(ITEMS));
+        const std::string suffix = "_gen" + std::to_string(gen);
+        for (const auto& id : save.collected_equipment_ids)
+            ASSERT_EQ(id.substr(id.size() - suffix.size()), suffix) << "a mix of two saves";
+        if (gen > last_gen) ++progressed;
+        last_gen = gen;
+    }
+    EXPECT_GT(progressed, 0);
+}
+
+}  // namespace
+}  // namespace velk
