@@ -210,8 +210,11 @@ bool AbsoluteTree::abs_buy_upgrade(int64_t i) {
 }
 
 double AbsoluteTree::abs_total_spent() const {
+    return abs_total_spent_for(save_.absolute_nodes);
+}
+
+double AbsoluteTree::abs_total_spent_for(const std::vector<AbsoluteNode>& nodes) {
     double sum = 0.0;
-    const auto& nodes = save_.absolute_nodes;
     for (size_t i = 0; i < nodes.size(); ++i)
         sum += node_spent(static_cast<int64_t>(i), nodes[i].level);
     return sum;

@@ -54,6 +54,7 @@ public:
 
     double abs_total_spent() const;
     static double abs_total_spent_for(const Json& nodes);
+    static double abs_total_spent_for(const std::vector<AbsoluteNode>& nodes);
     bool abs_respec();
     // Moves levels that lie over a slot cap into later slots; levels with no receiver are
     // refunded at their price.

@@ -68,6 +68,8 @@ TEST_F(AbsoluteTreeTest, BuyingFollowsTheRotationAndTheUnlockLevel) {
     EXPECT_EQ(save.absolute_nodes[0].level, 6);
     EXPECT_DOUBLE_EQ(tree.abs_overall_bonus("dmg"), 8.0);
     EXPECT_EQ(tree.speedrun_abs_node_index(), 1);
+    EXPECT_EQ(saved()["absolute_nodes"][0]["level"], 6);
+    EXPECT_EQ(saved()["absolute_nodes"][1]["choice"], "element_1");
 }
 
 TEST_F(AbsoluteTreeTest, BuyChoiceRefusesWhatTheOfferDoesNotHold) {

@@ -59,7 +59,7 @@ TEST_F(MetacoinDropsTest, TailRoundsEachMultiplierSeparately) {
 }
 
 TEST_F(MetacoinDropsTest, NoRollBeforeTheHell6Encounter) {
-    Random untouched{42};
+    Random untouched = random;
     EXPECT_EQ(drops.try_metacoin_boss_drop(), 0);
     EXPECT_EQ(random.next_u64(), untouched.next_u64());  // no number was drawn
     EXPECT_EQ(save.metacoins, 0);

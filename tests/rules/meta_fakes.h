@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/data_dir.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "engine/services.h"
 #include "profile/save_manager.h"
 #include "rules/meta_progression.h"
 
@@ -120,8 +122,6 @@ struct FakeAccount : MetaAccountHooks {
 
 class MetaTest : public ::testing::Test {
 protected:
-    MetaTest() : log(capture) {}
-
     void enter_speedrun(Json wallet_upgrades, std::vector<int64_t> wallet_hells) {
         save.speedrun_active = true;
         save.speedrun_wallet = Json{{"metacoin_upgrades", std::move(wallet_upgrades)},
@@ -129,13 +129,24 @@ protected:
         save.metacoin_upgrades.clear();
         save.dev_hells_met.clear();
     }
-    int saves() const { return save.save_count; }
+    // Profile writes since the test started.
+    int saves() const { return files().writes - writes_at_start; }
+    // The profile as it stands on disk.
+    Json saved() const {
+        auto it = files().files.find(save.save_path());
+        auto parsed = parse_json(it == files().files.end() ? "" : it->second.data);
+        return parsed ? *parsed.value : Json();
+    }
+    MemoryDataDir& files() const { return static_cast<MemoryDataDir&>(*platform.data); }
 
     std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
-    Logger log;
-    ManualClock clock;
-    Random random{42};
-    SaveManager save;
+    Platform platform = Platform::for_tests(capture, 42);
+    Services services{platform};
+    SaveManager save{services};
+    int writes_at_start = files().writes;
+    ManualClock& clock = static_cast<ManualClock&>(*platform.clock);
+    Random& random = *platform.random;
+    Logger& log = *platform.log;
     FakeRun run;
     FakeEndergy endergy;
     FakeSpeedrun speedrun;

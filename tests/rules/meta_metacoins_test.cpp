@@ -61,6 +61,8 @@ TEST_F(MetacoinShopTest, PurchaseRefusalsChangeNothing) {
     EXPECT_EQ(save.metacoins, 0);
     EXPECT_EQ(save.metacoin_upgrades["loot_link"], 1);
     EXPECT_EQ(saves(), 1);
+    EXPECT_EQ(saved()["metacoin_upgrades"]["loot_link"], 1);
+    EXPECT_EQ(saved()["metacoins"], 0);
 }
 
 TEST_F(MetacoinShopTest, SpeedrunReadsLevelsByItsOwnRules) {

@@ -122,6 +122,7 @@ TEST_F(QuestsTest, AnEventCountsInBothListsWhenTheQuestIsInBoth) {
     EXPECT_EQ(q.get_quest_progress("launch_runs", true), 2);
     EXPECT_EQ(q.get_quest_progress("launch_runs", false), 0);
     EXPECT_EQ(saves(), 2);
+    EXPECT_EQ(saved()["weekly_quest_progress"]["launch_runs"], 2);
 }
 
 TEST_F(QuestsTest, TargetsAndDefinitions) {
