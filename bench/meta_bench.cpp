@@ -37,7 +37,8 @@ void advance_kills(benchmark::State& state, bool on_disk) {
         Services services(platform);
         SaveManager save(services);
         // A profile of some weight: a long collection and a full tree.
-        for (int i = 0; i < 300; ++i) save.collected_equipment_ids.push_back("item_" + std::to_string(i));
+        for (int i = 0; i < 300; ++i)
+            save.collected_equipment_ids.push_back("item_" + std::to_string(i));
         for (int i = 0; i < 60; ++i) save.absolute_nodes.push_back({"overall", "dmg", 10});
         save.quests_unlocked = true;
         FlatEndergy endergy;
@@ -51,8 +52,12 @@ void advance_kills(benchmark::State& state, bool on_disk) {
 
 }  // namespace
 
-static void BM_KillQuestAdvanceOnDisk(benchmark::State& state) { advance_kills(state, true); }
+static void BM_KillQuestAdvanceOnDisk(benchmark::State& state) {
+    advance_kills(state, true);
+}
 BENCHMARK(BM_KillQuestAdvanceOnDisk);
 
-static void BM_KillQuestAdvanceInMemory(benchmark::State& state) { advance_kills(state, false); }
+static void BM_KillQuestAdvanceInMemory(benchmark::State& state) {
+    advance_kills(state, false);
+}
 BENCHMARK(BM_KillQuestAdvanceInMemory);

@@ -23,15 +23,6 @@ public:
     virtual bool in_singularity() const = 0;
     virtual std::string singularity_name() const = 0;
     virtual double loot_chance_bonus() const = 0;
-    virtual bool boss_active() const = 0;
-    virtual bool in_glitch_phase() const = 0;
-
-    // Live derived stats that the exploration caps read.
-    virtual int64_t projectile_count() const = 0;
-    virtual double attack_speed_percent() const = 0;
-    virtual double resilience_percent() const = 0;
-    virtual double projectile_size() const = 0;
-    virtual double crit_chance() const = 0;
 
     // The fusion that consumed an attack (the id itself when owned or consumed by none).
     virtual std::string resolve_fusion_id(const std::string& attack_id) const = 0;

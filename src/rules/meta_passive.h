@@ -12,7 +12,6 @@ class SaveManager;
 class Clock;
 class MetacoinShop;
 
-inline constexpr int64_t PASSIVE_RATE_AT_INFINITE_CAP = 100'000'000;
 inline constexpr double PASSIVE_TABLE_MULT = 1.5;
 inline constexpr double PASSIVE_PRICE_MULT = 1.14040168;
 inline constexpr double PASSIVE_BASE_RATIO = 0.01;

@@ -1,13 +1,13 @@
 #pragma once
 // The permanent-progress half of GameManager in one piece: GameManager owns one and forwards
-// the operations of that half to its parts under their own names.
+// the operations of that half to its parts under their own names. The run counters work on
+// GameManager's own fields, so GameManager holds its RunCounters<GameManager> beside this.
 #include "rules/meta_absolute_tree.h"
 #include "rules/meta_drops.h"
 #include "rules/meta_hooks.h"
 #include "rules/meta_metacoins.h"
 #include "rules/meta_passive.h"
 #include "rules/meta_quests.h"
-#include "rules/meta_run_counters.h"
 #include "rules/meta_singularity.h"
 #include "rules/meta_storyteller.h"
 
@@ -18,6 +18,8 @@ struct MetaHooks {
     MetaEndergyHooks& endergy;
     MetaSpeedrunHooks& speedrun;
     MetaAccountHooks& account;
+    // The run's memory list of ranking names (`_global_top_names` of GameManager).
+    std::vector<std::string>& top_names;
 };
 
 class MetaProgression {
@@ -26,12 +28,11 @@ public:
                     const MetaHooks& hooks)
         : metacoins(save, hooks.run, hooks.endergy, hooks.speedrun, signals),
           drops(save, metacoins, hooks.run, random, log, signals),
-          counters(metacoins, hooks.run, hooks.endergy, signals),
           passive(save, clock, metacoins, hooks.endergy),
           quests(save, clock, random, hooks.endergy),
           absolute(save, hooks.run, log),
           storyteller(save, metacoins, drops, hooks.run, signals),
-          singularity(save, random, hooks.account) {}
+          singularity(save, random, hooks.account, hooks.top_names) {}
 
     MetaProgression(const MetaProgression&) = delete;
     MetaProgression& operator=(const MetaProgression&) = delete;
@@ -39,7 +40,6 @@ public:
     MetaSignals signals;  // first: the parts keep references to it
     MetacoinShop metacoins;
     MetacoinDrops drops;
-    RunCounters counters;
     PassiveEndergy passive;
     Quests quests;
     AbsoluteTree absolute;

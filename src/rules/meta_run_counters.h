@@ -1,7 +1,9 @@
 #pragma once
 // The counters a run spends (rerolls, bans, extra choices, hold and freeze uses), the run
 // features that single endergy purchases switch on, and the exploration bonuses with their
-// pools, caps and run accumulators.
+// pools, caps and run accumulators. The counters and sums are fields of the run (GameManager);
+// these rules read and write them there, so `Run` is any type with those fields.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,10 +11,9 @@
 #include <vector>
 
 #include "rules/meta_hooks.h"
+#include "rules/meta_metacoins.h"
 
 namespace velk {
-
-class MetacoinShop;
 
 struct ExplorationBonus {
     std::string_view id, line1, line2, stat;
@@ -46,68 +47,117 @@ inline constexpr std::array<ExplorationBonus, 8> MINI_PICKUP_POOL = {{
 inline constexpr int64_t LEVEL_MAX = 9'000'000'000'000'000'000;
 inline constexpr double HOLD_DURATION = 20.0;
 inline constexpr double FREEZE_DURATION = 5.0;
+inline constexpr int64_t PROJECTILE_CAP = 20;
+inline constexpr double ATTACK_SPEED_CAP = 500.0;
+inline constexpr double RESILIENCE_CAP = 90.0;
+inline constexpr double PROJECTILE_SIZE_CAP = 5.0;
 
-// Sums the run's tier bonuses and exploration bonuses; zeroed at a fresh run start and carried
-// by the run checkpoint.
-struct RunAccumulators {
-    double _tier_attack_speed = 0, _tier_projectile_size = 0, _tier_aura_size = 0,
-           _tier_projectile_speed = 0, _tier_projectile_count = 0, _tier_damage_percent = 0,
-           _tier_crit_chance = 0, _tier_crit_damage = 0, _tier_resilience = 0, _tier_hp_percent = 0,
-           _tier_xp_bonus = 0, _tier_overall_dmg = 0, _tier_overall_res = 0, _tier_overall_vie = 0;
-    double _phase_bonus_xp = 0, _phase_bonus_res = 0, _phase_bonus_crit = 0, _phase_bonus_cdmg = 0,
-           _phase_bonus_dmg = 0, _phase_bonus_proj = 0, _phase_bonus_aspd = 0,
-           _phase_bonus_mspd = 0, _phase_bonus_size = 0, _phase_bonus_aura_size = 0;
-    std::vector<std::string> collected_major_stats;
-    double _total_life_percent = 0;
-};
+// The text a bonus shows on the field: its own line while unmultiplied (or a projectile), else
+// the multiplied value.
+std::string exploration_bonus_text(const ExplorationBonus& bonus, double explo_mult);
 
+template <class Run>
 class RunCounters {
 public:
-    RunCounters(MetacoinShop& shop, MetaRunHooks& run, MetaEndergyHooks& endergy,
-                MetaSignals& signals);
+    RunCounters(Run& run, MetacoinShop& shop, MetaEndergyHooks& endergy, MetaSignals& signals)
+        : run_(run), shop_(shop), endergy_(endergy), signals_(signals) {}
 
-    int64_t rerolls_remaining = 0;
-    int64_t bans_remaining = 0;
-    std::vector<std::string> banned_bonuses;
-    int64_t extra_initial_choices = 0;
-    int64_t extra_phase_pickup = 0;
+    // Updates the live counters after a page purchase, during a run or at the hub.
+    void _apply_run_counter_purchase(std::string_view upgrade_id) {
+        const std::string kind = endergy_.upgrade_stat(upgrade_id).value_or("");
+        if (kind == "ban")
+            ++run_.bans_remaining;
+        else if (kind == "reroll")
+            ++run_.rerolls_remaining;
+        else if (kind == "extra_choice")
+            run_.extra_initial_choices = get_total_extra_choices();
+        else if (kind == "hold")
+            run_.hold_max_uses = endergy_.count_stat_purchases("hold");
+        else if (kind == "freeze")
+            run_.freeze_max_uses = endergy_.count_stat_purchases("freeze");
+        else
+            return;
+        signals_.run_counters_changed.emit();
+    }
 
-    bool hold_active = false;
-    double hold_timer = 0.0;
-    int64_t hold_uses = 0;
-    int64_t hold_max_uses = 1;
-    bool freeze_active = false;
-    double freeze_timer = 0.0;
-    int64_t freeze_uses = 0;
-    int64_t freeze_max_uses = 1;
+    int64_t get_total_endergy_rerolls() const { return endergy_.count_stat_purchases("reroll"); }
+    int64_t get_total_endergy_bans() const { return endergy_.count_stat_purchases("ban"); }
+    int64_t get_total_extra_choices() const {
+        return endergy_.count_stat_purchases("extra_choice");
+    }
+    int64_t get_total_hold_uses() const { return endergy_.count_stat_purchases("hold"); }
+    int64_t get_total_freeze_uses() const { return endergy_.count_stat_purchases("freeze"); }
+    bool is_radar_unlocked() const { return endergy_.purchase_count("end_radar") >= 1; }
+    bool is_radar_distance_unlocked() const {
+        return endergy_.purchase_count("end_radar_dist") >= 1;
+    }
+    int64_t get_free_tier_bonus_count() const {
+        return endergy_.purchase_count("end_free_tier2") +
+               endergy_.purchase_count("end_free_tier3");
+    }
+    // Only the first record unlocks the ability; the second one adds a use.
+    bool is_hold_unlocked() const { return endergy_.purchase_count("end_hold") >= 1; }
+    bool is_freeze_unlocked() const { return endergy_.purchase_count("end_freeze") >= 1; }
 
-    RunAccumulators acc;
+    void activate_hold() {
+        if (run_.hold_uses >= run_.hold_max_uses || run_.hold_active || run_.boss_active) return;
+        run_.hold_active = true;
+        run_.hold_timer = HOLD_DURATION;
+        ++run_.hold_uses;
+        signals_.hold_activated.emit();
+    }
 
-    // Sets the counters, accumulators and abilities for a fresh run (the run rules' reset).
-    void start_new_run();
+    void activate_freeze() {
+        if (run_.freeze_uses >= run_.freeze_max_uses || run_.freeze_active || run_.in_glitch_phase)
+            return;
+        run_.freeze_active = true;
+        run_.freeze_timer = FREEZE_DURATION;
+        ++run_.freeze_uses;
+        signals_.freeze_activated.emit();
+    }
 
-    void _apply_run_counter_purchase(std::string_view upgrade_id);
-    int64_t get_total_endergy_rerolls() const;
-    int64_t get_total_endergy_bans() const;
-    int64_t get_total_extra_choices() const;
-    bool is_radar_unlocked() const;
-    bool is_radar_distance_unlocked() const;
-    int64_t get_free_tier_bonus_count() const;
-    bool is_hold_unlocked() const;
-    bool is_freeze_unlocked() const;
-    void activate_hold();
-    void activate_freeze();
+    bool is_phase_stat_maxed(std::string_view stat) const {
+        if (stat == "projectile") return run_.projectile_count >= PROJECTILE_CAP;
+        if (stat == "attack_speed") return run_.attack_speed_percent >= ATTACK_SPEED_CAP;
+        if (stat == "resilience") return run_.resilience_percent >= RESILIENCE_CAP;
+        if (stat == "proj_size") return run_.projectile_size >= PROJECTILE_SIZE_CAP;
+        if (stat == "crit_chance") return run_.crit_chance >= shop_.get_crit_cap();
+        return false;
+    }
 
-    bool is_phase_stat_maxed(std::string_view stat) const;
-    void mark_major_collected(std::string_view stat);
-    void apply_phase_bonus(std::string_view stat, double value, bool major = false);
-    // The text a bonus shows on the field: its own line while unmultiplied, else the
-    // multiplied value.
-    std::string exploration_bonus_text(const ExplorationBonus& bonus) const;
+    void mark_major_collected(std::string_view stat) {
+        auto& list = run_.collected_major_stats;
+        if (std::find(list.begin(), list.end(), stat) == list.end()) list.emplace_back(stat);
+    }
+
+    void apply_phase_bonus(std::string_view stat, double value, bool major = false) {
+        if (stat != "projectile") value *= shop_.get_metacoin_explo_mult();
+        if (double* sum = phase_sum(stat)) *sum += value;
+        if (stat == "proj_size") run_._phase_bonus_aura_size += value / 2.0;
+        if (major) mark_major_collected(stat);
+        run_.update_derived_stats();
+    }
+
+    std::string exploration_bonus_text(const ExplorationBonus& bonus) const {
+        return velk::exploration_bonus_text(bonus, shop_.get_metacoin_explo_mult());
+    }
 
 private:
+    double* phase_sum(std::string_view stat) {
+        if (stat == "xp_bonus") return &run_._phase_bonus_xp;
+        if (stat == "resilience") return &run_._phase_bonus_res;
+        if (stat == "crit_chance") return &run_._phase_bonus_crit;
+        if (stat == "crit_damage") return &run_._phase_bonus_cdmg;
+        if (stat == "damage") return &run_._phase_bonus_dmg;
+        if (stat == "projectile") return &run_._phase_bonus_proj;
+        if (stat == "attack_speed") return &run_._phase_bonus_aspd;
+        if (stat == "move_speed") return &run_._phase_bonus_mspd;
+        if (stat == "proj_size") return &run_._phase_bonus_size;
+        return nullptr;
+    }
+
+    Run& run_;
     MetacoinShop& shop_;
-    MetaRunHooks& run_;
     MetaEndergyHooks& endergy_;
     MetaSignals& signals_;
 };

@@ -75,8 +75,9 @@ std::string sanitize_top_name(std::string_view name) {
     return std::string(trim(out));
 }
 
-SingularityNames::SingularityNames(SaveManager& save, Random& random, MetaAccountHooks& account)
-    : save_(save), random_(random), account_(account) {}
+SingularityNames::SingularityNames(SaveManager& save, Random& random, MetaAccountHooks& account,
+                                   std::vector<std::string>& names)
+    : save_(save), random_(random), account_(account), names_(names) {}
 
 bool SingularityNames::_is_own_ranking_entry(std::string_view name, std::string_view uid) const {
     const std::string account = account_.user_id();

@@ -30,14 +30,14 @@ std::string sanitize_top_name(std::string_view name);
 
 class SingularityNames {
 public:
-    SingularityNames(SaveManager& save, Random& random, MetaAccountHooks& account);
+    // `names` is the memory list, kept for the life of the app.
+    SingularityNames(SaveManager& save, Random& random, MetaAccountHooks& account,
+                     std::vector<std::string>& names);
 
     void cache_global_top_names(const std::vector<TopNameRow>& rankings);
     void load_cached_top_names();
     std::string _pick_singularity_name();
     bool _is_own_ranking_entry(std::string_view name, std::string_view uid) const;
-
-    const std::vector<std::string>& _global_top_names() const { return names_; }
 
 private:
     bool is_own_name(std::string_view name) const { return _is_own_ranking_entry(name, ""); }
@@ -45,7 +45,7 @@ private:
     SaveManager& save_;
     Random& random_;
     MetaAccountHooks& account_;
-    std::vector<std::string> names_;
+    std::vector<std::string>& names_;
 };
 
 }  // namespace velk

@@ -21,11 +21,9 @@ namespace velk::test {
 
 struct FakeRun : MetaRunHooks {
     int derives = 0, checkpoints = 0;
-    bool last_stand = false, singularity = false, boss = false, glitch = false;
+    bool last_stand = false, singularity = false;
     std::string singularity_label;
     double loot_bonus = 0;
-    int64_t projectiles = 1;
-    double aspd = 100, res = 0, size = 1, crit = 5;
     std::map<std::string, std::string> fused_into;  // consumed attack -> owned fusion
     std::set<std::string> fusions{"bastion", "knock", "nova", "astral"};
     std::set<std::string> item_defs{"elem_storyteller"};
@@ -38,13 +36,6 @@ struct FakeRun : MetaRunHooks {
     bool in_singularity() const override { return singularity; }
     std::string singularity_name() const override { return singularity_label; }
     double loot_chance_bonus() const override { return loot_bonus; }
-    bool boss_active() const override { return boss; }
-    bool in_glitch_phase() const override { return glitch; }
-    int64_t projectile_count() const override { return projectiles; }
-    double attack_speed_percent() const override { return aspd; }
-    double resilience_percent() const override { return res; }
-    double projectile_size() const override { return size; }
-    double crit_chance() const override { return crit; }
     std::string resolve_fusion_id(const std::string& id) const override {
         auto it = fused_into.find(id);
         return it == fused_into.end() ? id : it->second;
@@ -151,7 +142,9 @@ protected:
     FakeEndergy endergy;
     FakeSpeedrun speedrun;
     FakeAccount account;
-    MetaProgression meta{save, clock, random, log, MetaHooks{run, endergy, speedrun, account}};
+    std::vector<std::string> top_names;
+    MetaProgression meta{save, clock, random, log,
+                         MetaHooks{run, endergy, speedrun, account, top_names}};
 };
 
 }  // namespace velk::test

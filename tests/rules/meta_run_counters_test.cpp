@@ -1,3 +1,5 @@
+#include "rules/meta_run_counters.h"
+
 #include <gtest/gtest.h>
 
 #include "meta_fakes.h"
@@ -5,9 +7,27 @@
 using namespace velk;
 using velk::test::MetaTest;
 
+// The run fields that the counters work on, as GameManager holds them.
+struct RunFields {
+    int64_t rerolls_remaining = 0, bans_remaining = 0, extra_initial_choices = 0;
+    bool hold_active = false, freeze_active = false;
+    double hold_timer = 0, freeze_timer = 0;
+    int64_t hold_uses = 0, hold_max_uses = 1, freeze_uses = 0, freeze_max_uses = 1;
+    bool boss_active = false, in_glitch_phase = false;
+    int64_t projectile_count = 1;
+    double attack_speed_percent = 100, resilience_percent = 0, projectile_size = 1, crit_chance = 5;
+    double _phase_bonus_xp = 0, _phase_bonus_res = 0, _phase_bonus_crit = 0, _phase_bonus_cdmg = 0,
+           _phase_bonus_dmg = 0, _phase_bonus_proj = 0, _phase_bonus_aspd = 0,
+           _phase_bonus_mspd = 0, _phase_bonus_size = 0, _phase_bonus_aura_size = 0;
+    std::vector<std::string> collected_major_stats;
+    int derives = 0;
+    void update_derived_stats() { ++derives; }
+};
+
 class RunCountersTest : public MetaTest {
 protected:
-    RunCounters& c = meta.counters;
+    RunFields gm;
+    RunCounters<RunFields> c{gm, meta.metacoins, endergy, meta.signals};
     int counters_changed = 0, holds = 0, freezes = 0;
     void SetUp() override {
         meta.signals.run_counters_changed.connect([this] { ++counters_changed; });
@@ -28,15 +48,16 @@ protected:
 
 TEST_F(RunCountersTest, MidRunPurchasesUpdateTheCountersAtOnce) {
     endergy.stat_counts = {{"reroll", 2}, {"ban", 1}};
-    c.start_new_run();
-    EXPECT_EQ(c.rerolls_remaining, 2);
-    c.rerolls_remaining = 0;  // both spent
+    gm.rerolls_remaining = c.get_total_endergy_rerolls();  // as the run start sets them
+    gm.bans_remaining = c.get_total_endergy_bans();
+    EXPECT_EQ(gm.rerolls_remaining, 2);
+    gm.rerolls_remaining = 0;  // both spent
     buy("end_reroll3");
-    EXPECT_EQ(c.rerolls_remaining, 1);
+    EXPECT_EQ(gm.rerolls_remaining, 1);
     buy("end_ban1");
-    EXPECT_EQ(c.bans_remaining, 2);
+    EXPECT_EQ(gm.bans_remaining, 2);
     buy("end_extra_choice");
-    EXPECT_EQ(c.extra_initial_choices, 1);
+    EXPECT_EQ(gm.extra_initial_choices, 1);
     EXPECT_EQ(counters_changed, 3);
     buy("end_dmg1");  // not a run counter
     c._apply_run_counter_purchase("end_unknown");
@@ -44,46 +65,45 @@ TEST_F(RunCountersTest, MidRunPurchasesUpdateTheCountersAtOnce) {
 }
 
 TEST_F(RunCountersTest, HoldNeedsItsFirstRecordAndKeepsSpentUses) {
-    c.start_new_run();
     buy("end_hold2");
-    EXPECT_EQ(c.hold_max_uses, 1);
+    EXPECT_EQ(gm.hold_max_uses, 1);
     EXPECT_FALSE(c.is_hold_unlocked());  // the second record adds a use but unlocks nothing
     buy("end_hold");
     EXPECT_TRUE(c.is_hold_unlocked());
-    EXPECT_EQ(c.hold_max_uses, 2);
+    EXPECT_EQ(gm.hold_max_uses, 2);
 
-    run.boss = true;
+    gm.boss_active = true;
     c.activate_hold();
-    EXPECT_FALSE(c.hold_active);
-    EXPECT_EQ(c.hold_uses, 0);  // refused during a boss fight, the use is kept
-    run.boss = false;
-    run.glitch = true;  // hold works in the glitch phase
+    EXPECT_FALSE(gm.hold_active);
+    EXPECT_EQ(gm.hold_uses, 0);  // refused during a boss fight, the use is kept
+    gm.boss_active = false;
+    gm.in_glitch_phase = true;  // hold works in the glitch phase
     c.activate_hold();
-    EXPECT_TRUE(c.hold_active);
-    EXPECT_DOUBLE_EQ(c.hold_timer, HOLD_DURATION);
+    EXPECT_TRUE(gm.hold_active);
+    EXPECT_DOUBLE_EQ(gm.hold_timer, HOLD_DURATION);
     c.activate_hold();  // already running
-    EXPECT_EQ(c.hold_uses, 1);
-    c.hold_active = false;
+    EXPECT_EQ(gm.hold_uses, 1);
+    gm.hold_active = false;
     c.activate_hold();
-    c.hold_active = false;
+    gm.hold_active = false;
     c.activate_hold();  // both uses spent
-    EXPECT_EQ(c.hold_uses, 2);
-    EXPECT_FALSE(c.hold_active);
+    EXPECT_EQ(gm.hold_uses, 2);
+    EXPECT_FALSE(gm.hold_active);
     EXPECT_EQ(holds, 2);
 }
 
 TEST_F(RunCountersTest, FreezeIsRefusedInTheGlitchPhase) {
     buy("end_freeze");
-    c.start_new_run();
-    EXPECT_EQ(c.freeze_max_uses, 1);
-    run.glitch = true;
+    EXPECT_EQ(gm.freeze_max_uses, 1);
+    EXPECT_EQ(c.get_total_freeze_uses(), 1);
+    gm.in_glitch_phase = true;
     c.activate_freeze();
-    EXPECT_FALSE(c.freeze_active);
-    run.glitch = false;
-    run.boss = true;  // freeze works in a boss fight
+    EXPECT_FALSE(gm.freeze_active);
+    gm.in_glitch_phase = false;
+    gm.boss_active = true;  // freeze works in a boss fight
     c.activate_freeze();
-    EXPECT_TRUE(c.freeze_active);
-    EXPECT_DOUBLE_EQ(c.freeze_timer, FREEZE_DURATION);
+    EXPECT_TRUE(gm.freeze_active);
+    EXPECT_DOUBLE_EQ(gm.freeze_timer, FREEZE_DURATION);
     EXPECT_EQ(freezes, 1);
 }
 
@@ -107,18 +127,15 @@ TEST_F(RunCountersTest, ExplorationBonusesScaleExceptProjectiles) {
     c.apply_phase_bonus("projectile", 1.0, true);
     c.apply_phase_bonus("crit_damage", 4.0);
     c.apply_phase_bonus("bogus", 5.0);
-    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_size, 0.2);
-    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_aura_size, 0.1);
-    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_proj, 1.0);
-    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_cdmg, 8.0);
-    EXPECT_EQ(c.acc.collected_major_stats, (std::vector<std::string>{"proj_size", "projectile"}));
-    EXPECT_EQ(run.derives, 4);
+    EXPECT_DOUBLE_EQ(gm._phase_bonus_size, 0.2);
+    EXPECT_DOUBLE_EQ(gm._phase_bonus_aura_size, 0.1);
+    EXPECT_DOUBLE_EQ(gm._phase_bonus_proj, 1.0);
+    EXPECT_DOUBLE_EQ(gm._phase_bonus_cdmg, 8.0);
+    EXPECT_EQ(gm.collected_major_stats, (std::vector<std::string>{"proj_size", "projectile"}));
+    EXPECT_EQ(gm.derives, 4);
     c.mark_major_collected("projectile");
     c.mark_major_collected("damage");
-    EXPECT_EQ(c.acc.collected_major_stats.size(), 3u);
-    c.start_new_run();
-    EXPECT_TRUE(c.acc.collected_major_stats.empty());
-    EXPECT_DOUBLE_EQ(c.acc._phase_bonus_size, 0.0);
+    EXPECT_EQ(gm.collected_major_stats.size(), 3u);
 }
 
 TEST_F(RunCountersTest, ExplorationStatCaps) {
@@ -127,11 +144,12 @@ TEST_F(RunCountersTest, ExplorationStatCaps) {
         std::function<void()> at_cap, below;
     };
     const Case cases[] = {
-        {"projectile", [&] { run.projectiles = 20; }, [&] { run.projectiles = 19; }},
-        {"attack_speed", [&] { run.aspd = 500; }, [&] { run.aspd = 499.9; }},
-        {"resilience", [&] { run.res = 90; }, [&] { run.res = 89.9; }},
-        {"proj_size", [&] { run.size = 5.0; }, [&] { run.size = 4.99; }},
-        {"crit_chance", [&] { run.crit = 150; }, [&] { run.crit = 149; }},
+        {"projectile", [&] { gm.projectile_count = 20; }, [&] { gm.projectile_count = 19; }},
+        {"attack_speed", [&] { gm.attack_speed_percent = 500; },
+         [&] { gm.attack_speed_percent = 499.9; }},
+        {"resilience", [&] { gm.resilience_percent = 90; }, [&] { gm.resilience_percent = 89.9; }},
+        {"proj_size", [&] { gm.projectile_size = 5.0; }, [&] { gm.projectile_size = 4.99; }},
+        {"crit_chance", [&] { gm.crit_chance = 150; }, [&] { gm.crit_chance = 149; }},
     };
     for (const Case& k : cases) {
         k.below();
@@ -141,9 +159,9 @@ TEST_F(RunCountersTest, ExplorationStatCaps) {
     }
     EXPECT_FALSE(c.is_phase_stat_maxed("damage"));
     save.metacoin_upgrades["crit_cap"] = 1;  // overcrit moves the crit cap to 199
-    run.crit = 150;
+    gm.crit_chance = 150;
     EXPECT_FALSE(c.is_phase_stat_maxed("crit_chance"));
-    run.crit = 199;
+    gm.crit_chance = 199;
     EXPECT_TRUE(c.is_phase_stat_maxed("crit_chance"));
 }
 

@@ -50,7 +50,7 @@ TEST_F(SingularityTest, RefreshTakesTheFirstHundredDistinctForeignNames) {
     board[8] = {"", "z"};
     board[9] = {"MyOnlineName", "other"};  // my name on another id
     names.cache_global_top_names(board);
-    const auto& pool = names._global_top_names();
+    const auto& pool = top_names;
     EXPECT_EQ(pool.size(), 93u);  // 100 rows, 7 left out
     EXPECT_EQ(std::set<std::string>(pool.begin(), pool.end()).size(), pool.size());
     EXPECT_EQ(pool.back(), "p99");
@@ -61,13 +61,13 @@ TEST_F(SingularityTest, RefreshTakesTheFirstHundredDistinctForeignNames) {
 TEST_F(SingularityTest, ShortBoardsAreToppedUpWithEarlierNames) {
     names.cache_global_top_names(rows(30, "old"));
     names.cache_global_top_names(rows(5, "new"));
-    const auto& pool = names._global_top_names();
+    const auto& pool = top_names;
     ASSERT_EQ(pool.size(), 35u);
     EXPECT_EQ(pool[0], "new0");
     EXPECT_EQ(pool[5], "old0");
     names.cache_global_top_names(rows(20, "fresh"));  // 20 names: the earlier ones go
-    EXPECT_EQ(names._global_top_names().size(), 20u);
-    EXPECT_EQ(names._global_top_names()[0], "fresh0");
+    EXPECT_EQ(top_names.size(), 20u);
+    EXPECT_EQ(top_names[0], "fresh0");
 }
 
 TEST_F(SingularityTest, SavedCopyServesOfflineAndSkipsTheNewOwnName) {
