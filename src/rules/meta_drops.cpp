@@ -24,7 +24,7 @@ int64_t scale_drop(int64_t amount, double mult) {
 }  // namespace
 
 MetacoinDrops::MetacoinDrops(SaveManager& save, MetacoinShop& shop, MetaRunHooks& run,
-                             Random& random, Logger& log, MetaSignals& signals)
+                             Random& random, Logger& log, const MetaSignals& signals)
     : save_(save), shop_(shop), run_(run), random_(random), log_(log), signals_(signals) {}
 
 std::vector<int64_t> MetacoinDrops::_mc_hells_met() const {

@@ -16,7 +16,7 @@ class Logger;
 class MetacoinDrops {
 public:
     MetacoinDrops(SaveManager& save, MetacoinShop& shop, MetaRunHooks& run, Random& random,
-                  Logger& log, MetaSignals& signals);
+                  Logger& log, const MetaSignals& signals);
 
     // Rolls one boss drop; grants it and returns the amount, 0 when nothing drops.
     int64_t try_metacoin_boss_drop();
@@ -32,7 +32,7 @@ private:
     MetaRunHooks& run_;
     Random& random_;
     Logger& log_;
-    MetaSignals& signals_;
+    MetaSignals signals_;
 };
 
 }  // namespace velk

@@ -75,14 +75,15 @@ public:
     virtual std::string player_name() const = 0;
 };
 
-// Signals these rules send; GameManager exposes them under the same names.
+// The signals these rules send. They are GameManager's own signals (declared with the run
+// half); the rules hold references to them.
 struct MetaSignals {
-    Signal<> metacoins_changed;
-    Signal<int64_t> metacoins_gained;
-    Signal<std::string, std::string> boss_ability_unlocked;  // title, description
-    Signal<> run_counters_changed;
-    Signal<> hold_activated;
-    Signal<> freeze_activated;
+    Signal<>& metacoins_changed;
+    Signal<int64_t>& metacoins_gained;
+    Signal<const std::string&, const std::string&>& boss_ability_unlocked;  // title, description
+    Signal<>& run_counters_changed;
+    Signal<>& hold_activated;
+    Signal<>& freeze_activated;
 };
 
 }  // namespace velk

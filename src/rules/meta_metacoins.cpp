@@ -43,7 +43,7 @@ bool hells_include(std::span<const int64_t> hells, int64_t hell) {
 }
 
 MetacoinShop::MetacoinShop(SaveManager& save, MetaRunHooks& run, MetaEndergyHooks& endergy,
-                           MetaSpeedrunHooks& speedrun, MetaSignals& signals)
+                           MetaSpeedrunHooks& speedrun, const MetaSignals& signals)
     : save_(save), run_(run), endergy_(endergy), speedrun_(speedrun), signals_(signals) {}
 
 int64_t MetacoinShop::get_metacoin_level(std::string_view bonus_id) const {

@@ -59,7 +59,7 @@ bool hells_include(std::span<const int64_t> hells, int64_t hell);
 class MetacoinShop {
 public:
     MetacoinShop(SaveManager& save, MetaRunHooks& run, MetaEndergyHooks& endergy,
-                 MetaSpeedrunHooks& speedrun, MetaSignals& signals);
+                 MetaSpeedrunHooks& speedrun, const MetaSignals& signals);
 
     // Reading rule of every upgrade level, speedrun exceptions included; stat levels unclamped.
     int64_t get_metacoin_level(std::string_view bonus_id) const;
@@ -163,7 +163,7 @@ private:
     MetaRunHooks& run_;
     MetaEndergyHooks& endergy_;
     MetaSpeedrunHooks& speedrun_;
-    MetaSignals& signals_;
+    MetaSignals signals_;
 };
 
 }  // namespace velk

@@ -18,6 +18,7 @@ struct MetaHooks {
     MetaEndergyHooks& endergy;
     MetaSpeedrunHooks& speedrun;
     MetaAccountHooks& account;
+    MetaSignals signals;
     // The run's memory list of ranking names (`_global_top_names` of GameManager).
     std::vector<std::string>& top_names;
 };
@@ -26,18 +27,17 @@ class MetaProgression {
 public:
     MetaProgression(SaveManager& save, Clock& clock, Random& random, Logger& log,
                     const MetaHooks& hooks)
-        : metacoins(save, hooks.run, hooks.endergy, hooks.speedrun, signals),
-          drops(save, metacoins, hooks.run, random, log, signals),
+        : metacoins(save, hooks.run, hooks.endergy, hooks.speedrun, hooks.signals),
+          drops(save, metacoins, hooks.run, random, log, hooks.signals),
           passive(save, clock, metacoins, hooks.endergy),
           quests(save, clock, random, hooks.endergy),
           absolute(save, hooks.run, log),
-          storyteller(save, metacoins, drops, hooks.run, signals),
+          storyteller(save, metacoins, drops, hooks.run, hooks.signals),
           singularity(save, random, hooks.account, hooks.top_names) {}
 
     MetaProgression(const MetaProgression&) = delete;
     MetaProgression& operator=(const MetaProgression&) = delete;
 
-    MetaSignals signals;  // first: the parts keep references to it
     MetacoinShop metacoins;
     MetacoinDrops drops;
     PassiveEndergy passive;

@@ -59,7 +59,7 @@ std::string exploration_bonus_text(const ExplorationBonus& bonus, double explo_m
 template <class Run>
 class RunCounters {
 public:
-    RunCounters(Run& run, MetacoinShop& shop, MetaEndergyHooks& endergy, MetaSignals& signals)
+    RunCounters(Run& run, MetacoinShop& shop, MetaEndergyHooks& endergy, const MetaSignals& signals)
         : run_(run), shop_(shop), endergy_(endergy), signals_(signals) {}
 
     // Updates the live counters after a page purchase, during a run or at the hub.
@@ -159,7 +159,7 @@ private:
     Run& run_;
     MetacoinShop& shop_;
     MetaEndergyHooks& endergy_;
-    MetaSignals& signals_;
+    MetaSignals signals_;
 };
 
 }  // namespace velk

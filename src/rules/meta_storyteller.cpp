@@ -59,7 +59,7 @@ int64_t storyteller_line_count(int64_t hell) {
 }
 
 Storyteller::Storyteller(SaveManager& save, MetacoinShop& shop, MetacoinDrops& drops,
-                         MetaRunHooks& run, MetaSignals& signals)
+                         MetaRunHooks& run, const MetaSignals& signals)
     : save_(save), shop_(shop), drops_(drops), run_(run), signals_(signals) {}
 
 std::vector<std::string> Storyteller::get_storyteller_lines(int64_t hell) const {

@@ -40,7 +40,7 @@ struct CertificateSection {
 class Storyteller {
 public:
     Storyteller(SaveManager& save, MetacoinShop& shop, MetacoinDrops& drops, MetaRunHooks& run,
-                MetaSignals& signals);
+                const MetaSignals& signals);
 
     std::vector<std::string> get_storyteller_lines(int64_t hell) const;
     std::vector<StorytellerEntry> get_storyteller_entries(int64_t hell) const;
@@ -58,7 +58,7 @@ private:
     MetacoinShop& shop_;
     MetacoinDrops& drops_;
     MetaRunHooks& run_;
-    MetaSignals& signals_;
+    MetaSignals signals_;
 };
 
 }  // namespace velk

@@ -10,7 +10,7 @@ protected:
     MetacoinDrops& drops = meta.drops;
     std::vector<int64_t> gained;
     void SetUp() override {
-        meta.signals.metacoins_gained.connect([this](int64_t n) { gained.push_back(n); });
+        signals.metacoins_gained.connect([this](int64_t n) { gained.push_back(n); });
     }
 };
 

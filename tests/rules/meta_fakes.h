@@ -111,6 +111,20 @@ struct FakeAccount : MetaAccountHooks {
     std::string player_name() const override { return name; }
 };
 
+// The GameManager signals that the rules send.
+struct OwnedMetaSignals {
+    Signal<> metacoins_changed;
+    Signal<int64_t> metacoins_gained;
+    Signal<const std::string&, const std::string&> boss_ability_unlocked;
+    Signal<> run_counters_changed;
+    Signal<> hold_activated;
+    Signal<> freeze_activated;
+    MetaSignals refs() {
+        return {metacoins_changed,    metacoins_gained, boss_ability_unlocked,
+                run_counters_changed, hold_activated,   freeze_activated};
+    }
+};
+
 class MetaTest : public ::testing::Test {
 protected:
     void enter_speedrun(Json wallet_upgrades, std::vector<int64_t> wallet_hells) {
@@ -143,8 +157,9 @@ protected:
     FakeSpeedrun speedrun;
     FakeAccount account;
     std::vector<std::string> top_names;
+    OwnedMetaSignals signals;
     MetaProgression meta{save, clock, random, log,
-                         MetaHooks{run, endergy, speedrun, account, top_names}};
+                         MetaHooks{run, endergy, speedrun, account, signals.refs(), top_names}};
 };
 
 }  // namespace velk::test

@@ -10,7 +10,7 @@ protected:
     MetacoinShop& shop = meta.metacoins;
     int changed = 0;
     void SetUp() override {
-        meta.signals.metacoins_changed.connect([this] { ++changed; });
+        signals.metacoins_changed.connect([this] { ++changed; });
     }
 };
 

@@ -27,12 +27,12 @@ struct RunFields {
 class RunCountersTest : public MetaTest {
 protected:
     RunFields gm;
-    RunCounters<RunFields> c{gm, meta.metacoins, endergy, meta.signals};
+    RunCounters<RunFields> c{gm, meta.metacoins, endergy, signals.refs()};
     int counters_changed = 0, holds = 0, freezes = 0;
     void SetUp() override {
-        meta.signals.run_counters_changed.connect([this] { ++counters_changed; });
-        meta.signals.hold_activated.connect([this] { ++holds; });
-        meta.signals.freeze_activated.connect([this] { ++freezes; });
+        signals.run_counters_changed.connect([this] { ++counters_changed; });
+        signals.hold_activated.connect([this] { ++holds; });
+        signals.freeze_activated.connect([this] { ++freezes; });
         endergy.stats_by_id = {
             {"end_reroll3", "reroll"}, {"end_ban1", "ban"},   {"end_extra_choice", "extra_choice"},
             {"end_hold", "hold"},      {"end_hold2", "hold"}, {"end_freeze", "freeze"},

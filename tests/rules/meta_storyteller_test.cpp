@@ -11,8 +11,8 @@ protected:
     Storyteller& st = meta.storyteller;
     std::vector<std::pair<std::string, std::string>> unlocks;
     void SetUp() override {
-        meta.signals.boss_ability_unlocked.connect(
-            [this](std::string t, std::string d) { unlocks.emplace_back(t, d); });
+        signals.boss_ability_unlocked.connect(
+            [this](const std::string& t, const std::string& d) { unlocks.emplace_back(t, d); });
     }
     static std::vector<Kind> kinds(const std::vector<StorytellerEntry>& e) {
         std::vector<Kind> k;
