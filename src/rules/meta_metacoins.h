@@ -21,7 +21,6 @@ inline constexpr std::array<int64_t, 21> METACOIN_UPGRADE_COSTS = {
     1, 2, 4, 6, 8, 10, 14, 18, 22, 28, 35, 50, 100, 200, 400, 800, 1500, 2000, 3000, 4000, 5000};
 inline constexpr std::array<std::string_view, 3> SPEEDRUN_METACOIN_GAIN_KEYS = {
     "loot_link", "flat_drop", "metacoin_dividend"};
-inline constexpr int64_t SPEEDRUN_ALTERED_TIER_LEVEL = 10;
 
 inline constexpr std::array<int64_t, 2> METACOIN_LOOT_LINK_COSTS = {20, 200};
 inline constexpr std::array<int64_t, 3> METACOIN_ABS_GAIN_COSTS = {100, 500, 2000};

@@ -2,7 +2,8 @@
 // The counters a run spends (rerolls, bans, extra choices, hold and freeze uses), the run
 // features that single endergy purchases switch on, and the exploration bonuses with their
 // pools, caps and run accumulators. The counters and sums are fields of the run (GameManager);
-// these rules read and write them there, so `Run` is any type with those fields.
+// these rules read and write them there, so `Run` is any type with those fields (and the
+// HOLD_DURATION and FREEZE_DURATION of the run rules).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -45,8 +46,6 @@ inline constexpr std::array<ExplorationBonus, 8> MINI_PICKUP_POOL = {{
 }};
 
 inline constexpr int64_t LEVEL_MAX = 9'000'000'000'000'000'000;
-inline constexpr double HOLD_DURATION = 20.0;
-inline constexpr double FREEZE_DURATION = 5.0;
 inline constexpr int64_t PROJECTILE_CAP = 20;
 inline constexpr double ATTACK_SPEED_CAP = 500.0;
 inline constexpr double RESILIENCE_CAP = 90.0;
@@ -102,7 +101,7 @@ public:
     void activate_hold() {
         if (run_.hold_uses >= run_.hold_max_uses || run_.hold_active || run_.boss_active) return;
         run_.hold_active = true;
-        run_.hold_timer = HOLD_DURATION;
+        run_.hold_timer = Run::HOLD_DURATION;
         ++run_.hold_uses;
         signals_.hold_activated.emit();
     }
@@ -111,7 +110,7 @@ public:
         if (run_.freeze_uses >= run_.freeze_max_uses || run_.freeze_active || run_.in_glitch_phase)
             return;
         run_.freeze_active = true;
-        run_.freeze_timer = FREEZE_DURATION;
+        run_.freeze_timer = Run::FREEZE_DURATION;
         ++run_.freeze_uses;
         signals_.freeze_activated.emit();
     }

@@ -9,6 +9,8 @@ using velk::test::MetaTest;
 
 // The run fields that the counters work on, as GameManager holds them.
 struct RunFields {
+    static constexpr double HOLD_DURATION = 20.0;
+    static constexpr double FREEZE_DURATION = 5.0;
     int64_t rerolls_remaining = 0, bans_remaining = 0, extra_initial_choices = 0;
     bool hold_active = false, freeze_active = false;
     double hold_timer = 0, freeze_timer = 0;
@@ -80,7 +82,7 @@ TEST_F(RunCountersTest, HoldNeedsItsFirstRecordAndKeepsSpentUses) {
     gm.in_glitch_phase = true;  // hold works in the glitch phase
     c.activate_hold();
     EXPECT_TRUE(gm.hold_active);
-    EXPECT_DOUBLE_EQ(gm.hold_timer, HOLD_DURATION);
+    EXPECT_DOUBLE_EQ(gm.hold_timer, 20.0);
     c.activate_hold();  // already running
     EXPECT_EQ(gm.hold_uses, 1);
     gm.hold_active = false;
@@ -103,7 +105,7 @@ TEST_F(RunCountersTest, FreezeIsRefusedInTheGlitchPhase) {
     gm.boss_active = true;  // freeze works in a boss fight
     c.activate_freeze();
     EXPECT_TRUE(gm.freeze_active);
-    EXPECT_DOUBLE_EQ(gm.freeze_timer, FREEZE_DURATION);
+    EXPECT_DOUBLE_EQ(gm.freeze_timer, 5.0);
     EXPECT_EQ(freezes, 1);
 }
 
