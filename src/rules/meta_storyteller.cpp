@@ -115,11 +115,10 @@ void Storyteller::complete_storyteller_encounter(int64_t hell) {
         signals_.boss_ability_unlocked.emit(run_.tr("METACOIN_NAME"),
                                             run_.tr("UNLOCK_METACOIN_20"));
     } else if (hell >= 13) {
-        const std::string fmt = run_.tr("UNLOCK_METACOIN_AMOUNT");
-        const long long amount =
+        const int64_t amount =
             drops_.get_metacoin_drop_amount() + shop_.get_metacoin_flat_drop_level();
-        // The format comes from the text table; only a "%d" there is filled.
-        std::string text = fmt;
+        // The format comes from the text table, so it is filled by hand, never by printf.
+        std::string text = run_.tr("UNLOCK_METACOIN_AMOUNT");
         if (auto at = text.find("%d"); at != std::string::npos)
             text.replace(at, 2, std::to_string(amount));
         signals_.boss_ability_unlocked.emit(run_.tr("METACOIN_NAME"), text);
