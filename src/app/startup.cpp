@@ -1,11 +1,13 @@
 #include "app/app.h"
 #include "profile/save_manager.h"
+#include "rules/game_manager.h"
 
 namespace velk {
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
     services.emplace<SaveManager>(services);  // first: the others read the profile at start
+    services.emplace<GameManager>(services);
 }
 
 void register_scenes(SceneTree& tree, Services&) {
