@@ -5,13 +5,11 @@
 #include <cstdio>
 
 #include "profile/save_manager.h"
+#include "rules/scaling.h"
 
 namespace velk {
 
 namespace {
-
-// Stat level of every stat upgrade in an altered speedrun week (a constant of the run rules).
-constexpr int64_t ALTERED_WEEK_STAT_LEVEL = 10;
 
 bool contains(std::span<const std::string_view> ids, std::string_view id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -57,7 +55,7 @@ int64_t MetacoinShop::get_metacoin_level(std::string_view bonus_id) const {
             return wallet ? json_int(*wallet, key, 0) : 0;
         }
         if (contains(METACOIN_UPGRADABLE, bonus_id))
-            return speedrun_.altered() ? ALTERED_WEEK_STAT_LEVEL : 0;
+            return speedrun_.altered() ? SPEEDRUN_ALTERED_TIER_LEVEL : 0;
     }
     auto it = save_.metacoin_upgrades.find(key);
     return it == save_.metacoin_upgrades.end() ? 0 : it->second;
