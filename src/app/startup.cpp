@@ -2,6 +2,7 @@
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
+#include "rules/meta_rules.h"
 #include "text/tr.h"
 
 namespace velk {
@@ -37,6 +38,8 @@ void create_services(Services& services) {
     services.emplace<EndergyEconomy>(
         save, pages, services.log(),
         EndergyPurchaseHooks{{}, [&game] { game.update_derived_stats(); }});
+    // The permanent-progress rules answer the run rules through their seams from here on.
+    services.emplace<MetaRules>(services);
 }
 
 void register_scenes(SceneTree& tree, Services&) {

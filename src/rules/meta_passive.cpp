@@ -5,15 +5,13 @@
 
 #include "engine/clock.h"
 #include "profile/save_manager.h"
+#include "rules/endergy_economy.h"
 #include "rules/meta_endergy_credit.h"
 #include "rules/meta_metacoins.h"
 
 namespace velk {
 
 namespace {
-
-// The rate floor once every infinite upgrade price is capped.
-constexpr int64_t RATE_AT_INFINITE_CAP = 100'000'000;
 
 std::array<int64_t, 200> build_per_page() {
     std::array<int64_t, 200> t{};
@@ -39,7 +37,7 @@ int64_t passive_rate_before_reactor(int64_t pages_unlocked, int64_t mult_levels,
         ratio *= PASSIVE_PRICE_MULT;
     }
     int64_t price = static_cast<int64_t>(std::floor(static_cast<double>(reward_base) * ratio));
-    if (infinite_costs_maxed) price = std::max(price, RATE_AT_INFINITE_CAP);
+    if (infinite_costs_maxed) price = std::max(price, PASSIVE_RATE_AT_INFINITE_CAP);
     return std::max(table, price);
 }
 
