@@ -1,7 +1,7 @@
 #pragma once
-// The permanent-progress half of GameManager in one piece: GameManager owns one and forwards
-// the operations of that half to its parts under their own names. The run counters work on
-// GameManager's own fields, so GameManager holds its RunCounters<GameManager> beside this.
+// The permanent-progress half of GameManager in one piece, each part holding the operations of
+// its rules under their own names. The MetaRules service owns the game's one; the run counters
+// work on GameManager's own fields, so they stand beside it there (RunCounters<GameManager>).
 #include "rules/meta_absolute_tree.h"
 #include "rules/meta_drops.h"
 #include "rules/meta_hooks.h"

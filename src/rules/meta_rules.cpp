@@ -76,7 +76,7 @@ private:
 // then there is no altered week, no owed grant and no account.
 class ServiceSpeedrun : public MetaSpeedrunHooks {
 public:
-    ServiceSpeedrun(Services& s) : s_(s) {}
+    explicit ServiceSpeedrun(Services& s) : s_(s) {}
     bool altered() const override {
         auto* sr = s_.find<MetaSpeedrunHooks>();
         return sr && sr->altered();
@@ -94,7 +94,7 @@ private:
 
 class ServiceAccount : public MetaAccountHooks {
 public:
-    ServiceAccount(Services& s) : s_(s) {}
+    explicit ServiceAccount(Services& s) : s_(s) {}
     std::string user_id() const override {
         auto* a = s_.find<MetaAccountHooks>();
         return a ? a->user_id() : "";
@@ -142,7 +142,11 @@ MetaRules::MetaRules(Services& services) : services_(services) {
     gm.abs_migrate_caps();
 }
 
-MetaRules::~MetaRules() = default;
+MetaRules::~MetaRules() {
+    // The economy outlives this object: leave it the stat derivation alone.
+    GameManager& gm = services_.get<GameManager>();
+    services_.get<EndergyEconomy>().set_hooks({{}, [&gm] { gm.update_derived_stats(); }});
+}
 
 double MetaRules::abs_equip_bonus(const std::string& slot) const {
     return meta_->absolute.abs_equip_bonus(slot);
