@@ -2,6 +2,9 @@
 // The permanent-progress half of GameManager in one piece, each part holding the operations of
 // its rules under their own names. The MetaRules service owns the game's one; the run counters
 // work on GameManager's own fields, so they stand beside it there (RunCounters<GameManager>).
+#include <functional>
+#include <utility>
+
 #include "rules/meta_absolute_tree.h"
 #include "rules/meta_drops.h"
 #include "rules/meta_hooks.h"
@@ -25,12 +28,13 @@ struct MetaHooks {
 
 class MetaProgression {
 public:
+    // `quest_save` is the quests' profile write (see Quests); by default at once.
     MetaProgression(SaveManager& save, Clock& clock, Random& random, Logger& log,
-                    const MetaHooks& hooks)
+                    const MetaHooks& hooks, std::function<void()> quest_save = {})
         : metacoins(save, hooks.run, hooks.endergy, hooks.speedrun, hooks.signals),
           drops(save, metacoins, hooks.run, random, log, hooks.signals),
           passive(save, clock, metacoins, hooks.endergy),
-          quests(save, clock, random, hooks.endergy),
+          quests(save, clock, random, hooks.endergy, std::move(quest_save)),
           absolute(save, hooks.run, log),
           storyteller(save, metacoins, drops, hooks.run, hooks.signals),
           singularity(save, random, hooks.account, hooks.top_names) {}

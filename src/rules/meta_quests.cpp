@@ -56,8 +56,13 @@ int64_t quest_reward(int64_t reward_base, double low, double high, int64_t mult_
     return std::max<int64_t>(1, static_cast<int64_t>(amount));
 }
 
-Quests::Quests(SaveManager& save, Clock& clock, Random& random, MetaEndergyHooks& endergy)
-    : save_(save), clock_(clock), random_(random), endergy_(endergy) {}
+Quests::Quests(SaveManager& save, Clock& clock, Random& random, MetaEndergyHooks& endergy,
+               std::function<void()> request_save)
+    : save_(save),
+      clock_(clock),
+      random_(random),
+      endergy_(endergy),
+      request_save_(std::move(request_save)) {}
 
 std::string Quests::_get_utc_date_string() const {
     return quest_day_key(clock_.unix_seconds());
@@ -104,7 +109,11 @@ void Quests::advance_quest(std::string_view id, int64_t amount) {
         (*list.progress)[key] += amount;
         changed = true;
     }
-    if (changed) save_.save_data();
+    if (!changed) return;
+    if (request_save_)
+        request_save_();
+    else
+        save_.save_data();
 }
 
 std::optional<QuestDef> Quests::get_quest_def(std::string_view id) const {

@@ -3,6 +3,7 @@
 // counted across runs, each paid once when collected, plus a completion bonus per list.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +50,10 @@ int64_t quest_reward(int64_t reward_base, double low, double high, int64_t mult_
 
 class Quests {
 public:
-    Quests(SaveManager& save, Clock& clock, Random& random, MetaEndergyHooks& endergy);
+    // `request_save` writes the profile after a quest advance; by default at once. The game
+    // hands in a write shared by the frame, since kills advance a quest many times a frame.
+    Quests(SaveManager& save, Clock& clock, Random& random, MetaEndergyHooks& endergy,
+           std::function<void()> request_save = {});
 
     void check_quest_reset();
     void advance_quest(std::string_view id, int64_t amount = 1);
@@ -81,6 +85,7 @@ private:
     Clock& clock_;
     Random& random_;
     MetaEndergyHooks& endergy_;
+    std::function<void()> request_save_;
 };
 
 }  // namespace velk

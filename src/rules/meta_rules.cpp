@@ -1,5 +1,6 @@
 #include "rules/meta_rules.h"
 
+#include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
@@ -130,7 +131,8 @@ MetaRules::MetaRules(Services& services) : services_(services) {
     meta_ = std::make_unique<MetaProgression>(
         save, services.clock(), services.random(), services.log(),
         MetaHooks{adapters_->run, adapters_->endergy, adapters_->speedrun, adapters_->account,
-                  signals, gm._global_top_names});
+                  signals, gm._global_top_names},
+        [this] { request_quest_save(); });
     counters_ = std::make_unique<RunCounters<GameManager>>(gm, meta_->metacoins, adapters_->endergy,
                                                            signals);
     economy.set_hooks(
@@ -146,6 +148,24 @@ MetaRules::~MetaRules() {
     // The economy outlives this object: leave it the stat derivation alone.
     GameManager& gm = services_.get<GameManager>();
     services_.get<EndergyEconomy>().set_hooks({{}, [&gm] { gm.update_derived_stats(); }});
+    // A frame's quest progress still waiting for its write is not lost.
+    if (quest_save_pending_) services_.get<SaveManager>().save_data();
+}
+
+void MetaRules::request_quest_save() {
+    SaveManager& save = services_.get<SaveManager>();
+    SceneTree* tree = services_.tree();
+    if (!tree) {
+        save.save_data();
+        return;
+    }
+    if (quest_save_pending_) return;
+    quest_save_pending_ = true;
+    tree->call_deferred([this, &save, alive = lifetime_.weak()] {
+        if (alive.expired()) return;
+        quest_save_pending_ = false;
+        save.save_data();
+    });
 }
 
 double MetaRules::abs_equip_bonus(const std::string& slot) const {
@@ -163,6 +183,76 @@ int64_t MetaRules::count_endergy_pages_for(const std::map<std::string, int64_t>&
 }
 double MetaRules::abs_total_spent_for(const std::vector<AbsoluteNode>& nodes) const {
     return AbsoluteTree::abs_total_spent_for(nodes);
+}
+
+double MetaRules::get_crit_cap() const {
+    return meta_->metacoins.get_crit_cap();
+}
+double MetaRules::metacoin_mult(const std::string& bonus_id) const {
+    return meta_->metacoins.metacoin_mult(bonus_id);
+}
+double MetaRules::get_metacoin_overall_mult() const {
+    return meta_->metacoins.get_metacoin_overall_mult();
+}
+double MetaRules::get_metacoin_tier_echo_chance() const {
+    return meta_->metacoins.get_metacoin_tier_echo_chance();
+}
+double MetaRules::get_metacoin_endergy_flux_mult() const {
+    return meta_->metacoins.get_metacoin_endergy_flux_mult();
+}
+double MetaRules::get_metacoin_endergy_gain_bonus() const {
+    return meta_->metacoins.get_metacoin_endergy_gain_bonus();
+}
+double MetaRules::balance_alter_mult_for_id(const std::string& attack_id) const {
+    return meta_->metacoins.balance_alter_mult_for_id(attack_id);
+}
+double MetaRules::abs_attack_bonus(int64_t slot_index) const {
+    return meta_->absolute.abs_attack_bonus(slot_index);
+}
+void MetaRules::advance_quest(const std::string& quest_id, int64_t amount) {
+    meta_->quests.advance_quest(quest_id, amount);
+}
+int64_t MetaRules::get_next_storyteller_hell() const {
+    return meta_->storyteller.get_next_storyteller_hell();
+}
+bool MetaRules::metacoins_unlocked() const {
+    return meta_->metacoins.metacoins_unlocked();
+}
+int64_t MetaRules::get_metacoin_drop_amount() const {
+    return meta_->drops.get_metacoin_drop_amount();
+}
+int64_t MetaRules::get_metacoin_flat_drop_level() const {
+    return meta_->metacoins.get_metacoin_flat_drop_level();
+}
+int64_t MetaRules::apply_metacoin_drop_tail(int64_t amount) const {
+    return meta_->drops._apply_metacoin_drop_tail(amount);
+}
+void MetaRules::grant_metacoins(int64_t amount) {
+    meta_->metacoins.grant_metacoins(amount);
+}
+double MetaRules::get_metacoin_absolute_mult() const {
+    return meta_->metacoins.get_metacoin_absolute_mult();
+}
+std::string MetaRules::pick_singularity_name() {
+    return meta_->singularity._pick_singularity_name();
+}
+void MetaRules::cache_global_top_names(const std::vector<RankingEntry>& rows) {
+    meta_->singularity.cache_global_top_names(rows);
+}
+
+double MetaRules::endergy_page_cost() const {
+    return static_cast<double>(services_.get<EndergyEconomy>().speedrun_endergy_page_cost());
+}
+double MetaRules::endergy_page_cost_for(const Json& endergy_purchases) const {
+    return static_cast<double>(services_.get<EndergyEconomy>().speedrun_endergy_page_cost_for(
+        endergy_purchases_from_json(endergy_purchases)));
+}
+double MetaRules::abs_node_cost() const {
+    const AbsoluteTree& tree = meta_->absolute;
+    return AbsoluteTree::abs_full_node_cost(tree.speedrun_abs_node_index());
+}
+bool MetaRules::absolute_unlocked() const {
+    return meta_->storyteller.absolute_unlocked();
 }
 
 }  // namespace velk

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/json.h"
+#include "engine/signal.h"
+#include "online/ranking_entry.h"
 #include "profile/profile_seams.h"
 #include "rules/meta_progression.h"
 #include "rules/meta_run_counters.h"
@@ -37,9 +40,42 @@ public:
     int64_t count_endergy_pages_for(const std::map<std::string, int64_t>& counts) const override;
     double abs_total_spent_for(const std::vector<AbsoluteNode>& nodes) const override;
 
+    // What the combat rules, the run's arcs, the league and the weekly speedrun read of these
+    // rules, under the names and shapes their own seams give them.
+    double get_crit_cap() const;
+    double metacoin_mult(const std::string& bonus_id) const;
+    double get_metacoin_overall_mult() const;
+    double get_metacoin_tier_echo_chance() const;
+    double get_metacoin_endergy_flux_mult() const;
+    double get_metacoin_endergy_gain_bonus() const;
+    double balance_alter_mult_for_id(const std::string& attack_id) const;
+    double abs_attack_bonus(int64_t slot_index) const;
+    void advance_quest(const std::string& quest_id, int64_t amount = 1);
+    int64_t get_next_storyteller_hell() const;
+    bool metacoins_unlocked() const;
+    int64_t get_metacoin_drop_amount() const;
+    int64_t get_metacoin_flat_drop_level() const;
+    int64_t apply_metacoin_drop_tail(int64_t amount) const;
+    void grant_metacoins(int64_t amount);
+    double get_metacoin_absolute_mult() const;
+    std::string pick_singularity_name();
+    void cache_global_top_names(const std::vector<RankingEntry>& rows);
+    // The reward bases of the speedrun payout: the endergy page cost with the infinite floor
+    // (of the live profile, or of another profile's purchases) and the current node's full cost.
+    double endergy_page_cost() const;
+    double endergy_page_cost_for(const Json& endergy_purchases) const;
+    double abs_node_cost() const;
+    bool absolute_unlocked() const;
+
 private:
+    // One profile write at the end of the frame for every quest advance of that frame; at once
+    // when there is no scene tree.
+    void request_quest_save();
+
     struct Adapters;
     Services& services_;
+    bool quest_save_pending_ = false;
+    Lifetime lifetime_;
     std::unique_ptr<Adapters> adapters_;
     std::unique_ptr<MetaProgression> meta_;
     std::unique_ptr<RunCounters<GameManager>> counters_;

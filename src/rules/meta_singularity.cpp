@@ -99,7 +99,7 @@ void SingularityNames::load_cached_top_names() {
     }
 }
 
-void SingularityNames::cache_global_top_names(const std::vector<TopNameRow>& rankings) {
+void SingularityNames::cache_global_top_names(const std::vector<RankingEntry>& rankings) {
     std::vector<std::string> fresh;
     const size_t rows = std::min(rankings.size(), TOP_NAMES_MAX);
     for (size_t i = 0; i < rows; ++i) {

@@ -6,18 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "online/ranking_entry.h"
 #include "rules/meta_hooks.h"
 
 namespace velk {
 
 class SaveManager;
 class Random;
-
-// The two fields of a ranking row that the pool reads.
-struct TopNameRow {
-    std::string player_name;
-    std::string user_id;
-};
 
 inline constexpr size_t TOP_NAMES_MAX = 100;
 inline constexpr size_t TOP_NAMES_REFILL_BELOW = 20;
@@ -34,7 +29,8 @@ public:
     SingularityNames(SaveManager& save, Random& random, MetaAccountHooks& account,
                      std::vector<std::string>& names);
 
-    void cache_global_top_names(const std::vector<TopNameRow>& rankings);
+    // Reads `player_name` and `user_id` of the rows, in rank order.
+    void cache_global_top_names(const std::vector<RankingEntry>& rankings);
     void load_cached_top_names();
     std::string _pick_singularity_name();
     bool _is_own_ranking_entry(std::string_view name, std::string_view uid) const;

@@ -8,10 +8,16 @@ using namespace velk;
 using velk::test::MetaTest;
 
 namespace {
-std::vector<TopNameRow> rows(int n, const std::string& prefix) {
-    std::vector<TopNameRow> r;
+RankingEntry row(const std::string& name, const std::string& uid) {
+    RankingEntry r;
+    r.player_name = name;
+    r.user_id = uid;
+    return r;
+}
+std::vector<RankingEntry> rows(int n, const std::string& prefix) {
+    std::vector<RankingEntry> r;
     for (int i = 0; i < n; ++i)
-        r.push_back({prefix + std::to_string(i), "uid" + prefix + std::to_string(i)});
+        r.push_back(row(prefix + std::to_string(i), "uid" + prefix + std::to_string(i)));
     return r;
 }
 }  // namespace
@@ -43,12 +49,12 @@ protected:
 TEST_F(SingularityTest, RefreshTakesTheFirstHundredDistinctForeignNames) {
     auto board = rows(150, "p");
     board[3].player_name = "p1";             // a repeat
-    board[4] = {"\u2605 MyName", "me_asc"};  // my ascension row
-    board[5] = {"SomeoneElse", "me"};        // my row under another name
-    board[6] = {"???", "x"};
-    board[7] = {"Z_No_Name", "y"};
-    board[8] = {"", "z"};
-    board[9] = {"MyOnlineName", "other"};  // my name on another id
+    board[4] = row("\u2605 MyName", "me_asc");  // my ascension row
+    board[5] = row("SomeoneElse", "me");        // my row under another name
+    board[6] = row("???", "x");
+    board[7] = row("Z_No_Name", "y");
+    board[8] = row("", "z");
+    board[9] = row("MyOnlineName", "other");  // my name on another id
     names.cache_global_top_names(board);
     const auto& pool = top_names;
     EXPECT_EQ(pool.size(), 93u);  // 100 rows, 7 left out
