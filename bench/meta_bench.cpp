@@ -1,5 +1,6 @@
 // The cost of one quest advance on a kill, which writes the whole profile: once on the real
-// disk and once in memory (the JSON build and the atomic-write dance alone).
+// disk and once in memory (the JSON build and the atomic-write dance alone); and a frame of
+// kills in the game, whose quest advances share one write at the end of the frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,9 +9,14 @@
 #include <string>
 
 #include "engine/data_dir.h"
+#include "engine/resources.h"
+#include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
+#include "rules/endergy_economy.h"
+#include "rules/game_manager.h"
 #include "rules/meta_quests.h"
+#include "rules/meta_rules.h"
 
 using namespace velk;
 
@@ -61,3 +67,36 @@ static void BM_KillQuestAdvanceInMemory(benchmark::State& state) {
     advance_kills(state, false);
 }
 BENCHMARK(BM_KillQuestAdvanceInMemory);
+
+// Arg: kills in the frame, each advancing the kill quest; the frame ends with the shared write.
+static void BM_FrameOfKillQuestAdvancesOnDisk(benchmark::State& state) {
+    Platform platform = Platform::for_tests();
+    platform.log->set_quiet(true);
+    platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
+    const std::string dir = ::mkdtemp(tmpl.data()) ? tmpl : "";
+    platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
+    {
+        SceneTree tree;
+        Services services(platform, &tree);
+        auto& save = services.emplace<SaveManager>(services);
+        auto& pages = services.emplace<EndergyPageTable>(
+            EndergyPageTable::load(services.resources(), services.log()));
+        services.add_ref<EndergyUpgradeTable>(pages);
+        services.emplace<GameManager>(services);
+        services.emplace<EndergyEconomy>(save, pages, services.log());
+        auto& rules = services.emplace<MetaRules>(services);
+        for (int i = 0; i < 300; ++i)
+            save.collected_equipment_ids.push_back("item_" + std::to_string(i));
+        save.quests_unlocked = true;
+        rules.meta().quests.check_quest_reset();
+        save.daily_quest_ids[0] = "kill_enemies";
+        for (auto _ : state) {
+            for (int64_t i = 0; i < state.range(0); ++i) rules.advance_quest("kill_enemies");
+            tree.step(1.0 / 60.0);
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_FrameOfKillQuestAdvancesOnDisk)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(SingularityTest, RefreshTakesTheFirstHundredDistinctForeignNames) {
     auto board = rows(150, "p");
-    board[3].player_name = "p1";             // a repeat
+    board[3].player_name = "p1";                // a repeat
     board[4] = row("\u2605 MyName", "me_asc");  // my ascension row
     board[5] = row("SomeoneElse", "me");        // my row under another name
     board[6] = row("???", "x");
