@@ -59,7 +59,9 @@ public:
     virtual bool infinite_costs_maxed() const = 0;
 };
 
-// The weekly speedrun service, for the reading rules and the owed grants.
+// What these rules use of the weekly speedrun service (`Speedrun`): whether the attempt is an
+// altered one, for the reading rules, and its ledger of owed grants. The app registers an
+// adapter over `Speedrun` under this interface; without one there is no altered week.
 class MetaSpeedrunHooks {
 public:
     virtual ~MetaSpeedrunHooks() = default;
