@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "online/firebase.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
@@ -21,6 +22,7 @@ private:
 void create_services(Services& services) {
     services.log().info("App", "starting");
     auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
+    services.add_ref<LeagueAccount>(services.emplace<Firebase>(services));
     services.emplace<Tr>(
         services.resources(), save.language,
         [&save](const std::string& code) {

@@ -1,0 +1,76 @@
+#pragma once
+// Asynchronous HTTP requests. Nothing blocks the frame: `poll`, called once per frame from the
+// scene tree, advances every transfer and calls each completion there, on the main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/signal.h"
+
+namespace velk {
+
+class Logger;
+class SceneTree;
+class Services;
+
+enum class HttpMethod { Get, Post, Patch, Delete };
+
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    std::string url;                   // http:// or https:// only
+    std::vector<std::string> headers;  // "Name: value"
+    std::string body;
+    double timeout_s = 0.0;  // the whole transfer; 0: no limit beyond the connect time-out
+    // A PEM bundle trusted on top of the system's certificate store (a local server with its
+    // own certificate); "" for the system store alone.
+    std::string extra_ca_file;
+};
+
+struct HttpResponse {
+    bool answered = false;  // an HTTP answer arrived (false: no network, time-out, refused)
+    int code = 0;           // the HTTP status; 0 without an answer
+    std::vector<std::string> headers;
+    std::string body;
+    std::string error;  // why there was no answer
+};
+
+using HttpCallback = std::function<void(const HttpResponse&)>;
+using HttpRequestId = uint64_t;  // 0 is never a request
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+
+    // Starts a request. Returns 0, with `error` set, when it cannot be started; `done` is then
+    // never called. Otherwise `done` is called exactly once from a later `poll`, unless the
+    // request is cancelled first.
+    virtual HttpRequestId start(HttpRequest request, HttpCallback done,
+                                std::string* error = nullptr) = 0;
+    // Drops the request without calling its callback.
+    virtual void cancel(HttpRequestId id) = 0;
+    // True while the request resolves, connects, sends or receives.
+    virtual bool busy(HttpRequestId id) const = 0;
+    virtual size_t in_flight() const = 0;
+    // Advances every transfer without waiting and delivers the finished ones.
+    virtual void poll() = 0;
+
+    // Polls once per frame of `tree`, paused or not, for as long as this client lives.
+    void attach(SceneTree& tree);
+
+protected:
+    Lifetime lifetime_;
+};
+
+// The libcurl client: one multi handle, TLS peers verified against the system's store.
+std::unique_ptr<HttpClient> make_curl_http_client(Logger& log);
+
+// The game's one HTTP client, registered in `services` on first use and attached to its tree.
+HttpClient& shared_http_client(Services& services);
+
+// "a%2Fb": every byte outside the unreserved set percent-encoded (path segments, form values).
+std::string url_encode(std::string_view text);
+
+}  // namespace velk

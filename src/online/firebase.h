@@ -1,0 +1,202 @@
+#pragma once
+// The backend client `Firebase`: the anonymous account and its token, the requests of the
+// document store and the cloud functions, the player's profile document and the last-stand
+// ranking. Everything runs on the main thread: answers arrive from the HTTP client's poll and
+// waits are scene-tree timers that run while the game is paused.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/json.h"
+#include "engine/net/http_client.h"
+#include "engine/signal.h"
+#include "online/http_channel.h"
+#include "online/online_settings.h"
+#include "online/ranking_entry.h"
+#include "profile/profile_seams.h"
+
+namespace velk {
+
+class SaveManager;
+class SceneTreeTimer;
+class Services;
+
+class Firebase : public LeagueAccount {
+public:
+    static constexpr int64_t PVP_MAX_TIER = 47;
+    static constexpr std::string_view AUTH_SAVE_PATH = "firebase_auth.json";
+    static constexpr double TOKEN_REFRESH_S = 3000.0;
+    static constexpr bool IDENTITY_FOLLOWS_SAVE = true;
+    static constexpr std::string_view NO_NAME = "Z_No_Name";
+    static constexpr uint64_t RANKING_CACHE_MS = 30000;
+
+    // Runs the start-up: the channels, then the sign-in (the token timer starts with its first
+    // success). With settings that are not enabled the object stays offline: nothing is sent
+    // and `profile_ready` is settled false.
+    Firebase(Services& services, OnlineSettings settings);
+    // With the settings of the data folder or the game's resources.
+    explicit Firebase(Services& services);
+    ~Firebase() override;
+    Firebase(const Firebase&) = delete;
+    Firebase& operator=(const Firebase&) = delete;
+
+    bool online_enabled() const { return http_ != nullptr; }
+    const OnlineSettings& settings() const { return settings_; }
+
+    // ---- Account
+    std::string user_id;
+    std::string id_token;
+    std::string refresh_token;
+    bool is_authenticated = false;
+    bool _is_refreshing_token = false;
+    std::string _saved_refresh_token;
+    int _auth_retries = 0;
+    bool _profile_ready_emitted = false;
+    std::string player_name = std::string(NO_NAME);
+    int64_t pvp_tier = 1;
+    std::string current_pool_id;
+    // An account adoption runs; the token refresh waits for it.
+    bool _adopting = false;
+    std::string _previous_user_id;
+
+    // True at the first successful profile load of the app run, false at the first failure of
+    // sign-in or of the profile load; at most once per app run.
+    Signal<bool> profile_ready;
+
+    void _sign_in_anonymous();
+    void _refresh_auth(const std::string& token);
+    void _on_auth_completed(const HttpResponse& response);
+    void _on_token_refresh_timer();
+    // The platform layer calls this when the app comes back to the foreground.
+    void on_app_focus_in();
+    bool _save_auth();
+    Json _load_auth();
+    void _reset_online_state();
+    void dev_reset_identity();
+    std::string _get_score_id() const;
+    std::string _get_submission_name() const;
+
+    // ---- Requests
+    // The two headers of every document request and function call.
+    std::vector<std::string> _get_auth_headers() const;
+    // The first four characters and "…" (an id of four or fewer stays whole): the only form in
+    // which account ids reach the console.
+    static std::string _short(std::string_view id);
+    static bool _http_busy(const HttpChannel& channel) { return channel.busy(); }
+    // The document base followed by `path` ("players/abc", ":runQuery", "pools/p:runQuery").
+    std::string _document_url(const std::string& path) const;
+    // A request to the backend: the settings' time-out (unless `timeout_s` is given) and extra
+    // certificate bundle.
+    HttpRequest _request(HttpMethod method, std::string url, std::vector<std::string> headers,
+                         std::string body = {}, double timeout_s = 0.0) const;
+    // A one-shot request that frees itself once `done` has run; false (and `error`) when it
+    // could not be started, and `done` is then never called.
+    bool _one_shot(HttpRequest request, HttpCallback done, std::string* error = nullptr);
+    // A one-shot document request with the auth headers; `path` is below the document base.
+    bool _document_request(HttpMethod method, const std::string& path, const Json* body,
+                           HttpCallback done);
+
+    using FunctionCallback = std::function<void(bool ok, const Json& result)>;
+    // Calls the cloud function; `cb` runs exactly once (at once when signed out).
+    void call_function(const std::string& fn_name, const Json& payload, FunctionCallback cb,
+                       double timeout_s = 15.0);
+    void request_steam_key();
+    bool _claim_key_pending = false;
+    Signal<std::string> steam_key_result;
+
+    // The four request channels; the pool and score channels get their handlers from the league.
+    HttpChannel _auth_http;
+    HttpChannel _profile_http;
+    HttpChannel _pool_http;
+    HttpChannel _score_http;
+
+    // ---- Player profile document
+    bool _profile_loaded_ok = false;
+    int _profile_load_retries = 0;
+    Json _remote_tiers = Json::object();  // {"pvp_tier": n, "pvp_tier_asc": n} as last seen
+    bool _profile_reload_after_speedrun = false;
+
+    void _load_profile();
+    void _on_profile_loaded(const HttpResponse& response);
+    void _create_profile();
+    void _update_profile();
+    // {tier key of the live profile: whole number}, never below the document's tier.
+    Json _get_tier_fields();
+    void _cleanup_old_asc_scores();
+
+    // ---- Last-stand ranking
+    int64_t _pending_ls_score = 0;
+    int _pending_ls_retries = 0;
+    std::vector<RankingEntry> _cached_ls_rankings;
+    int64_t _cached_ls_total = 0;
+    bool _cached_ls_ready = false;
+    uint64_t _last_ls_fetch_ms = 0;
+    // (rankings, the player's score id, number of players)
+    Signal<std::vector<RankingEntry>, std::string, int64_t> ls_pool_rankings_received;
+
+    void submit_last_stand_score(int64_t record);
+    void fetch_ls_pool_rankings();
+
+    // ---- League state, cleared with the rest of the online state
+    bool _pool_join_pending = false;
+    bool _pool_score_exists = false;
+    bool _resolving_yesterday = false;
+    std::vector<RankingEntry> _cached_pool_rankings;
+    bool _cached_pool_rankings_ready = false;
+    int64_t _cached_pool_total = 0;
+    uint64_t _last_pool_rankings_fetch_ms = 0;
+    Json yesterday_results = Json::array();
+    int64_t yesterday_rank = 0;
+    double yesterday_endergy = 0.0;
+    double yesterday_endergy_pct = 0.0;
+    int64_t yesterday_tier = 0;
+    bool yesterday_promoted = false;
+    bool has_yesterday_data = false;
+    bool yesterday_seen = true;
+    bool _results_retry_done = false;
+    int _submit_retries = 0;
+    std::string _last_global_date;
+    bool _cached_global_ready = false;
+    std::vector<RankingEntry> _cached_global_rankings;
+    int64_t _cached_global_total = 0;
+    Json _cached_global_my_entry = Json::object();
+
+    // ---- What the save store asks of the league side
+    bool league_signed_in() const override { return is_authenticated; }
+    bool league_profile_loaded() const override { return _profile_loaded_ok; }
+    int64_t league_tier() const override { return pvp_tier; }
+    std::string league_pool_id() const override { return current_pool_id; }
+    void set_league(int64_t tier, const std::string& pool_id) override;
+
+private:
+    void _send_sign_up();
+    void _emit_profile_ready_once(bool ok);
+    void _restart_token_timer();
+    void _after_first_sign_in();
+    void _log(const std::string& message) const;
+    // A text (an answer body, a path) cut for a log line, the account id in it shortened.
+    std::string _loggable(const std::string& text) const;
+    void _warn(const std::string& message) const;
+    // Runs `fn` after `seconds` of the tree's time, paused or not, unless this object died.
+    void _after(double seconds, std::function<void()> fn);
+    void _deferred(std::function<void()> fn);
+    bool _speedrun_active() const;
+
+    struct LsRead;
+    void _ls_check_done(const std::shared_ptr<LsRead>& read);
+    void _cache_and_emit_ls_rankings(const std::shared_ptr<LsRead>& read);
+
+    Services& services_;
+    SaveManager& save_;
+    OnlineSettings settings_;
+    HttpClient* http_ = nullptr;  // null while offline
+    std::shared_ptr<SceneTreeTimer> _token_timer;
+    std::set<HttpRequestId> one_shots_;
+    Lifetime lifetime_;
+};
+
+}  // namespace velk

@@ -1,0 +1,93 @@
+// velk-backend: the game's online backend on this machine, for playing the online features
+// without the cloud and for tests. See the README for its flags.
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "velk-backend/server/backend_server.h"
+
+namespace {
+
+int usage(int code) {
+    std::fputs(
+        "usage: velk-backend [--host H] [--port P] [--data FILE] [--project ID]\n"
+        "                    [--api-key KEY] [--cert PEM --key PEM] [--log]\n"
+        "  --host     address to listen on (default 127.0.0.1)\n"
+        "  --port     port (default 8787)\n"
+        "  --data     keep accounts and documents in FILE (default: memory only)\n"
+        "  --project  project id of the document paths (default velk-local)\n"
+        "  --api-key  accept only this key on sign-up and refresh (default: any)\n"
+        "  --cert/--key  serve HTTPS with this certificate and private key\n"
+        "  --log      print one line per request\n",
+        code == 0 ? stdout : stderr);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    velk::backend::ServerOptions opts;
+    std::string host = "127.0.0.1";
+    int port = 8787;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") return usage(0);
+        if (a == "--log") {
+            opts.log_requests = true;
+            continue;
+        }
+        if (!value(v)) return usage(2);
+        if (a == "--host")
+            host = v;
+        else if (a == "--port")
+            port = std::atoi(v.c_str());
+        else if (a == "--data")
+            opts.store.data_file = v;
+        else if (a == "--project")
+            opts.store.project_id = v;
+        else if (a == "--api-key")
+            opts.api_key = v;
+        else if (a == "--cert")
+            opts.cert_file = v;
+        else if (a == "--key")
+            opts.key_file = v;
+        else
+            return usage(2);
+    }
+    if (port <= 0 || port > 65535) return usage(2);
+    if (opts.cert_file.empty() != opts.key_file.empty()) {
+        std::fputs("velk-backend: --cert and --key go together\n", stderr);
+        return 2;
+    }
+    // The server's threads inherit this mask, so the stop signals reach only the sigwait below.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    velk::backend::BackendServer server(opts);
+    if (server.start(host, port) == 0) {
+        std::fprintf(stderr, "velk-backend: cannot listen on %s:%d\n", host.c_str(), port);
+        return 1;
+    }
+    bool tls = !opts.cert_file.empty();
+    std::printf("velk-backend: %s://%s:%d, project %s%s\n", tls ? "https" : "http", host.c_str(),
+                port, opts.store.project_id.c_str(),
+                opts.store.data_file.empty() ? " (memory)" : "");
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.stop();
+    return 0;
+}

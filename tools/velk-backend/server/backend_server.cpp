@@ -1,0 +1,309 @@
+#include "velk-backend/server/backend_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+namespace velk::backend {
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::string part;
+    std::stringstream ss(text);
+    while (std::getline(ss, part, sep)) out.push_back(part);
+    return out;
+}
+
+bool ends_with(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// "a=1&b=x%20y" into ordered pairs; '+' stands for a blank as in HTML forms.
+std::optional<std::vector<std::pair<std::string, std::string>>> parse_form(const std::string& s) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (auto& item : split(s, '&')) {
+        if (item.empty()) continue;
+        size_t eq = item.find('=');
+        std::string k = item.substr(0, eq), v = eq == std::string::npos ? "" : item.substr(eq + 1);
+        for (auto* part : {&k, &v})
+            for (auto& c : *part)
+                if (c == '+') c = ' ';
+        auto dk = percent_decode(k), dv = percent_decode(v);
+        if (!dk || !dv) return std::nullopt;
+        out.emplace_back(*dk, *dv);
+    }
+    return out;
+}
+
+std::string form_value(const std::vector<std::pair<std::string, std::string>>& form,
+                       const std::string& key) {
+    for (auto& [k, v] : form)
+        if (k == key) return v;
+    return "";
+}
+
+void send(httplib::Response& res, const Reply& reply) {
+    res.status = reply.status;
+    res.set_content(to_json_text(reply.body), "application/json; charset=utf-8");
+}
+
+// Closes the connection after the status line, so the client sees no complete answer.
+void drop_connection(httplib::Response& res) {
+    res.status = 200;
+    res.set_chunked_content_provider("application/json",
+                                     [](size_t, httplib::DataSink&) { return false; });
+}
+
+const std::string DOCUMENTS = "/databases/(default)/documents";
+
+}  // namespace
+
+BackendServer::BackendServer(ServerOptions options)
+    : options_(std::move(options)), store_(options_.store) {
+    if (!options_.cert_file.empty() && !options_.key_file.empty())
+        http_ = std::make_unique<httplib::SSLServer>(options_.cert_file.c_str(),
+                                                     options_.key_file.c_str());
+    else
+        http_ = std::make_unique<httplib::Server>();
+    add_function("claimSteamKey", [](BackendStore& store, const std::string& uid, const Json&) {
+        return FunctionResult(Json{{"key", store.claim_store_key(uid)}});
+    });
+    install_routes();
+}
+
+BackendServer::~BackendServer() {
+    stop();
+}
+
+int BackendServer::start(const std::string& host, int port) {
+    if (!http_->is_valid()) return 0;
+    port_ =
+        port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+    if (port_ <= 0) {
+        port_ = 0;
+        return 0;
+    }
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // A stop before the loop runs would be lost, so the caller gets a server that is serving.
+    for (int i = 0; i < 5000 && !http_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port_;
+}
+
+void BackendServer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopping_cv_.notify_all();
+    http_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string BackendServer::base_url() const {
+    bool tls = !options_.cert_file.empty() && !options_.key_file.empty();
+    return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void BackendServer::add_function(const std::string& name, BackendFunction fn) {
+    std::lock_guard lock(mutex_);
+    functions_[name] = std::move(fn);
+}
+
+void BackendServer::add_fault(Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(std::move(fault));
+}
+
+void BackendServer::clear_faults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<RequestRecord> BackendServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+size_t BackendServer::count_requests(const std::string& method, const std::string& part) const {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (auto& r : requests_)
+        if ((method.empty() || r.method == method) && r.path.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+void BackendServer::clear_requests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+std::optional<Fault> BackendServer::take_fault(const std::string& method, const std::string& path) {
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (!it->method.empty() && it->method != method) continue;
+        if (path.find(it->path_part) == std::string::npos) continue;
+        Fault f = *it;
+        if (it->times > 0 && --it->times == 0) faults_.erase(it);
+        return f;
+    }
+    return std::nullopt;
+}
+
+void BackendServer::install_routes() {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        std::string target = req.target;
+        size_t q = target.find('?');
+        std::string raw_path = target.substr(0, q);
+        std::string query = q == std::string::npos ? "" : target.substr(q + 1);
+        // Segments are decoded one by one, so an encoded "/" stays inside its segment.
+        std::vector<std::string> segments;
+        for (auto& raw : split(raw_path, '/')) {
+            if (raw.empty()) continue;
+            auto decoded = percent_decode(raw);
+            if (!decoded) return send(res, error_reply(400, "chemin mal encodé"));
+            segments.push_back(*decoded);
+        }
+        std::string path = "/" + join_path(segments);
+        if (options_.log_requests) {
+            std::printf("%s %s\n", req.method.c_str(), path.c_str());
+            std::fflush(stdout);
+        }
+
+        std::optional<Fault> fault;
+        {
+            std::lock_guard lock(mutex_);
+            RequestRecord rec{req.method, path, query, req.body, {}};
+            for (auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
+            requests_.push_back(std::move(rec));
+            fault = take_fault(req.method, path);
+        }
+        if (fault) {
+            std::unique_lock lock(mutex_);
+            if (fault->no_answer) {
+                // Long enough for any client time-out; a stop ends it at once.
+                stopping_cv_.wait_for(lock, std::chrono::seconds(120),
+                                      [this] { return stopping_; });
+                return drop_connection(res);
+            }
+            if (fault->delay_s > 0)
+                stopping_cv_.wait_for(lock, std::chrono::duration<double>(fault->delay_s),
+                                      [this] { return stopping_; });
+            if (fault->status == 0) return drop_connection(res);
+            if (fault->status != 200)
+                return send(res, error_reply(fault->status, "panne injectée"));
+        }
+
+        auto form = parse_form(query);
+        if (!form) return send(res, error_reply(400, "requête mal encodée"));
+        auto key_ok = [&] {
+            return options_.api_key.empty() || form_value(*form, "key") == options_.api_key;
+        };
+        std::lock_guard lock(mutex_);
+
+        if (req.method == "POST" && path == "/v1/accounts:signUp") {
+            if (!key_ok()) return send(res, error_reply(400, "API key not valid"));
+            return send(res, store_.sign_up());
+        }
+        if (req.method == "POST" && path == "/v1/token") {
+            if (!key_ok()) return send(res, error_reply(400, "API key not valid"));
+            auto body = parse_form(req.body);
+            if (!body || form_value(*body, "grant_type") != "refresh_token")
+                return send(res, error_reply(400, "INVALID_GRANT_TYPE"));
+            return send(res, store_.refresh(form_value(*body, "refresh_token")));
+        }
+
+        // Everything below acts for the account of the bearer token.
+        std::string auth = req.get_header_value("Authorization");
+        std::optional<std::string> uid;
+        if (auth.rfind("Bearer ", 0) == 0) uid = store_.account_of(auth.substr(7));
+        auto body_json = [&]() -> std::optional<Json> {
+            auto parsed = parse_json(req.body);
+            if (!parsed || !parsed.value->is_object()) return std::nullopt;
+            return *parsed.value;
+        };
+
+        if (segments.size() == 2 && segments[0] == "functions" && req.method == "POST") {
+            auto fn = functions_.find(segments[1]);
+            if (fn == functions_.end()) return send(res, error_reply(404, "fonction inconnue"));
+            if (!uid) return send(res, error_reply(401, "jeton absent ou invalide"));
+            auto body = body_json();
+            if (!body || !body->contains("data"))
+                return send(res, error_reply(400, "corps {\"data\": ...} attendu"));
+            FunctionResult out = fn->second(store_, *uid, (*body)["data"]);
+            if (auto* reply = std::get_if<Reply>(&out)) return send(res, *reply);
+            return send(res, Reply{200, {{"result", std::get<Json>(out)}}});
+        }
+
+        std::string base = "/v1/projects/" + options_.store.project_id + DOCUMENTS;
+        if (path.compare(0, base.size(), base) != 0 ||
+            (path.size() > base.size() && path[base.size()] != '/' && path[base.size()] != ':'))
+            return send(res, error_reply(404, "adresse inconnue: " + path));
+        if (!uid) return send(res, error_reply(401, "jeton absent ou invalide"));
+
+        // The document path below the base, with a trailing ":verb" split off.
+        std::vector<std::string> doc(segments.begin() + 6, segments.end());
+        std::string verb;
+        std::string& last = doc.empty() ? segments[5] : doc.back();
+        if (size_t colon = last.rfind(':');
+            colon != std::string::npos &&
+            (ends_with(last, ":runQuery") || ends_with(last, ":runAggregationQuery") ||
+             ends_with(last, ":commit"))) {
+            verb = last.substr(colon + 1);
+            if (doc.empty())
+                segments[5] = segments[5].substr(0, colon);
+            else if (colon == 0)
+                doc.pop_back();
+            else
+                doc.back() = doc.back().substr(0, colon);
+        }
+
+        if (!verb.empty()) {
+            if (req.method != "POST") return send(res, error_reply(400, "POST attendu"));
+            auto body = body_json();
+            if (!body) return send(res, error_reply(400, "corps JSON attendu"));
+            if (verb == "commit") {
+                if (!doc.empty())
+                    return send(res, error_reply(400, "commit sur la base seulement"));
+                return send(res, store_.commit(*uid, *body));
+            }
+            if (doc.size() % 2 != 0) return send(res, error_reply(400, "parent invalide"));
+            return send(res, verb == "runQuery" ? store_.run_query(doc, *body)
+                                                : store_.run_aggregation(doc, *body));
+        }
+
+        std::vector<std::string> mask;
+        for (auto& [k, v] : *form)
+            if (k == "updateMask.fieldPaths") mask.push_back(v);
+        if (req.method == "GET") {
+            if (doc.size() % 2 == 1) {
+                int size = 0;
+                try {
+                    std::string ps = form_value(*form, "pageSize");
+                    size = ps.empty() ? 0 : std::stoi(ps);
+                } catch (...) {
+                    return send(res, error_reply(400, "pageSize invalide"));
+                }
+                return send(res, store_.list(doc, size, form_value(*form, "pageToken")));
+            }
+            return send(res, store_.read(doc));
+        }
+        if (req.method == "DELETE") return send(res, store_.remove(*uid, doc));
+        auto body = body_json();
+        if (!body) return send(res, error_reply(400, "corps JSON attendu"));
+        if (req.method == "POST")
+            return send(res, store_.create(*uid, doc, form_value(*form, "documentId"), *body));
+        if (req.method == "PATCH") return send(res, store_.update(*uid, doc, mask, *body));
+        return send(res, error_reply(405, "méthode non prise en charge"));
+    };
+    http_->Get(".*", handler);
+    http_->Post(".*", handler);
+    http_->Patch(".*", handler);
+    http_->Delete(".*", handler);
+}
+
+}  // namespace velk::backend
