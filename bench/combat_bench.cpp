@@ -1,6 +1,6 @@
 // The cost of the combat rules' per-hit and per-kill calls: one hit's damage with a critical
-// roll and the tally, and a frame of kills with their matter (whose profile write is shared by
-// the frame) on a folder on the disk.
+// roll and the tally, and a frame of kills with their matter on a folder on the disk, where
+// every kill's matter writes the whole profile.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -59,8 +59,8 @@ static void BM_HitDamage(benchmark::State& state) {
 }
 BENCHMARK(BM_HitDamage);
 
-// Arg: kills in the frame; every kill adds experience and matter, the frame ends with the
-// shared profile write.
+// Arg: kills in the frame; every kill adds experience and matter, and each matter gain saves
+// the profile.
 static void BM_FrameOfKillsOnDisk(benchmark::State& state) {
     CombatBench b(true);
     GameManager& gm = *b.gm;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -12,40 +13,43 @@ namespace velk {
 
 // ---- Meta values
 
+namespace {
+
+// One meta value, or the neutral `fallback` while the permanent-progress half is not registered.
+template <class... Params, class... Args>
+double meta_or(const CombatMetaValues* meta, double fallback,
+               double (CombatMetaValues::*get)(Params...) const, Args&&... args) {
+    return meta ? (meta->*get)(std::forward<Args>(args)...) : fallback;
+}
+
+}  // namespace
+
 CombatMetaValues* GameManager::combat_meta() const {
     return services_.find<CombatMetaValues>();
 }
 double GameManager::get_crit_cap() const {
-    auto* m = combat_meta();
-    return m ? m->get_crit_cap() : 150.0;
+    return meta_or(combat_meta(), 150.0, &CombatMetaValues::get_crit_cap);
 }
 double GameManager::metacoin_mult(const std::string& bonus_id) const {
-    auto* m = combat_meta();
-    return m ? m->metacoin_mult(bonus_id) : 1.0;
+    return meta_or(combat_meta(), 1.0, &CombatMetaValues::metacoin_mult, bonus_id);
 }
 double GameManager::get_metacoin_overall_mult() const {
-    auto* m = combat_meta();
-    return m ? m->get_metacoin_overall_mult() : 1.0;
+    return meta_or(combat_meta(), 1.0, &CombatMetaValues::get_metacoin_overall_mult);
 }
 double GameManager::get_metacoin_tier_echo_chance() const {
-    auto* m = combat_meta();
-    return m ? m->get_metacoin_tier_echo_chance() : 0.0;
+    return meta_or(combat_meta(), 0.0, &CombatMetaValues::get_metacoin_tier_echo_chance);
 }
 double GameManager::get_metacoin_endergy_flux_mult() const {
-    auto* m = combat_meta();
-    return m ? m->get_metacoin_endergy_flux_mult() : 1.0;
+    return meta_or(combat_meta(), 1.0, &CombatMetaValues::get_metacoin_endergy_flux_mult);
 }
 double GameManager::get_metacoin_endergy_gain_bonus() const {
-    auto* m = combat_meta();
-    return m ? m->get_metacoin_endergy_gain_bonus() : 0.0;
+    return meta_or(combat_meta(), 0.0, &CombatMetaValues::get_metacoin_endergy_gain_bonus);
 }
 double GameManager::balance_alter_mult_for_id(const std::string& attack_id) const {
-    auto* m = combat_meta();
-    return m ? m->balance_alter_mult_for_id(attack_id) : 1.0;
+    return meta_or(combat_meta(), 1.0, &CombatMetaValues::balance_alter_mult_for_id, attack_id);
 }
 double GameManager::abs_attack_bonus(int64_t slot_index) const {
-    auto* m = combat_meta();
-    return m ? m->abs_attack_bonus(slot_index) : 0.0;
+    return meta_or(combat_meta(), 0.0, &CombatMetaValues::abs_attack_bonus, slot_index);
 }
 void GameManager::advance_quest(const std::string& quest_id, int64_t amount) {
     if (auto* m = combat_meta()) m->advance_quest(quest_id, amount);

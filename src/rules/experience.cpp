@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
@@ -95,16 +94,16 @@ void GameManager::add_xp(double amount) {
 }
 
 void GameManager::add_gold(double amount) {
+    // Shots still land while the death fades out; a dead player earns nothing more.
     if (in_last_stand || is_dead) return;
     const double luck_bonus = std::min(luck, 2.0 * amount);
     const double gained = (amount + luck_bonus) * (1.0 + matter_bonus / 100.0) *
                           get_simulation_matter_mult() * get_hell_resource_mult();
     gold += gained;
     run_matter_gained += gained;
-    save_.gold = gold;
-    // A kill's matter is in the profile at once; the file write is shared by every kill of
-    // the frame, since one durable write costs more than a frame.
-    _request_profile_save();
+    // Every kill's matter is written to disk at once (one whole-profile write per kill; the
+    // kill benchmark shows what that costs).
+    _save_gold();
     gold_changed.emit();
 }
 
@@ -120,22 +119,6 @@ void GameManager::_save_gold() {
     save_.save_data();
 }
 
-void GameManager::_request_profile_save() {
-    SceneTree* tree = services_.tree();
-    if (!tree) {
-        save_.save_data();
-        return;
-    }
-    if (_profile_save_pending_) return;
-    _profile_save_pending_ = true;
-    std::weak_ptr<void> alive = lifetime_.weak();
-    tree->call_deferred([this, alive] {
-        if (alive.expired()) return;
-        _profile_save_pending_ = false;
-        save_.save_data();
-    });
-}
-
 void GameManager::_patch_run_save_gold(double spent) {
     if (!save_.has_run_save()) return;
     Json run = save_.load_run();
@@ -145,6 +128,7 @@ void GameManager::_patch_run_save_gold(double spent) {
 }
 
 void GameManager::add_endergy(double amount) {
+    // As for matter: nothing after the death.
     if (in_last_stand || is_dead) return;
     const double gained = amount * (1.0 + endergy_bonus / 100.0) * get_simulation_endergy_mult() *
                               get_hell_resource_mult() * get_metacoin_endergy_flux_mult() +

@@ -560,12 +560,10 @@ private:
     void _inject_overall_bonus(std::vector<TierBonusOffer>& offer);
     void _close_tier_bonus_offer(bool write_checkpoint);
     void _rebuild_equipment();
-    void _request_profile_save();
     void _store_element_ids();
     // The day's overpowered fusion, recomputed only when the UTC day changes.
     mutable int64_t _op_cache_day_ = INT64_MIN;
     mutable std::string _op_cache_fusion_;
-    bool _profile_save_pending_ = false;
 
     Services& services_;
     SaveManager& save_;

@@ -47,6 +47,8 @@ void GameManager::apply_tier_bonus(const std::string& bonus_id, int64_t rarity) 
         if (const FusionRecipe* r = find_fusion(bonus_id.substr(FUSION.size()))) apply_fusion(*r);
     } else if (bonus_id.rfind(NEW_ATTACK, 0) == 0) {
         const std::string id = bonus_id.substr(NEW_ATTACK.size());
+        // With every slot full the attack waits in the fusion slot: it does not fire, it only
+        // counts as a part for the recipes.
         if (static_cast<int64_t>(unlocked_attacks.size()) >= get_max_attacks()) {
             fusion_slot_attack = id;
             attack_chosen.emit();
@@ -85,6 +87,9 @@ void GameManager::apply_tier_bonus(const std::string& bonus_id, int64_t rarity) 
     _close_tier_bonus_offer(true);
 }
 
+// The order is the contract: listeners of `tier_bonus_chosen` (the free offers of a run start)
+// go first, the checkpoint then holds the restarted tally and no pending offer, and what the
+// pick held back (an elite, the boss, an event) comes last.
 void GameManager::_close_tier_bonus_offer(bool write_checkpoint) {
     _tier_echo_active = false;
     waiting_for_tier_bonus = false;

@@ -107,6 +107,21 @@ TEST(Equipping, MatricesAndSetSwitchesGoThroughTheProfile) {
     EXPECT_EQ(gm.equipped_elements[0], gm.get_equipment_by_id("elem_photon"));
     EXPECT_EQ(gm.get_collected_by_slot(SlotType::ELEMENT).size(), 1u);
     EXPECT_TRUE(gm.get_collected_by_slot(SlotType::NOYAU).empty());
+
+    // The last-stand bank keeps its own sets; each switch rebuilds what is worn.
+    const EquipmentRef photon = gm.get_equipment_by_id("elem_photon");
+    gm.switch_set_bank(true);  // dual sets not unlocked yet: nothing
+    EXPECT_FALSE(rig.save->stand_sets_active);
+    rig.save->simulations_completed = 4;
+    rig.save->last_stand_ever_played = true;
+    gm.switch_set_bank(true);
+    EXPECT_TRUE(rig.save->stand_sets_active);
+    EXPECT_EQ(gm.equipped_elements[0], photon);  // a fresh bank starts with what was worn
+    gm.unequip_element(0);
+    gm.switch_set_bank(false);
+    EXPECT_EQ(gm.equipped_elements[0], photon);
+    gm.switch_set_bank(true);
+    EXPECT_EQ(gm.equipped_elements[0], nullptr);
 }
 
 TEST(EndDeusChain, AHigherDropReplacesTheLowerItemWithItsRealityLevel) {

@@ -125,26 +125,22 @@ TEST(MatterGain, AddsLuckUpToTwiceTheKillsOwnMatterThenTheBonus) {
     }
 }
 
-TEST(MatterGain, KillsOfOneFrameShareOneProfileWrite) {
+TEST(MatterGain, EveryKillWritesItsMatterToTheProfileAtOnce) {
     CombatRig rig;
     GameManager& gm = rig.gm();
     gm.luck = 0;
-    rig.frame();
-    const int before = rig.disk().writes;
-    for (int i = 0; i < 20; ++i) gm.add_gold(5);
-    EXPECT_DOUBLE_EQ(rig.save->gold, 100);  // the profile holds every kill at once
-    EXPECT_EQ(rig.disk().writes, before);
-    rig.frame();
-    const int one_frame = rig.disk().writes - before;
-    EXPECT_GT(one_frame, 0);
+    int before = rig.disk().writes;
     gm.add_gold(5);
-    rig.frame();
-    EXPECT_EQ(rig.disk().writes - before, 2 * one_frame);
-    // What the frame wrote is the profile with all of it.
+    const int one_kill = rig.disk().writes - before;
+    EXPECT_GT(one_kill, 0);
+    before = rig.disk().writes;
+    for (int i = 0; i < 3; ++i) gm.add_gold(5);
+    EXPECT_EQ(rig.disk().writes - before, 3 * one_kill);
+    // What is on disk is the profile with every kill in it, with no frame needed to end.
     velk::test::GameRig reread;
     static_cast<MemoryDataDir&>(*reread.platform.data).files = rig.disk().files;
     EXPECT_TRUE(reread.save->load_data());
-    EXPECT_DOUBLE_EQ(reread.save->gold, 105);
+    EXPECT_DOUBLE_EQ(reread.save->gold, 20);
 }
 
 TEST(MatterGain, IgnoredInALastStandAndAfterDeath) {
