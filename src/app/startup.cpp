@@ -29,6 +29,53 @@ public:
 private:
     const Firebase& firebase_;
 };
+// The run rules read the permanent-progress values through their own two seams.
+class MetaCombatValues : public CombatMetaValues {
+public:
+    explicit MetaCombatValues(MetaRules& meta) : m_(meta) {}
+    double get_crit_cap() const override { return m_.get_crit_cap(); }
+    double metacoin_mult(const std::string& id) const override { return m_.metacoin_mult(id); }
+    double get_metacoin_overall_mult() const override { return m_.get_metacoin_overall_mult(); }
+    double get_metacoin_tier_echo_chance() const override {
+        return m_.get_metacoin_tier_echo_chance();
+    }
+    double get_metacoin_endergy_flux_mult() const override {
+        return m_.get_metacoin_endergy_flux_mult();
+    }
+    double get_metacoin_endergy_gain_bonus() const override {
+        return m_.get_metacoin_endergy_gain_bonus();
+    }
+    double balance_alter_mult_for_id(const std::string& id) const override {
+        return m_.balance_alter_mult_for_id(id);
+    }
+    double abs_attack_bonus(int64_t slot) const override { return m_.abs_attack_bonus(slot); }
+    void advance_quest(const std::string& id, int64_t amount) override {
+        m_.advance_quest(id, amount);
+    }
+
+private:
+    MetaRules& m_;
+};
+
+class MetaRunArcValues : public RunArcMeta {
+public:
+    explicit MetaRunArcValues(MetaRules& meta) : m_(meta) {}
+    int64_t get_next_storyteller_hell() const override { return m_.get_next_storyteller_hell(); }
+    bool metacoins_unlocked() const override { return m_.metacoins_unlocked(); }
+    int64_t get_metacoin_drop_amount() const override { return m_.get_metacoin_drop_amount(); }
+    int64_t get_metacoin_flat_drop_level() const override {
+        return m_.get_metacoin_flat_drop_level();
+    }
+    int64_t apply_metacoin_drop_tail(int64_t amount) const override {
+        return m_.apply_metacoin_drop_tail(amount);
+    }
+    void grant_metacoins(int64_t amount) override { m_.grant_metacoins(amount); }
+    double get_metacoin_absolute_mult() const override { return m_.get_metacoin_absolute_mult(); }
+    std::string pick_singularity_name() override { return m_.pick_singularity_name(); }
+
+private:
+    MetaRules& m_;
+};
 }  // namespace
 
 void create_services(Services& services) {
@@ -56,7 +103,9 @@ void create_services(Services& services) {
     // the storyteller and the singularity names. They answer the run rules through their seams
     // from here on; the backend account tells them which ranking rows are the player's.
     services.add<MetaAccountHooks>(std::make_unique<FirebaseAccount>(services.get<Firebase>()));
-    services.emplace<MetaRules>(services);
+    auto& meta = services.emplace<MetaRules>(services);
+    services.add<CombatMetaValues>(std::make_unique<MetaCombatValues>(meta));
+    services.add<RunArcMeta>(std::make_unique<MetaRunArcValues>(meta));
 }
 
 void register_scenes(SceneTree& tree, Services&) {

@@ -17,6 +17,7 @@
 #include "rules/bosses.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
+#include "rules/meta_rules.h"
 
 namespace velk {
 namespace {
@@ -463,8 +464,7 @@ SimOutcome sim_inspect(const SimInspectConfig& cfg) {
             {"stats", stats},
             {"endergy_pages_unlocked", economy.get_endergy_pages_unlocked_count()},
             {"reward_base", economy._get_last_page_cost()},
-            // The passive rate belongs to the permanent-progress rules, not yet in the game.
-            {"passive_rate", nullptr},
+            {"passive_rate", services.get<MetaRules>().meta().passive.get_passive_endergy_rate()},
         };
     }
     fs::remove_all(copy, ec);

@@ -176,16 +176,17 @@ TEST(VelkSimInspect, ReportsWhichCopyOfTheProfileLoadedAndLeavesTheFolderAsItWas
         const char* label;
         std::map<std::string, std::string> files;
         const char* source;
-        int64_t sims, pages, reward_base;
+        int64_t sims, pages, reward_base, passive_rate;
         double atk;
     } cases[] = {
-        {"main save", {{"save_data.json", good}}, "main", 2, 2, 350, 60},
+        {"main save", {{"save_data.json", good}}, "main", 2, 2, 350, 7, 60},
         {"corrupt main, backup",
          {{"save_data.json", "{\"gold\": 12"}, {"save_data.json.bak", older}},
          "backup",
          1,
          1,
          300,
+         5,
          10},
         {"corrupt main, temporary copy",
          {{"save_data.json", "garbage!!!!!"},
@@ -195,9 +196,10 @@ TEST(VelkSimInspect, ReportsWhichCopyOfTheProfileLoadedAndLeavesTheFolderAsItWas
          2,
          2,
          350,
+         7,
          60},
-        {"nothing readable", {{"save_data.json", "x"}}, "defaults", 0, 1, 300, 10},
-        {"empty folder", {}, "defaults", 0, 1, 300, 10},
+        {"nothing readable", {{"save_data.json", "x"}}, "defaults", 0, 1, 300, 5, 10},
+        {"empty folder", {}, "defaults", 0, 1, 300, 5, 10},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -215,7 +217,7 @@ TEST(VelkSimInspect, ReportsWhichCopyOfTheProfileLoadedAndLeavesTheFolderAsItWas
         EXPECT_EQ(report["endergy_pages_unlocked"], c.pages) << c.label;
         EXPECT_EQ(report["reward_base"], c.reward_base) << c.label;
         EXPECT_DOUBLE_EQ(report["stats"]["atk"].get<double>(), c.atk) << c.label;
-        EXPECT_TRUE(report["passive_rate"].is_null()) << c.label;
+        EXPECT_EQ(report["passive_rate"], c.passive_rate) << c.label;
         EXPECT_EQ(folder_contents(dir.path()), before) << c.label;
         EXPECT_EQ(report["summary"]["normal"]["sims"], c.sims) << c.label;
     }
