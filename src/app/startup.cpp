@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "online/firebase.h"
+#include "online/speedrun.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
@@ -39,6 +40,7 @@ void create_services(Services& services) {
     services.emplace<EndergyEconomy>(
         save, pages, services.log(),
         EndergyPurchaseHooks{{}, [&game] { game.update_derived_stats(); }});
+    services.emplace<Speedrun>(services);  // connects to the save, the rules and the backend
 }
 
 void register_scenes(SceneTree& tree, Services&) {
