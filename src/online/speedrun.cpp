@@ -180,7 +180,7 @@ void Speedrun::request_start(StartCallback callback, bool retry, std::weak_ptr<v
     bool owned = owner.owner_before(none) || none.owner_before(owner);
     auto answer = [callback, owner, owned](const std::string& status) {
         if (!callback) return;
-        if (!owned && owner.expired()) return;  // the screen that asked is gone
+        if (owned && owner.expired()) return;  // the screen that asked is gone
         callback(status);
     };
     if (!is_unlocked() || _speedrun_active()) return answer("locked");

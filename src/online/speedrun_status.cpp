@@ -107,7 +107,8 @@ std::vector<std::string> Speedrun::merge_list(const std::string& uid) {
     std::vector<std::string> out;
     if (uid.empty()) return out;
     std::string week = current_week();
-    for (const auto& [id, entry] : merge_file().items()) {
+    const Json entries = merge_file();
+    for (const auto& [id, entry] : entries.items()) {
         if (id == uid || !entry.is_object()) continue;
         std::string to = json_str(entry, "to");
         if (json_str(entry, "week") == week && json_int(entry, "n") < MERGE_MAX_CALLS &&

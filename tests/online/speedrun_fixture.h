@@ -82,6 +82,7 @@ struct ServerCall {
     std::string fn;
     Json data;
     std::function<void(bool, const Json&)> done;
+    bool answered = false;
 };
 
 class SpeedrunFixture : public ::testing::Test {
@@ -109,24 +110,22 @@ protected:
         s.call_server = [this](const std::string& fn, const Json& data,
                                std::function<void(bool, const Json&)> done) {
             calls.push_back({fn, data, done});
-            if (hold) return;
-            answer_last();
+            if (!hold) answer(calls.size() - 1);
         };
         return s;
     }
-    // Answers the oldest held call (or the one just made) from `replies`.
-    void answer_last() {
-        ServerCall call = calls.back();
-        reply_to(call);
+    // Answers call `i` from `replies` (a missing or null reply fails the call).
+    void answer(size_t i) {
+        if (calls[i].answered) return;
+        calls[i].answered = true;
+        auto done = calls[i].done;
+        auto it = replies.find(calls[i].fn);
+        if (it == replies.end() || it->second.is_null()) return done(false, Json::object());
+        done(true, it->second);
     }
-    void reply_to(const ServerCall& call) {
-        auto it = replies.find(call.fn);
-        if (it == replies.end() || it->second.is_null()) return call.done(false, Json::object());
-        call.done(true, it->second);
-    }
+    // Answers every call still waiting, oldest first.
     void answer_held() {
-        auto held = calls;
-        for (auto& c : held) reply_to(c);
+        for (size_t i = 0; i < calls.size(); ++i) answer(i);
     }
     size_t count(const std::string& fn) const {
         size_t n = 0;
@@ -134,6 +133,7 @@ protected:
         return n;
     }
 
+    static std::string sr_meta_name() { return "speedrun_meta.json"; }
     Speedrun& sr() { return services.get<Speedrun>(); }
     SaveManager& save() { return services.get<SaveManager>(); }
     Firebase& fb() { return services.get<Firebase>(); }
