@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -265,7 +266,7 @@ private:
     bool flush_requested_ = false;
     // board
     bool board_in_flight_ = false;
-    uint64_t board_fetched_ms_ = 0;
+    std::optional<uint64_t> board_fetched_ms_;
     // status
     bool status_in_flight_ = false;
     bool status_seen_ = false;

@@ -68,8 +68,8 @@ void Speedrun::_on_submit_reply(bool ok, const Json& reply, const std::string& w
 
 void Speedrun::fetch_board(bool force, const std::string& week) {
     if (board_in_flight_) return;
-    bool fresh = json_str(board, "status") == "ok" && board_fetched_ms_ > 0 &&
-                 _ms() - board_fetched_ms_ < BOARD_TTL_MS &&
+    bool fresh = json_str(board, "status") == "ok" && board_fetched_ms_ &&
+                 _ms() - *board_fetched_ms_ < BOARD_TTL_MS &&
                  (week.empty() || json_str(board, "week") == week);
     if (fresh && !force) {
         board_updated.emit();
@@ -77,7 +77,7 @@ void Speedrun::fetch_board(bool force, const std::string& week) {
     }
     if (_simulated()) {
         _fake_board(week.empty() ? last_week() : week);
-        board_fetched_ms_ = std::max<uint64_t>(_ms(), 1);
+        board_fetched_ms_ = _ms();
         settle_rank(board);
         board_updated.emit();
         return;
@@ -89,7 +89,7 @@ void Speedrun::fetch_board(bool force, const std::string& week) {
         board_in_flight_ = false;
         if (ok) {
             board = reply;
-            board_fetched_ms_ = std::max<uint64_t>(_ms(), 1);
+            board_fetched_ms_ = _ms();
             settle_rank(reply);
         } else if (json_str(board, "status") != "ok") {
             board = {{"status", "offline"}};
