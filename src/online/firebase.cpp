@@ -39,6 +39,16 @@ void Firebase::_warn(const std::string& message) const {
     services_.log().warn("Firebase", message);
 }
 
+std::string Firebase::_loggable(const std::string& text) const {
+    std::string out = text.substr(0, 300);
+    if (user_id.empty()) return out;
+    const std::string shown = _short(user_id);
+    for (size_t at = out.find(user_id); at != std::string::npos;
+         at = out.find(user_id, at + shown.size()))
+        out.replace(at, user_id.size(), shown);
+    return out;
+}
+
 void Firebase::_after(double seconds, std::function<void()> fn) {
     SceneTree* tree = services_.tree();
     if (!tree) return;
@@ -116,7 +126,7 @@ bool Firebase::_document_request(HttpMethod method, const std::string& path, con
                                body ? to_json_text(*body) : std::string());
     std::string error;
     if (_one_shot(std::move(req), std::move(done), &error)) return true;
-    _warn("requête impossible (" + path.substr(0, path.find('?')) + "): " + error);
+    _warn("requête impossible (" + _loggable(path.substr(0, path.find('?'))) + "): " + error);
     return false;
 }
 

@@ -156,7 +156,7 @@ void Firebase::_on_profile_loaded(const HttpResponse& r) {
     }
 
     _warn("chargement du profil en échec (code " + std::to_string(r.code) +
-          "): " + r.body.substr(0, 300));
+          "): " + _loggable(r.body));
     _emit_profile_ready_once(false);
     ++_profile_load_retries;
     double wait = std::min(5.0 * _profile_load_retries, 30.0);

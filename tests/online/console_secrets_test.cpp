@@ -35,6 +35,10 @@ TEST_F(ConsoleSecretsTest, WholeSessionLogNamesNoTokenKeyOrFullAccountId) {
     f.request_steam_key();
     settle();
     secrets.push_back(save().dev_steam_key);
+    // A creation that finds the document answers with its path in the error body.
+    f._create_profile();
+    settle();
+    ASSERT_TRUE(capture->contains("code 409"));
     server.add_fault({"/functions/", "", 401});
     f.call_function("speedrunStatus", Json::object(), [](bool, const Json&) {});
     settle();
