@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/media/display.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "engine/step_node.h"
 #include "online/firebase.h"
 #include "online/speedrun_seams.h"
 #include "profile/save_manager.h"
@@ -19,18 +21,6 @@ namespace velk {
 
 namespace {
 
-// Steps the speedrun every frame, paused or not.
-class SpeedrunFrame : public Node {
-public:
-    explicit SpeedrunFrame(Speedrun& sr) : Node("SpeedrunFrame"), sr_(sr) {
-        set_process_mode(ProcessMode::Always);
-    }
-    void _process(double dt) override { sr_._process(dt); }
-
-private:
-    Speedrun& sr_;
-};
-
 bool is_variant(const std::string& v) {
     return std::find(Speedrun::VARIANTS.begin(), Speedrun::VARIANTS.end(), v) !=
            Speedrun::VARIANTS.end();
@@ -39,7 +29,9 @@ bool is_variant(const std::string& v) {
 }  // namespace
 
 Speedrun::Speedrun(Services& services) : services_(services), save_(services.get<SaveManager>()) {
-    if (SceneTree* tree = services_.tree()) frame_node_ = tree->root()->add<SpeedrunFrame>(*this);
+    if (SceneTree* tree = services_.tree())
+        frame_node_ =
+            tree->root()->add<StepNode>("SpeedrunFrame", [this](double dt) { _process(dt); });
     _load_meta();
     if (auto* game = services_.find<GameManager>())
         game->level_up.connect(lifetime_, [this] { on_level_up(); });
@@ -54,6 +46,14 @@ Speedrun::Speedrun(Services& services) : services_(services), save_(services.get
             reload_tries();
             seed_from_tries();
         });
+    if (auto* display = services_.find<Display>()) {
+        display->paused_changed.connect(lifetime_, [this](bool paused) {
+            if (paused) on_app_paused();
+        });
+        display->focus_changed.connect(lifetime_, [this](bool focused) {
+            if (!focused) on_app_paused();
+        });
+    }
     reload_tries();
     if (state() != "running") save_.clear_speedrun_files();
     _merge_migration();
@@ -62,6 +62,7 @@ Speedrun::Speedrun(Services& services) : services_(services), save_(services.get
 }
 
 Speedrun::~Speedrun() {
+    if (dirty_) _write_meta();  // the app is closing: keep the best level of the last seconds
     *alive_ = false;
     if (Node* node = frame_node_.get(); node && node->parent()) node->parent()->remove_child(node);
 }

@@ -8,10 +8,10 @@
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "online/speedrun_seams.h"
-#include "online/speedrun_text.h"
 #include "profile/save_manager.h"
 #include "rules/number_format.h"
 #include "rules/scaling.h"
+#include "text/text_fill.h"
 
 namespace velk {
 
@@ -113,35 +113,27 @@ std::string Speedrun::today_title() const {
 }
 
 std::string Speedrun::bonus_text(std::string_view variant, bool altered) const {
-    auto whole = [](double v) { return std::to_string(static_cast<int64_t>(v)); };
     std::vector<std::string> lines = {
-        fill_format(_t("SPEEDRUN_BONUSES_FMT"),
-                    {whole(SPEEDRUN_ENDERGY_BONUS_PCT), whole(SPEEDRUN_LOOT_BONUS_PCT),
-                     whole(SPEEDRUN_ITEM_EVENT_MULT)})};
+        fill(_t("SPEEDRUN_BONUSES_FMT"),
+             {SPEEDRUN_ENDERGY_BONUS_PCT, SPEEDRUN_LOOT_BONUS_PCT, SPEEDRUN_ITEM_EVENT_MULT})};
     int64_t event = std::llround(speedrun_event_bonus(variant) * 100.0);
-    if (event > 0)
-        lines.push_back(fill_format(_t("SPEEDRUN_EVENT_BONUS_FMT"), {std::to_string(event)}));
-    if (altered)
-        lines.push_back(
-            fill_format(_t("SPEEDRUN_ALTERED_FMT"), {std::to_string(SPEEDRUN_ALTERED_TIER_LEVEL)}));
+    if (event > 0) lines.push_back(fill(_t("SPEEDRUN_EVENT_BONUS_FMT"), {event}));
+    if (altered) lines.push_back(fill(_t("SPEEDRUN_ALTERED_FMT"), {SPEEDRUN_ALTERED_TIER_LEVEL}));
     return join_lines(lines);
 }
 
 std::string Speedrun::rules_text(const std::string& mode_title) const {
-    if (attempts_max() == 1) return fill_format(_t("SPEEDRUN_RULES_TEXT"), {mode_title});
-    return fill_format(_t("SPEEDRUN_RULES_MULTI_TEXT"),
-                       {mode_title, std::to_string(attempts_max())});
+    if (attempts_max() == 1) return fill(_t("SPEEDRUN_RULES_TEXT"), {mode_title});
+    return fill(_t("SPEEDRUN_RULES_MULTI_TEXT"), {mode_title, attempts_max()});
 }
 
 std::string Speedrun::result_text() const {
     std::string b = fmt_score(best_level());
-    if (!can_retry()) return fill_format(_t("SPEEDRUN_DONE_FMT"), {b});
+    if (!can_retry()) return fill(_t("SPEEDRUN_DONE_FMT"), {b});
     int64_t n = attempt_n(), m = attempts_max();
-    return join_lines(
-        {fill_format(_t("SPEEDRUN_ATTEMPT_DONE_FMT"),
-                     {std::to_string(std::min(n, m)), std::to_string(m), b}),
-         "", fill_format(_t("SPEEDRUN_ATTEMPTS_LEFT_FMT"), {std::to_string(attempts_left())}),
-         fill_format(_t("SPEEDRUN_BEST_KEPT_FMT"), {std::to_string(m)})});
+    return join_lines({fill(_t("SPEEDRUN_ATTEMPT_DONE_FMT"), {std::min(n, m), m, b}), "",
+                       fill(_t("SPEEDRUN_ATTEMPTS_LEFT_FMT"), {attempts_left()}),
+                       fill(_t("SPEEDRUN_BEST_KEPT_FMT"), {m})});
 }
 
 // ---- State and counters
@@ -262,13 +254,8 @@ std::string Speedrun::fmt_clock(double seconds) {
 std::string Speedrun::fmt_long(double seconds) const {
     auto s = static_cast<int64_t>(std::ceil(std::max(0.0, seconds)));
     int64_t d = s / DAY_S, h = (s % DAY_S) / 3600, m = (s % 3600) / 60;
-    auto two = [](int64_t v) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(v));
-        return std::string(buf);
-    };
-    if (d > 0) return fill_format(_t("SPEEDRUN_DHM_FMT"), {std::to_string(d), two(h), two(m)});
-    return two(h) + ":" + two(m) + ":" + two(s % 60);
+    if (d > 0) return fill(_t("SPEEDRUN_DHM_FMT"), {d, h, m});
+    return fill("%02d:%02d:%02d", {h, m, s % 60});
 }
 
 }  // namespace velk

@@ -343,7 +343,7 @@ void Speedrun::add_grant(const std::string& kind, int64_t amount, const Json& ex
     Json grants = _read_array_file(grants_path());
     std::string week = json_str(meta, "week");
     Json grant = {{"id", kind + "_" + std::to_string(_ms() * 1000) + "_" +
-                             std::to_string(services_.random().randi_range(0, 0x7fffffff))},
+                             std::to_string(services_.random().randi_range(0, UINT32_MAX))},
                   {"type", kind},
                   {"amount", amount},
                   {"week", week.empty() ? current_week() : week}};

@@ -5,9 +5,9 @@
 
 #include "engine/services.h"
 #include "online/speedrun.h"
-#include "online/speedrun_text.h"
 #include "profile/save_manager.h"
 #include "rules/scaling.h"
+#include "text/text_fill.h"
 #include "text/tr.h"
 
 namespace velk {
@@ -179,7 +179,7 @@ int64_t Speedrun::shards_for_band(std::string_view band) {
 
 std::string Speedrun::band_label(std::string_view band) const {
     for (const auto& b : BANDS)
-        if (b.id == band) return fill_format(_t("SPEEDRUN_BAND_FMT"), {std::to_string(b.top)});
+        if (b.id == band) return fill(_t("SPEEDRUN_BAND_FMT"), {b.top});
     return _t("SPEEDRUN_BAND_REST");
 }
 
@@ -202,11 +202,8 @@ std::string Speedrun::shards_status_text(int64_t total, int64_t artifacts, int64
     per = std::max<int64_t>(per, 1);
     std::string pct = pct_text(static_cast<double>(artifacts) * pct_each);
     if (SPEEDRUN_ARTIFACT_CAP > 0 && artifacts >= SPEEDRUN_ARTIFACT_CAP)
-        return fill_format(_t("SR_ARTIFACTS_MAX_FMT"),
-                           {std::to_string(artifacts), std::to_string(SPEEDRUN_ARTIFACT_CAP), pct});
-    return fill_format(
-        _t("SR_SHARDS_STATUS_FMT"),
-        {std::to_string(total % per), std::to_string(per), std::to_string(artifacts), pct});
+        return fill(_t("SR_ARTIFACTS_MAX_FMT"), {artifacts, SPEEDRUN_ARTIFACT_CAP, pct});
+    return fill(_t("SR_SHARDS_STATUS_FMT"), {total % per, per, std::to_string(artifacts), pct});
 }
 
 std::string Speedrun::shards_status_now() const {
@@ -217,7 +214,7 @@ std::string Speedrun::shards_status_now() const {
 
 std::string Speedrun::rewards_text() const {
     auto row = [this](const std::string& label, double e, double a) {
-        return fill_format(_t("SPEEDRUN_REWARD_ROW_FMT"), {label, pct_text(e), pct_text(a)});
+        return fill(_t("SPEEDRUN_REWARD_ROW_FMT"), {label, pct_text(e), pct_text(a)});
     };
     std::vector<std::string> lines = {
         _t("SPEEDRUN_REWARDS_HEAD"),
@@ -230,16 +227,14 @@ std::string Speedrun::rewards_text() const {
         lines.push_back("");
         lines.push_back(_t("SR_SHARDS_HEAD"));
         auto shard_row = [this](const std::string& label, int64_t n) {
-            return fill_format(_t("SR_SHARD_ROW_FMT"), {label, std::to_string(n)});
+            return fill(_t("SR_SHARD_ROW_FMT"), {label, n});
         };
         for (const auto& b : BANDS) lines.push_back(shard_row(band_label(b.id), b.shards));
         lines.push_back(shard_row(_t("SPEEDRUN_BAND_REST"), REST_REWARD.shards));
-        lines.push_back(fill_format(
-            _t("SR_ARTIFACT_RULE_FMT"),
-            {std::to_string(SPEEDRUN_SHARDS_PER_ARTIFACT), pct_text(SPEEDRUN_ARTIFACT_DMG_PCT)}));
+        lines.push_back(fill(_t("SR_ARTIFACT_RULE_FMT"),
+                             {SPEEDRUN_SHARDS_PER_ARTIFACT, pct_text(SPEEDRUN_ARTIFACT_DMG_PCT)}));
         if (SPEEDRUN_ARTIFACT_CAP > 0)
-            lines.push_back(
-                fill_format(_t("SR_ARTIFACT_CAP_FMT"), {std::to_string(SPEEDRUN_ARTIFACT_CAP)}));
+            lines.push_back(fill(_t("SR_ARTIFACT_CAP_FMT"), {SPEEDRUN_ARTIFACT_CAP}));
     }
     return join_lines(lines);
 }
