@@ -357,7 +357,7 @@ void Speedrun::_adopt_running(const Json& reply) {
 // ---- Local start, resume and leave
 
 bool Speedrun::start(bool dev_force, bool retry) {
-    if (!_simulated() && !dev_force) return false;
+    if (!_simulated() && !(_dev() && dev_force)) return false;  // a purely local attempt
     std::string s = state();
     bool open =
         s == "available" || (_dev() && dev_force && s == "closed") || (retry && can_retry());
@@ -416,6 +416,36 @@ void Speedrun::leave() {
     _reset_run_state();
     if (auto* account = services_.find<AccountSwitch>()) account->on_speedrun_left();
     state_changed.emit();
+}
+
+// ---- Developer panel
+
+void Speedrun::dev_reset() {
+    if (!_dev() || _speedrun_active()) return;
+    meta = Json::object();
+    dirty_ = false;
+    services_.data().remove(meta_path());
+    save_.clear_speedrun_files();
+    if (save_.speedrun_ledger.is_object()) save_.speedrun_ledger.erase("tries");
+    reload_tries();
+    save_.save_data();
+    state_changed.emit();
+}
+
+std::string Speedrun::dev_try(const std::string& variant, bool altered) {
+    if (!_dev() || !is_variant(variant)) return "éditeur seulement";
+    if (_speedrun_active()) leave();
+    dev_offline = true;
+    board = Json::object();
+    dev_variant = variant;
+    dev_altered = altered ? 1 : 0;
+    if (!entry_blocker().empty())
+        return "sauvegarde occupée (PvP ou cloud), réessaie dans quelques secondes";
+    dev_reset();
+    save_.speedrun_unlocked = true;
+    save_.save_data();
+    if (!start(true)) return "lancement refusé (état : " + state() + ")";
+    return "";
 }
 
 // ---- Per frame

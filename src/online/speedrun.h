@@ -96,6 +96,13 @@ public:
     bool dev_open = false;
     std::string dev_band = "auto";
 
+    // Developer panel (each does nothing outside the development environment). A test attempt
+    // answers "" when it started, else the reason in French.
+    void dev_reset();
+    void dev_forget_rewards();
+    void dev_set_shards(int64_t n);
+    std::string dev_try(const std::string& variant, bool altered);
+
     // ---- Working state
     Json meta = Json::object();  // the attempt record
     Json board = Json::object();

@@ -291,10 +291,10 @@ Speedrun::Payment Speedrun::_pay(double endergy_pct, double absolute_pct, const 
             out.endergy_other = other_after - other_before;
         }
     }
-    if (absolute_pct > 0) {
-        double a = (rules ? rules->abs_node_cost() : 0.0) * absolute_pct / 100.0;
+    if (absolute_pct > 0 && rules) {  // without the absolute tree there is no node to price
+        double a = rules->abs_node_cost() * absolute_pct / 100.0;
         out.absolute = a;
-        if (rules && rules->absolute_unlocked()) {
+        if (rules->absolute_unlocked()) {
             save_.absolute += a;
             save_.total_absolute_earned += a;
         } else {
@@ -334,6 +334,26 @@ void Speedrun::mark_screen_seen(const std::string& id) {
     if (kept.size() == before) return;
     show = kept;
     _store_ledger(ledger);
+}
+
+// ---- Developer panel
+
+void Speedrun::dev_forget_rewards() {
+    if (!_dev() || _speedrun_active()) return;
+    save_.speedrun_ledger = {{"shards", speedrun_shards(_ledger())}};
+    save_.save_data();
+    services_.data().remove(paid_path());
+    rewards_changed.emit();
+}
+
+void Speedrun::dev_set_shards(int64_t n) {
+    if (!_dev() || _speedrun_active()) return;
+    n = std::max<int64_t>(n, 0);
+    Json ledger = _ledger();
+    ledger["shards"] = n;
+    save_.dev_set_shards_floor(n);
+    _store_ledger(ledger);
+    rewards_changed.emit();
 }
 
 // ---- Grants

@@ -268,5 +268,48 @@ TEST_F(SpeedrunAttemptsTest, TheRecordFileSurvivesAndAnEmptyWeekReadsAsNoRecord)
     EXPECT_TRUE(start_speedrun().meta.empty());
 }
 
+TEST_F(SpeedrunAttemptsTest, DeveloperKnobsActOnlyInTheDevelopmentEnvironment) {
+    auto& outside = start_speedrun();
+    EXPECT_EQ(outside.dev_try("sim", false), "éditeur seulement");
+    EXPECT_FALSE(outside.start(true));  // no purely local attempt in a player's build
+    outside.dev_set_shards(19);
+    EXPECT_EQ(speedrun_shards(save().speedrun_ledger), 0);
+
+    platform.os.dev_environment = true;
+    auto& s = start_speedrun();
+    int rewards = 0;
+    s.rewards_changed.connect([&] { ++rewards; });
+    EXPECT_EQ(s.dev_try("moon", false), "éditeur seulement");
+    fb()._pool_join_pending = true;
+    EXPECT_EQ(s.dev_try("world", true),
+              "sauvegarde occupée (PvP ou cloud), réessaie dans quelques secondes");
+    fb()._pool_join_pending = false;
+    // A test attempt starts on the simulated backend even after the weekly window closed.
+    clock().set_unix_time(ROTATION_MONDAY + 597600 + 60);
+    save().hell_max_unlocked = 0;
+    EXPECT_EQ(s.dev_try("world", true), "");
+    EXPECT_TRUE(save().speedrun_active);
+    EXPECT_TRUE(save().speedrun_unlocked);
+    EXPECT_EQ(s.state(), "running");
+    EXPECT_EQ(s.variant(), "world");
+    EXPECT_TRUE(s.altered());
+    EXPECT_EQ(calls.size(), 0u);
+    s.leave();
+    EXPECT_EQ(s.tries_used(s.current_week()), 1);
+
+    s.dev_set_shards(19);
+    EXPECT_EQ(speedrun_shards(save().speedrun_ledger), 19);
+    EXPECT_EQ(save().shards_floor(), 19);
+    data().write("speedrun_paid_editor.json", R"({"end": ["2026-12-14"], "rank": []})");
+    s.dev_forget_rewards();
+    EXPECT_EQ(save().speedrun_ledger, (Json{{"shards", 19}}));
+    EXPECT_FALSE(data().exists("speedrun_paid_editor.json"));
+    EXPECT_EQ(rewards, 2);
+    s.dev_reset();
+    EXPECT_TRUE(s.meta.empty());
+    EXPECT_FALSE(data().exists("speedrun_meta_editor.json"));
+    EXPECT_EQ(s.state(), "closed");
+}
+
 }  // namespace
 }  // namespace velk::test
