@@ -26,6 +26,16 @@ bool is_variant(const std::string& v) {
            Speedrun::VARIANTS.end();
 }
 
+// The backend counted fewer attempts than this device knows of: the attempt becomes `n` and
+// each attempt skipped is one fewer left. Returns `n`.
+int64_t renumber(Json& counters, int64_t n) {
+    int64_t skipped = n - counters["attempt"].get<int64_t>();
+    counters["attempts_left"] =
+        std::max<int64_t>(0, counters["attempts_left"].get<int64_t>() - skipped);
+    counters["attempt"] = n;
+    return n;
+}
+
 }  // namespace
 
 Speedrun::Speedrun(Services& services) : services_(services), save_(services.get<SaveManager>()) {
@@ -248,11 +258,7 @@ bool Speedrun::_adopt_entry(const Json& reply, bool fresh) {
     } else if (!counters["tester"].get<bool>()) {
         int64_t known = record_this_week ? attempt_n() : 0;
         if (fresh && tries_apply()) known = std::max(known, tries_used(week));
-        if (n <= known) {
-            counters["attempts_left"] =
-                std::max<int64_t>(0, counters["attempts_left"].get<int64_t>() - (known + 1 - n));
-            n = known + 1;
-        }
+        if (n <= known) n = renumber(counters, known + 1);
     }
     counters["attempt"] = n;
     double server_best = json_num(reply, "best_level");
@@ -291,12 +297,8 @@ void Speedrun::_adopt_finished(const Json& reply) {
     bool had = json_str(meta, "week") == week;
     Json counters = _reply_counters(reply);
     int64_t local_n = !had || json_bool(meta, "seeded") ? 0 : json_int(meta, "attempt");
-    if (!counters["tester"].get<bool>() && local_n > counters["attempt"].get<int64_t>()) {
-        counters["attempts_left"] =
-            std::max<int64_t>(0, counters["attempts_left"].get<int64_t>() -
-                                     (local_n - counters["attempt"].get<int64_t>()));
-        counters["attempt"] = local_n;
-    }
+    if (!counters["tester"].get<bool>() && local_n > counters["attempt"].get<int64_t>())
+        renumber(counters, local_n);
     std::string variant = json_str(reply, "variant");
     const Json* alt = json_find(reply, "altered");
     double best = std::max(json_num(reply, "best_level"), had ? json_num(meta, "best_level") : 0);
@@ -326,11 +328,8 @@ void Speedrun::_adopt_running(const Json& reply) {
     int64_t n = counters["attempt"];
     std::string week = json_str(reply, "week");
     if (json_str(meta, "week") == week && !json_bool(meta, "seeded") &&
-        !counters["tester"].get<bool>() && attempt_n() >= n) {
-        counters["attempts_left"] =
-            std::max<int64_t>(0, counters["attempts_left"].get<int64_t>() - (attempt_n() + 1 - n));
-        n = attempt_n() + 1;
-    }
+        !counters["tester"].get<bool>() && attempt_n() >= n)
+        n = renumber(counters, attempt_n() + 1);
     counters["attempt"] = n;
     const Json* alt = json_find(reply, "altered");
     double best = json_num(reply, "best_level");
