@@ -207,6 +207,20 @@ TEST_F(SpeedrunAttemptsTest, BestLevelOnLevelUpIsWrittenAtTheAnnouncedEnd) {
     EXPECT_EQ(time_ups, 1);
 }
 
+TEST_F(SpeedrunAttemptsTest, ABestLevelNotYetWrittenIsKeptWhenTheAppCloses) {
+    auto& game = services.emplace<GameManager>(services);
+    start_speedrun();
+    replies["speedrunStart"] = attempt_reply("started", clock().unix_time());
+    ASSERT_EQ(start_answer(), "started");
+    advance(60);
+    game.player_level = 12;
+    game.level_up.emit();
+    advance(1);  // well within the 5 s a change may wait
+    close_speedrun();
+    start_speedrun();
+    EXPECT_DOUBLE_EQ(json_num(sr().meta, "best_level"), 12);
+}
+
 TEST_F(SpeedrunAttemptsTest, TimeUpOutsideTheSpeedrunProfileIsAnnouncedOnce) {
     auto& s = start_speedrun();
     double t = clock().unix_time();

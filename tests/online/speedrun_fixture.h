@@ -114,6 +114,8 @@ protected:
         };
         return s;
     }
+    // The app closes: the service goes before another one starts.
+    void close_speedrun() { services.remove<Speedrun>(); }
     // Answers call `i` from `replies` (a missing or null reply fails the call).
     void answer(size_t i) {
         if (calls[i].answered) return;
