@@ -1,9 +1,11 @@
 #include "app/app.h"
 #include "online/firebase.h"
 #include "online/speedrun.h"
+#include "online/speedrun_seams.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
+#include "rules/meta_rules.h"
 #include "text/tr.h"
 
 namespace velk {
@@ -17,6 +19,43 @@ public:
 
 private:
     const Tr& tr_;
+};
+
+// The permanent-progress rules tell the player's own ranking rows apart by the backend account.
+class FirebaseAccount : public MetaAccountHooks {
+public:
+    explicit FirebaseAccount(const Firebase& firebase) : firebase_(firebase) {}
+    std::string user_id() const override { return firebase_.user_id; }
+    std::string player_name() const override { return firebase_.player_name; }
+
+private:
+    const Firebase& firebase_;
+};
+
+class MetaRewardBases : public SpeedrunRewardRules {
+public:
+    explicit MetaRewardBases(const MetaRules& meta) : meta_(meta) {}
+    double endergy_page_cost() const override { return meta_.endergy_page_cost(); }
+    double endergy_page_cost_for(const Json& purchases) const override {
+        return meta_.endergy_page_cost_for(purchases);
+    }
+    double abs_node_cost() const override { return meta_.abs_node_cost(); }
+    bool absolute_unlocked() const override { return meta_.absolute_unlocked(); }
+
+private:
+    const MetaRules& meta_;
+};
+
+class SpeedrunForMeta : public MetaSpeedrunHooks {
+public:
+    explicit SpeedrunForMeta(Speedrun& speedrun) : speedrun_(speedrun) {}
+    bool altered() const override { return speedrun_.altered(); }
+    void add_grant(const std::string& kind, int64_t amount) override {
+        speedrun_.add_grant(kind, amount);
+    }
+
+private:
+    Speedrun& speedrun_;
 };
 }  // namespace
 
@@ -40,7 +79,18 @@ void create_services(Services& services) {
     services.emplace<EndergyEconomy>(
         save, pages, services.log(),
         EndergyPurchaseHooks{{}, [&game] { game.update_derived_stats(); }});
-    services.emplace<Speedrun>(services);  // connects to the save, the rules and the backend
+
+    // ---- The permanent-progress rules: metacoins, quests, passive endergy, the absolute tree,
+    // the storyteller and the singularity names. They answer the run rules through their seams
+    // from here on; the backend account tells them which ranking rows are the player's.
+    services.add<MetaAccountHooks>(std::make_unique<FirebaseAccount>(services.get<Firebase>()));
+    auto& meta = services.emplace<MetaRules>(services);
+
+    // ---- The weekly speedrun: it pays its rewards as shares of the permanent-progress bases,
+    // and those rules read its altered week and queue the metacoins earned inside it.
+    services.add<SpeedrunRewardRules>(std::make_unique<MetaRewardBases>(meta));
+    auto& speedrun = services.emplace<Speedrun>(services);
+    services.add<MetaSpeedrunHooks>(std::make_unique<SpeedrunForMeta>(speedrun));
 }
 
 void register_scenes(SceneTree& tree, Services&) {

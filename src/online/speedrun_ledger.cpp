@@ -11,7 +11,6 @@
 #include "online/speedrun.h"
 #include "online/speedrun_seams.h"
 #include "profile/save_manager.h"
-#include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 #include "rules/scaling.h"
 
@@ -31,14 +30,6 @@ void append_kept(Json& list, const std::string& value, size_t keep) {
     if (!list.is_array()) list = Json::array();
     if (!contains(list, value)) list.push_back(value);
     while (list.size() > keep) list.erase(list.begin());
-}
-
-EndergyPurchases purchases_of(const Json& obj) {
-    EndergyPurchases out;
-    if (!obj.is_object()) return out;
-    for (const auto& [id, v] : obj.items())
-        if (auto n = json_as_int(v)) out[id] = *n;
-    return out;
 }
 
 }  // namespace
@@ -265,12 +256,10 @@ void Speedrun::settle_rank(const Json& reply) {
 
 Speedrun::Payment Speedrun::_pay(double endergy_pct, double absolute_pct, const std::string& hint) {
     Payment out;
+    // Without the permanent-progress rules every base reads 0: the least endergy, no absolute.
     const auto* rules = services_.find<SpeedrunRewardRules>();
-    const auto* economy = services_.find<EndergyEconomy>();
     if (endergy_pct > 0) {
-        double cost = rules     ? rules->endergy_page_cost()
-                      : economy ? static_cast<double>(economy->speedrun_endergy_page_cost())
-                                : 0.0;
+        double cost = rules ? rules->endergy_page_cost() : 0.0;
         double e = std::max(1.0, std::floor(cost * endergy_pct / 100.0));
         double before = save_.endergy;
         save_.endergy_log_hint = hint;
@@ -279,11 +268,7 @@ Speedrun::Payment Speedrun::_pay(double endergy_pct, double absolute_pct, const 
         if (save_.inactive_profile.is_object() && !save_.inactive_profile.empty()) {
             const Json* p = json_find(save_.inactive_profile, "endergy_purchases");
             Json purchases = p ? *p : Json::object();
-            double other_cost =
-                rules     ? rules->endergy_page_cost_for(purchases)
-                : economy ? static_cast<double>(
-                                economy->speedrun_endergy_page_cost_for(purchases_of(purchases)))
-                          : 0.0;
+            double other_cost = rules ? rules->endergy_page_cost_for(purchases) : 0.0;
             double e2 = std::max(1.0, std::floor(other_cost * endergy_pct / 100.0));
             double other_before = json_num(save_.inactive_profile, "endergy");
             double other_after = std::min(SaveManager::ENDERGY_MAX, other_before + e2);
@@ -291,7 +276,7 @@ Speedrun::Payment Speedrun::_pay(double endergy_pct, double absolute_pct, const 
             out.endergy_other = other_after - other_before;
         }
     }
-    if (absolute_pct > 0 && rules) {  // without the absolute tree there is no node to price
+    if (absolute_pct > 0 && rules) {
         double a = rules->abs_node_cost() * absolute_pct / 100.0;
         out.absolute = a;
         if (rules->absolute_unlocked()) {

@@ -1,8 +1,8 @@
 #pragma once
-// What the weekly speedrun service needs of services that live on other branches of the game:
-// the cloud-save sync, the account switch of the backend client and the meta-progression
-// rules. Each is registered in `Services` under the interface type; `Speedrun` looks them up
-// when it needs them and does without them while they are missing.
+// What the weekly speedrun service needs of its neighbours: the cloud-save sync, the account
+// switch of the backend client and the permanent-progress rules. Each is registered in
+// `Services` under the interface type; `Speedrun` looks them up when it needs them and does
+// without them while they are missing.
 #include <string>
 
 #include "engine/json.h"
