@@ -98,15 +98,15 @@ void DesktopGameServices::later(double delay_s, std::function<void()> fn) {
 void DesktopGameServices::query_signed_in() {
     Scripted s = take(Request::Query);
     if (s.kind == Scripted::Kind::Never) return;
-    bool answer = s.kind == Scripted::Kind::Refuse ? false : signed_in;
-    later(s.delay_s, [this, answer] { authenticated.emit(answer); });
+    const bool refused = s.kind == Scripted::Kind::Refuse;
+    later(s.delay_s, [this, refused] { authenticated.emit(!refused && signed_in); });
 }
 
 void DesktopGameServices::sign_in() {
     Scripted s = take(Request::SignIn);
     if (s.kind == Scripted::Kind::Never) return;
-    bool answer = s.kind == Scripted::Kind::Refuse ? false : signed_in;
-    later(s.delay_s, [this, answer] { authenticated.emit(answer); });
+    const bool refused = s.kind == Scripted::Kind::Refuse;
+    later(s.delay_s, [this, refused] { authenticated.emit(!refused && signed_in); });
 }
 
 std::optional<Snapshot> DesktopGameServices::read_snapshot(const std::string& name) {
@@ -143,8 +143,8 @@ void DesktopGameServices::save_snapshot(const std::string& name, const std::stri
     SnapshotMeta meta;
     meta.unique_name = name;
     meta.progress_value = progress_value;
-    meta.last_modified_ms =
-        static_cast<int64_t>(std::floor(services_.clock().unix_time() * 1000.0));
+    meta.last_modified_ms = static_cast<int64_t>(
+        std::floor((services_.clock().unix_time() + server_clock_offset_s) * 1000.0));
     meta.played_time_ms = played_time_ms;
     meta.device_name = device_name_;
     meta.description = description;

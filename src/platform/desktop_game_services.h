@@ -24,6 +24,8 @@ public:
     enum class Request { Query, SignIn, Save, Load, List, Unlock };
     struct Scripted {
         enum class Kind { Normal, Refuse, Never, EmptyThenConflict, Conflict };
+        Scripted(Kind k = Kind::Normal, double delay = -1.0, std::optional<Snapshot> other = {})
+            : kind(k), delay_s(delay), conflicting(std::move(other)) {}
         Kind kind = Kind::Normal;
         double delay_s = -1.0;  // below 0: `latency_s`
         // The conflicting snapshot of a conflict (a save conflict defaults to the one sent).
@@ -52,6 +54,7 @@ public:
     double latency_s = 0.05;
     bool signed_in = true;  // what the sign-in answers
     bool start_fails = false;
+    double server_clock_offset_s = 0.0;  // how far the server's stamps lie from this clock
     int requests(Request r) const;
     DataDir& cloud() { return *cloud_; }
 

@@ -148,6 +148,10 @@ public:
     std::string _pending_op;
     std::string _op_purpose;
     int64_t _op_serial = 0;
+    // The pending conflict: the copy offered to the player, kept across the hub's reloads.
+    bool _awaiting_choice = false;
+    std::string _peeked_cloud_json;
+    std::string _peeked_device;
 
 private:
     void _log(const std::string& m) const;
@@ -217,10 +221,6 @@ private:
     bool _startup_running = false;
     bool _startup_waiting_busy = false;
     CloudMeta _identity_peek_meta;
-    // Pending conflict
-    bool _awaiting_choice = false;
-    std::string _peeked_cloud_json;
-    std::string _peeked_device;
 };
 
 }  // namespace velk
