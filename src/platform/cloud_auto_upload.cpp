@@ -46,7 +46,9 @@ void PlayGamesManager::auto_save_to_cloud(bool force) {
     if (!startup_check_done) return _auto_log("Ignoré : vérification de lancement pas terminée");
     if (_awaiting_choice) return _auto_log("Ignoré : un conflit attend le choix du joueur");
     const double now = services_.clock().unix_time();
-    if (!force && now - _last_auto_save_time < AUTO_SAVE_COOLDOWN) return;
+    // The timer's tick lands on the period give or take a frame: that tick is not too early.
+    constexpr double FRAME_SLACK_S = 0.5;
+    if (!force && now - _last_auto_save_time < AUTO_SAVE_COOLDOWN - FRAME_SLACK_S) return;
 
     save_.save_data();
     auto text = _read_local_save();

@@ -291,18 +291,18 @@ void PlayGamesManager::apply_peeked_cloud() {
 
 void PlayGamesManager::keep_local_over_cloud() {
     _log("Choix du joueur : garder cet appareil");
-    _keep_local_wait(0.0);
+    _keep_local_wait(services_.clock().ticks_msec());
 }
 
-void PlayGamesManager::_keep_local_wait(double waited) {
+void PlayGamesManager::_keep_local_wait(uint64_t since_ms) {
     if (_adopting()) {
         // The save's account is being replaced: sending it now would carry the wrong one.
-        if (waited >= ADOPT_WAIT_MAX) {
+        if (services_.clock().ticks_msec() - since_ms >= ADOPT_WAIT_MAX * 1000.0) {
             _log("Bascule de compte toujours en cours : envoi annulé, le choix reste en attente");
             cloud_save_completed.emit(false);
             return;
         }
-        _after(0.5, [this, waited] { _keep_local_wait(waited + 0.5); });
+        _after(0.5, [this, since_ms] { _keep_local_wait(since_ms); });
         return;
     }
     if (!_peeked_cloud_json.empty() &&

@@ -197,7 +197,7 @@ private:
     bool _write_exact(std::string_view path, const std::string& text);
     bool _apply_cloud_json(const std::string& text, bool backup);
     void _restore_pvp_tier();
-    void _keep_local_wait(double waited);
+    void _keep_local_wait(uint64_t since_ms);
     // Before overwriting a copy not yet checked: its text compared with the device's.
     void _upload_checked_copy(const std::string& cloud_text, const CloudMeta& meta);
 
