@@ -2,6 +2,7 @@
 #include "online/firebase.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
+#include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 #include "text/tr.h"
 
@@ -32,7 +33,14 @@ void create_services(Services& services) {
         },
         &services.log());
     services.add<TextLookup>(std::make_unique<TrTextLookup>(services.get<Tr>()));
-    services.emplace<GameManager>(services);
+    // The run rules derive their first stats from the page table when they start.
+    auto& pages = services.emplace<EndergyPageTable>(
+        EndergyPageTable::load(services.resources(), services.log()));
+    services.add_ref<EndergyUpgradeTable>(pages);
+    auto& game = services.emplace<GameManager>(services);
+    services.emplace<EndergyEconomy>(
+        save, pages, services.log(),
+        EndergyPurchaseHooks{{}, [&game] { game.update_derived_stats(); }});
 }
 
 void register_scenes(SceneTree& tree, Services&) {

@@ -38,12 +38,12 @@ TEST(OnlineSettings, IncompleteOrUnsafeSettingsAreRefused) {
         const char* key;
         Json value;
     };
-    for (const Case& c : {Case{"api_key", ""}, Case{"project_id", nullptr},
-                          Case{"project_id", "a/b"}, Case{"auth_host", "ftp://x"},
-                          Case{"token_host", "http://example.org"},
-                          Case{"firestore_host", "https://db.example.org/path"},
-                          Case{"functions_base_url", "http://10.0.0.1/fn/"},
-                          Case{"auth_host", "https://user@host"}}) {
+    for (const Case& c :
+         {Case{"api_key", ""}, Case{"project_id", nullptr}, Case{"project_id", "a/b"},
+          Case{"auth_host", "ftp://x"}, Case{"token_host", "http://example.org"},
+          Case{"firestore_host", "https://db.example.org/path"},
+          Case{"functions_base_url", "http://10.0.0.1/fn/"},
+          Case{"auth_host", "https://user@host"}}) {
         Json j = complete();
         j[c.key] = c.value;
         std::string error;

@@ -71,9 +71,10 @@ TEST(TypedValues, ReadersTakeTheirKindOrTheDefault) {
 }
 
 TEST(QueryAnswers, DocumentsInOrderSkippingItemsWithoutOne) {
-    Json answer = Json::array({{{"readTime", "t"}},
-                               {{"document", {{"name", "projects/p/databases/(default)/documents/ls_scores/ab_asc"}}}},
-                               {{"document", {{"name", "x/y/zz"}}}}});
+    Json answer = Json::array(
+        {{{"readTime", "t"}},
+         {{"document", {{"name", "projects/p/databases/(default)/documents/ls_scores/ab_asc"}}}},
+         {{"document", {{"name", "x/y/zz"}}}}});
     auto docs = query_documents(answer);
     ASSERT_EQ(docs.size(), 2u);
     EXPECT_EQ(document_id(docs[0]), "ab_asc");
@@ -90,10 +91,10 @@ TEST(DocumentPaths, AccountIdsAreCheckedAndSegmentsEncoded) {
         std::string id;
         bool valid;
     };
-    for (const Case& c : {Case{"AbC09_-x", true}, Case{"", false}, Case{"a/b", false},
-                          Case{"..", false}, Case{"a b", false}, Case{"a?x=1", false},
-                          Case{"é", false}, Case{std::string(128, 'a'), true},
-                          Case{std::string(129, 'a'), false}}) {
+    for (const Case& c :
+         {Case{"AbC09_-x", true}, Case{"", false}, Case{"a/b", false}, Case{"..", false},
+          Case{"a b", false}, Case{"a?x=1", false}, Case{"é", false},
+          Case{std::string(128, 'a'), true}, Case{std::string(129, 'a'), false}}) {
         EXPECT_EQ(is_valid_account_id(c.id), c.valid) << c.id;
     }
     EXPECT_EQ(document_path({"players", "a b/c"}), "players/a%20b%2Fc");
@@ -105,8 +106,8 @@ TEST(ShortAccountIds, FourCharactersAndAnEllipsis) {
     struct Case {
         std::string id, shown;
     };
-    for (const Case& c : {Case{"abcd", "abcd"}, Case{"abcde", "abcd…"}, Case{"ab", "ab"},
-                          Case{"", ""}}) {
+    for (const Case& c :
+         {Case{"abcd", "abcd"}, Case{"abcde", "abcd…"}, Case{"ab", "ab"}, Case{"", ""}}) {
         EXPECT_EQ(Firebase::_short(c.id), c.shown);
     }
 }

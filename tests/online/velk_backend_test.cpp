@@ -81,12 +81,12 @@ TEST_F(VelkBackendTest, AccountsSignUpAndRefreshUnderTheirServicesNames) {
         std::string url_key, body;
         int code;
     };
-    for (const Refused& c : {Refused{"key-1", "grant_type=refresh_token&refresh_token=nope", 400},
-                             Refused{"wrong", "grant_type=refresh_token&refresh_token=" +
-                                                  alice.refresh_token, 400},
-                             Refused{"key-1", "grant_type=password", 400}}) {
-        auto bad = call(HttpMethod::Post, server.base_url() + "/v1/token?key=" + c.url_key,
-                        c.body, "");
+    for (const Refused& c :
+         {Refused{"key-1", "grant_type=refresh_token&refresh_token=nope", 400},
+          Refused{"wrong", "grant_type=refresh_token&refresh_token=" + alice.refresh_token, 400},
+          Refused{"key-1", "grant_type=password", 400}}) {
+        auto bad =
+            call(HttpMethod::Post, server.base_url() + "/v1/token?key=" + c.url_key, c.body, "");
         EXPECT_EQ(bad.code, c.code) << c.body;
     }
 }
@@ -126,8 +126,9 @@ TEST_F(VelkBackendTest, DocumentsAreCreatedReadPatchedAndDeleted) {
 
 TEST_F(VelkBackendTest, RulesRefuseOtherAccountsDocumentsLowerScoresAndMissingTokens) {
     std::string own = "/global_rankings/" + alice.uid;
-    ASSERT_EQ(doc(HttpMethod::Patch, own, with_fields({{"max_level", integer_value(50)}}), alice).code,
-              200);
+    ASSERT_EQ(
+        doc(HttpMethod::Patch, own, with_fields({{"max_level", integer_value(50)}}), alice).code,
+        200);
     struct Case {
         HttpMethod method;
         std::string path;
@@ -139,8 +140,8 @@ TEST_F(VelkBackendTest, RulesRefuseOtherAccountsDocumentsLowerScoresAndMissingTo
     const Case cases[] = {
         {HttpMethod::Patch, "/players/" + bob.uid, with_fields(Json::object()), &alice, 403},
         {HttpMethod::Delete, "/ls_scores/" + bob.uid, nullptr, &alice, 403},
-        {HttpMethod::Post, "/pools/p1/scores?documentId=" + bob.uid + "_asc", with_fields(Json::object()),
-         &alice, 403},
+        {HttpMethod::Post, "/pools/p1/scores?documentId=" + bob.uid + "_asc",
+         with_fields(Json::object()), &alice, 403},
         {HttpMethod::Patch, own, with_fields({{"max_level", integer_value(49)}}), &alice, 403},
         {HttpMethod::Patch, own, with_fields({{"max_level", store::double_value(9.5e18)}}), &alice,
          200},
@@ -156,32 +157,35 @@ TEST_F(VelkBackendTest, RulesRefuseOtherAccountsDocumentsLowerScoresAndMissingTo
 }
 
 TEST_F(VelkBackendTest, GeneratedIdsListsInPagesQueriesAndCounts) {
-    auto pool = doc(HttpMethod::Post, "/pools",
-                    with_fields({{"date", string_value("2026-01-01")}, {"tier", integer_value(3)}}),
-                    alice);
+    auto pool =
+        doc(HttpMethod::Post, "/pools",
+            with_fields({{"date", string_value("2026-01-01")}, {"tier", integer_value(3)}}), alice);
     ASSERT_EQ(pool.code, 200);
     std::string pool_id = store::document_id(body_of(pool));
     EXPECT_FALSE(pool_id.empty());
     for (int i = 0; i < 5; ++i) {
         Account a = sign_up();
         doc(HttpMethod::Post, "/pools/" + pool_id + "/scores?documentId=" + a.uid,
-            with_fields({{"max_level", integer_value(10 * i)}, {"user_id", string_value(a.uid)}}), a);
+            with_fields({{"max_level", integer_value(10 * i)}, {"user_id", string_value(a.uid)}}),
+            a);
     }
 
     // Paged list.
-    auto page1 = body_of(doc(HttpMethod::Get, "/pools/" + pool_id + "/scores?pageSize=3", nullptr, alice));
+    auto page1 =
+        body_of(doc(HttpMethod::Get, "/pools/" + pool_id + "/scores?pageSize=3", nullptr, alice));
     ASSERT_EQ(page1["documents"].size(), 3u);
     std::string token = page1["nextPageToken"];
-    auto page2 = body_of(doc(HttpMethod::Get,
-                             "/pools/" + pool_id + "/scores?pageSize=3&pageToken=" + url_encode(token),
-                             nullptr, alice));
+    auto page2 = body_of(doc(
+        HttpMethod::Get, "/pools/" + pool_id + "/scores?pageSize=3&pageToken=" + url_encode(token),
+        nullptr, alice));
     EXPECT_EQ(page2["documents"].size(), 2u);
     EXPECT_FALSE(page2.contains("nextPageToken"));
 
     // Ordered, filtered, limited query below a pool.
-    Json q = store::structured_query("scores", store::field_filter("max_level", "LESS_THAN", integer_value(35)),
-                                     "max_level", 2);
-    auto rows = store::query_documents(body_of(doc(HttpMethod::Post, "/pools/" + pool_id + ":runQuery", q, alice)));
+    Json q = store::structured_query(
+        "scores", store::field_filter("max_level", "LESS_THAN", integer_value(35)), "max_level", 2);
+    auto rows = store::query_documents(
+        body_of(doc(HttpMethod::Post, "/pools/" + pool_id + ":runQuery", q, alice)));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(store::score_of(store::fields_of(rows[0])), 30);
     EXPECT_EQ(store::score_of(store::fields_of(rows[1])), 20);
@@ -194,36 +198,44 @@ TEST_F(VelkBackendTest, GeneratedIdsListsInPagesQueriesAndCounts) {
                   .size(),
               1u);
     Json none = store::field_filter("tier", "EQUAL", integer_value(4));
-    auto empty = body_of(doc(HttpMethod::Post, ":runQuery", store::structured_query("pools", none), alice));
+    auto empty =
+        body_of(doc(HttpMethod::Post, ":runQuery", store::structured_query("pools", none), alice));
     ASSERT_TRUE(empty.is_array());
     EXPECT_FALSE(empty.empty());
     EXPECT_TRUE(store::query_documents(empty).empty());
 
     // Counts, with and without a filter.
     auto count = [&](Json where) {
-        return store::aggregate_count(body_of(doc(HttpMethod::Post, "/pools/" + pool_id + ":runAggregationQuery",
-                                                  store::count_query("scores", std::move(where)), alice)));
+        return store::aggregate_count(
+            body_of(doc(HttpMethod::Post, "/pools/" + pool_id + ":runAggregationQuery",
+                        store::count_query("scores", std::move(where)), alice)));
     };
     EXPECT_EQ(count(nullptr), 5);
     EXPECT_EQ(count(store::field_filter("max_level", "LESS_THAN", integer_value(15))), 2);
 
     // A malformed query is refused.
-    EXPECT_EQ(doc(HttpMethod::Post, ":runQuery", Json{{"structuredQuery", {{"from", 1}}}}, alice).code, 400);
+    EXPECT_EQ(
+        doc(HttpMethod::Post, ":runQuery", Json{{"structuredQuery", {{"from", 1}}}}, alice).code,
+        400);
 }
 
 TEST_F(VelkBackendTest, CommitIncrementsAFieldAtomically) {
-    auto pool = body_of(doc(HttpMethod::Post, "/pools", with_fields({{"count", integer_value(1)}}), alice));
-    Json write = {{"writes", Json::array({{{"transform",
-                                           {{"document", pool["name"]},
-                                            {"fieldTransforms",
-                                             Json::array({{{"fieldPath", "count"},
-                                                           {"increment", integer_value(1)}}})}}}}})}};
+    auto pool =
+        body_of(doc(HttpMethod::Post, "/pools", with_fields({{"count", integer_value(1)}}), alice));
+    Json write = {
+        {"writes",
+         Json::array(
+             {{{"transform",
+                {{"document", pool["name"]},
+                 {"fieldTransforms",
+                  Json::array({{{"fieldPath", "count"}, {"increment", integer_value(1)}}})}}}}})}};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(doc(HttpMethod::Post, ":commit", write, bob).code, 200);
     Json read = body_of(doc(HttpMethod::Get, "/pools/" + store::document_id(pool), nullptr, alice));
     EXPECT_EQ(read["fields"]["count"], integer_value(4));
 
     Json outside = write;
-    outside["writes"][0]["transform"]["document"] = "projects/proj/databases/(default)/documents/players/" + alice.uid;
+    outside["writes"][0]["transform"]["document"] =
+        "projects/proj/databases/(default)/documents/players/" + alice.uid;
     EXPECT_EQ(doc(HttpMethod::Post, ":commit", outside, bob).code, 403);
 }
 
@@ -233,12 +245,16 @@ TEST_F(VelkBackendTest, CallableFunctionsTakeTheDataEnvelope) {
     ASSERT_EQ(r.code, 200);
     std::string key = body_of(r)["result"]["key"];
     EXPECT_FALSE(key.empty());
-    EXPECT_EQ(body_of(call(HttpMethod::Post, url, R"({"data":{}})", alice.id_token))["result"]["key"], key);
-    EXPECT_NE(body_of(call(HttpMethod::Post, url, R"({"data":{}})", bob.id_token))["result"]["key"], key);
+    EXPECT_EQ(
+        body_of(call(HttpMethod::Post, url, R"({"data":{}})", alice.id_token))["result"]["key"],
+        key);
+    EXPECT_NE(body_of(call(HttpMethod::Post, url, R"({"data":{}})", bob.id_token))["result"]["key"],
+              key);
     EXPECT_EQ(call(HttpMethod::Post, url, R"({"nodata":1})", alice.id_token).code, 400);
     EXPECT_EQ(call(HttpMethod::Post, url, R"({"data":{}})", "").code, 401);
     EXPECT_EQ(call(HttpMethod::Post, server.base_url() + "/functions/nothing", R"({"data":{}})",
-                   alice.id_token).code,
+                   alice.id_token)
+                  .code,
               404);
 }
 
@@ -280,7 +296,9 @@ TEST(VelkBackendStore, KeepsAccountsAndDocumentsInItsDataFileOwnerOnly) {
         Json a = store.sign_up().body;
         uid = a["localId"];
         refresh = a["refreshToken"];
-        ASSERT_EQ(store.create(uid, {"players"}, uid, {{"fields", {{"x", integer_value(1)}}}}).status, 200);
+        ASSERT_EQ(
+            store.create(uid, {"players"}, uid, {{"fields", {{"x", integer_value(1)}}}}).status,
+            200);
     }
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);

@@ -124,7 +124,10 @@ TEST_F(HttpClientTest, RequestsThatCannotStartReportItAndNeverCallBack) {
         r.url = url;
         std::string error;
         bool called = false;
-        EXPECT_EQ(http->start(r, [&](const HttpResponse&) { called = true; }, &error), 0u) << url;
+        EXPECT_EQ(http->start(
+                      r, [&](const HttpResponse&) { called = true; }, &error),
+                  0u)
+            << url;
         EXPECT_FALSE(error.empty());
         http->poll();
         EXPECT_FALSE(called);

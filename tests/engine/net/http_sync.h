@@ -12,7 +12,8 @@ inline std::optional<HttpResponse> fetch(HttpClient& http, HttpRequest req,
                                          double max_real_s = 10.0) {
     std::optional<HttpResponse> out;
     std::string error;
-    if (!http.start(std::move(req), [&](const HttpResponse& r) { out = r; }, &error)) {
+    if (!http.start(
+            std::move(req), [&](const HttpResponse& r) { out = r; }, &error)) {
         HttpResponse failed;
         failed.error = error;
         return failed;
