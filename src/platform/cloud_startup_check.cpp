@@ -32,6 +32,9 @@ std::string PlayGamesManager::compare_saves(const SaveSummary& cloud, const Save
         c.push_back(cloud.play_seconds);
         l.push_back(local.play_seconds);
     }
+    // Equal vectors over different contents: neither copy is behind, so neither may replace the
+    // other unasked.
+    if (c == l) return "diverged";
     bool local_all = true, cloud_all = true;
     for (size_t i = 0; i < c.size(); ++i) {
         if (l[i] < c[i]) local_all = false;
