@@ -97,6 +97,8 @@ public:
     // focus (`paused` true for a pause, false for a loss of focus).
     void on_app_resumed();
     void on_app_paused(bool paused);
+    // Follows the app's going to the background (true) and back, and its window focus.
+    void follow_app_events(Signal<bool>& paused_changed, Signal<bool>& focus_changed);
 
     // ---- Achievements bridge
     bool has_play_achievements() const;
