@@ -142,7 +142,7 @@ void PlayGamesManager::_startup_decide(const CloudMeta& meta,
     local_sum.saved_at = save_.launch_saved_at;
     const bool fresh = _is_local_fresh();
     const std::string state = decide_startup_state(local_sum, fresh, meta);
-    _log("Décision de lancement : cloud " + to_json_text(meta.to_json()) + ", weight local " +
+    _log("Décision de lancement : cloud " + meta.log_text() + ", weight local " +
          std::to_string(local_sum.weight) + ", lancement " + std::to_string(local_sum.saved_at) +
          ", vierge " + (fresh ? "oui" : "non") + " -> " + state);
     if (state == "none") {

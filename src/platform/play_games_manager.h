@@ -37,6 +37,8 @@ struct CloudMeta {
     // The first entry named `name`; absent when there is none.
     static CloudMeta in_listing(const std::vector<SnapshotMeta>& listing, std::string_view name);
     Json to_json() const;  // {} when absent
+    // The record for the console: the account id of the description cut to four characters.
+    std::string log_text() const;
 };
 
 class PlayGamesManager : public CloudLoadEvents {

@@ -174,6 +174,21 @@ TEST_F(AutoUpload, AnotherDevicesNewerCopyIsReadAndAskedAboutInsteadOfReplaced) 
     EXPECT_FALSE(auto_upload(true));       // and no further try while the choice waits
 }
 
+TEST_F(AutoUpload, AnUnansweredReadOfAnotherDevicesCopySendsNothing) {
+    Json other = played_save(1, 0, 100);
+    d.put_cloud(other, d.weight_of(other), 9'000'000'000'000);
+    m()._cloud_checked = false;  // as after a refresh that saw another device's copy
+    d.gs().script(Req::Load, {Kind::Never});
+    Recorder<bool> saves(m().cloud_save_completed);
+    m().auto_save_to_cloud(true);
+    d.run(PlayGamesManager::OP_TIMEOUT + 0.5);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_FALSE(std::get<0>(saves.calls[0]));
+    EXPECT_EQ(d.gs().requests(Req::Save), 0);
+    EXPECT_EQ(*d.cloud_content(), other);
+    EXPECT_EQ(m()._last_uploaded_hash, -1);  // tried again by the next call
+}
+
 TEST_F(AutoUpload, ForegroundRefreshTakesTheListedWeight) {
     Json other = played_save(9);
     d.put_cloud(other, 777, 1);

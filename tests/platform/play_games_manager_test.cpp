@@ -76,6 +76,7 @@ protected:
 
 TEST_F(CloudOps, UploadIsVerifiedByReListingAndMarksTheContentAsInTheCloud) {
     m()._cloud_checked = true;  // the start-up check found no copy
+    d.save().firebase_user_id = "abcdEFGH1234";
     Recorder<bool> saves(m().cloud_save_completed);
     m().save_to_cloud();
     EXPECT_TRUE(m()._busy);
@@ -89,7 +90,13 @@ TEST_F(CloudOps, UploadIsVerifiedByReListingAndMarksTheContentAsInTheCloud) {
     auto file = parse_json(*d.cloud().read("velk-save-v1.snapshot.json")).value;
     EXPECT_EQ((*file)["meta"]["progress_value"], w);
     EXPECT_EQ((*file)["meta"]["played_time_ms"], d.save().play_seconds * 1000);
+    EXPECT_EQ((*file)["meta"]["description"], "VELK! Save Data #id:abcdEFGH1234");
     EXPECT_FALSE(m()._busy);
+    // The console names the account by its first four characters only.
+    m().fetch_cloud_meta();
+    d.run_until([&] { return !m()._busy; });
+    EXPECT_TRUE(d.logged("#id:abcd…"));
+    EXPECT_FALSE(d.logged("abcdEFGH1234"));
 }
 
 TEST_F(CloudOps, VerificationAllowsTheServerTimeUpTo180SecondsBeforeTheSending) {
