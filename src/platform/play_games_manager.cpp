@@ -506,7 +506,10 @@ void PlayGamesManager::_on_conflict(const std::string& origin,
                               : "concurrent"));
 
     if (origin == "SAVE") {
-        if (_pending_op != "save") return;
+        if (_pending_op != "save") {
+            _log("Conflit d'envoi tardif ignoré");
+            return;
+        }
         _end_op();
         cloud_save_completed.emit(false);
         // The cloud changed under this device: its copy is compared before the next upload.
