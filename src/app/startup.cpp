@@ -2,6 +2,7 @@
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "online/speedrun_seams.h"
+#include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
@@ -63,6 +64,7 @@ void create_services(Services& services) {
     services.log().info("App", "starting");
     auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
     services.add_ref<LeagueAccount>(services.emplace<Firebase>(services));
+    services.add_ref<CloudLoadEvents>(services.emplace<PlayGamesManager>(services));
     services.emplace<Tr>(
         services.resources(), save.language,
         [&save](const std::string& code) {
