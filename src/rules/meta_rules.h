@@ -10,8 +10,10 @@
 #include "engine/signal.h"
 #include "online/ranking_entry.h"
 #include "profile/profile_seams.h"
+#include "rules/combat_seams.h"
 #include "rules/meta_progression.h"
 #include "rules/meta_run_counters.h"
+#include "rules/run_arc_seams.h"
 #include "rules/run_seams.h"
 
 namespace velk {
@@ -20,10 +22,14 @@ class Services;
 class GameManager;
 class EndergyEconomy;
 
-class MetaRules : public AbsoluteTreeBonuses, public SaveSummaryRules {
+class MetaRules : public AbsoluteTreeBonuses,
+                  public SaveSummaryRules,
+                  public CombatMetaValues,
+                  public RunArcMeta {
 public:
     // Needs SaveManager, GameManager and EndergyEconomy in `services`; registers itself as the
-    // absolute tree and the save summary rules there, and runs the start-up cap migration.
+    // absolute tree, the save summary rules and the run rules' two seams there, and runs the
+    // start-up cap migration.
     explicit MetaRules(Services& services);
     ~MetaRules() override;
     MetaRules(const MetaRules&) = delete;
@@ -40,25 +46,29 @@ public:
     int64_t count_endergy_pages_for(const std::map<std::string, int64_t>& counts) const override;
     double abs_total_spent_for(const std::vector<AbsoluteNode>& nodes) const override;
 
-    // What the combat rules, the run's arcs, the league and the weekly speedrun read of these
-    // rules, under the names and shapes their own seams give them.
-    double get_crit_cap() const;
-    double metacoin_mult(const std::string& bonus_id) const;
-    double get_metacoin_overall_mult() const;
-    double get_metacoin_tier_echo_chance() const;
-    double get_metacoin_endergy_flux_mult() const;
-    double get_metacoin_endergy_gain_bonus() const;
-    double balance_alter_mult_for_id(const std::string& attack_id) const;
-    double abs_attack_bonus(int64_t slot_index) const;
-    void advance_quest(const std::string& quest_id, int64_t amount = 1);
-    int64_t get_next_storyteller_hell() const;
-    bool metacoins_unlocked() const;
-    int64_t get_metacoin_drop_amount() const;
-    int64_t get_metacoin_flat_drop_level() const;
-    int64_t apply_metacoin_drop_tail(int64_t amount) const;
-    void grant_metacoins(int64_t amount);
-    double get_metacoin_absolute_mult() const;
-    std::string pick_singularity_name();
+    // CombatMetaValues
+    double get_crit_cap() const override;
+    double metacoin_mult(const std::string& bonus_id) const override;
+    double get_metacoin_overall_mult() const override;
+    double get_metacoin_tier_echo_chance() const override;
+    double get_metacoin_endergy_flux_mult() const override;
+    double get_metacoin_endergy_gain_bonus() const override;
+    double balance_alter_mult_for_id(const std::string& attack_id) const override;
+    double abs_attack_bonus(int64_t slot_index) const override;
+    void advance_quest(const std::string& quest_id, int64_t amount) override;
+
+    // RunArcMeta
+    int64_t get_next_storyteller_hell() const override;
+    bool metacoins_unlocked() const override;
+    int64_t get_metacoin_drop_amount() const override;
+    int64_t get_metacoin_flat_drop_level() const override;
+    int64_t apply_metacoin_drop_tail(int64_t amount) const override;
+    void grant_metacoins(int64_t amount) override;
+    double get_metacoin_absolute_mult() const override;
+    std::string pick_singularity_name() override;
+
+    // What the league and the weekly speedrun read of these rules, under the names and shapes
+    // their own seams give them.
     void cache_global_top_names(const std::vector<RankingEntry>& rows);
     // The reward bases of the speedrun payout: the endergy page cost with the infinite floor
     // (of the live profile, or of another profile's purchases) and the current node's full cost.
