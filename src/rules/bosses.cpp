@@ -66,6 +66,11 @@ std::string_view boss_name_for(int64_t tier, int64_t path) {
     return find(BOSS_TIERS);
 }
 
+bool GameManager::_is_boss_tier() const {
+    return std::any_of(BOSS_TIERS.begin(), BOSS_TIERS.end(),
+                       [this](const BossTierRow& row) { return row.tier == current_max_tier; });
+}
+
 std::string GameManager::get_boss_name(int64_t tier) const {
     return std::string(boss_name_for(tier, static_cast<int64_t>(chosen_path)));
 }
@@ -194,16 +199,7 @@ void GameManager::_resolve_boss_outcome() {
         return;
     }
 
-    ++current_max_tier;
-    if (current_max_tier > save_.best_tier_reached) {
-        save_.best_tier_reached = current_max_tier;
-        save_.save_data();
-    }
-    if (current_max_tier == 9 && chosen_path == Path::NONE) {
-        chosen_path = services_.random().chance(0.5) ? Path::MER : Path::TERRE;
-        services_.log().info("Path", "chosen=" + std::to_string(static_cast<int64_t>(chosen_path)) +
-                                         " (1=MER, 2=TERRE) [from boss]");
-    }
+    _enter_next_tier("boss");
     boss_defeated.emit();
     tier_advanced.emit(current_max_tier);
     _trigger_tier_bonus();

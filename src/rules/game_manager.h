@@ -26,6 +26,7 @@
 #include "rules/attack_catalogue.h"
 #include "rules/combat_seams.h"
 #include "rules/item_catalogue.h"
+#include "rules/meta_run_counters.h"
 #include "rules/number_format.h"
 #include "rules/phases_events.h"
 #include "rules/run_seams.h"
@@ -446,13 +447,11 @@ public:
     // and fusions, tier-bonus offers and their picks, equipping (bodies in damage.cpp,
     // kills_tiers.cpp, experience.cpp, attack_choices.cpp, tier_bonus_offers.cpp,
     // tier_bonuses.cpp, equipping.cpp).
-    static constexpr int64_t LEVEL_MAX = 9'000'000'000'000'000'000;
+    // The permanent-progress rules set the level cap; the experience rule reads it here.
+    static constexpr int64_t LEVEL_MAX = velk::LEVEL_MAX;
     static constexpr double PROJ_TRANSPARENT_ALPHA = 0.35;
     static constexpr double SECOND_CHANCE_HEAL = 0.3;
     static constexpr double SECOND_CHANCE_INVINCIBILITY = 1.0;
-    static constexpr double WITHIN_KILLS_PER_WAVE = 60;
-    static constexpr double GLITCH_KILLS_PER_WAVE = 60;
-    static constexpr double SPECIAL_EVENT_KILLS_NEEDED = 150;
 
     bool _last_crit_was_super = false;
     int64_t _proj_display_counter = 0;
@@ -492,6 +491,8 @@ public:
     double get_scale_for_tier(int64_t tier) const;
     std::vector<int64_t> get_available_tiers() const;
     bool _is_boss_tier() const;
+    // One tier up: the best tier record, and the path draw on entering tier 9 without one.
+    void _enter_next_tier(std::string_view cause);
     int64_t get_last_stand_kills_needed() const;
     int64_t get_stand_best_wave() const;
     void set_stand_best_wave(int64_t wave);

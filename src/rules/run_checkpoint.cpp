@@ -209,7 +209,8 @@ bool GameManager::restore_run_state() {
     boss_active = boss_spawned = false;
     boss_current_hp = boss_max_hp = 0;
     waiting_for_tier_bonus = waiting_for_boss_spawn = false;
-    player_invincible = false;
+    // The second chance's rescue window is the same invincibility, kept in its own flag.
+    player_invincible = _rescue_invincible = false;
     hold_active = freeze_active = false;
     hold_timer = freeze_timer = 0;
     is_dead = false;

@@ -139,7 +139,8 @@ void GameManager::reset() {
     boss_active = boss_spawned = false;
     boss_current_hp = boss_max_hp = 0;
     waiting_for_tier_bonus = _tier_echo_active = waiting_for_boss_spawn = false;
-    player_invincible = false;
+    // The second chance's rescue window is the same invincibility, kept in its own flag.
+    player_invincible = _rescue_invincible = false;
     run_resume_disabled = false;
 
     hold_active = freeze_active = false;
