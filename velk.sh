@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(
-    cmake ninja-build g++ pkg-config git
+    cmake ninja-build g++ pkg-config git python3
     nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
     libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev

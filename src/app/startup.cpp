@@ -1,12 +1,14 @@
 #include "app/app.h"
 #include "online/firebase.h"
 #include "profile/save_manager.h"
+#include "rules/game_manager.h"
 
 namespace velk {
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
     services.emplace<SaveManager>(services);  // first: the others read the profile at start
+    services.emplace<GameManager>(services);
     services.add_ref<LeagueAccount>(services.emplace<Firebase>(services));
 }
 

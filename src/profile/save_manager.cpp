@@ -104,10 +104,13 @@ SaveManager::SaveManager(Services& services)
     endergy.owner_ = this;
     if (SceneTree* tree = services_.tree()) play_clock_ = tree->root()->add<PlayClock>(*this);
     // The portrait lock belongs to the mobile ports; a desktop window has no orientation.
+    // Taken before the load: a migration may rewrite the file and stamp a new `saved_at`.
+    auto found_mtime = services_.data().modified_time(SAVE_PATH);
     load_data();
-    launch_saved_at = saved_at;
+    launch_saved_at = _loaded_saved_at;
     if (launch_saved_at <= 0 && services_.data().exists(SAVE_PATH))
-        launch_saved_at = services_.data().modified_time(SAVE_PATH).value_or(0);
+        launch_saved_at =
+            found_mtime ? *found_mtime : services_.data().modified_time(SAVE_PATH).value_or(0);
     if (language.empty()) language = _detect_language();
 }
 
@@ -293,6 +296,8 @@ bool SaveManager::load_data() {
     auto obj = _read_with_recovery(save_path(), true);
     if (!obj) return false;
     _apply_profile_object(*obj);
+    // A save without a language (older ones) gets the detected one, as at a first start.
+    if (language.empty()) language = _detect_language();
     return true;
 }
 
@@ -339,6 +344,7 @@ void SaveManager::_apply_profile_object(const Json& obj) {
     achievements_reported.try_emplace("gc");
     achievements_reported.try_emplace("gp");
     play_seconds = std::max<int64_t>(play_seconds, 0);
+    _loaded_saved_at = saved_at;
     _register_secrets();
 
     _apply_shards_floor();

@@ -398,6 +398,7 @@ private:
     // The real save as read when the speedrun was entered: the exit falls back to it when the
     // real save can no longer be read, so the real progress is never replaced.
     Json _real_save_at_entry;
+    int64_t _loaded_saved_at = 0;  // `saved_at` of the last save read, before any migration
 };
 
 }  // namespace velk

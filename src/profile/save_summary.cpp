@@ -1,6 +1,7 @@
 #include "profile/save_summary.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/services.h"
 #include "profile/profile_fields.h"
@@ -30,12 +31,27 @@ int64_t list_size(const Json& p, std::string_view key) {
     return v && v->is_array() ? static_cast<int64_t>(v->size()) : 0;
 }
 
+// Saturating: a cloud copy is outside input, and its figures may be absurdly large.
+int64_t sat_add(int64_t a, int64_t b) {
+    int64_t out;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+int64_t sat_mul(int64_t a, int64_t k) {
+    int64_t out;
+    if (!__builtin_mul_overflow(a, k, &out)) return out;
+    return a > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 int64_t profile_weight(const Json& p) {
-    return list_size(p, "collected_equipment_ids") + list_size(p, "collected_matrix_ids") +
-           100 * json_int(p, "simulations_completed") + 50 * json_int(p, "hell_max_unlocked") +
-           json_int(p, "last_stand_best_wave") + json_int(p, "final_stand_best_wave") +
-           json_int(p, "ultimate_stand_best_wave") +
-           (json_bool(p, "endergy_ever_collected") ? 10 : 0) + (json_bool(p, "has_played") ? 1 : 0);
+    int64_t w = list_size(p, "collected_equipment_ids") + list_size(p, "collected_matrix_ids");
+    w = sat_add(w, sat_mul(json_int(p, "simulations_completed"), 100));
+    w = sat_add(w, sat_mul(json_int(p, "hell_max_unlocked"), 50));
+    for (auto key : {"last_stand_best_wave", "final_stand_best_wave", "ultimate_stand_best_wave"})
+        w = sat_add(w, json_int(p, key));
+    if (json_bool(p, "endergy_ever_collected")) w = sat_add(w, 10);
+    if (json_bool(p, "has_played")) w = sat_add(w, 1);
+    return w;
 }
 
 ProfileSummary profile_summary(const Json& p, const SaveSummaryRules& rules) {
@@ -90,10 +106,10 @@ SaveSummary SaveManager::summarize_save(const Json& data, const SaveSummaryRules
     s.absolute = json_num(data, "absolute", 0.0);
     s.absolute_total = std::max(json_num(data, "total_absolute_earned", 0.0),
                                 s.absolute + rules.abs_total_spent_for(stored_nodes(data)));
-    s.weight = whole_part(s.absolute_total) + profile_weight(normal_src);
+    s.weight = sat_add(whole_part(s.absolute_total), profile_weight(normal_src));
     s.normal = profile_summary(normal_src, rules);
     if (data.is_object() && !asc_src.empty()) {
-        s.weight += profile_weight(asc_src);
+        s.weight = sat_add(s.weight, profile_weight(asc_src));
         s.ascension = profile_summary(asc_src, rules);
     }
     return s;

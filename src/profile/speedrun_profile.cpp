@@ -110,8 +110,8 @@ void SaveManager::exit_speedrun() {
     if (real && sr) {
         for (auto key : SPEEDRUN_CARRIED_KEYS) {
             const Json* v = json_find(*sr, key);
-            if (v && json_find(*real, key) != nullptr && (*real)[key] == *v) continue;
-            if (v) {
+            const Json* old = json_find(*real, key);
+            if (v && (!old || *old != *v)) {
                 (*real)[key] = *v;
                 rewrite = true;
             }

@@ -76,9 +76,18 @@ TEST(SaveFiles, StartUpKeepsASavedLanguageAndTakesTheFileTimeWithoutSavedAt) {
     EXPECT_EQ(save->language, "ru");
     EXPECT_EQ(save->launch_saved_at, 1700000000);
 
-    ProfileEnv env2;
-    env2.put_json("save_data.json", Json{{"saved_at", 1750000000}, {"gold", 3}});
-    EXPECT_EQ(env2.start()->launch_saved_at, 1750000000);
+    // A migration that rewrites the save at start-up does not move the launch time.
+    for (int64_t stored : {int64_t{0}, int64_t{1750000000}}) {
+        ProfileEnv env2;
+        env2.put_json("save_data.json", Json{{"saved_at", stored},
+                                             {"simulations_completed", 2},
+                                             {"collected_equipment_ids", {"item"}}});
+        env2.files().files["save_data.json"].mtime = 1700000000;
+        env2.files().now = 1800000000;
+        auto s = env2.start();
+        EXPECT_EQ(s->launch_saved_at, stored ? stored : 1700000000);
+        EXPECT_EQ(s->saved_at, env2.clock().unix_seconds());  // the migration saved
+    }
 }
 
 TEST(SaveFiles, SaveWritesEveryKeyAsOneFlatObjectWithTheWriteTimeExceptions) {
@@ -244,6 +253,11 @@ TEST(SaveFiles, AReloadStartsFromTheDefaultsNotFromTheLiveProfile) {
     save->_play_accum = 0.5;
     save->load_data();
     EXPECT_DOUBLE_EQ(save->_play_accum, 0.5);
+    // The language of a save that has none is detected again rather than left empty.
+    save->language = "ja";
+    env.platform.os.system_language = "it_IT";
+    save->load_data();
+    EXPECT_EQ(save->language, "it");
 }
 
 TEST(SaveFiles, TheRunCheckpointFollowsTheLiveProfileAndSurvivesACrashBetweenRenames) {
@@ -368,7 +382,7 @@ TEST(SaveFiles, AccountSecretsNeverReachTheLogAndTheirFilesAreOwnerOnly) {
         EXPECT_TRUE(env.files().files[name].owner_only) << name;
 }
 
-TEST(SaveFiles, OnDiskTheSaveIsReadableByItsOwnerOnly) {
+TEST(SaveFiles, OnDiskTheSaveIsOwnerOnlyAndRecoversFromACrashBetweenRenames) {
     test::TempDir dir;
     Platform platform = Platform::for_tests();
     platform.data = std::make_unique<FsDataDir>(dir.path(), *platform.log);
@@ -378,6 +392,16 @@ TEST(SaveFiles, OnDiskTheSaveIsReadableByItsOwnerOnly) {
     ASSERT_TRUE(save.save_data());
     ASSERT_TRUE(save.save_data());
     struct stat st {};
+    ASSERT_EQ(::stat(dir.file("save_data.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A crash between the renames of the next save: only its .tmp and the .bak are left.
+    save.gold = 3;
+    ASSERT_TRUE(platform.data->write("save_data.json.tmp", to_json_text(save.save_object())));
+    ASSERT_TRUE(platform.data->rename("save_data.json", "save_data.json.bak"));
+    SaveManager reloaded(services);
+    EXPECT_EQ(reloaded.gold, 3);
+    EXPECT_EQ(reloaded.firebase_refresh_token, "refresh-abcdef");
     ASSERT_EQ(::stat(dir.file("save_data.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(dir.file("save_data.json.bak").c_str(), &st), 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/profile_env.h"
 
 namespace velk {
@@ -68,6 +70,16 @@ TEST(SaveSummaryWeight, BothProfilesCountAndTheLiveAscensionIsTheAscensionSide) 
     EXPECT_EQ(l.normal, ProfileSummary{});
     ASSERT_TRUE(l.ascension);
     EXPECT_EQ(l.ascension->sims, 2);
+}
+
+TEST(SaveSummaryWeight, AbsurdFiguresOfACloudCopySaturateTheWeight) {
+    Json save = {{"simulations_completed", 9e18},
+                 {"hell_max_unlocked", 4e18},
+                 {"total_absolute_earned", 1e300},
+                 {"inactive_profile", {{"last_stand_best_wave", 9e18}}}};
+    EXPECT_EQ(SaveManager::summarize_save(save, rules).weight, std::numeric_limits<int64_t>::max());
+    save = {{"simulations_completed", -9e18}, {"hell_max_unlocked", -9e18}};
+    EXPECT_EQ(SaveManager::summarize_save(save, rules).weight, std::numeric_limits<int64_t>::min());
 }
 
 TEST(SaveSummaryWeight, SpendingAbsoluteOnNodesDoesNotLowerTheWeight) {

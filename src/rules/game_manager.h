@@ -1,0 +1,355 @@
+#pragma once
+// GameManager: the live run. Its run state is a set of plain public fields that the run scene,
+// the player, the HUD and the menus read and write directly; changes that screens must show
+// are announced by its signals. It has no per-frame step: the run director drives the clocks.
+// The permanent-progress rules share these fields and signals; what the run half reads of them
+// and of other neighbours comes through the seams of rules/run_seams.h.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/json.h"
+#include "engine/signal.h"
+#include "profile/equipment_item.h"
+#include "profile/item_context.h"
+#include "profile/mob_data.h"
+#include "profile/power_matrix.h"
+#include "rules/item_catalogue.h"
+#include "rules/number_format.h"
+#include "rules/run_seams.h"
+#include "rules/scaling.h"
+
+namespace velk {
+
+class Services;
+class SaveManager;
+
+// One choice of a tier-bonus offer: a string-keyed record (`id`, `name_key`, `desc_key`,
+// `dmg_pct`, `rarity`, `is_fusion`, `is_overall`, ...), stored as it stands in the checkpoint.
+using TierBonusOffer = Json;
+// An entry of the run's looted items; either may be empty.
+using LootedItem = std::variant<EquipmentRef, MatrixRef>;
+
+enum class Path : int64_t { NONE = 0, MER = 1, TERRE = 2 };
+
+class GameManager : public ItemContext {
+public:
+    static constexpr double HOLD_DURATION = 20.0;
+    static constexpr double FREEZE_DURATION = 5.0;
+    static constexpr double LAST_STAND_MAX_REGEN_RATE = 0.5;
+    static constexpr double LAST_STAND_MIN_DMG_PCT = 0.05;
+    static constexpr int ELEMENT_SLOT_COUNT = 8;
+
+    // Start-up: the item registry, the absolute cap migration, the first derivation, and at the
+    // end of the start-up frame the cloud-load hook. SaveManager must exist already.
+    explicit GameManager(Services& services);
+    GameManager(const GameManager&) = delete;
+    GameManager& operator=(const GameManager&) = delete;
+
+    // ---- Neighbours found in Services (none: nothing bought, no absolute node)
+    const EndergyUpgradeTable* endergy_table() const;
+    AbsoluteTreeBonuses* absolute_tree() const;
+    double abs_equip_bonus(const std::string& slot) const;
+    double abs_overall_bonus(const std::string& stat) const;
+    void abs_migrate_caps();
+
+    // ---- Number formatting (stateless)
+    static std::string fmt(double n) { return velk::fmt(n); }
+    static std::string fmt_level(int64_t n) { return velk::fmt_level(n); }
+    static std::string fmt_score(double v) { return velk::fmt_score(v); }
+
+    // ---- Base and derived stats
+    double base_atk = 10, base_hp = 10, base_def = 10, base_luck = 10;
+    double atk = 10, hp_stat = 10, def_stat = 10, luck = 10;
+    double crit_chance = 5.0;
+    double crit_damage = 200.0;
+    double xp_bonus = 0.0;
+    double move_speed_percent = 100.0;
+    double attack_speed_percent = 100.0;
+    double lifesteal_percent = 0.0;
+    double resilience_percent = 0.0;
+    double matter_bonus = 0.0;
+    double endergy_bonus = 0.0;
+    double loot_chance_bonus = 0.0;
+    double equip_overall_dmg = 0.0, equip_overall_res = 0.0;
+    int64_t projectile_count = 1;
+    double attack_delay = 0.55;
+    double projectile_size = 1.0;
+    double projectile_speed = 300.0;
+    double aura_size = 1.0;
+    double damage_percent = 100.0;
+
+    // ---- Attacks of the run
+    std::vector<std::string> unlocked_attacks;
+    int64_t max_attacks = 2;
+    std::string fusion_slot_attack;
+    bool fusion_slot_active = true;
+    bool has_fusion_slot = false, has_overpowered_attack = false, has_dps_meter = false,
+         has_event_toggle = false;
+    std::string _current_attack_id;
+    std::map<std::string, double> damage_tracked, damage_tracked_base, damage_tracked_op;
+    double run_time = 0.0;
+
+    // ---- Player progress
+    int64_t player_level = 1;
+    double player_xp = 0.0;
+    double player_max_hp = 100.0;
+    double player_current_hp = 100.0;
+    double gold = 0.0;
+    double run_endergy_gained = 0.0, run_matter_gained = 0.0;
+    std::vector<LootedItem> run_items_gained;
+
+    // ---- Tiers, path and bosses
+    int64_t current_max_tier = 1;
+    double tier_kill_progress = 0.0;
+    int64_t total_kills = 0;
+    Path chosen_path = Path::NONE;
+    bool boss_active = false;
+    bool boss_spawned = false;
+    double boss_current_hp = 0.0, boss_max_hp = 0.0;
+    bool waiting_for_tier_bonus = false;
+    bool waiting_for_boss_spawn = false;
+    bool player_invincible = false;
+    bool has_second_chance = false;
+    bool is_dead = false;
+    double enrage_dmg_mult = 1.0;
+    double _pending_lifesteal = 0.0;
+    bool _last_hit_was_floor = false;
+
+    // ---- Phases, events and rifts
+    bool in_glitch_phase = false;
+    int64_t glitch_wave = 0;
+    double glitch_kill_progress = 0.0;
+    bool in_special_event = false;
+    double special_event_kill_progress = 0.0;
+    int64_t special_event_ref_tier = 0;
+    double special_event_base_hp = 0.0, special_event_base_dmg = 0.0, special_event_base_xp = 0.0,
+           special_event_base_gold = 0.0;
+    bool glitch_event_seen_this_run = false;
+    std::string special_event_rare_name = "8-bits";
+    bool _special_event_bonus_pending = false;
+    double _equipment_event_chance_bonus = 0.0;
+    bool is_faille_mode = false;
+    std::string current_faille_type;
+    bool in_within_phase = false;
+    int64_t within_wave = 0;
+    double within_kill_progress = 0.0;
+    double within_base_level = 0.0;
+    std::string within_rare_name;
+
+    // ---- Elites
+    std::vector<MobData> elite_pending_mobs;
+    std::vector<int64_t> _elite_spawned_tiers;
+
+    // ---- Last stand
+    bool in_last_stand = false;
+    int64_t stand_tier = 1;
+    int64_t last_stand_wave = 0;
+    double last_stand_absolute_gained = 0.0;
+    bool in_singularity = false;
+    std::string singularity_name;
+    std::vector<std::string> _global_top_names;
+
+    // ---- Hold and freeze
+    bool hold_active = false;
+    double hold_timer = 0.0;
+    int64_t hold_uses = 0;
+    int64_t hold_max_uses = 1;
+    bool freeze_active = false;
+    double freeze_timer = 0.0;
+    int64_t freeze_uses = 0;
+    int64_t freeze_max_uses = 1;
+    bool freeze_boss_enabled = false;
+
+    // ---- Exploration and information flags
+    bool has_near_phase_pickup = false, has_start_near_pickups = false,
+         has_near_mer_terre_pickups = false, has_near_espace_pickups = false;
+    bool has_info_skills = false, has_info_bestiary = false;
+
+    // ---- Items: registry, owned and equipped
+    Registry<PowerMatrix> _all_matrices;
+    Registry<EquipmentItem> _all_equipment;
+    MatrixRef _base_matrix;
+    std::vector<MatrixRef> collected_matrices;
+    MatrixRef equipped_matrix;
+    std::vector<EquipmentRef> collected_equipment;
+    EquipmentRef equipped_noyau;
+    EquipmentRef equipped_coeur;
+    std::array<EquipmentRef, ELEMENT_SLOT_COUNT> equipped_elements{};
+    int64_t element_slots_unlocked = 1;
+
+    // ---- Checkpoint and resume
+    bool resuming_run = false;
+    Json resumed_phase_pickups = Json::object();
+    std::vector<TierBonusOffer> _saved_tier_choices;
+    bool _tier_echo_active = false;
+    bool run_resume_disabled = false;
+
+    // ---- Storyteller
+    bool _storyteller_spawned_this_run = false;
+    bool storyteller_boss_active = false;
+    double _storyteller_boss_hp = 0.0;
+    bool _deus_cinematic_after_final = false;
+
+    // ---- Run fields of the permanent-progress half
+    int64_t rerolls_remaining = 0, bans_remaining = 0, extra_initial_choices = 0;
+    int64_t extra_phase_pickup = 0;
+    std::vector<std::string> banned_bonuses;
+    double _tier_attack_speed = 0, _tier_projectile_size = 0, _tier_aura_size = 0,
+           _tier_projectile_speed = 0, _tier_projectile_count = 0, _tier_damage_percent = 0,
+           _tier_crit_chance = 0, _tier_crit_damage = 0, _tier_resilience = 0, _tier_hp_percent = 0,
+           _tier_xp_bonus = 0, _tier_overall_dmg = 0, _tier_overall_res = 0, _tier_overall_vie = 0;
+    double _total_life_percent = 0;
+    double _phase_bonus_xp = 0, _phase_bonus_res = 0, _phase_bonus_crit = 0, _phase_bonus_cdmg = 0,
+           _phase_bonus_dmg = 0, _phase_bonus_proj = 0, _phase_bonus_aspd = 0,
+           _phase_bonus_mspd = 0, _phase_bonus_size = 0, _phase_bonus_aura_size = 0;
+    std::vector<std::string> collected_major_stats;
+
+    // ---- Developer hooks of editor builds; the run director's quota setting
+    bool dev_storyteller_test = false;
+    bool debug_skip_to_cinematic = false;
+    int64_t kills_to_advance = 50;
+
+    // ---- Signals, delivered synchronously in connection order
+    Signal<> level_up;
+    Signal<> xp_changed;
+    Signal<> kills_changed;
+    Signal<int64_t> tier_advanced;  // new tier
+    Signal<> stats_changed;
+    Signal<> gold_changed;
+    Signal<> endergy_changed;
+    Signal<int64_t> endergy_gained;  // the credited amount, whole
+    Signal<> player_died;
+    Signal<> second_chance_triggered;
+    Signal<> second_chance_knockback;
+    Signal<const std::vector<std::string>&> attack_choice_needed;  // attack ids
+    Signal<> attack_chosen;
+    Signal<const std::vector<TierBonusOffer>&> tier_bonus_choices;
+    Signal<> tier_bonus_chosen;
+    Signal<> boss_spawn_needed;
+    Signal<const MatrixRef&> matrix_looted;
+    Signal<const EquipmentRef&> equipment_looted;
+    Signal<const EquipmentRef&, const std::array<double, 2>&>
+        equipment_duplicate_matter;  // [endergy, matter]
+    Signal<> boss_hp_changed;
+    Signal<> boss_defeated;
+    Signal<> boss_killed_visual;
+    Signal<const std::string&, const std::string&> boss_ability_unlocked;  // title, description
+    Signal<> rate_popup_requested;
+    Signal<> glitch_phase_started;
+    Signal<int64_t> glitch_wave_advanced;
+    Signal<> special_event_started;
+    Signal<> special_event_ended;
+    Signal<> within_phase_started;
+    Signal<int64_t> within_wave_advanced;
+    Signal<> elite_mob_spawned;
+    Signal<> elite_mob_killed;
+    Signal<> deus_cinematic_started;
+    Signal<> game_completed;
+    Signal<int64_t> last_stand_wave_complete;  // the new wave
+    Signal<> last_stand_singularity_started;
+    Signal<> last_stand_singularity_ended;
+    Signal<double> last_stand_absolute_awarded;
+    Signal<> last_stand_intro_done;
+    Signal<> hold_activated;
+    Signal<> freeze_activated;
+    Signal<> hold_expired;
+    Signal<> freeze_expired;
+    Signal<> run_counters_changed;
+    Signal<int64_t> metacoins_gained;
+    Signal<> metacoins_changed;
+    Signal<int64_t> storyteller_dialogue_requested;  // hell level
+    Signal<> storyteller_final_dialogue_requested;
+    Signal<> storyteller_boss_requested;
+
+    // ---- Run checkpoint
+    // Rewrites the run checkpoint when one is due; the checkpoint rules install the writer.
+    // Without one, a loot writes nothing.
+    void set_checkpoint_writer(std::function<void()> writer) {
+        checkpoint_writer_ = std::move(writer);
+    }
+    void checkpoint_run_if_active() {
+        if (checkpoint_writer_) checkpoint_writer_();
+    }
+
+    // ---- Item catalogue and owned items
+    void _register_equipment();
+    void _load_saved_matrices();
+    void _load_saved_equipment();
+    EquipmentRef get_equipment_by_id(const std::string& item_id) const;
+    // One creature definition by its resource path without the extension
+    // ("resources/mobs/t1_quark"), its loot resolved against the registry; none when invalid.
+    std::optional<MobData> load_mob_data(std::string_view path) const;
+    int64_t get_element_slots() const { return element_slots_unlocked + 1; }
+
+    // ---- Derived stats
+    void update_derived_stats();
+    void _apply_matrix_stats_batch(int64_t levels);
+    void _apply_pvp_matrix_passive(int64_t levels);
+    int64_t get_endergy_purchase_count(const std::string& id) const;
+
+    // ---- Scaling by reality, hell, sin and speedrun
+    ScalingInputs scaling_inputs() const;
+    int64_t get_effective_reality() const;
+    double get_simulation_matter_mult() const;
+    double get_simulation_endergy_mult() const;
+    double get_hell_resource_mult() const;
+    double get_simulation_mob_hp_mult() const;
+    double get_simulation_mob_dmg_mult() const;
+    double get_simulation_xp_mult() const;
+    int64_t get_hell_score_mult() const;
+    double get_pvp_score() const;
+    double get_loot_base_chance() const;
+    static std::string get_hell_level_suffix(int64_t level) {
+        return velk::get_hell_level_suffix(level);
+    }
+    static std::string get_hell_name(int64_t level) { return velk::get_hell_name(level); }
+    static bool is_sin_item(std::string_view id) { return velk::is_sin_item(id); }
+    static bool is_elite_item(std::string_view id) { return velk::is_elite_item(id); }
+    static bool is_sin_matrix(std::string_view id) { return velk::is_sin_matrix(id); }
+    int64_t get_sin_hell_level(const std::string& id) const { return sin_hell_level(id); }
+    double get_sin_stat_mult(const std::string& id) const { return sin_stat_mult(id); }
+    CycleSynergy get_cycle_synergy() const { return cycle_synergy(); }
+    EliteSynergy get_elite_item_synergy(const std::string& id) const {
+        return elite_item_synergy(id);
+    }
+    int64_t speedrun_shards() const;
+    static int64_t speedrun_artifacts_for(int64_t shards) {
+        return velk::speedrun_artifacts_for(shards);
+    }
+    double speedrun_artifact_dmg() const;
+
+    // ---- ItemContext over the live profile
+    std::string t(const std::string& key) const override;
+    int64_t reality_level(const std::string& id) const override;
+    int64_t sin_hell_level(const std::string& id) const override;
+    bool is_hell_scaled_item(const std::string& id) const override {
+        return velk::is_hell_scaled_item(id);
+    }
+    bool is_hell_scaled_matrix(const std::string& id) const override {
+        return velk::is_hell_scaled_matrix(id);
+    }
+    bool has_equipment(const std::string& item_id) const override;
+    bool has_matrix(const std::string& matrix_id) const override;
+    bool last_stand_active() const override { return in_last_stand; }
+
+    SaveManager& save() const { return save_; }
+
+private:
+    void _connect_cloud_hook();
+
+    Services& services_;
+    SaveManager& save_;
+    std::function<void()> checkpoint_writer_;
+    ScopedConnection cloud_hook_;
+    Lifetime lifetime_;
+};
+
+}  // namespace velk
