@@ -191,7 +191,7 @@ protected:
                   {"date", store::string_value(date)},
                   {"resolved", store::bool_value(false)},
                   {"count", store::integer_value(1)}};
-        f.update(extra);
+        if (extra.is_object()) f.update(extra);
         put_document("pools/" + id, f);
     }
     void put_score(const std::string& pool, const std::string& id, int64_t score) {
