@@ -87,6 +87,7 @@ struct LeagueDevice {
     std::vector<PoolReward> rewards;
 
     explicit LeagueDevice(double unix_now) {
+        clock().advance(1.0);  // a second since launch: a time of 0 means "never read"
         clock().set_unix_time(unix_now);
         platform.resources = std::make_unique<DirResources>(std::string(VELK_SOURCE_DIR) +
                                                             "/tests/fixtures/catalogue");
