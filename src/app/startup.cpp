@@ -1,15 +1,44 @@
 #include "app/app.h"
 #include "online/firebase.h"
 #include "profile/save_manager.h"
+#include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
+#include "text/tr.h"
 
 namespace velk {
 
+namespace {
+// The run rules name their texts through a small seam so they need not know the text service.
+class TrTextLookup : public TextLookup {
+public:
+    explicit TrTextLookup(const Tr& tr) : tr_(tr) {}
+    std::string t(const std::string& key) const override { return tr_.t(key); }
+
+private:
+    const Tr& tr_;
+};
+}  // namespace
+
 void create_services(Services& services) {
     services.log().info("App", "starting");
-    services.emplace<SaveManager>(services);  // first: the others read the profile at start
-    services.emplace<GameManager>(services);
+    auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
     services.add_ref<LeagueAccount>(services.emplace<Firebase>(services));
+    services.emplace<Tr>(
+        services.resources(), save.language,
+        [&save](const std::string& code) {
+            save.language = code;
+            save.save_data();
+        },
+        &services.log());
+    services.add<TextLookup>(std::make_unique<TrTextLookup>(services.get<Tr>()));
+    // The run rules derive their first stats from the page table when they start.
+    auto& pages = services.emplace<EndergyPageTable>(
+        EndergyPageTable::load(services.resources(), services.log()));
+    services.add_ref<EndergyUpgradeTable>(pages);
+    auto& game = services.emplace<GameManager>(services);
+    services.emplace<EndergyEconomy>(
+        save, pages, services.log(),
+        EndergyPurchaseHooks{{}, [&game] { game.update_derived_stats(); }});
 }
 
 void register_scenes(SceneTree& tree, Services&) {

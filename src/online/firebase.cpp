@@ -34,16 +34,27 @@ Firebase::~Firebase() {
     for (HttpRequestId id : one_shots_) http_->cancel(id);
 }
 
-void Firebase::_log(const std::string& message) const { services_.log().info("Firebase", message); }
+void Firebase::_log(const std::string& message) const {
+    services_.log().info("Firebase", message);
+}
 void Firebase::_warn(const std::string& message) const {
     services_.log().warn("Firebase", message);
+}
+
+std::string Firebase::_loggable(const std::string& text) const {
+    std::string out = text.substr(0, 300);
+    if (user_id.empty()) return out;
+    const std::string shown = _short(user_id);
+    for (size_t at = out.find(user_id); at != std::string::npos;
+         at = out.find(user_id, at + shown.size()))
+        out.replace(at, user_id.size(), shown);
+    return out;
 }
 
 void Firebase::_after(double seconds, std::function<void()> fn) {
     SceneTree* tree = services_.tree();
     if (!tree) return;
-    tree->create_timer(seconds, true)->timeout.connect(lifetime_, std::move(fn),
-                                                       CONNECT_ONE_SHOT);
+    tree->create_timer(seconds, true)->timeout.connect(lifetime_, std::move(fn), CONNECT_ONE_SHOT);
 }
 
 void Firebase::_deferred(std::function<void()> fn) {
@@ -54,7 +65,9 @@ void Firebase::_deferred(std::function<void()> fn) {
     });
 }
 
-bool Firebase::_speedrun_active() const { return save_.speedrun_active; }
+bool Firebase::_speedrun_active() const {
+    return save_.speedrun_active;
+}
 
 void Firebase::set_league(int64_t tier, const std::string& pool_id) {
     pvp_tier = std::clamp<int64_t>(tier, 1, PVP_MAX_TIER);
@@ -77,13 +90,23 @@ std::string Firebase::_document_url(const std::string& path) const {
     return settings_.firestore_url() + "/" + path;
 }
 
+HttpRequest Firebase::_request(HttpMethod method, std::string url, std::vector<std::string> headers,
+                               std::string body, double timeout_s) const {
+    HttpRequest req;
+    req.method = method;
+    req.url = std::move(url);
+    req.headers = std::move(headers);
+    req.body = std::move(body);
+    req.timeout_s = timeout_s > 0.0 ? timeout_s : settings_.request_timeout_s;
+    req.extra_ca_file = settings_.ca_file;
+    return req;
+}
+
 bool Firebase::_one_shot(HttpRequest request, HttpCallback done, std::string* error) {
     if (!http_) {
         if (error) *error = "hors ligne";
         return false;
     }
-    if (request.timeout_s <= 0.0) request.timeout_s = settings_.request_timeout_s;
-    if (request.extra_ca_file.empty()) request.extra_ca_file = settings_.ca_file;
     // The id is known only once started; the callback finds it through this cell.
     auto id_cell = std::make_shared<HttpRequestId>(0);
     HttpRequestId id = http_->start(
@@ -101,14 +124,11 @@ bool Firebase::_one_shot(HttpRequest request, HttpCallback done, std::string* er
 
 bool Firebase::_document_request(HttpMethod method, const std::string& path, const Json* body,
                                  HttpCallback done) {
-    HttpRequest req;
-    req.method = method;
-    req.url = _document_url(path);
-    req.headers = _get_auth_headers();
-    if (body) req.body = to_json_text(*body);
+    HttpRequest req = _request(method, _document_url(path), _get_auth_headers(),
+                               body ? to_json_text(*body) : std::string());
     std::string error;
     if (_one_shot(std::move(req), std::move(done), &error)) return true;
-    _warn("requête impossible (" + path.substr(0, path.find('?')) + "): " + error);
+    _warn("requête impossible (" + _loggable(path.substr(0, path.find('?'))) + "): " + error);
     return false;
 }
 
@@ -127,12 +147,9 @@ void Firebase::call_function(const std::string& fn_name, const Json& payload, Fu
         cb(false, Json::object());
         return;
     }
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = settings_.functions_base_url + fn_name;
-    req.headers = _get_auth_headers();
-    req.body = to_json_text(Json{{"data", payload}});
-    req.timeout_s = timeout_s;
+    HttpRequest req =
+        _request(HttpMethod::Post, settings_.functions_base_url + fn_name, _get_auth_headers(),
+                 to_json_text(Json{{"data", payload}}), timeout_s);
     auto shared_cb = std::make_shared<FunctionCallback>(std::move(cb));
     std::string error;
     bool started = _one_shot(
@@ -166,12 +183,8 @@ void Firebase::request_steam_key() {
         return;
     }
     _claim_key_pending = true;
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = settings_.claim_key_url();
-    req.headers = _get_auth_headers();
-    req.body = to_json_text(Json{{"data", Json::object()}});
-    req.timeout_s = 15.0;
+    HttpRequest req = _request(HttpMethod::Post, settings_.claim_key_url(), _get_auth_headers(),
+                               to_json_text(Json{{"data", Json::object()}}), 15.0);
     std::string error;
     bool started = _one_shot(
         std::move(req),

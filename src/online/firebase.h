@@ -36,8 +36,9 @@ public:
     static constexpr std::string_view NO_NAME = "Z_No_Name";
     static constexpr uint64_t RANKING_CACHE_MS = 30000;
 
-    // Runs the start-up: channels, token timer, then the sign-in. With settings that are not
-    // enabled the object stays offline: nothing is sent and `profile_ready` is settled false.
+    // Runs the start-up: the channels, then the sign-in (the token timer starts with its first
+    // success). With settings that are not enabled the object stays offline: nothing is sent
+    // and `profile_ready` is settled false.
     Firebase(Services& services, OnlineSettings settings);
     // With the settings of the data folder or the game's resources.
     explicit Firebase(Services& services);
@@ -90,6 +91,10 @@ public:
     static bool _http_busy(const HttpChannel& channel) { return channel.busy(); }
     // The document base followed by `path` ("players/abc", ":runQuery", "pools/p:runQuery").
     std::string _document_url(const std::string& path) const;
+    // A request to the backend: the settings' time-out (unless `timeout_s` is given) and extra
+    // certificate bundle.
+    HttpRequest _request(HttpMethod method, std::string url, std::vector<std::string> headers,
+                         std::string body = {}, double timeout_s = 0.0) const;
     // A one-shot request that frees itself once `done` has run; false (and `error`) when it
     // could not be started, and `done` is then never called.
     bool _one_shot(HttpRequest request, HttpCallback done, std::string* error = nullptr);
@@ -230,6 +235,8 @@ private:
     void _restart_token_timer();
     void _after_first_sign_in();
     void _log(const std::string& message) const;
+    // A text (an answer body, a path) cut for a log line, the account id in it shortened.
+    std::string _loggable(const std::string& text) const;
     void _warn(const std::string& message) const;
     // Runs `fn` after `seconds` of the tree's time, paused or not, unless this object died.
     void _after(double seconds, std::function<void()> fn);

@@ -21,7 +21,9 @@ bool is_plausible_refresh_token(const std::string& token) {
 }
 
 // No answer, or the backend busy or failing: says nothing about the token itself.
-bool is_transient(int code) { return code == 0 || code == 429 || code >= 500; }
+bool is_transient(int code) {
+    return code == 0 || code == 429 || code >= 500;
+}
 
 std::string first_of(const Json& obj, const char* a, const char* b) {
     std::string v = json_str(obj, a);
@@ -74,28 +76,22 @@ void Firebase::_sign_in_anonymous() {
 }
 
 void Firebase::_send_sign_up() {
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = settings_.auth_url();
-    req.headers = {"Content-Type: application/json"};
-    req.body = R"({"returnSecureToken":true})";
-    req.timeout_s = settings_.request_timeout_s;
-    req.extra_ca_file = settings_.ca_file;
     std::string error;
-    if (!_auth_http.request(std::move(req), &error)) _warn("inscription non envoyée: " + error);
+    if (!_auth_http.request(
+            _request(HttpMethod::Post, settings_.auth_url(), {"Content-Type: application/json"},
+                     R"({"returnSecureToken":true})"),
+            &error))
+        _warn("inscription non envoyée: " + error);
 }
 
 void Firebase::_refresh_auth(const std::string& token) {
     services_.log().add_secret(token);
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = settings_.token_url();
-    req.headers = {"Content-Type: application/x-www-form-urlencoded"};
-    req.body = "grant_type=refresh_token&refresh_token=" + url_encode(token);
-    req.timeout_s = settings_.request_timeout_s;
-    req.extra_ca_file = settings_.ca_file;
+    // Form-encoded: a token read from a save or a cloud copy cannot add fields to the form.
     std::string error;
-    if (!_auth_http.request(std::move(req), &error)) {
+    if (!_auth_http.request(_request(HttpMethod::Post, settings_.token_url(),
+                                     {"Content-Type: application/x-www-form-urlencoded"},
+                                     "grant_type=refresh_token&refresh_token=" + url_encode(token)),
+                            &error)) {
         _warn("rafraîchissement non envoyé: " + error);
         _is_refreshing_token = false;
     }
@@ -174,15 +170,17 @@ void Firebase::_on_auth_completed(const HttpResponse& r) {
     Json answer = nullptr;
     if (auto parsed = parse_json(r.body); parsed && parsed.value->is_object())
         answer = *parsed.value;
-    std::string uid = answer.is_null() ? "" : first_of(answer, "localId", "user_id");
-    std::string new_id_token = answer.is_null() ? "" : first_of(answer, "idToken", "id_token");
-    std::string new_refresh =
-        answer.is_null() ? "" : first_of(answer, "refreshToken", "refresh_token");
+    // The two services name their values apart: the sign-up's name first, the token's second.
+    std::string uid = first_of(answer, "localId", "user_id");
+    std::string new_id_token = first_of(answer, "idToken", "id_token");
+    std::string new_refresh = first_of(answer, "refreshToken", "refresh_token");
     // An account id goes into document paths, so an answer without a usable one is unreadable.
     if (answer.is_null() || !store::is_valid_account_id(uid) || new_id_token.empty()) {
         _warn("réponse d'authentification illisible");
-        if (_is_refreshing_token) _is_refreshing_token = false;
-        else _emit_profile_ready_once(false);
+        if (_is_refreshing_token)
+            _is_refreshing_token = false;
+        else
+            _emit_profile_ready_once(false);
         return;
     }
     if (_is_refreshing_token && !user_id.empty() && uid != user_id) {

@@ -79,10 +79,12 @@ void Firebase::submit_last_stand_score(int64_t record) {
             [this, exists, pending, wave, still_pending, after_write](const HttpResponse& r) {
                 bool ok = r.code == 200;
                 if (ok)
-                    _log(std::string(exists ? "LS score mis à jour: wave " : "LS score créé: wave ") +
+                    _log(std::string(exists ? "LS score mis à jour: wave "
+                                            : "LS score créé: wave ") +
                          wave);
                 else
-                    _log(std::string(exists ? "Erreur update LS score: " : "Erreur création LS score: ") +
+                    _log(std::string(exists ? "Erreur update LS score: "
+                                            : "Erreur création LS score: ") +
                          std::to_string(r.code) + still_pending);
                 after_write(ok, pending);
             });
@@ -130,13 +132,13 @@ void Firebase::fetch_ls_pool_rankings() {
     }
     auto read = std::make_shared<LsRead>();
     Json top = store::structured_query("ls_scores", nullptr, "max_wave", 50);
-    bool top_sent = _document_request(
-        HttpMethod::Post, ":runQuery", &top, [this, read](const HttpResponse& r) {
+    bool top_sent =
+        _document_request(HttpMethod::Post, ":runQuery", &top, [this, read](const HttpResponse& r) {
             if (r.code == 200) {
                 auto parsed = parse_json(r.body);
                 int64_t rank = 0;
-                for (const Json& doc : parsed ? store::query_documents(*parsed.value)
-                                              : std::vector<Json>{}) {
+                for (const Json& doc :
+                     parsed ? store::query_documents(*parsed.value) : std::vector<Json>{}) {
                     Json fields = store::fields_of(doc);
                     RankingEntry e = ls_entry(fields, store::read_string(fields, "user_id"));
                     e.rank = ++rank;

@@ -12,10 +12,16 @@ namespace velk {
 
 namespace {
 
-bool has_name(const std::string& name) { return !name.empty() && name != Firebase::NO_NAME; }
+bool has_name(const std::string& name) {
+    return !name.empty() && name != Firebase::NO_NAME;
+}
 
-std::string tier_key(bool asc) { return asc ? "pvp_tier_asc" : "pvp_tier"; }
-std::string pool_key(bool asc) { return asc ? "current_pool_id_asc" : "current_pool_id"; }
+std::string tier_key(bool asc) {
+    return asc ? "pvp_tier_asc" : "pvp_tier";
+}
+std::string pool_key(bool asc) {
+    return asc ? "current_pool_id_asc" : "current_pool_id";
+}
 
 }  // namespace
 
@@ -31,14 +37,11 @@ void Firebase::_load_profile() {
         _warn("chargement du profil impossible: identifiant de compte invalide");
         return;
     }
-    HttpRequest req;
-    req.method = HttpMethod::Get;
-    req.url = _document_url(store::document_path({"players", user_id}));
-    req.headers = _get_auth_headers();
-    req.timeout_s = settings_.request_timeout_s;
-    req.extra_ca_file = settings_.ca_file;
     std::string error;
-    if (!_profile_http.request(std::move(req), &error)) {
+    if (!_profile_http.request(
+            _request(HttpMethod::Get, _document_url(store::document_path({"players", user_id})),
+                     _get_auth_headers()),
+            &error)) {
         _warn("chargement du profil non envoyé: " + error);
         return;
     }
@@ -60,7 +63,8 @@ void Firebase::_on_profile_loaded(const HttpResponse& r) {
         _profile_loaded_ok = true;
         _profile_load_retries = 0;
         for (const char* key : {"pvp_tier", "pvp_tier_asc"})
-            if (store::has_field(fields, key)) _remote_tiers[key] = store::read_integer(fields, key, 1);
+            if (store::has_field(fields, key))
+                _remote_tiers[key] = store::read_integer(fields, key, 1);
 
         const bool asc = save_.ascension_active;
         int64_t doc_tier = 1;
@@ -79,8 +83,8 @@ void Firebase::_on_profile_loaded(const HttpResponse& r) {
         doc_tier = std::clamp<int64_t>(doc_tier, 1, PVP_MAX_TIER);
         pvp_tier = std::clamp<int64_t>(std::max(doc_tier, save_.cloud_pvp_tier), 1, PVP_MAX_TIER);
         if (pvp_tier > doc_tier) {
-            _log("palier " + std::to_string(pvp_tier) + " de la sauvegarde restauré (document: " +
-                 std::to_string(doc_tier) + ")");
+            _log("palier " + std::to_string(pvp_tier) +
+                 " de la sauvegarde restauré (document: " + std::to_string(doc_tier) + ")");
             _deferred([this] { _update_profile(); });
         }
 
@@ -151,8 +155,8 @@ void Firebase::_on_profile_loaded(const HttpResponse& r) {
         return;
     }
 
-    _warn("chargement du profil en échec (code " + std::to_string(r.code) + "): " +
-          r.body.substr(0, 300));
+    _warn("chargement du profil en échec (code " + std::to_string(r.code) +
+          "): " + _loggable(r.body));
     _emit_profile_ready_once(false);
     ++_profile_load_retries;
     double wait = std::min(5.0 * _profile_load_retries, 30.0);
@@ -177,15 +181,11 @@ void Firebase::_create_profile() {
         {"ultimate_stand_best_wave", store::integer_value(save_.ultimate_stand_best_wave)},
     };
     fields.update(_get_tier_fields());
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = _document_url("players?documentId=" + url_encode(user_id));
-    req.headers = _get_auth_headers();
-    req.body = to_json_text(Json{{"fields", fields}});
-    req.timeout_s = settings_.request_timeout_s;
-    req.extra_ca_file = settings_.ca_file;
     std::string error;
-    if (!_profile_http.request(std::move(req), &error))
+    if (!_profile_http.request(
+            _request(HttpMethod::Post, _document_url("players?documentId=" + url_encode(user_id)),
+                     _get_auth_headers(), to_json_text(Json{{"fields", fields}})),
+            &error))
         _warn("création du profil non envoyée: " + error);
 }
 
@@ -198,12 +198,9 @@ void Firebase::_update_profile() {
     if (!store::is_valid_account_id(user_id)) return;
     const bool asc = save_.ascension_active;
     Json tier = _get_tier_fields();
-    std::vector<std::string> mask = {tier_key(asc),
-                                     pool_key(asc),
-                                     "absolute",
-                                     "last_stand_best_wave",
-                                     "final_stand_best_wave",
-                                     "ultimate_stand_best_wave"};
+    std::vector<std::string> mask = {
+        tier_key(asc),          pool_key(asc),           "absolute",
+        "last_stand_best_wave", "final_stand_best_wave", "ultimate_stand_best_wave"};
     Json fields = tier;
     fields[pool_key(asc)] = store::string_value(current_pool_id);
     fields["absolute"] = store::integer_value(static_cast<int64_t>(save_.absolute));
@@ -224,10 +221,12 @@ void Firebase::_cleanup_old_asc_scores() {
     if (!store::is_valid_account_id(user_id)) return;
     for (const char* collection : {"global_rankings", "ls_scores"}) {
         std::string path = store::document_path({collection, user_id + "_asc"});
-        _document_request(HttpMethod::Delete, path, nullptr, [this, collection](const HttpResponse& r) {
-            if (r.code == 200) _log(std::string("entrée ascension supprimée: ") + collection + "/" +
-                                    _short(user_id) + "_asc");
-        });
+        _document_request(HttpMethod::Delete, path, nullptr,
+                          [this, collection](const HttpResponse& r) {
+                              if (r.code == 200)
+                                  _log(std::string("entrée ascension supprimée: ") + collection +
+                                       "/" + _short(user_id) + "_asc");
+                          });
     }
 }
 

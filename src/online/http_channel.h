@@ -32,12 +32,13 @@ public:
             if (error) *error = "pas de client HTTP";
             return false;
         }
-        id_ = http_->start(std::move(request),
-                           [this](const HttpResponse& r) {
-                               id_ = 0;
-                               handler_(r);
-                           },
-                           error);
+        id_ = http_->start(
+            std::move(request),
+            [this](const HttpResponse& r) {
+                id_ = 0;
+                handler_(r);
+            },
+            error);
         return id_ != 0;
     }
     void cancel() {

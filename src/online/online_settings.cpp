@@ -28,8 +28,10 @@ bool valid_host(const std::string& url, std::string& error, bool allow_path) {
         return false;
     }
     std::string host = authority;
-    if (host.rfind("[", 0) == 0) host = host.substr(0, host.find(']') + 1);
-    else host = host.substr(0, host.find(':'));
+    if (host.rfind("[", 0) == 0)
+        host = host.substr(0, host.find(']') + 1);
+    else
+        host = host.substr(0, host.find(':'));
     if (host.empty() || authority.find_first_of("@?# ") != std::string::npos) {
         error = "hôte invalide: " + url;
         return false;
@@ -66,7 +68,9 @@ std::string OnlineSettings::firestore_url() const {
 std::string OnlineSettings::document_name_prefix() const {
     return "projects/" + project_id + "/databases/(default)/documents/";
 }
-std::string OnlineSettings::claim_key_url() const { return functions_base_url + "claimSteamKey"; }
+std::string OnlineSettings::claim_key_url() const {
+    return functions_base_url + "claimSteamKey";
+}
 
 std::optional<OnlineSettings> parse_online_settings(const Json& object, std::string& error) {
     if (!object.is_object()) {

@@ -29,8 +29,8 @@ struct OnlineSettings {
     // True when every host and the key and project are set.
     bool enabled() const;
 
-    std::string auth_url() const;   // AUTH_URL
-    std::string token_url() const;  // TOKEN_URL
+    std::string auth_url() const;       // AUTH_URL
+    std::string token_url() const;      // TOKEN_URL
     std::string firestore_url() const;  // FIRESTORE_URL, the document base
     // "projects/<id>/databases/(default)/documents/": the prefix of full document names.
     std::string document_name_prefix() const;

@@ -7,11 +7,21 @@
 
 namespace velk::store {
 
-Json string_value(std::string_view s) { return {{"stringValue", std::string(s)}}; }
-Json integer_value(int64_t n) { return {{"integerValue", std::to_string(n)}}; }
-Json double_value(double d) { return {{"doubleValue", d}}; }
-Json bool_value(bool b) { return {{"booleanValue", b}}; }
-Json map_value(Json fields) { return {{"mapValue", {{"fields", std::move(fields)}}}}; }
+Json string_value(std::string_view s) {
+    return {{"stringValue", std::string(s)}};
+}
+Json integer_value(int64_t n) {
+    return {{"integerValue", std::to_string(n)}};
+}
+Json double_value(double d) {
+    return {{"doubleValue", d}};
+}
+Json bool_value(bool b) {
+    return {{"booleanValue", b}};
+}
+Json map_value(Json fields) {
+    return {{"mapValue", {{"fields", std::move(fields)}}}};
+}
 Json array_value(Json values) {
     if (!values.is_array()) values = Json::array();
     return {{"arrayValue", {{"values", std::move(values)}}}};
@@ -98,7 +108,8 @@ double score_of(const Json& fields) {
     if (!f || !f->is_object()) return 0.0;
     if (const Json* d = json_find(*f, "doubleValue")) return json_as_num(*d).value_or(0.0);
     if (const Json* i = json_find(*f, "integerValue")) {
-        if (i->is_string()) return static_cast<double>(parse_int(i->get<std::string>()).value_or(0));
+        if (i->is_string())
+            return static_cast<double>(parse_int(i->get<std::string>()).value_or(0));
         return json_as_num(*i).value_or(0.0);
     }
     return 0.0;
@@ -156,7 +167,8 @@ int64_t aggregate_count(const Json& answer) {
 
 std::string update_mask(const std::vector<std::string>& fields) {
     std::string out;
-    for (auto& f : fields) out += (out.empty() ? "?" : "&") + std::string("updateMask.fieldPaths=") + url_encode(f);
+    for (auto& f : fields)
+        out += (out.empty() ? "?" : "&") + std::string("updateMask.fieldPaths=") + url_encode(f);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "rules/run_seams.h"
 
 using namespace velk;
 
@@ -55,4 +56,13 @@ TEST(App, RunsTheFirstSceneForAFixedNumberOfFrames) {
     EXPECT_EQ(app.tree().frame_count(), 5u);
     ASSERT_NE(app.tree().current_scene(), nullptr);
     EXPECT_EQ(app.tree().current_scene_path(), FIRST_SCENE);
+}
+
+TEST(App, StartUpWiresTheTextServiceIntoTheRunRules) {
+    AppOptions o;
+    o.headless = true;
+    App app(o, std::make_unique<Platform>(Platform::for_tests()));
+    auto& text = app.services().get<TextLookup>();
+    EXPECT_NE(text.t("ATK_PROJECTILE"), "ATK_PROJECTILE");
+    EXPECT_EQ(text.t("NO_SUCH_KEY_ANYWHERE"), "NO_SUCH_KEY_ANYWHERE");
 }

@@ -10,7 +10,8 @@ using ConsoleSecretsTest = BackendFixture;
 
 TEST_F(ConsoleSecretsTest, WholeSessionLogNamesNoTokenKeyOrFullAccountId) {
     // A start-up with a stale token, failures on every road, then a normal session.
-    data().write(Firebase::AUTH_SAVE_PATH, R"({"user_id": "gone", "refresh_token": "stale-token-123"})");
+    data().write(Firebase::AUTH_SAVE_PATH,
+                 R"({"user_id": "gone", "refresh_token": "stale-token-123"})");
     server.add_fault({"/documents/players/", "GET", 500, 0.0, false, 1});
     Firebase& f = start_firebase();
     settle();
@@ -34,6 +35,10 @@ TEST_F(ConsoleSecretsTest, WholeSessionLogNamesNoTokenKeyOrFullAccountId) {
     f.request_steam_key();
     settle();
     secrets.push_back(save().dev_steam_key);
+    // A creation that finds the document answers with its path in the error body.
+    f._create_profile();
+    settle();
+    ASSERT_TRUE(capture->contains("code 409"));
     server.add_fault({"/functions/", "", 401});
     f.call_function("speedrunStatus", Json::object(), [](bool, const Json&) {});
     settle();

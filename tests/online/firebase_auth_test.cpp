@@ -49,9 +49,9 @@ TEST_F(AuthTest, RefreshTokenIsFormEncodedAndAnUnsendableOneIsNeverSent) {
         bool sent;
         std::string body;
     };
-    for (const Case& c : {Case{"ab+c&d=e/f", true,
-                               "grant_type=refresh_token&refresh_token=ab%2Bc%26d%3De%2Ff"},
-                          Case{"two words", false, ""}, Case{"line\nbreak", false, ""}}) {
+    for (const Case& c :
+         {Case{"ab+c&d=e/f", true, "grant_type=refresh_token&refresh_token=ab%2Bc%26d%3De%2Ff"},
+          Case{"two words", false, ""}, Case{"line\nbreak", false, ""}}) {
         SCOPED_TRACE(c.token);
         services.clear();
         server.clear_requests();

@@ -54,7 +54,8 @@ TEST_F(ProfileTest, SaveTierAboveTheDocumentsIsRestoredAndWrittenBack) {
 }
 
 TEST_F(ProfileTest, UpdateNeverLowersTheTierTheDocumentHolds) {
-    SeededAccount a = load_with({{"pvp_tier", integer_value(7)}, {"current_pool_id", string_value("p1")}});
+    SeededAccount a =
+        load_with({{"pvp_tier", integer_value(7)}, {"current_pool_id", string_value("p1")}});
     Firebase& f = fb();
     EXPECT_EQ(f.pvp_tier, 7);
     EXPECT_EQ(f.current_pool_id, "p1");
@@ -110,8 +111,9 @@ TEST_F(ProfileTest, NameOfTheSaveWinsAndTheDocumentsNameFillsAnEmptySave) {
         std::string doc_name;
         std::string expected;
     };
-    for (const Case& c : {Case{"Nova", "Other", "Nova"}, Case{"", "Other", "Other"},
-                          Case{"Z_No_Name", "Other", "Other"}, Case{"", "Z_No_Name", "Z_No_Name"}}) {
+    for (const Case& c :
+         {Case{"Nova", "Other", "Nova"}, Case{"", "Other", "Other"},
+          Case{"Z_No_Name", "Other", "Other"}, Case{"", "Z_No_Name", "Z_No_Name"}}) {
         SCOPED_TRACE(c.save_name + "/" + c.doc_name);
         services.clear();
         services.emplace<SaveManager>(services);
@@ -178,7 +180,8 @@ TEST_F(ProfileTest, AscensionDocumentWithoutItsTierKeepsTheTierTheSaveCarries) {
     save().ascension_tier_fixed = true;
     save().ascension_pool_reset = true;
     save().cloud_pvp_tier = 6;
-    SeededAccount a = load_with({{"pvp_tier", integer_value(2)}, {"current_pool_id", string_value("shared")}});
+    SeededAccount a =
+        load_with({{"pvp_tier", integer_value(2)}, {"current_pool_id", string_value("shared")}});
     tree.step(0.0);
     settle();
     EXPECT_EQ(fb().pvp_tier, 6);
@@ -226,6 +229,25 @@ TEST_F(ProfileTest, CreationThatFindsTheDocumentIsAFailedLoadFollowedByALoad) {
     advance(5.0);
     EXPECT_TRUE(f._profile_loaded_ok);
     EXPECT_EQ(f.pvp_tier, 9);
+}
+
+TEST_F(ProfileTest, FailedCreationsLoseNothingOfTheSave) {
+    save().cloud_pvp_tier = 12;
+    save().final_stand_best_wave = 4;
+    save().player_name = "Nova";
+    server.add_fault({"/documents/players", "POST", 503, 0.0, false, 2});
+    Firebase& f = start_firebase();
+    settle();
+    EXPECT_FALSE(f._profile_loaded_ok);
+    advance(5.0);  // load: 404, creation: 503
+    EXPECT_FALSE(f._profile_loaded_ok);
+    advance(10.0);  // load: 404, creation: done
+    ASSERT_TRUE(f._profile_loaded_ok);
+    EXPECT_EQ(server.count_requests("POST", "/documents/players"), 3u);
+    Json doc = fields("players/" + f.user_id);
+    EXPECT_EQ(doc["pvp_tier"], integer_value(12));
+    EXPECT_EQ(doc["final_stand_best_wave"], integer_value(4));
+    EXPECT_EQ(f.player_name, "Nova");
 }
 
 TEST_F(ProfileTest, AnswerDuringASpeedrunIsSetAsideAndEmitsNothing) {

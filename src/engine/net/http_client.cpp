@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -57,6 +58,7 @@ std::optional<std::string> read_file(const std::string& path) {
 class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(Logger& log) : log_(log) {
+        // libcurl's global set-up is process-wide by its own design: once, at first use.
         static GlobalCurl global;
         multi_ = curl_multi_init();
     }

@@ -169,7 +169,10 @@ void BackendServer::install_routes() {
             segments.push_back(*decoded);
         }
         std::string path = "/" + join_path(segments);
-        if (options_.log_requests) std::printf("%s %s\n", req.method.c_str(), path.c_str());
+        if (options_.log_requests) {
+            std::printf("%s %s\n", req.method.c_str(), path.c_str());
+            std::fflush(stdout);
+        }
 
         std::optional<Fault> fault;
         {
@@ -191,7 +194,8 @@ void BackendServer::install_routes() {
                 stopping_cv_.wait_for(lock, std::chrono::duration<double>(fault->delay_s),
                                       [this] { return stopping_; });
             if (fault->status == 0) return drop_connection(res);
-            return send(res, error_reply(fault->status, "panne injectée"));
+            if (fault->status != 200)
+                return send(res, error_reply(fault->status, "panne injectée"));
         }
 
         auto form = parse_form(query);

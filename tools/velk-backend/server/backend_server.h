@@ -34,8 +34,8 @@ struct ServerOptions {
 // when given), for its next `times` requests (-1: until cleared).
 struct Fault {
     std::string path_part;
-    std::string method;      // "GET", "POST", "PATCH", "DELETE" or "" for all
-    int status = 500;        // the answer's code; 0 drops the connection without an answer
+    std::string method;  // "GET", "POST", "PATCH", "DELETE" or "" for all
+    int status = 500;    // the answer's code; 0 drops the connection; 200 answers normally (delays)
     double delay_s = 0.0;    // waited before answering
     bool no_answer = false;  // holds the request until the client gives up (or the server stops)
     int times = -1;

@@ -1,0 +1,131 @@
+#include "text/text_fill.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace velk {
+
+namespace {
+
+enum class Kind { None, Text, Int, Int02, Real, Percent };
+
+struct Placeholder {
+    Kind kind = Kind::None;
+    int decimals = 0;
+    size_t length = 0;
+};
+
+// The placeholder that starts at text[i] (a percent sign), or Kind::None.
+Placeholder read_placeholder(std::string_view text, size_t i) {
+    std::string_view rest = text.substr(i);
+    if (rest.starts_with("%%")) return {Kind::Percent, 0, 2};
+    if (rest.starts_with("%s")) return {Kind::Text, 0, 2};
+    if (rest.starts_with("%d")) return {Kind::Int, 0, 2};
+    if (rest.starts_with("%02d")) return {Kind::Int02, 0, 4};
+    if (rest.size() >= 4 && rest[1] == '.' && rest[2] >= '0' && rest[2] <= '9' && rest[3] == 'f')
+        return {Kind::Real, rest[2] - '0', 4};
+    return {};
+}
+
+}  // namespace
+
+std::string FillValue::as_text() const {
+    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    if (auto* i = std::get_if<int64_t>(&v_)) return std::to_string(*i);
+    return as_real(2);
+}
+
+std::string FillValue::as_int(int width) const {
+    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    int64_t n = 0;
+    if (auto* i = std::get_if<int64_t>(&v_)) {
+        n = *i;
+    } else {
+        double d = std::get<double>(v_);
+        // Out-of-range or not-a-number reals would be undefined to convert.
+        n = std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0;
+    }
+    std::string digits = std::to_string(n < 0 ? -(n + 1) + 1ULL : static_cast<uint64_t>(n));
+    const size_t sign = n < 0 ? 1 : 0;
+    if (digits.size() + sign < static_cast<size_t>(width))
+        digits.insert(0, static_cast<size_t>(width) - digits.size() - sign, '0');
+    if (n < 0) digits.insert(0, 1, '-');
+    return digits;
+}
+
+std::string FillValue::as_real(int decimals) const {
+    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    double d = 0.0;
+    if (auto* i = std::get_if<int64_t>(&v_))
+        d = static_cast<double>(*i);
+    else
+        d = std::get<double>(v_);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, d);  // fixed format, never a table text
+    return buf;
+}
+
+std::string fill(std::string_view format, std::initializer_list<FillValue> values) {
+    std::string out;
+    out.reserve(format.size() + 16);
+    auto next = values.begin();
+    for (size_t i = 0; i < format.size();) {
+        if (format[i] != '%') {
+            out += format[i++];
+            continue;
+        }
+        Placeholder p = read_placeholder(format, i);
+        if (p.kind == Kind::None) {
+            out += format[i++];
+            continue;
+        }
+        if (p.kind == Kind::Percent) {
+            out += '%';
+        } else if (next == values.end()) {
+            out.append(format.substr(i, p.length));
+        } else {
+            switch (p.kind) {
+                case Kind::Text:
+                    out += next->as_text();
+                    break;
+                case Kind::Int:
+                    out += next->as_int(0);
+                    break;
+                case Kind::Int02:
+                    out += next->as_int(2);
+                    break;
+                default:
+                    out += next->as_real(p.decimals);
+                    break;
+            }
+            ++next;
+        }
+        i += p.length;
+    }
+    return out;
+}
+
+std::string concat_text(std::initializer_list<std::string_view> parts) {
+    size_t size = 0;
+    for (auto p : parts) size += p.size();
+    std::string out;
+    out.reserve(size);
+    for (auto p : parts) out.append(p);
+    return out;
+}
+
+std::string placeholder_signature(std::string_view text) {
+    std::string sig;
+    for (size_t i = 0; i < text.size();) {
+        Placeholder p = text[i] == '%' ? read_placeholder(text, i) : Placeholder{};
+        if (p.kind == Kind::None) {
+            ++i;
+            continue;
+        }
+        sig.append(text.substr(i, p.length));
+        i += p.length;
+    }
+    return sig;
+}
+
+}  // namespace velk

@@ -1,0 +1,45 @@
+#pragma once
+// Fills the placeholders of a translated format. Only the forms the text table uses are
+// understood (%s, %d, %02d, %.Nf with one digit N, %%); anything else after a percent sign is
+// copied as it stands. A translated text is never handed to printf as a format.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace velk {
+
+// One value for a placeholder: an integer, a real number or a text.
+class FillValue {
+public:
+    FillValue(int v) : v_(static_cast<int64_t>(v)) {}
+    FillValue(long v) : v_(static_cast<int64_t>(v)) {}
+    FillValue(long long v) : v_(static_cast<int64_t>(v)) {}
+    FillValue(unsigned v) : v_(static_cast<int64_t>(v)) {}
+    FillValue(double v) : v_(v) {}
+    FillValue(const char* v) : v_(std::string(v)) {}
+    FillValue(std::string_view v) : v_(std::string(v)) {}
+    FillValue(std::string v) : v_(std::move(v)) {}
+
+    std::string as_text() const;          // %s
+    std::string as_int(int width) const;  // %d, %02d (reals are cut toward zero)
+    std::string as_real(int decimals) const;
+
+private:
+    std::variant<int64_t, double, std::string> v_;
+};
+
+// Replaces each placeholder of `format`, in order, by the next value. A placeholder without a
+// value stays as it is written; values left over are ignored.
+std::string fill(std::string_view format, std::initializer_list<FillValue> values);
+
+// The parts one after the other. Built by appending: chains of literal + std::string draw
+// false alarms from GCC 12's optimiser.
+std::string concat_text(std::initializer_list<std::string_view> parts);
+
+// The placeholders of a text in order, written out ("%s%d%%"); "" for a plain text. Two texts
+// can be filled with the same values exactly when their signatures are equal.
+std::string placeholder_signature(std::string_view text);
+
+}  // namespace velk

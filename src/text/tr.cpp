@@ -1,0 +1,94 @@
+#include "text/tr.h"
+
+#include <algorithm>
+
+#include "engine/json.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "text/text_fill.h"
+
+namespace velk {
+
+namespace {
+
+// The saved language comes from a file a player or a cloud copy can edit: only a listed code
+// may become part of a path, and anything else reads as English.
+std::string checked_language(std::string_view code) {
+    return Tr::is_language(code) ? std::string(code) : std::string("en");
+}
+
+}  // namespace
+
+Tr::Tr(Resources& resources, std::string language, StoreLanguage store_language, Logger* log)
+    : resources_(resources), log_(log), store_language_(std::move(store_language)) {
+    lang_ = checked_language(language);
+    _register_all();
+    load_language_file();
+}
+
+bool Tr::is_language(std::string_view code) {
+    return std::find(LANGUAGES.begin(), LANGUAGES.end(), code) != LANGUAGES.end();
+}
+
+bool Tr::fits_placeholders(std::string_view english, std::string_view text) {
+    const std::string wanted = placeholder_signature(english);
+    return wanted.empty() || placeholder_signature(text) == wanted;
+}
+
+std::string_view Tr::lang_label(std::string_view code) {
+    for (const auto& [c, label] : LANG_LABELS)
+        if (c == code) return label;
+    return {};
+}
+
+void Tr::_s(std::string_view key, std::string_view fr, std::string_view en) {
+    strings_.insert_or_assign(std::string(key), Entry{std::string(fr), std::string(en)});
+}
+
+std::string Tr::t(std::string_view key) const {
+    if (auto it = json_strings_.find(key); it != json_strings_.end()) return it->second;
+    if (auto it = strings_.find(key); it != strings_.end())
+        return lang_ == "fr" ? it->second.fr : it->second.en;
+    return std::string(key);
+}
+
+std::string Tr::mob(std::string_view mob_name) const {
+    const std::string key = concat_text({"MOB_", mob_name});
+    if (json_strings_.count(key) != 0 || strings_.count(key) != 0) return t(key);
+    return std::string(mob_name);
+}
+
+void Tr::set_language(std::string_view code) {
+    lang_ = checked_language(code);
+    if (store_language_) store_language_(lang_);
+    load_language_file();
+}
+
+void Tr::load_language_file() {
+    json_strings_.clear();
+    if (lang_ == "fr" || lang_ == "en") return;
+    const std::string path = concat_text({TRANSLATIONS_DIR, lang_, ".json"});
+    if (!resources_.exists(path)) return;
+    auto text = resources_.read(path);
+    if (!text) return;
+    auto parsed = parse_json(*text);
+    if (!parsed || !parsed.value->is_object()) return;
+    int refused = 0;
+    for (const auto& [key, value] : parsed.value->items()) {
+        if (!value.is_string()) continue;  // files hold texts only; anything else falls back
+        std::string file_text = value.get<std::string>();
+        // A format must carry the English placeholders in the same order, or the caller's
+        // values would land in the wrong places; such a text falls back to English.
+        if (auto it = strings_.find(key);
+            it != strings_.end() && !fits_placeholders(it->second.en, file_text)) {
+            ++refused;
+            continue;
+        }
+        json_strings_.insert_or_assign(key, std::move(file_text));
+    }
+    if (refused > 0 && log_)
+        log_->warn("Tr", concat_text({lang_, ".json: ", std::to_string(refused),
+                                      " texts with wrong placeholders, shown in English"}));
+}
+
+}  // namespace velk
