@@ -9,6 +9,7 @@
 #include "online/league_records.h"
 #include "online/store_values.h"
 #include "profile/save_manager.h"
+#include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 
 namespace velk {
@@ -266,8 +267,9 @@ void Firebase::_apply_my_rewards(const PoolCheck& check, const Json& results, bo
     if (client_written && reward > MAX_REWARD_PERCENT) reward = tier_reward_pct(rank_tier(rank, n));
     int64_t amount = reward;
     if (reward <= MAX_REWARD_PERCENT) {
-        const auto* rules = services_.find<LeagueRewardRules>();
-        double base = rules ? rules->endergy_reward_base_cost(false) : 0.0;
+        const auto* economy = services_.find<EndergyEconomy>();
+        const auto base = static_cast<double>(
+            economy ? economy->endergy_reward_base_cost(ENDERGY_PVP_BASE_INFINITE) : 0);
         amount = std::max<int64_t>(
             1, static_cast<int64_t>(std::trunc(base * static_cast<double>(reward) / 100.0)));
     }

@@ -11,16 +11,15 @@
 #include "online/backend_fixture.h"
 #include "online/league_seams.h"
 #include "online/store_values.h"
+#include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 
 namespace velk::test {
 
 struct FakeLeagueRules : LeagueRewardRules {
     SaveManager* save = nullptr;
-    double base = 1000.0;
     std::vector<std::string> collected;
     std::vector<std::vector<RankingEntry>> name_lists;
-    double endergy_reward_base_cost(bool) const override { return base; }
     bool collect_equipment(const std::string& id) override {
         if (std::count(save->collected_equipment_ids.begin(), save->collected_equipment_ids.end(),
                        id))
@@ -85,6 +84,8 @@ struct LeagueDevice {
     std::vector<PoolRankings> pool_emissions;
     std::vector<PoolRankings> global_emissions;
     std::vector<PoolReward> rewards;
+    EndergyPageTable pages;
+    std::unique_ptr<EndergyEconomy> economy;
 
     explicit LeagueDevice(double unix_now) {
         clock().advance(1.0);  // a second since launch: a time of 0 means "never read"
@@ -93,6 +94,9 @@ struct LeagueDevice {
                                                             "/tests/fixtures/catalogue");
         rules.save = &services.emplace<SaveManager>(services);
         services.emplace<GameManager>(services);
+        set_reward_base(1000);
+        economy = std::make_unique<EndergyEconomy>(save(), pages, services.log());
+        services.add_ref<EndergyEconomy>(*economy);
         services.add_ref<LeagueRewardRules>(rules);
         services.add_ref<LeagueAchievements>(achievements);
         services.add_ref<TextLookup>(texts);
@@ -100,6 +104,12 @@ struct LeagueDevice {
     }
     ~LeagueDevice() { services.clear(); }
 
+    // One page of one level that costs `base`: the endergy reward base.
+    void set_reward_base(int64_t base) {
+        Json record = {{"id", "end_test"}, {"name_key", "END_TEST"}, {"max", 1},
+                       {"cost", base},     {"stat", "flat_atk"},     {"value", 1}};
+        pages = *EndergyPageTable::from_json({{"pages", {{record}}}}, nullptr);
+    }
     SaveManager& save() { return services.get<SaveManager>(); }
     GameManager& gm() { return services.get<GameManager>(); }
     Firebase& fb() { return services.get<Firebase>(); }
