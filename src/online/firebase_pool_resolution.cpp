@@ -73,7 +73,14 @@ void Firebase::check_yesterday_pool() {
         join_pool(false);
         return;
     }
-    if (current_pool_id == save_.last_rewarded_pool_id || !_has_valid_pool()) {
+    if (!_has_valid_pool()) {
+        _warn("identifiant de pool illisible: pool abandonnée");
+        current_pool_id.clear();
+        _update_profile();
+        join_pool(false);
+        return;
+    }
+    if (current_pool_id == save_.last_rewarded_pool_id) {
         _log("Pool déjà récompensée localement, nettoyage du profil serveur");
         current_pool_id.clear();
         _update_profile();
