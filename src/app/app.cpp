@@ -1,6 +1,8 @@
 #include "app/app.h"
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace velk {
@@ -12,8 +14,10 @@ std::unique_ptr<Platform> make_desktop_platform(const AppOptions& opts, const ch
     p->clock = opts.now_unix ? std::make_unique<SystemClock>(*opts.now_unix)
                              : std::make_unique<SystemClock>();
     p->random = std::make_unique<Random>();
-    if (opts.seed) p->random->set_seed(*opts.seed);
-    else p->random->randomize();
+    if (opts.seed)
+        p->random->set_seed(*opts.seed);
+    else
+        p->random->randomize();
     std::string dir = resolve_data_dir(opts);
     if (!make_dirs(dir, 0700)) {
         error = "cannot create the data folder \"" + dir + "\"";
@@ -25,9 +29,23 @@ std::unique_ptr<Platform> make_desktop_platform(const AppOptions& opts, const ch
     return p;
 }
 
+void create_media_services(Services& services, bool headless) {
+    auto& input = services.emplace<Input>();
+    DisplayOptions d;
+    d.headless = headless;
+    auto& display = services.emplace<Display>(services.log(), input, d);
+    Images* images = nullptr;
+    if (display.ok())
+        images = &services.emplace<Images>(display.canvas(), services.resources(), services.log());
+    services.emplace<Audio>(services.resources(), services.log(), headless);
+    if (SceneTree* tree = services.tree())
+        services.emplace<Gui>(*tree, input, &display.fonts(), images);
+}
+
 App::App(AppOptions opts, std::unique_ptr<Platform> platform)
     : opts_(std::move(opts)), platform_(std::move(platform)) {
     services_ = std::make_unique<Services>(*platform_, &tree_);
+    create_media_services(*services_, opts_.headless);
     create_services(*services_);
     register_scenes(tree_, *services_);
 }
@@ -38,19 +56,87 @@ App::~App() {
     services_.reset();
 }
 
+bool App::load_input_script() {
+    if (!opts_.input_script) return true;
+    std::ifstream in(*opts_.input_script, std::ios::binary);
+    if (!in) {
+        services_->log().error("Input",
+                               "cannot read the input script \"" + *opts_.input_script + "\"");
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    script_ = InputScript::parse(text.str(), error);
+    if (!script_) {
+        services_->log().error("Input", *opts_.input_script + ", " + error);
+        return false;
+    }
+    auto& input = services_->get<Input>();
+    if (script_->uses_pad() && !input.pad(0))
+        input.pad_connected({0, "Scripted controller", "Scripted controller", 0});
+    return true;
+}
+
+void App::layout_gui() {
+    if (Gui* gui = services_->find<Gui>()) {
+        gui->set_visible_size(services_->get<Display>().visible_size());
+        gui->layout();
+    }
+}
+
+void App::frame(double dt) {
+    auto& input = services_->get<Input>();
+    auto& display = services_->get<Display>();
+    display.pump_events();
+    if (display.close_requested()) tree_.quit();
+    if (script_)
+        for (auto& ev : script_->take_due(elapsed_)) input.dispatch(ev);
+    tree_.step(dt);
+    elapsed_ += dt;
+    services_->get<Audio>().update(dt);
+    input.end_frame();
+    layout_gui();
+    display.begin_frame();
+    display.draw(tree_.root());
+    display.present();
+}
+
 int App::run() {
+    if (!services_->get<Display>().ok()) {
+        // Drawing nowhere would leave a game running that nobody can see or close.
+        services_->log().error("App", "no window could be opened; try --headless");
+        return 1;
+    }
+    if (!load_input_script()) return 2;
     if (tree_.has_scene(FIRST_SCENE)) tree_.change_scene_now(FIRST_SCENE);
     const double dt = opts_.fixed_dt.value_or(1.0 / 60.0);
     auto* manual = dynamic_cast<ManualClock*>(platform_->clock.get());
     int64_t frames = 0;
+    auto next = std::chrono::steady_clock::now();
     while (!tree_.quit_requested()) {
         if (opts_.frames && frames >= *opts_.frames) break;
-        tree_.step(dt);
+        frame(dt);
         if (manual) manual->advance(dt);
         ++frames;
-        // Without --fixed-dt a frame takes its real time.
-        if (!opts_.fixed_dt && !opts_.headless)
-            std::this_thread::sleep_for(std::chrono::duration<double>(dt));
+        // Without --fixed-dt a frame takes its real time; a late frame is not caught up.
+        if (!opts_.fixed_dt && !opts_.headless) {
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(dt));
+            auto now = std::chrono::steady_clock::now();
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else
+                next = now;
+        }
+    }
+    if (opts_.screenshot) {
+        // The last frame's picture, drawn again after its step so that it shows the final state.
+        auto& display = services_->get<Display>();
+        layout_gui();
+        display.begin_frame();
+        display.draw(tree_.root());
+        if (!display.save_png(*opts_.screenshot)) return tree_.exit_code() ? tree_.exit_code() : 1;
     }
     return tree_.exit_code();
 }

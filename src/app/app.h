@@ -4,8 +4,14 @@
 #include <memory>
 
 #include "app/app_options.h"
+#include "engine/media/audio.h"
+#include "engine/media/display.h"
+#include "engine/media/input.h"
+#include "engine/media/input_script.h"
+#include "engine/media/texture.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "engine/ui/gui.h"
 
 namespace velk {
 
@@ -21,21 +27,34 @@ void register_scenes(SceneTree& tree, Services& services);
 
 constexpr const char* FIRST_SCENE = "scenes/title_screen";
 
+// The presentation services that every screen uses: the input devices and actions, the window
+// (an off-screen picture when headless), the pictures and the sound. Registered in `services`.
+void create_media_services(Services& services, bool headless);
+
 class App {
 public:
     App(AppOptions opts, std::unique_ptr<Platform> platform);
     ~App();
-    // Runs frames until the game quits or --frames is reached; returns the exit code.
+    // Runs frames until the game quits, the window closes or --frames is reached; returns the
+    // exit code (1 without a window or when the screenshot can't be written, 2 when the input
+    // script can't be read).
     int run();
+    // One frame: device and scripted events, the scene's step, sound, drawing.
+    void frame(double dt);
 
     SceneTree& tree() { return tree_; }
     Services& services() { return *services_; }
 
 private:
+    bool load_input_script();
+    void layout_gui();
+
     AppOptions opts_;
     std::unique_ptr<Platform> platform_;
     SceneTree tree_;
     std::unique_ptr<Services> services_;
+    std::optional<InputScript> script_;
+    double elapsed_ = 0.0;
 };
 
 }  // namespace velk

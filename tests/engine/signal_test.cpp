@@ -12,8 +12,8 @@ using namespace velk;
 TEST(Signal, DeliversInConnectionOrderWithTypedArguments) {
     Signal<int, const std::string&> s;
     std::vector<std::string> seen;
-    s.connect([&](int n, const std::string& w) { seen.push_back("a" + std::to_string(n) + w); });
-    s.connect([&](int n, const std::string& w) { seen.push_back("b" + std::to_string(n) + w); });
+    s.connect([&](int n, const std::string& w) { seen.push_back(std::string("a").append(std::to_string(n)).append(w)); });
+    s.connect([&](int n, const std::string& w) { seen.push_back(std::string("b").append(std::to_string(n)).append(w)); });
     s.emit(1, "x");
     EXPECT_EQ(seen, (std::vector<std::string>{"a1x", "b1x"}));
 }

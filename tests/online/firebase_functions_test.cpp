@@ -50,6 +50,15 @@ TEST_F(FunctionsTest, CallAfterSignInSendsTheDataEnvelopeAndReturnsTheResult) {
     EXPECT_EQ(seen, (Json{{"n", 41}}));
     EXPECT_EQ(a.result["n"], 42);
     EXPECT_EQ(a.result["uid"], fb().user_id);
+    // Signed with the account's id token, as every document request.
+    auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& headers = requests.back().headers;
+    auto has = [&](const std::string& k, const std::string& v) {
+        return std::find(headers.begin(), headers.end(), std::pair{k, v}) != headers.end();
+    };
+    EXPECT_TRUE(has("Authorization", "Bearer " + fb().id_token));
+    EXPECT_TRUE(has("Content-Type", "application/json"));
 }
 
 TEST_F(FunctionsTest, AnswersWithoutAnObjectResultFail) {

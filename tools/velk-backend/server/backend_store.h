@@ -55,12 +55,9 @@ public:
     // One store key per account, handed out once and then repeated.
     std::string claim_store_key(const std::string& uid);
 
-    // The full resource name of a document path ("players/abc").
-    std::string document_name(const std::string& path) const;
     std::optional<Json> document(const std::string& path) const;
     // Puts a document in place as a test fixture would, bypassing the rules.
     void put_document(const std::string& path, const Json& fields);
-    size_t account_count() const { return refresh_tokens_.size(); }
     // The UTC day of the league rules, from the system clock unless a test sets one (unix s).
     void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
     std::string today_utc() const;
@@ -72,6 +69,8 @@ private:
     std::vector<const Json*> collection_documents(const std::string& collection_path) const;
     Json& store_document(const std::string& path, Json fields);
     std::string random_token(size_t length);
+    // The full resource name of a document path ("players/abc").
+    std::string document_name(const std::string& path) const;
     void load();
     void persist() const;
 

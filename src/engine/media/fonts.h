@@ -1,0 +1,61 @@
+#pragma once
+// The game's fonts: a chain of font files where each character is taken from the first file that
+// has it (Latin, symbols, Cyrillic, CJK), measured in layout units at any size.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace velk {
+
+class Fonts {
+public:
+    // `files` in fallback order; the missing ones are skipped with a log line.
+    Fonts(Logger& log, std::vector<std::string> files);
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    // The Debian fonts that the game uses (DejaVu, Noto, Noto CJK), those present on this system.
+    static std::vector<std::string> system_chain();
+
+    bool available() const { return !faces_.empty(); }
+
+    // Index of the first face that has `cp`, or -1 when none does.
+    int face_for(char32_t cp);
+    bool covers(char32_t cp) { return face_for(cp) >= 0; }
+
+    double width(std::string_view text, double size);
+    double ascent(double size);
+    double descent(double size);  // positive, below the baseline
+    double line_height(double size);
+    // A measure of widths at one size, for wrap_text and ellipsize.
+    auto measure_at(double size) {
+        return [this, size](std::string_view s) { return width(s, size); };
+    }
+
+    // The library's font object of face `i` at `px` pixels (for the renderer); nullptr when the
+    // face can't be opened at that size.
+    void* handle(int face, int px);
+    // Advance of `cp` in face `face` at `px` pixels.
+    int advance(int face, int px, char32_t cp);
+
+private:
+    struct Face {
+        std::string file;
+        std::map<int, void*> by_size;
+    };
+    static int px_for(double size);
+
+    Logger& log_;
+    std::vector<Face> faces_;
+    std::unordered_map<char32_t, int> coverage_;
+    std::unordered_map<uint64_t, int> advances_;
+    bool ttf_ok_ = false;
+};
+
+}  // namespace velk

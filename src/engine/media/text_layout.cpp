@@ -1,0 +1,138 @@
+#include "engine/media/text_layout.h"
+
+namespace velk {
+
+std::u32string utf8_decode(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok || cp > 0x10FFFF) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+void utf8_append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string utf8_encode(std::u32string_view text) {
+    std::string out;
+    for (char32_t cp : text) utf8_append(out, cp);
+    return out;
+}
+
+namespace {
+
+bool is_space(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
+
+// Breaks one paragraph (no line breaks inside) into lines.
+void wrap_paragraph(const std::u32string& para, double max_width, const MeasureFn& measure,
+                    std::vector<std::string>& out) {
+    auto width = [&](const std::u32string& s) { return measure(utf8_encode(s)); };
+    std::u32string line;
+    size_t i = 0;
+    bool any = false;
+    while (i < para.size()) {
+        size_t ws = i;
+        while (ws < para.size() && is_space(para[ws])) ++ws;
+        size_t we = ws;
+        while (we < para.size() && !is_space(para[we])) ++we;
+        std::u32string gap = para.substr(i, ws - i);
+        std::u32string word = para.substr(ws, we - ws);
+        i = we;
+        if (word.empty()) break;  // trailing spaces
+        std::u32string candidate = line.empty() ? word : line + gap + word;
+        if (width(candidate) <= max_width) {
+            line = std::move(candidate);
+            continue;
+        }
+        if (!line.empty()) {
+            out.push_back(utf8_encode(line));
+            any = true;
+            line.clear();
+        }
+        // A word too long for a line of its own is broken inside itself.
+        while (width(word) > max_width && word.size() > 1) {
+            size_t n = 1;
+            while (n + 1 < word.size() && width(word.substr(0, n + 1)) <= max_width) ++n;
+            out.push_back(utf8_encode(word.substr(0, n)));
+            any = true;
+            word.erase(0, n);
+        }
+        line = word;
+    }
+    if (!line.empty() || !any) out.push_back(utf8_encode(line));
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text(std::string_view text, double max_width,
+                                   const MeasureFn& measure) {
+    std::vector<std::string> out;
+    std::u32string all = utf8_decode(text);
+    size_t start = 0;
+    while (true) {
+        size_t nl = all.find(U'\n', start);
+        std::u32string para =
+            all.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
+        if (max_width <= 0.0)
+            out.push_back(utf8_encode(para));
+        else
+            wrap_paragraph(para, max_width, measure, out);
+        if (nl == std::u32string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+std::string ellipsize(std::string_view text, double max_width, const MeasureFn& measure,
+                      std::string_view ellipsis) {
+    if (measure(text) <= max_width) return std::string(text);
+    std::u32string cps = utf8_decode(text);
+    while (!cps.empty()) {
+        cps.pop_back();
+        while (!cps.empty() && is_space(cps.back())) cps.pop_back();
+        std::string cand = utf8_encode(cps) + std::string(ellipsis);
+        if (measure(cand) <= max_width) return cand;
+    }
+    return measure(ellipsis) <= max_width ? std::string(ellipsis) : std::string();
+}
+
+}  // namespace velk

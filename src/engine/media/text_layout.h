@@ -1,0 +1,28 @@
+#pragma once
+// Text measuring helpers that need no font: UTF-8 decoding, smart word wrap and ellipsis, with
+// the width of any text given by the caller.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk {
+
+using MeasureFn = std::function<double(std::string_view)>;
+
+// The code points of `text`; malformed bytes become U+FFFD.
+std::u32string utf8_decode(std::string_view text);
+std::string utf8_encode(std::u32string_view text);
+void utf8_append(std::string& out, char32_t cp);
+
+// Splits `text` into lines no wider than `max_width`: explicit line breaks are kept, lines break
+// between words, and a single word longer than a line is broken inside itself. A `max_width` of
+// 0 or less only splits at the line breaks.
+std::vector<std::string> wrap_text(std::string_view text, double max_width,
+                                   const MeasureFn& measure);
+
+// `text` cut so that it and the ellipsis fit into `max_width`; unchanged when it already fits.
+std::string ellipsize(std::string_view text, double max_width, const MeasureFn& measure,
+                      std::string_view ellipsis = "\u2026");
+
+}  // namespace velk

@@ -1,0 +1,102 @@
+#pragma once
+// Pictures on the graphics device: loaded from the game's resources (PNG, JPEG, WebP), a
+// placeholder when one is missing, and the outline looks drawn around a picture's visible pixels.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/math.h"
+#include "engine/resources.h"
+
+namespace velk {
+
+struct TextureData;  // the device texture and its pixels, private to the media layer
+
+class Texture {
+public:
+    Texture() = default;
+    explicit Texture(std::shared_ptr<TextureData> d) : data_(std::move(d)) {}
+    bool valid() const { return data_ != nullptr; }
+    int width() const;
+    int height() const;
+    Vec2 size() const { return {double(width()), double(height())}; }
+    // True for the stand-in drawn when the picture could not be loaded.
+    bool is_placeholder() const;
+    const std::string& path() const;
+    TextureData* data() const { return data_.get(); }
+    bool operator==(const Texture& o) const { return data_ == o.data_; }
+
+private:
+    std::shared_ptr<TextureData> data_;
+};
+
+// A look drawn over a picture by the renderer, named like the game's effect resources.
+struct OutlineLook {
+    enum class Kind { None, FlatBody, Outline };
+    Kind kind = Kind::None;
+    Color body_color{1, 1, 1, 1};     // FlatBody: the body's flat colour
+    Color outline_color{1, 1, 1, 1};  // the rim
+    int outline_width = 2;            // in the picture's pixels
+
+    // "shaders/hell_boss_outline": the body in one flat colour, outlined.
+    static OutlineLook hell_boss(Color body, Color outline) {
+        return {Kind::FlatBody, body, outline, 2};
+    }
+    // "shaders/sprite_white_outline": an outline around the visible pixels, white by default.
+    static OutlineLook white_outline(Color outline = {1, 1, 1, 1}, int width = 2) {
+        return {Kind::Outline, {1, 1, 1, 1}, outline, width};
+    }
+    bool operator==(const OutlineLook&) const = default;
+};
+
+// RGBA pixels in memory (screenshots read back, picture tests).
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // 4 bytes per pixel, rows top to bottom
+    bool empty() const { return width <= 0 || height <= 0; }
+    Color at(int x, int y) const;
+};
+
+// Reads a PNG (or other supported picture) file into memory; empty on failure.
+PixelImage read_image_file(const std::string& path);
+
+class Canvas;
+
+// Loads pictures once by resource path and keeps them.
+class Images {
+public:
+    Images(Canvas& canvas, Resources& resources, Logger& log);
+    ~Images();
+    Images(const Images&) = delete;
+    Images& operator=(const Images&) = delete;
+
+    // "sprites/slime.png"; the placeholder (logged once) when it can't be read.
+    Texture load(const std::string& path);
+    // A picture made in code from RGBA pixels.
+    Texture from_pixels(const PixelImage& img, const std::string& name = "");
+    // The picture with `look` applied, padded by the outline width on every side; cached.
+    Texture with_look(const Texture& tex, const OutlineLook& look);
+    Texture placeholder();
+
+private:
+    Canvas& canvas_;
+    Resources& resources_;
+    Logger& log_;
+    std::map<std::string, Texture> cache_;
+    struct Look {
+        Texture source;  // held so that its address can't be reused by another picture
+        OutlineLook look;
+        Texture out;
+    };
+    std::vector<Look> looks_;
+    Texture placeholder_;
+};
+
+// The pixels of a look applied to `src` (exposed for tests).
+PixelImage apply_look(const PixelImage& src, const OutlineLook& look);
+
+}  // namespace velk

@@ -1,0 +1,131 @@
+#pragma once
+// The base of every widget: a rectangle placed in its parent by four anchors (fractions of the
+// parent's size) and four offsets, a minimum size that grows with content, size flags for
+// containers, a pointer filter, a focus mode and a focus frame.
+#include <optional>
+
+#include "engine/media/canvas_item.h"
+#include "engine/media/input_event.h"
+#include "engine/signal.h"
+
+namespace velk {
+
+class Gui;
+class Fonts;
+
+enum class MouseFilter { Stop, Pass, Ignore };
+enum class FocusMode { None, Click, All };
+enum class GrowDirection { Begin, End, Both };
+
+// Size flags, as containers read them.
+enum SizeFlags : int {
+    SIZE_SHRINK_BEGIN = 0,
+    SIZE_FILL = 1,
+    SIZE_EXPAND = 2,
+    SIZE_EXPAND_FILL = 3,
+    SIZE_SHRINK_CENTER = 4,
+    SIZE_SHRINK_END = 8,
+};
+
+enum class LayoutPreset {
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+    CenterLeft,
+    CenterTop,
+    CenterRight,
+    CenterBottom,
+    Center,
+    LeftWide,
+    TopWide,
+    RightWide,
+    BottomWide,
+    VCenterWide,
+    HCenterWide,
+    FullRect,
+};
+
+class Control : public CanvasItem {
+public:
+    explicit Control(std::string name = "Control");
+    ~Control() override;
+
+    // --- placement -------------------------------------------------------------------------
+    double anchor_left = 0, anchor_top = 0, anchor_right = 0, anchor_bottom = 0;
+    double offset_left = 0, offset_top = 0, offset_right = 0, offset_bottom = 0;
+    GrowDirection grow_horizontal = GrowDirection::End;
+    GrowDirection grow_vertical = GrowDirection::End;
+    // Anchors of the preset; offsets become 0 (with `margin` inside the parent's edges).
+    void set_anchors_and_offsets_preset(LayoutPreset preset, double margin = 0.0);
+    void set_anchors_preset(LayoutPreset preset);
+
+    Vec2 custom_minimum_size;
+    int size_flags_horizontal = SIZE_FILL;
+    int size_flags_vertical = SIZE_FILL;
+    double size_flags_stretch_ratio = 1.0;
+
+    // The larger of `custom_minimum_size` and what the content needs.
+    Vec2 get_combined_minimum_size() const;
+    virtual Vec2 _get_minimum_size() const { return {}; }
+
+    // The laid-out rectangle, in the parent's units (containers and the layout set it).
+    Vec2 size() const { return size_; }
+    Rect rect() const { return {position, size_}; }
+    void set_rect(const Rect& r);
+    Rect global_rect() const;  // in layout units, without rotation
+    bool has_point(Vec2 local) const { return Rect{{0, 0}, size_}.has_point(local); }
+    Vec2 pivot_offset;
+
+    // --- pointer and focus -------------------------------------------------------------------
+    MouseFilter mouse_filter = MouseFilter::Stop;
+    FocusMode focus_mode = FocusMode::None;
+    bool has_focus() const;
+    void grab_focus();
+    void release_focus();
+    // Drawn over the control while it has focus; an empty style draws nothing.
+    StyleBoxFlat focus_style = StyleBoxFlat::make_empty();
+
+    // Cuts the children's drawing and pointer hits to the rectangle.
+    void set_clip_contents(bool c) { set_clip_children(c); }
+    bool clip_contents() const { return clip_children(); }
+    Rect clip_rect() const override { return {{0, 0}, size_}; }
+
+    // Every event that reaches this control, in its local units (touches with their finger index
+    // included); a listener marks what it takes as handled.
+    Signal<const InputEvent&> gui_input;
+    Signal<> resized;
+    Signal<> focus_entered;
+    Signal<> focus_exited;
+    Signal<> mouse_entered;
+    Signal<> mouse_exited;
+
+    Gui* gui() const { return gui_; }
+    Fonts* fonts() const;
+    Control* parent_control() const;
+    bool is_hovered() const;
+
+    Transform2D local_transform() const override;
+
+protected:
+    friend class Gui;
+    // Places the children: by their anchors here, by the container's rule in containers.
+    virtual void _layout_children();
+    virtual void _on_gui_input(const InputEvent& /*local*/) {}
+    virtual void _on_focus_changed(bool /*focused*/) {}
+    static void place_by_anchors(Control& child, Vec2 parent_size);
+    void _draw(Canvas& canvas) override;
+    // A control draws itself here; the focus frame follows.
+    virtual void _draw_control(Canvas& /*canvas*/) {}
+    void _exit_tree() override;
+
+private:
+    void layout_tree();
+    Gui* gui_ = nullptr;
+    Vec2 size_;
+};
+
+// Children of a control that are controls, in order.
+std::vector<Control*> child_controls(const Node* n);
+
+}  // namespace velk

@@ -1,0 +1,73 @@
+#pragma once
+// The controls' side of input and layout: lays every control out each frame, finds the control
+// under the pointer in drawing order (honouring the pointer filters), delivers key and text
+// events to the focus owner, and keeps the one focus owner. It is the second of the three input
+// phases of `Input`: the listeners that see every event come before, the listeners of unhandled
+// events after. The first finger of a touch screen also acts as the mouse for the controls;
+// other fingers reach them only as touches.
+#include "engine/media/fonts.h"
+#include "engine/media/input.h"
+#include "engine/media/texture.h"
+#include "engine/media/transform.h"
+#include "engine/node.h"
+#include "engine/scene_tree.h"
+#include "engine/signal.h"
+
+namespace velk {
+
+class Control;
+
+class Gui {
+public:
+    Gui(SceneTree& tree, Input& input, Fonts* fonts, Images* images = nullptr);
+    ~Gui();
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    Fonts* fonts() const { return fonts_; }
+    Images* images() const { return images_; }
+    Input& input() const { return input_; }
+
+    // The visible area that top-level controls are anchored to.
+    void set_visible_size(Vec2 s) { visible_ = s; }
+    Vec2 visible_size() const { return visible_; }
+    // Places every control (the frame loop calls it before drawing).
+    void layout();
+
+    // The controls' phase of an input event.
+    void route(const InputEvent& ev);
+    // The control that a press at `pos` (layout units) would reach first, if any.
+    Control* control_at(Vec2 pos) const;
+
+    Control* focus_owner() const { return focus_.get(); }
+    void grab_focus(Control* c);
+    void release_focus();
+    Signal<Control*> focus_changed;  // the new owner, or nullptr
+    Control* hovered() const { return hover_.get(); }
+
+    // A control leaving the tree or dying lets go of what it held.
+    void forget(Control* c);
+
+private:
+    void adopt(Node* n);
+    void route_pointer(const InputEvent& ev);
+    // Delivers to `target` and up its parents by the pointer filters; the control that took it.
+    Control* deliver(Control* target, const InputEvent& ev);
+    void set_hover(Control* c);
+    // A control's own units to layout units, the camera included where it applies.
+    Transform2D screen_transform(const Control& c) const;
+    // `ev` in `c`'s own units, not yet handled.
+    InputEvent localised(const InputEvent& ev, const Control& c) const;
+
+    SceneTree& tree_;
+    Input& input_;
+    Fonts* fonts_;
+    Images* images_;
+    Vec2 visible_{540, 960};
+    NodeRef<Control> focus_;
+    NodeRef<Control> hover_;
+    NodeRef<Control> capture_;  // the control that took the press, until its release
+    ScopedConnection added_;
+};
+
+}  // namespace velk

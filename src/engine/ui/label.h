@@ -1,0 +1,36 @@
+#pragma once
+// Plain text: no markup is read, so whatever a player typed shows as it is.
+#include <string>
+
+#include "engine/ui/control.h"
+
+namespace velk {
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Center, Bottom };
+enum class Autowrap { Off, Smart };  // Smart: between words, long words broken inside
+
+class Label : public Control {
+public:
+    explicit Label(std::string text = "", std::string name = "Label");
+    std::string text;
+    double font_size = 16.0;
+    Color font_color{1, 1, 1, 1};
+    int outline_size = 0;
+    Color outline_color{0, 0, 0, 1};
+    HAlign horizontal_alignment = HAlign::Left;
+    VAlign vertical_alignment = VAlign::Top;
+    Autowrap autowrap = Autowrap::Off;
+    // Lines wider than the label are cut with an ellipsis (and the label may be narrower).
+    bool clip_text = false;
+
+    Vec2 _get_minimum_size() const override;
+    // The lines as drawn at the current width.
+    std::vector<std::string> lines() const;
+    double line_height() const;
+
+protected:
+    void _draw_control(Canvas& canvas) override;
+};
+
+}  // namespace velk

@@ -1,0 +1,39 @@
+#pragma once
+// A vertical scroll area: one content child as wide as the page, the offset clamped to the
+// content's height minus the page, a scroll bar, the mouse wheel, and scrolling a descendant
+// into view.
+#include "engine/ui/control.h"
+
+namespace velk {
+
+class ScrollContainer : public Control {
+public:
+    explicit ScrollContainer(std::string name = "ScrollContainer");
+
+    // In whole units, clamped to 0 .. max_scroll().
+    int scroll_vertical() const { return scroll_; }
+    void set_scroll_vertical(int v);
+    int max_scroll() const;
+    double wheel_step = 40.0;
+    bool show_scroll_bar = true;
+    double scroll_bar_width = 6.0;
+    Color scroll_bar_color{1, 1, 1, 0.35};
+    Signal<int> scrolled;
+
+    Control* content() const;
+    // Scrolls the least that shows the whole of `c` (a descendant), or its top when it is taller
+    // than the page.
+    void ensure_control_visible(const Control* c);
+
+    Vec2 _get_minimum_size() const override;
+
+protected:
+    void _layout_children() override;
+    void _on_gui_input(const InputEvent& ev) override;
+    void _draw(Canvas& canvas) override;
+
+private:
+    int scroll_ = 0;
+};
+
+}  // namespace velk

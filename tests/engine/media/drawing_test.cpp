@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "engine/media/particles.h"
+#include "engine/scene_tree.h"
+#include "media_fixture.h"
+#include "support/temp_dir.h"
+
+using namespace velk;
+using namespace velk::testing;
+using velk::test::TempDir;
+
+namespace {
+const Color RED{1, 0, 0, 1};
+const Color GREEN{0, 1, 0, 1};
+const Color WHITE{1, 1, 1, 1};
+const Color BLACK{0, 0, 0, 1};
+const Color CLEAR{0, 0, 0.5, 1};
+}  // namespace
+
+TEST(Drawing, ShapesLandWhereTheyAreDrawnAndTheScreenshotReadsBack) {
+    HeadlessScreen s;
+    s.sketch([](Canvas& c) {
+        c.draw_circle({100, 100}, 40, RED);
+        c.draw_circle({300, 100}, 40, GREEN, false, 6);
+        c.draw_rect({{50, 300}, {100, 50}}, WHITE);
+        c.draw_line({50, 500}, {450, 500}, RED, 4);
+        c.draw_arc({270, 700}, 60, 0, PI, 24, GREEN, 8);
+        c.draw_ring({450, 300}, 20, 40, WHITE);
+    });
+    TempDir dir;
+    s.display.begin_frame();
+    s.display.draw(&s.root);
+    std::string png = dir.path() + "/shot.png";
+    ASSERT_TRUE(s.display.save_png(png));
+    PixelImage img = read_image_file(png);
+    ASSERT_EQ(img.width, 540);
+    ASSERT_EQ(img.height, 960);
+
+    struct Probe {
+        int x, y;
+        Color want;
+        const char* what;
+    } probes[] = {
+        {100, 100, RED, "inside the disc"},
+        {100, 150, CLEAR, "outside the disc"},
+        {340, 100, GREEN, "on the circle's outline"},
+        {300, 100, CLEAR, "inside the outlined circle"},
+        {100, 325, WHITE, "inside the rectangle"},
+        {160, 325, CLEAR, "right of the rectangle"},
+        {250, 500, RED, "on the line"},
+        {250, 510, CLEAR, "beside the line"},
+        {270, 760, GREEN, "on the lower half arc (angles grow clockwise)"},
+        {270, 640, CLEAR, "where the arc does not go"},
+        {480, 300, WHITE, "on the ring"},
+        {450, 300, CLEAR, "in the ring's hole"},
+    };
+    for (auto& p : probes) EXPECT_TRUE(near(img.at(p.x, p.y), p.want, 0.08)) << p.what;
+}
+
+TEST(Drawing, EdgesAreAntialiased) {
+    HeadlessScreen s;
+    s.display.set_clear_color(BLACK);
+    s.sketch([](Canvas& c) { c.draw_circle({270, 480}, 100.5, WHITE); });
+    PixelImage img = s.render();
+    // Somewhere along the rim a pixel is neither the disc nor the background.
+    int partial = 0;
+    for (int x = 360; x < 380; ++x) {
+        double r = img.at(x, 480).r;
+        if (r > 0.1 && r < 0.9) ++partial;
+    }
+    EXPECT_GE(partial, 1);
+}
+
+TEST(Drawing, StyleBoxHasBorderFillAndRoundedCorners) {
+    HeadlessScreen s;
+    StyleBoxFlat box;
+    box.bg_color = RED;
+    box.border_color = WHITE;
+    box.border_width = {4, 4, 4, 12};
+    box.set_corner_radius_all(30);
+    s.sketch([&](Canvas& c) { c.draw_style_box(box, {{100, 100}, {200, 200}}); });
+    PixelImage img = s.render();
+    EXPECT_TRUE(near(img.at(200, 200), RED)) << "fill";
+    EXPECT_TRUE(near(img.at(200, 102), WHITE)) << "top border";
+    EXPECT_TRUE(near(img.at(200, 292), WHITE)) << "wider bottom border";
+    EXPECT_TRUE(near(img.at(200, 280), RED)) << "above the bottom border";
+    EXPECT_TRUE(near(img.at(102, 102), CLEAR)) << "a rounded corner leaves its corner empty";
+
+    StyleBoxFlat empty = StyleBoxFlat::make_empty();
+    HeadlessScreen s2;
+    s2.sketch([&](Canvas& c) { c.draw_style_box(empty, {{100, 100}, {200, 200}}); });
+    EXPECT_TRUE(near(s2.render().at(200, 200), CLEAR)) << "an empty style draws nothing";
+}
+
+TEST(Drawing, LaterLayersAndHigherZDrawOnTop) {
+    HeadlessScreen s;
+    auto* back = s.sketch([](Canvas& c) { c.draw_rect({{0, 0}, {100, 100}}, RED); });
+    s.sketch([](Canvas& c) { c.draw_rect({{0, 0}, {100, 100}}, GREEN); });
+    back->set_z_index(5);  // drawn after its later sibling
+    auto* layer = s.root.add<CanvasLayer>(2);
+    // On a higher layer even a very low z comes last.
+    auto* top = s.sketch([](Canvas& c) { c.draw_rect({{200, 0}, {100, 100}}, WHITE); }, layer);
+    top->set_z_index(-100);
+    s.sketch([](Canvas& c) { c.draw_rect({{200, 0}, {100, 100}}, RED); })->set_z_index(4000);
+    PixelImage img = s.render();
+    EXPECT_TRUE(near(img.at(50, 50), RED));
+    EXPECT_TRUE(near(img.at(250, 50), WHITE));
+}
+
+TEST(Drawing, RelativeZAddsTheParentsAndAbsoluteZStandsAlone) {
+    Node root;
+    auto* parent = root.add<CanvasItem>();
+    parent->set_z_index(10);
+    auto* rel = parent->add<CanvasItem>();
+    rel->set_z_index(3);
+    auto* abs = parent->add<CanvasItem>();
+    abs->set_z_index(3);
+    abs->set_z_as_relative(false);
+    EXPECT_EQ(rel->effective_z_index(), 13);
+    EXPECT_EQ(abs->effective_z_index(), 3);
+    rel->set_z_index(100000);
+    EXPECT_EQ(rel->z_index(), Z_MAX);
+}
+
+TEST(Drawing, TransformsAndModulateAreInherited) {
+    HeadlessScreen s;
+    auto* parent = s.root.add<CanvasItem>();
+    parent->position = {100, 100};
+    parent->scale = {2, 2};
+    parent->modulate = {1, 0.5, 1, 1};
+    auto* child = s.sketch([](Canvas& c) { c.draw_rect({{0, 0}, {10, 10}}, WHITE); }, parent);
+    child->position = {10, 0};
+    child->self_modulate = {0.5, 1, 1, 1};
+    parent->add<Sketch>([](Canvas& c) { c.draw_rect({{0, 40}, {10, 10}}, WHITE); });
+    PixelImage img = s.render();
+    // The child sits at 100 + 2 * 10 and is 20 pixels wide.
+    EXPECT_TRUE(near(img.at(130, 110), {0.5, 0.5, 1, 1}));
+    EXPECT_TRUE(near(img.at(145, 110), CLEAR));
+    // Its sibling gets the parent's modulate but not the child's own.
+    EXPECT_TRUE(near(img.at(110, 190), {1, 0.5, 1, 1}));
+    parent->hide();
+    EXPECT_FALSE(child->is_visible_in_tree());
+    EXPECT_TRUE(near(s.render().at(130, 110), CLEAR));
+}
+
+TEST(Drawing, CameraCentresZoomsAndShakes) {
+    HeadlessScreen s;
+    auto* world = s.sketch([](Canvas& c) { c.draw_circle({1000, 1000}, 10, RED); });
+    auto* cam = world->add<Camera2D>();
+    cam->position = {1000, 1000};
+    cam->zoom = {2, 2};
+    auto* hud = s.root.add<CanvasLayer>(1);
+    s.sketch([](Canvas& c) { c.draw_rect({{0, 0}, {20, 20}}, GREEN); }, hud);
+    PixelImage img = s.render();
+    EXPECT_TRUE(near(img.at(270, 480), RED)) << "the camera's point is the screen's centre";
+    EXPECT_TRUE(near(img.at(270 + 15, 480), RED)) << "zoom 2 doubles the radius";
+    EXPECT_TRUE(near(img.at(10, 10), GREEN)) << "a layer that does not follow the camera stays put";
+
+    SceneTree tree;
+    auto* shaker = tree.root()->add<Camera2D>();
+    shaker->shake(8, 0.5);
+    tree.step(0.1);
+    Vec2 seen = shaker->shake_offset();
+    EXPECT_GT(seen.length(), 0.0);
+    EXPECT_LE(std::abs(seen.x), 8.0);
+    tree.step(1.0);
+    EXPECT_EQ(shaker->shake_offset(), Vec2{}) << "the shake ends after its duration";
+}
+
+TEST(Drawing, LetterboxBarsOnNarrowWindowsAndWiderVisibleAreaOnWideOnes) {
+    HeadlessScreen tall(540, 1200);
+    PixelImage img = tall.render();
+    EXPECT_TRUE(near(img.at(270, 50), BLACK)) << "bar above";
+    EXPECT_TRUE(near(img.at(270, 1150), BLACK)) << "bar below";
+    EXPECT_TRUE(near(img.at(270, 600), CLEAR)) << "the layout between the bars";
+    EXPECT_EQ(tall.display.visible_size(), (Vec2{540, 960}));
+
+    HeadlessScreen wide(2400, 960);
+    EXPECT_DOUBLE_EQ(wide.display.visible_size().x, 2400.0);
+    EXPECT_TRUE(near(wide.render().at(2300, 480), CLEAR)) << "no bars on a wide window";
+
+    struct Case {
+        int w, h;
+        double visible_w;
+    } cases[] = {{1100, 960, 1100}, {1099, 960, 1099}, {2200, 1920, 1100}, {270, 480, 540}};
+    for (auto& c : cases) {
+        Viewport v;
+        v.set_output_size(c.w, c.h);
+        EXPECT_NEAR(v.visible_size().x, c.visible_w, 1e-9) << c.w << "x" << c.h;
+        EXPECT_EQ(v.visible_size().y, 960.0);
+    }
+    Viewport v;
+    v.set_output_size(540, 1200);
+    EXPECT_EQ(v.to_layout({270, 120}), (Vec2{270, 0})) << "pixels map past the bar";
+}
+
+TEST(Drawing, ClippedItemsCutTheirChildren) {
+    HeadlessScreen s;
+    struct Clipper : CanvasItem {
+        Rect clip_rect() const override { return {{0, 0}, {50, 50}}; }
+    };
+    auto* clip = s.root.add<Clipper>();
+    clip->set_clip_children(true);
+    s.sketch([](Canvas& c) { c.draw_rect({{0, 0}, {100, 100}}, RED); }, clip);
+    PixelImage img = s.render();
+    EXPECT_TRUE(near(img.at(25, 25), RED));
+    EXPECT_TRUE(near(img.at(75, 75), CLEAR));
+}
+
+TEST(Drawing, PicturesTintPlaceholdersAndOutlineLooks) {
+    HeadlessScreen s;
+    MemoryResources res;
+    Images images(s.display.canvas(), res, s.log);
+    PixelImage px;
+    px.width = px.height = 4;
+    px.rgba.assign(4 * 4 * 4, 255);
+    Texture white = images.from_pixels(px);
+    Texture missing = images.load("sprites/nothing.png");
+    EXPECT_TRUE(missing.is_placeholder());
+    EXPECT_EQ(images.load("sprites/nothing.png"), missing) << "a miss is remembered";
+    s.sketch([&](Canvas& c) {
+        c.draw_texture_rect(white, {{10, 10}, {40, 40}}, {1, 0, 0, 1});
+        c.draw_texture_rect(missing, {{100, 10}, {16, 16}});
+    });
+    PixelImage img = s.render();
+    EXPECT_TRUE(near(img.at(30, 30), RED));
+    EXPECT_TRUE(near(img.at(101, 11), {1, 0, 1, 1})) << "the placeholder is a magenta chequer";
+    // A new size of the off-screen picture keeps every picture drawable.
+    s.display.resize(1080, 1920);
+    PixelImage big = s.render();
+    EXPECT_TRUE(near(big.at(60, 60), RED)) << "drawn again at twice the scale";
+
+    // A 2 x 2 opaque body in a 6 x 6 picture.
+    PixelImage body;
+    body.width = body.height = 6;
+    body.rgba.assign(6 * 6 * 4, 0);
+    for (int y = 2; y < 4; ++y)
+        for (int x = 2; x < 4; ++x)
+            for (int k = 0; k < 4; ++k)
+                body.rgba[(y * 6 + x) * 4 + k] = k == 1 ? 0 : 255;  // magenta
+    PixelImage hell =
+        apply_look(body, OutlineLook::hell_boss({0.05, 0.05, 0.05, 1}, {1, 0.8, 0.2, 1}));
+    EXPECT_EQ(hell.width, 10) << "padded by the outline width";
+    EXPECT_TRUE(near(hell.at(4, 4), {0.05, 0.05, 0.05, 1})) << "the body takes the flat colour";
+    EXPECT_TRUE(near(hell.at(3, 4), {1, 0.8, 0.2, 1})) << "the rim next to the body";
+    EXPECT_EQ(hell.at(0, 0).a, 0.0) << "far from the body stays clear";
+    PixelImage rim = apply_look(body, OutlineLook::white_outline());
+    EXPECT_TRUE(near(rim.at(4, 4), {1, 0, 1, 1})) << "the white outline keeps the body";
+    EXPECT_TRUE(near(rim.at(4, 2), WHITE));
+    Texture looked = images.with_look(white, OutlineLook::white_outline());
+    EXPECT_EQ(looked, images.with_look(white, OutlineLook::white_outline())) << "looks are cached";
+}
+
+TEST(Particles, BurstSpreadsFadesAndFinishesOnce) {
+    SceneTree tree;
+    auto* p = tree.root()->add<CpuParticles>();
+    p->amount = 50;
+    p->lifetime = 0.5;
+    p->emission_rect_extents = {10, 5};
+    p->direction = {0, -1};
+    p->spread_degrees = 10;
+    p->velocity_min = 100;
+    p->velocity_max = 200;
+    p->damping_min = p->damping_max = 1000;
+    int finished = 0;
+    p->finished.connect([&] { ++finished; });
+    p->restart();
+    for (auto& q : p->particles()) {
+        EXPECT_LE(std::abs(q.pos.x), 10.0);
+        EXPECT_LE(std::abs(q.pos.y), 5.0);
+        EXPECT_LT(q.vel.y, 0.0) << "upwards within the spread";
+        EXPECT_LE(std::abs(q.vel.x), std::abs(q.vel.y) * std::tan(10.5 * PI / 180));
+    }
+    tree.step(0.1);
+    for (auto& q : p->particles())
+        EXPECT_LE(q.vel.length(), 100.0 + 1e-9) << "damped by 100 a tenth of a second";
+    tree.step(0.1);
+    tree.step(0.1);
+    for (auto& q : p->particles())
+        EXPECT_EQ(q.vel.length(), 0.0) << "damping stops, never reverses";
+    for (int i = 0; i < 10; ++i) tree.step(0.1);
+    EXPECT_EQ(p->alive_count(), 0u);
+    EXPECT_FALSE(p->is_emitting());
+    EXPECT_EQ(finished, 1);
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "engine/media/text_layout.h"
+#include "media_fixture.h"
+
+using namespace velk;
+using namespace velk::testing;
+
+namespace {
+// Every character is 10 units wide.
+double fixed_width(std::string_view s) {
+    return 10.0 * utf8_decode(s).size();
+}
+}  // namespace
+
+TEST(TextLayout, WrapsBetweenWordsBreaksLongWordsAndKeepsLineBreaks) {
+    struct Case {
+        const char* text;
+        double width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one two three", 100, {"one two", "three"}},
+        {"one two three", 130, {"one two three"}},
+        {"abcdefghijkl", 50, {"abcde", "fghij", "kl"}},
+        {"a abcdefghij b", 50, {"a", "abcde", "fghij", "b"}},
+        {"first\nsecond line", 100, {"first", "second", "line"}},
+        {"line\n\nafter", 100, {"line", "", "after"}},
+        {"", 100, {""}},
+        {"any width", 0, {"any width"}},
+        {"éèà ïô çù", 40, {"éèà", "ïô", "çù"}},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(wrap_text(c.text, c.width, fixed_width), c.lines) << c.text << " @" << c.width;
+}
+
+TEST(TextLayout, EllipsisCutsOnlyWhatDoesNotFit) {
+    EXPECT_EQ(ellipsize("short", 100, fixed_width), "short");
+    EXPECT_EQ(ellipsize("a longer name", 60, fixed_width), "a lon\u2026");
+    EXPECT_EQ(ellipsize("ab cd", 40, fixed_width), "ab\u2026") << "no space before the ellipsis";
+    EXPECT_EQ(ellipsize("abc", 5, fixed_width), "");
+}
+
+TEST(TextLayout, MalformedUtf8BecomesReplacementCharacters) {
+    EXPECT_EQ(utf8_decode("a\xff"
+                          "b"),
+              (std::u32string{U'a', U'\uFFFD', U'b'}));
+    EXPECT_EQ(utf8_decode("\xe2\x82"), (std::u32string{U'\uFFFD', U'\uFFFD'}));
+    EXPECT_EQ(utf8_encode(utf8_decode("Ω★漢")), "Ω★漢");
+}
+
+TEST(Fonts, FallbackChainCoversTheGamesScriptsAndSymbols) {
+    Logger log;
+    Fonts fonts(log, Fonts::system_chain());
+    ASSERT_TRUE(fonts.available())
+        << "install fonts-dejavu-core, fonts-noto-core and fonts-noto-cjk";
+    for (char32_t cp : std::u32string(U"AzéèêàçœÉÀ◈★✕□■·→×™²‘’“”«»ЖяЁ漢字かなカナ한"))
+        EXPECT_TRUE(fonts.covers(cp)) << "U+" << std::hex << uint32_t(cp);
+    EXPECT_LT(fonts.face_for(U'A'), fonts.face_for(U'漢'))
+        << "Latin from the first font, CJK further down";
+}
+
+TEST(Fonts, MeasuresScaleWithSize) {
+    Logger log;
+    Fonts fonts(log, Fonts::system_chain());
+    ASSERT_TRUE(fonts.available());
+    double w12 = fonts.width("Niveau 42", 12), w24 = fonts.width("Niveau 42", 24);
+    EXPECT_GT(w12, 0);
+    EXPECT_NEAR(w24 / w12, 2.0, 0.15);
+    EXPECT_GT(fonts.width("Ab", 16), fonts.width("A", 16));
+    EXPECT_GT(fonts.ascent(20), fonts.descent(20));
+    EXPECT_GT(fonts.descent(20), 0);
+    EXPECT_GE(fonts.line_height(20), fonts.ascent(20) + fonts.descent(20) - 1);
+    // Floating numbers are set at three times the size and drawn at a third: same width.
+    EXPECT_NEAR(fonts.width("12.5k", 42) / 3.0, fonts.width("12.5k", 14), 1.5);
+    auto lines = wrap_text("un deux trois quatre cinq", fonts.width("un deux", 16) + 1,
+                           fonts.measure_at(16));
+    EXPECT_EQ(lines.front(), "un deux");
+}
+
+TEST(Drawing, TextWithOutlineIsRimmedInTheOutlineColour) {
+    HeadlessScreen s;
+    const Color red{1, 0, 0, 1};
+    s.display.set_clear_color(red);
+    TextStyle plain{35, {1, 1, 1, 1}, 0, {}};
+    TextStyle rimmed{35, {1, 1, 1, 1}, 3, {0, 0, 0, 1}};
+    s.sketch([&](Canvas& c) {
+        c.draw_string("HELLO", {20, 100}, plain);
+        c.draw_string("HELLO", {20, 300}, rimmed);
+    });
+    PixelImage img = s.render();
+    auto count = [&](int y0, int y1, Color want) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 10; x < 250; ++x) n += near(img.at(x, y), want, 0.1);
+        return n;
+    };
+    const Color white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    EXPECT_GT(count(60, 110, white), 200) << "the plain text's body";
+    EXPECT_EQ(count(60, 110, black), 0) << "no rim without an outline";
+    EXPECT_GT(count(260, 310, white), 150) << "the outlined text's body";
+    EXPECT_GT(count(260, 310, black), 200) << "its rim";
+    // Nothing above the cap height.
+    EXPECT_EQ(count(40, 55, white), 0);
+    EXPECT_GT(s.display.canvas().cached_glyphs(), 0u);
+}
