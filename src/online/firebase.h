@@ -248,6 +248,9 @@ private:
     struct GlobalRead;
     struct PoolCheck;
     void _start_league();
+    // A document POST on a long-lived channel; false (and `error`) when it did not start.
+    bool _channel_post(HttpChannel& channel, const std::string& path, const Json& body,
+                       std::string* error);
     bool _has_valid_pool() const;
     void _pool_check_done(const std::shared_ptr<PoolRead>& read);
     void _finish_pool_read(const std::shared_ptr<PoolRead>& read);

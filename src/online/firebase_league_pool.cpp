@@ -50,6 +50,18 @@ std::string Firebase::get_tier_name(int64_t tier) const {
     return division > 0 ? name + " " + std::to_string(division) : name;
 }
 
+bool Firebase::_channel_post(HttpChannel& channel, const std::string& path, const Json& body,
+                             std::string* error) {
+    HttpRequest req;
+    req.method = HttpMethod::Post;
+    req.url = _document_url(path);
+    req.headers = _get_auth_headers();
+    req.body = to_json_text(body);
+    req.timeout_s = settings_.request_timeout_s;
+    req.extra_ca_file = settings_.ca_file;
+    return channel.request(std::move(req), error);
+}
+
 // A pool id reaches document paths; one read from a profile document is checked first.
 bool Firebase::_has_valid_pool() const {
     return !current_pool_id.empty() && store::is_valid_account_id(current_pool_id);
@@ -76,15 +88,9 @@ void Firebase::join_pool(bool write_score) {
         store::field_filter("count", "LESS_THAN", store::integer_value(POOL_CAPACITY)),
     });
     if (_pool_http.busy()) return;  // the search in flight answers with this join's flag
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = _document_url(":runQuery");
-    req.headers = _get_auth_headers();
-    req.body = to_json_text(store::structured_query("pools", std::move(where), {}, 1));
-    req.timeout_s = settings_.request_timeout_s;
-    req.extra_ca_file = settings_.ca_file;
     std::string error;
-    if (!_pool_http.request(std::move(req), &error)) {
+    if (!_channel_post(_pool_http, ":runQuery",
+                       store::structured_query("pools", std::move(where), {}, 1), &error)) {
         _warn("recherche de pool non envoyée: " + error);
         _pool_join_pending = false;
         _cache_and_emit_rankings({}, 0);
@@ -195,16 +201,10 @@ void Firebase::_write_score_to_pool(double level) {
                    {"max_level", store::score_field(level)},
                    {"user_id", store::string_value(score_id)},
                    {"build", _get_build_data()}}}};
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = _document_url(store::document_path({"pools", current_pool_id, "scores"}) +
-                            "?documentId=" + url_encode(score_id));
-    req.headers = _get_auth_headers();
-    req.body = to_json_text(body);
-    req.timeout_s = settings_.request_timeout_s;
-    req.extra_ca_file = settings_.ca_file;
     std::string error;
-    if (!_score_http.request(std::move(req), &error)) {
+    const std::string path = store::document_path({"pools", current_pool_id, "scores"}) +
+                             "?documentId=" + url_encode(score_id);
+    if (!_channel_post(_score_http, path, body, &error)) {
         // Nothing answers a score that was never sent: the join ends here.
         _warn("score non envoyé: " + error);
         _pool_join_pending = false;

@@ -122,6 +122,70 @@ TEST_F(LeagueResolutionTest, PaymentByStoredRewardReadAsPercentOrAbsoluteAmount)
     }
 }
 
+// Concurrent joins can push a pool past one page of 300: every score is ranked.
+TEST_F(LeagueResolutionTest, APoolPastOnePageIsListedWholeBeforeItIsRanked) {
+    LeagueDevice& d = device();
+    put_pool("big", Json::object(), YESTERDAY);
+    for (int i = 0; i < 300; ++i) put_score("big", "member" + std::to_string(i), 1000 + i);
+    put_score("big", d.fb().user_id, 5000);
+    d.fb().current_pool_id = "big";
+    d.fb().check_yesterday_pool();
+    ASSERT_TRUE(pump([&] { return !d.rewards.empty(); }));
+    EXPECT_EQ(server.count_requests("GET", "/pools/big/scores"), 2u);
+    EXPECT_EQ(d.rewards[0].results.size(), 301u);
+    EXPECT_EQ(d.rewards[0].rank, 1);
+    EXPECT_TRUE(d.rewards[0].promoted);
+    // 301 scores: 31 promoted, rank 32 is the first of band 2.
+    EXPECT_TRUE(json_bool(d.rewards[0].results[30], "promoted"));
+    EXPECT_FALSE(json_bool(d.rewards[0].results[31], "promoted"));
+    EXPECT_EQ(json_int(d.rewards[0].results[31], "endergy_reward"), 20);
+}
+
+// A pool or results gone from the store are given up for a new pool; a failed listing keeps
+// the pool for the next check.
+TEST_F(LeagueResolutionTest, APoolThatIsGoneIsLeftAndOneThatCannotBeListedIsKept) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> setup;
+        const char* log;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"gone", [](const std::string&) {},
+         "Pool précédente introuvable (supprimée), on repart sur une nouvelle pool", false},
+        {"cleaned",
+         [this](const std::string& pool) {
+             put_pool(pool, {{"resolved", bool_value(true)}}, YESTERDAY);
+         },
+         "Résultats introuvables (pool nettoyée), abandon de la pool", false},
+        {"unlisted",
+         [this](const std::string& pool) {
+             put_pool(pool, Json::object(), YESTERDAY);
+             server.add_fault({"/" + pool + "/scores", "GET", 500, 0.0, false, 1});
+         },
+         "Erreur lecture scores pool — nouvel essai plus tard", true},
+    };
+    for (const Case& c : cases) {
+        LeagueDevice& d = device();
+        c.setup(c.name);
+        d.fb().current_pool_id = c.name;
+        d.fb().check_yesterday_pool();
+        ASSERT_TRUE(pump()) << c.name;
+        EXPECT_TRUE(d.capture->contains(c.log)) << c.name;
+        EXPECT_TRUE(d.rewards.empty()) << c.name;
+        EXPECT_FALSE(d.fb()._resolving_yesterday) << c.name;
+        EXPECT_TRUE(d.save().last_rewarded_pool_id.empty()) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(d.fb().current_pool_id, c.name);
+            EXPECT_FALSE(document("pools/" + c.name + "/results/rankings")) << c.name;
+        } else {
+            ASSERT_FALSE(d.fb().current_pool_id.empty()) << c.name;
+            EXPECT_NE(d.fb().current_pool_id, c.name);
+            EXPECT_EQ(fields("pools/" + d.fb().current_pool_id)["date"], string_value(TODAY));
+        }
+    }
+}
+
 TEST_F(LeagueResolutionTest, APromotionAtTheTopTierKeepsTheTierAndPrizesAreMadeUp) {
     LeagueDevice& d = device();
     d.fb().pvp_tier = 47;
