@@ -102,7 +102,7 @@ void Firebase::join_pool(bool write_score) {
 
 void Firebase::_on_pool_response(const HttpResponse& r) {
     if (r.code != 200) {
-        _log("Erreur recherche pool: " + std::to_string(r.code) + " " + r.body.substr(0, 300));
+        _log("Erreur recherche pool: " + std::to_string(r.code) + " " + _loggable(r.body));
         _pool_join_pending = false;
         _cache_and_emit_rankings({}, 0);
         return;

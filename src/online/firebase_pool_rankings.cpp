@@ -121,7 +121,7 @@ void Firebase::_on_score_sent(const HttpResponse& r) {
         _update_score(gm ? gm->get_pvp_score() : 0.0);
         return;
     }
-    _log("Erreur envoi score: " + std::to_string(r.code) + " - " + r.body.substr(0, 300));
+    _log("Erreur envoi score: " + std::to_string(r.code) + " - " + _loggable(r.body));
     fetch_current_pool_rankings();
 }
 
@@ -146,7 +146,7 @@ void Firebase::_update_score(double level) {
                                   _log("Score non mis à jour (run inférieure au meilleur score)");
                               else
                                   _log("Erreur update score: " + std::to_string(r.code) + " - " +
-                                       r.body.substr(0, 300));
+                                       _loggable(r.body));
                               // The answer may come after a newer read: this one must go to the
                               // store.
                               _last_pool_rankings_fetch_ms = 0;

@@ -100,7 +100,6 @@ struct LeagueDevice {
         services.add_ref<LeagueRewardRules>(rules);
         services.add_ref<LeagueAchievements>(achievements);
         services.add_ref<TextLookup>(texts);
-        save().simulations_completed = 1;
     }
     ~LeagueDevice() { services.clear(); }
 
@@ -155,7 +154,8 @@ protected:
         server.stop();
     }
 
-    // A device signed in on a new account whose profile has loaded; rankings listened to.
+    // A device signed in on a new account whose profile has loaded, leagues unlocked from then
+    // on (so the load's own pool check starts nothing); rankings listened to.
     LeagueDevice& device(const Json& profile_fields = Json::object()) {
         devices.push_back(std::make_unique<LeagueDevice>(server_now.load()));
         LeagueDevice& d = *devices.back();
@@ -166,6 +166,8 @@ protected:
         auto& f = d.services.emplace<Firebase>(d.services, settings());
         d.services.add_ref<LeagueAccount>(f);
         EXPECT_TRUE(pump([&] { return f._profile_loaded_ok; }));
+        d.save().simulations_completed = 1;
+        d.achievements = {};
         d.listen();
         server.clear_requests();
         return d;

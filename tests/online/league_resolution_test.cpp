@@ -236,6 +236,21 @@ TEST_F(LeagueResolutionTest, OnlyAPoolOfAnEarlierDayIsResolved) {
     }
 }
 
+TEST_F(LeagueResolutionTest, EveryProfileLoadChecksThePoolItNames) {
+    LeagueDevice& d = device();
+    put_pool("named", {{"resolved", bool_value(true)}}, YESTERDAY);
+    put_results("named", {row(d.fb().user_id, 1, 25, true)});
+    put_document("players/" + d.fb().user_id,
+                 {{"current_pool_id", string_value("named")}, {"pvp_tier", integer_value(3)}});
+    d.fb()._load_profile();
+    ASSERT_TRUE(pump([&] { return !d.rewards.empty(); }));
+    EXPECT_EQ(d.rewards[0].tier, 3);
+    EXPECT_EQ(d.save().last_rewarded_pool_id, "named");
+    // The load tells the achievements what it found, the promotion what it gave.
+    EXPECT_EQ(d.achievements.tiers, (std::vector<int64_t>{3, 4}));
+    EXPECT_GE(d.achievements.pools_joined, 1);
+}
+
 TEST_F(LeagueResolutionTest, APoolAlreadyPaidOnThisDeviceIsOnlyDropped) {
     LeagueDevice& d = device();
     resolved_pool(d, "paid", {row(d.fb().user_id, 1, 25, true)});
