@@ -376,5 +376,43 @@ TEST_F(LeagueResolutionTest, TheServerTakesOnlyTheResolversHonestRankingOnceTheP
     });
 }
 
+// A pool dated back, or marked resolved before its results exist, would freeze or empty the
+// rankings of all its members: the server keeps a pool's day and lets it close only with results.
+TEST_F(LeagueResolutionTest, TheServerKeepsAPoolsDayAndMarksItResolvedOnlyWithItsResults) {
+    put_pool("live");
+    put_pool("over", Json::object(), YESTERDAY);
+    put_results("over", {});
+    const std::string prefix = settings().document_name_prefix();
+    const Json whole_pool = {{"fields", fields("pools/over")}};
+    auto patch = [](const char* field, Json value) { return Json{{"fields", {{field, value}}}}; };
+    auto commit = [&](const std::string& path, const char* field) {
+        return Json{
+            {"writes",
+             Json::array(
+                 {{{"transform",
+                    {{"document", prefix + path},
+                     {"fieldTransforms", Json::array({{{"fieldPath", field},
+                                                       {"increment", integer_value(1)}}})}}}}})}};
+    };
+    server.with_store([&](backend::BackendStore& s) {
+        const std::vector<std::string> live = {"pools", "live"};
+        const std::vector<std::string> over = {"pools", "over"};
+        EXPECT_EQ(s.update("u", live, {"date"}, patch("date", string_value(YESTERDAY))).status,
+                  403);
+        EXPECT_EQ(s.update("u", live, {}, whole_pool).status, 403);
+        EXPECT_EQ(s.update("u", live, {"count"}, patch("count", integer_value(5))).status, 200);
+        EXPECT_EQ(s.update("u", live, {"resolved"}, patch("resolved", bool_value(true))).status,
+                  403);
+        EXPECT_EQ(s.update("u", over, {"resolved"}, patch("resolved", bool_value(true))).status,
+                  200);
+        EXPECT_EQ(s.commit("u", commit("pools/live", "tier_group")).status, 403);
+        EXPECT_EQ(s.commit("u", commit("pools/over/results/rankings", "rankings")).status, 403);
+        EXPECT_EQ(s.commit("u", commit("pools/live", "count")).status, 200);
+        return 0;
+    });
+    EXPECT_EQ(fields("pools/live")["date"], string_value(TODAY));
+    EXPECT_EQ(fields("pools/live")["count"], integer_value(6));
+}
+
 }  // namespace
 }  // namespace velk::test

@@ -335,8 +335,8 @@ Reply BackendStore::create(const std::string& uid, const std::vector<std::string
     if (!may_write(uid, path)) return error_reply(403, "écriture refusée: " + join_path(path));
     std::string key = join_path(path);
     if (documents_.count(key)) return error_reply(409, "le document existe déjà: " + key);
-    if (is_results_path(path))
-        if (auto refused = refuse_results(*this, uid, path, *fields, today_utc())) return *refused;
+    if (auto refused = refuse_league_create(*this, uid, path, *fields, today_utc()))
+        return *refused;
     Json doc = store_document(key, *fields);
     persist();
     return {200, doc};
@@ -347,8 +347,9 @@ Reply BackendStore::update(const std::string& uid, const std::vector<std::string
     if (!is_document_path(segments)) return error_reply(400, "chemin de document invalide");
     const Json* fields = json_find(body, "fields");
     if (!fields || !fields->is_object()) return error_reply(400, "\"fields\" attendu");
-    if (!may_write(uid, segments) || is_results_path(segments))
+    if (!may_write(uid, segments))
         return error_reply(403, "écriture refusée: " + join_path(segments));
+    if (auto refused = refuse_league_update(*this, segments, mask, *fields)) return *refused;
     std::string key = join_path(segments);
     Json merged = Json::object();
     if (auto old = documents_.find(key); old != documents_.end() && !mask.empty())
@@ -486,6 +487,7 @@ Reply BackendStore::commit(const std::string& uid, const Json& body) {
         for (auto& f : *ft)
             if (json_str(f, "fieldPath").empty() || !typed_number(f.value("increment", Json())))
                 return error_reply(400, "seul increment d'un nombre est pris en charge");
+        if (auto refused = refuse_league_transform(segments, *ft)) return *refused;
         planned.emplace_back(path, ft);
     }
     Json results = Json::array();

@@ -75,11 +75,21 @@ Reply refusal(const std::string& why) {
     return error_reply(403, "résultats refusés: " + why);
 }
 
+Reply pool_refusal(const std::string& why) {
+    return error_reply(403, "pool refusée: " + why);
+}
+
+bool is_pool_path(const std::vector<std::string>& s) {
+    return s.size() == 2 && s[0] == "pools";
+}
+
 }  // namespace
 
 bool is_results_path(const std::vector<std::string>& s) {
     return s.size() == 4 && s[0] == "pools" && s[2] == "results";
 }
+
+namespace {
 
 std::optional<Reply> refuse_results(const BackendStore& store, const std::string& uid,
                                     const std::vector<std::string>& path, const Json& fields,
@@ -117,6 +127,41 @@ std::optional<Reply> refuse_results(const BackendStore& store, const std::string
         previous = score;
         scores.erase(it);  // each score ranks once
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Reply> refuse_league_create(const BackendStore& store, const std::string& uid,
+                                          const std::vector<std::string>& path, const Json& fields,
+                                          const std::string& today) {
+    if (!is_results_path(path)) return std::nullopt;
+    return refuse_results(store, uid, path, fields, today);
+}
+
+std::optional<Reply> refuse_league_update(const BackendStore& store,
+                                          const std::vector<std::string>& path,
+                                          const std::vector<std::string>& mask,
+                                          const Json& fields) {
+    if (is_results_path(path)) return refusal("les résultats ne changent plus");
+    if (!is_pool_path(path)) return std::nullopt;
+    if (mask.empty()) return pool_refusal("seuls count et resolved changent");
+    for (const std::string& name : mask) {
+        if (name != "count" && name != "resolved")
+            return pool_refusal("seuls count et resolved changent");
+    }
+    const Json* resolved = typed(fields, "resolved", "booleanValue");
+    if (resolved && *resolved == true && !store.document("pools/" + path[1] + "/results/rankings"))
+        return pool_refusal("pas de résultats");
+    return std::nullopt;
+}
+
+std::optional<Reply> refuse_league_transform(const std::vector<std::string>& path,
+                                             const Json& transforms) {
+    if (is_results_path(path)) return refusal("les résultats ne changent plus");
+    if (!is_pool_path(path)) return std::nullopt;
+    for (const Json& t : transforms)
+        if (json_str(t, "fieldPath") != "count") return pool_refusal("seul count s'incrémente");
     return std::nullopt;
 }
 

@@ -16,11 +16,21 @@ namespace velk::backend {
 // pools/<pool>/results/<id>
 bool is_results_path(const std::vector<std::string>& segments);
 
-// The refusal of a results document that `uid` creates at `path` on the UTC day `today`
+// The refusal of a league document that `uid` creates at `path` on the UTC day `today`
 // ("YYYY-MM-DD"), or nullopt when it may be created.
-std::optional<Reply> refuse_results(const BackendStore& store, const std::string& uid,
-                                    const std::vector<std::string>& path, const Json& fields,
-                                    const std::string& today);
+std::optional<Reply> refuse_league_create(const BackendStore& store, const std::string& uid,
+                                          const std::vector<std::string>& path, const Json& fields,
+                                          const std::string& today);
+
+// A results document is never changed; of a pool, clients change only "count" and "resolved",
+// and "resolved" turns true only once the pool's results exist: a pool dated back or marked
+// resolved early would freeze or empty the rankings of every member.
+std::optional<Reply> refuse_league_update(const BackendStore& store,
+                                          const std::vector<std::string>& path,
+                                          const std::vector<std::string>& mask, const Json& fields);
+// The same for a commit's field transforms (`transforms`: its "fieldTransforms").
+std::optional<Reply> refuse_league_transform(const std::vector<std::string>& path,
+                                             const Json& transforms);
 
 // pools/<pool>/scores/<id> of an account (or its "_asc" twin) merged into `uid`.
 bool is_merged_account_score(const BackendStore& store, const std::string& uid,
