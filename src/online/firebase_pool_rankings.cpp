@@ -135,24 +135,23 @@ void Firebase::_update_score(double level) {
                   {{"player_name", store::string_value(_get_submission_name())},
                    {"max_level", store::score_field(level)},
                    {"build", _get_build_data()}}}};
-    bool sent =
-        _document_request(HttpMethod::Patch,
-                          store::document_path({"pools", current_pool_id, "scores", score_id}) +
-                              store::update_mask({"max_level", "player_name", "build"}),
-                          &body, [this](const HttpResponse& r) {
-                              if (r.code == 200)
-                                  _log("Score mis à jour!");
-                              else if (r.code == 403)
-                                  _log("Score non mis à jour (run inférieure au meilleur score)");
-                              else
-                                  _log("Erreur update score: " + std::to_string(r.code) + " - " +
-                                       _loggable(r.body));
-                              // The answer may come after a newer read: this one must go to the
-                              // store.
-                              _last_pool_rankings_fetch_ms = 0;
-                              fetch_current_pool_rankings();
-                          });
-    if (!sent) fetch_current_pool_rankings();
+    bool sent = _document_request(
+        HttpMethod::Patch,
+        store::document_path({"pools", current_pool_id, "scores", score_id}) +
+            store::update_mask({"max_level", "player_name", "build"}),
+        &body, [this](const HttpResponse& r) {
+            if (r.code == 200)
+                _log("Score mis à jour!");
+            else if (r.code == 403)
+                _log("Score non mis à jour (run inférieure au meilleur score)");
+            else
+                _log("Erreur update score: " + std::to_string(r.code) + " - " + _loggable(r.body));
+            // The answer may come after a newer read: this one must go to the
+            // store.
+            _last_pool_rankings_fetch_ms = 0;
+            fetch_current_pool_rankings();
+        });
+    if (!sent) return fetch_current_pool_rankings();  // the daily board follows a sent write only
     _write_global_ranking(level);
 }
 

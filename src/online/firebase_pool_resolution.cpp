@@ -270,8 +270,14 @@ void Firebase::_apply_my_rewards(const PoolCheck& check, const Json& results, bo
     const auto n = static_cast<int64_t>(results.size());
     const int64_t rank = json_int(*mine, "rank");
     int64_t reward = json_int(*mine, "endergy_reward");
-    // No client writes more than a percent: a client's document above it pays the rank's band.
-    if (client_written && reward > MAX_REWARD_PERCENT) reward = tier_reward_pct(rank_tier(rank, n));
+    bool promoted = json_bool(*mine, "promoted");
+    // A client writes only the band of each rank: from a client's document the rank alone is
+    // taken, so its resolver cannot hand out absolute amounts or promotions.
+    if (client_written) {
+        const int64_t band = rank_tier(rank, n);
+        reward = tier_reward_pct(band);
+        promoted = band == 1;
+    }
     int64_t amount = reward;
     if (reward <= MAX_REWARD_PERCENT) {
         const auto* economy = services_.find<EndergyEconomy>();
@@ -286,7 +292,6 @@ void Firebase::_apply_my_rewards(const PoolCheck& check, const Json& results, bo
     save_.last_rewarded_pool_id = check.pool_id;
     save_.save_data();
 
-    const bool promoted = json_bool(*mine, "promoted");
     if (promoted && pvp_tier < PVP_MAX_TIER) {
         ++pvp_tier;
         if (auto* ach = services_.find<LeagueAchievements>()) ach->on_pvp_tier(pvp_tier, true);

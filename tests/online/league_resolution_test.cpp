@@ -103,8 +103,9 @@ TEST_F(LeagueResolutionTest, PaymentByStoredRewardReadAsPercentOrAbsoluteAmount)
         {50, 1000, "", 0, 500, 50, 500},
         {51, 1000, "", 0, 51, 0, 51},  // above 50: an absolute amount
         {40000, 1000, "", 0, 40000, 0, 40000},
-        // A client writes percents only: its absolute amount pays the rank's band (1 of 1).
+        // A client writes the rank's band only: any other amount pays that band (1 of 1: 25).
         {40000, 1000, d.fb().user_id, 0, 250, 25, 250},
+        {50, 1000, d.fb().user_id, 0, 250, 25, 250},
         {25, 1000, "", MAX, 250, 25, MAX},  // at the cap it stays there
     };
     int i = 0;
@@ -183,6 +184,29 @@ TEST_F(LeagueResolutionTest, APoolThatIsGoneIsLeftAndOneThatCannotBeListedIsKept
             EXPECT_NE(d.fb().current_pool_id, c.name);
             EXPECT_EQ(fields("pools/" + d.fb().current_pool_id)["date"], string_value(TODAY));
         }
+    }
+}
+
+TEST_F(LeagueResolutionTest, AClientsResultsPromoteOnlyTheRanksOfTheFirstBand) {
+    struct Case {
+        std::string resolved_by;
+        bool promoted;
+        int64_t tier_after;
+    };
+    LeagueDevice& d = device();
+    d.fb().pvp_tier = 5;
+    const Case cases[] = {{"someone", false, 5}, {"", true, 6}};
+    int i = 0;
+    for (const Case& c : cases) {
+        const std::string pool = "forged" + std::to_string(i++);
+        // Second of two, written as promoted: band 2 for a client's document.
+        resolved_pool(d, pool, {row("someone", 1, 25, true), row(d.fb().user_id, 2, 20, true)},
+                      c.resolved_by);
+        d.fb().check_yesterday_pool();
+        ASSERT_TRUE(pump([&] { return d.rewards.size() == static_cast<size_t>(i); })) << pool;
+        EXPECT_EQ(d.rewards.back().promoted, c.promoted) << pool;
+        EXPECT_EQ(d.rewards.back().endergy, 200) << pool;
+        EXPECT_EQ(d.fb().pvp_tier, c.tier_after) << pool;
     }
 }
 
