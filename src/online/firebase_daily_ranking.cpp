@@ -7,6 +7,7 @@
 #include "online/store_values.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
+#include "rules/meta_rules.h"
 
 namespace velk {
 
@@ -258,8 +259,8 @@ void Firebase::_global_check_done(const std::shared_ptr<GlobalRead>& read) {
                                    {"rank", read->mine->rank}};
     _cached_global_ready = true;
     _last_global_fetch_ms = services_.clock().ticks_msec();
-    if (auto* rules = services_.find<LeagueRewardRules>())
-        rules->cache_global_top_names(read->entries);
+    // Other players' names of the day's top, for the singularities.
+    if (auto* meta = services_.find<MetaRules>()) meta->cache_global_top_names(read->entries);
     global_rankings_received.emit(read->entries, score_id, read->count);
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 // What the league side of the backend client uses of subsystems built apart from it: the item
-// collection of the game rules, the name cache of the last stands and the achievements. Each
-// registers itself in `Services` under its interface; while one is missing the league grants
-// items straight into the profile, keeps no names and reports no achievement.
+// collection of the game rules and the achievements. Each registers itself in `Services` under
+// its interface; while one is missing the league grants items straight into the profile and
+// reports no achievement.
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "online/ranking_entry.h"
 
 namespace velk {
 
@@ -17,8 +14,6 @@ public:
     // Adds a catalogue item to the collection; false when already owned or unknown.
     virtual bool collect_equipment(const std::string& item_id) = 0;
     virtual bool collect_matrix(const std::string& matrix_id) = 0;
-    // Keeps other players' names from the day's top.
-    virtual void cache_global_top_names(const std::vector<RankingEntry>& rows) = 0;
 };
 
 class LeagueAchievements {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "online/league_fixture.h"
+#include "rules/meta_rules.h"
 
 namespace velk::test {
 namespace {
@@ -133,6 +134,7 @@ TEST_F(DailyRankingTest, ARefusedUpdateLeadsToOneReadAndNoLoop) {
 
 TEST_F(DailyRankingTest, TheReadListsTheTop100OfTheDayAndTheOwnRowApart) {
     LeagueDevice& d = device();
+    d.services.emplace<MetaRules>(d.services);
     Firebase& f = d.fb();
     for (int i = 0; i < 139; ++i) put_global("rival" + std::to_string(i), 10000 - i, TODAY);
     put_global("stale", 99999, YESTERDAY);
@@ -147,8 +149,9 @@ TEST_F(DailyRankingTest, TheReadListsTheTop100OfTheDayAndTheOwnRowApart) {
     EXPECT_EQ(got.rows[99].rank, 100);
     EXPECT_EQ(got.rows[100].user_id, f.user_id);
     EXPECT_EQ(got.rows[100].rank, -100);
-    ASSERT_EQ(d.rules.name_lists.size(), 1u);
-    EXPECT_EQ(d.rules.name_lists[0].size(), 101u);
+    // The singularities take their names from the top of the day.
+    ASSERT_EQ(d.save().cached_top_names.size(), 100u);
+    EXPECT_EQ(d.save().cached_top_names[0], "g_rival0");
 
     // Within 30 s the cache answers, own row included, without a request.
     server.clear_requests();

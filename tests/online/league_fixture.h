@@ -19,7 +19,6 @@ namespace velk::test {
 struct FakeLeagueRules : LeagueRewardRules {
     SaveManager* save = nullptr;
     std::vector<std::string> collected;
-    std::vector<std::vector<RankingEntry>> name_lists;
     bool collect_equipment(const std::string& id) override {
         if (std::count(save->collected_equipment_ids.begin(), save->collected_equipment_ids.end(),
                        id))
@@ -33,9 +32,6 @@ struct FakeLeagueRules : LeagueRewardRules {
         save->add_matrix(id);
         collected.push_back(id);
         return true;
-    }
-    void cache_global_top_names(const std::vector<RankingEntry>& rows) override {
-        name_lists.push_back(rows);
     }
 };
 
