@@ -320,27 +320,15 @@ void Firebase::_apply_my_rewards(const PoolCheck& check, const Json& results, bo
 
 void Firebase::_grant_pvp_eternals() {
     auto* gm = services_.find<GameManager>();
-    auto* rules = services_.find<LeagueRewardRules>();
+    if (!gm) return;
     for (const auto& reward : league::PVP_ETERNAL_REWARDS) {
         if (reward.tier > pvp_tier) continue;
         const std::string id(reward.id);
+        // An id the catalogue does not hold is skipped; collecting ignores what is owned.
         if (reward.matrix) {
-            if (gm && !gm->_all_matrices.has(id)) continue;
-            if (rules)
-                rules->collect_matrix(id);
-            else if (!save_.has_matrix(id))
-                save_.add_matrix(id);
-        } else {
-            if (gm && !gm->_all_equipment.has(id)) continue;
-            if (gm ? gm->has_equipment(id)
-                   : std::find(save_.collected_equipment_ids.begin(),
-                               save_.collected_equipment_ids.end(),
-                               id) != save_.collected_equipment_ids.end())
-                continue;
-            if (rules)
-                rules->collect_equipment(id);
-            else
-                save_.add_equipment(id);
+            if (auto matrix = gm->_all_matrices.get(id)) gm->collect_matrix(matrix);
+        } else if (auto item = gm->_all_equipment.get(id); item && !gm->has_equipment(id)) {
+            gm->collect_equipment(item);
         }
     }
 }

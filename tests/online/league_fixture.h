@@ -16,25 +16,6 @@
 
 namespace velk::test {
 
-struct FakeLeagueRules : LeagueRewardRules {
-    SaveManager* save = nullptr;
-    std::vector<std::string> collected;
-    bool collect_equipment(const std::string& id) override {
-        if (std::count(save->collected_equipment_ids.begin(), save->collected_equipment_ids.end(),
-                       id))
-            return false;
-        save->add_equipment(id);
-        collected.push_back(id);
-        return true;
-    }
-    bool collect_matrix(const std::string& id) override {
-        if (save->has_matrix(id)) return false;
-        save->add_matrix(id);
-        collected.push_back(id);
-        return true;
-    }
-};
-
 struct FakeAchievements : LeagueAchievements {
     int pools_joined = 0;
     std::vector<int64_t> tiers;
@@ -74,7 +55,7 @@ struct LeagueDevice {
     Platform platform = Platform::for_tests(capture);
     SceneTree tree;
     Services services{platform, &tree};
-    FakeLeagueRules rules;
+    std::vector<std::string> collected;  // items the game rules collected, in order
     FakeAchievements achievements;
     EnglishLeagueTexts texts;
     std::vector<PoolRankings> pool_emissions;
@@ -88,12 +69,15 @@ struct LeagueDevice {
         clock().set_unix_time(unix_now);
         platform.resources = std::make_unique<DirResources>(std::string(VELK_SOURCE_DIR) +
                                                             "/tests/fixtures/catalogue");
-        rules.save = &services.emplace<SaveManager>(services);
-        services.emplace<GameManager>(services);
+        services.emplace<SaveManager>(services);
+        auto& game = services.emplace<GameManager>(services);
+        game.equipment_looted.connect(
+            [this](const EquipmentRef& item) { collected.push_back(item->item_id); });
+        game.matrix_looted.connect(
+            [this](const MatrixRef& matrix) { collected.push_back(matrix->matrix_id); });
         set_reward_base(1000);
         economy = std::make_unique<EndergyEconomy>(save(), pages, services.log());
         services.add_ref<EndergyEconomy>(*economy);
-        services.add_ref<LeagueRewardRules>(rules);
         services.add_ref<LeagueAchievements>(achievements);
         services.add_ref<TextLookup>(texts);
     }

@@ -230,7 +230,7 @@ TEST_F(LeagueResolutionTest, APromotionAtTheTopTierKeepsTheTierAndPrizesAreMadeU
     e.fb().check_yesterday_pool();
     ASSERT_TRUE(pump([&] { return !e.rewards.empty(); }));
     EXPECT_EQ(e.fb().pvp_tier, 30);
-    EXPECT_EQ(e.rules.collected,
+    EXPECT_EQ(e.collected,
               (std::vector<std::string>{"elem_eternel_pvp_humain", "matrix_pvp_planetaire"}));
 }
 
