@@ -1,5 +1,8 @@
 #include "app/app.h"
 #include "online/firebase.h"
+#include "online/speedrun.h"
+#include "online/speedrun_seams.h"
+#include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
@@ -29,12 +32,73 @@ public:
 private:
     const Firebase& firebase_;
 };
+
+class MetaRewardBases : public SpeedrunRewardRules {
+public:
+    explicit MetaRewardBases(const MetaRules& meta) : meta_(meta) {}
+    double endergy_page_cost() const override { return meta_.endergy_page_cost(); }
+    double endergy_page_cost_for(const Json& purchases) const override {
+        return meta_.endergy_page_cost_for(purchases);
+    }
+    double abs_node_cost() const override { return meta_.abs_node_cost(); }
+    bool absolute_unlocked() const override { return meta_.absolute_unlocked(); }
+
+private:
+    const MetaRules& meta_;
+};
+
+class SpeedrunForMeta : public MetaSpeedrunHooks {
+public:
+    explicit SpeedrunForMeta(Speedrun& speedrun) : speedrun_(speedrun) {}
+    bool altered() const override { return speedrun_.altered(); }
+    void add_grant(const std::string& kind, int64_t amount) override {
+        speedrun_.add_grant(kind, amount);
+    }
+
+private:
+    Speedrun& speedrun_;
+};
+// The weekly speedrun waits for the account switch of the backend client and tells it when a
+// speedrun ends.
+class FirebaseAccountSwitch : public AccountSwitch {
+public:
+    explicit FirebaseAccountSwitch(Firebase& firebase) : firebase_(firebase) {}
+    bool identity_pending() const override { return firebase_.identity_pending(); }
+    Signal<std::string, std::string>& identity_changed() override {
+        return firebase_.identity_changed;
+    }
+    void on_speedrun_left() override { firebase_.on_speedrun_left(); }
+
+private:
+    Firebase& firebase_;
+};
+
+// ... and holds its entry while the cloud-save sync's start-up check has not settled.
+class CloudSyncOfGameServices : public CloudSyncState {
+public:
+    explicit CloudSyncOfGameServices(const PlayGamesManager& cloud) : cloud_(cloud) {}
+    bool has_cloud() const override { return cloud_.has_cloud(); }
+    bool service_available() const override { return cloud_.is_available(); }
+    bool auth_known() const override { return cloud_.auth_known; }
+    bool is_startup_check_running() const override { return cloud_.is_startup_check_running(); }
+    bool has_pending_conflict() const override { return cloud_.has_pending_conflict(); }
+    bool startup_check_done() const override { return cloud_.startup_check_done; }
+    bool startup_check_failed() const override { return cloud_.startup_check_failed; }
+
+private:
+    const PlayGamesManager& cloud_;
+};
 }  // namespace
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
     auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
-    services.add_ref<LeagueAccount>(services.emplace<Firebase>(services));
+    auto& firebase = services.emplace<Firebase>(services);
+    services.add_ref<LeagueAccount>(firebase);
+    services.add<AccountSwitch>(std::make_unique<FirebaseAccountSwitch>(firebase));
+    auto& cloud = services.emplace<PlayGamesManager>(services);
+    services.add_ref<CloudLoadEvents>(cloud);
+    services.add<CloudSyncState>(std::make_unique<CloudSyncOfGameServices>(cloud));
     services.emplace<Tr>(
         services.resources(), save.language,
         [&save](const std::string& code) {
@@ -56,7 +120,13 @@ void create_services(Services& services) {
     // the storyteller and the singularity names. They answer the run rules through their seams
     // from here on; the backend account tells them which ranking rows are the player's.
     services.add<MetaAccountHooks>(std::make_unique<FirebaseAccount>(services.get<Firebase>()));
-    services.emplace<MetaRules>(services);
+    auto& meta = services.emplace<MetaRules>(services);
+
+    // ---- The weekly speedrun: it pays its rewards as shares of the permanent-progress bases,
+    // and those rules read its altered week and queue the metacoins earned inside it.
+    services.add<SpeedrunRewardRules>(std::make_unique<MetaRewardBases>(meta));
+    auto& speedrun = services.emplace<Speedrun>(services);
+    services.add<MetaSpeedrunHooks>(std::make_unique<SpeedrunForMeta>(speedrun));
 }
 
 void register_scenes(SceneTree& tree, Services&) {

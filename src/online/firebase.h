@@ -3,9 +3,11 @@
 // document store and the cloud functions, the player's profile document and the last-stand
 // ranking. Everything runs on the main thread: answers arrive from the HTTP client's poll and
 // waits are scene-tree timers that run while the game is paused.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -76,6 +78,7 @@ public:
     // The platform layer calls this when the app comes back to the foreground.
     void on_app_focus_in();
     bool _save_auth();
+    static bool _is_plausible_refresh_token(const std::string& token);
     Json _load_auth();
     void _reset_online_state();
     void dev_reset_identity();
@@ -222,6 +225,46 @@ public:
     void _write_global_ranking(double score);
     void fetch_global_rankings();
 
+    // ---- Identity that follows the save (firebase_identity.cpp)
+    static constexpr bool IDENTITY_FROM_CLOUD = true;
+    static constexpr std::array<double, 3> IDENTITY_RETRY_S = {10.0, 30.0, 60.0};
+    static constexpr std::string_view AUTH_BEFORE_ADOPT_PATH = "firebase_auth_before_adopt.json";
+    struct FollowedAccount {
+        std::string uid;
+        std::string token;  // a credential: never logged
+        std::string source;
+    };
+    std::optional<FollowedAccount> _cloud_identity;
+    bool _identity_pending = false;
+    int _identity_retry_n = 0;
+    bool _identity_timer_armed = false;
+    std::string _identity_last = "-";
+    // (old_uid, new_uid): the device now uses another account.
+    Signal<std::string, std::string> identity_changed;
+
+    // True when it started adopting the account that the save carries.
+    bool reconcile_identity_with_save();
+    // `done` gets "skipped", "transient", "refused" or "ok".
+    void adopt_identity(const std::string& uid, const std::string& token,
+                        std::function<void(const std::string&)> done = {});
+    void note_cloud_identity(const std::string& uid, const std::string& token,
+                             const std::string& source);
+    void on_cloud_upload_done(const std::string& uploaded_uid);
+    bool identity_pending() const { return _adopting || _identity_pending; }
+    bool _cloud_identity_differs() const;
+    void _unify_with_cloud();
+    void _retry_unify(double delay);
+    void _stamp_identity();
+    bool _on_title_screen() const;
+    static int64_t _stand_record(int64_t last_wave, int64_t final_wave, int64_t ultimate_wave);
+    void _carry_ls_record(bool asc, int64_t wave);
+    void on_speedrun_left();
+    std::string identity_diag_text() const;
+    // A one-shot request signed by `headers` (the account being left); `done` always runs once.
+    void _old_account_request(HttpMethod method, const std::string& path,
+                              const std::vector<std::string>& headers, const Json* body,
+                              std::function<void()> done);
+
     // ---- What the save store asks of the league side
     bool league_signed_in() const override { return is_authenticated; }
     bool league_profile_loaded() const override { return _profile_loaded_ok; }
@@ -242,6 +285,14 @@ private:
     void _after(double seconds, std::function<void()> fn);
     void _deferred(std::function<void()> fn);
     bool _speedrun_active() const;
+    // Identity: the first sign-in hands over to the account that the save or a cloud copy names;
+    // true when an adoption took over the profile load.
+    bool _hand_over_identity();
+    struct Adoption;
+    void _adopt_wait_league(const std::shared_ptr<Adoption>& a, double waited);
+    void _adopt_probe(const std::shared_ptr<Adoption>& a);
+    void _adopt_failed(const std::shared_ptr<Adoption>& a, int code);
+    void _adopt_take(const std::shared_ptr<Adoption>& a, const Json& answer);
 
     // League internals.
     struct PoolRead;

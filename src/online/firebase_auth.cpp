@@ -11,15 +11,6 @@ namespace velk {
 
 namespace {
 
-// A refresh token as the token service issues them: printable, without blanks, of sane length.
-// A token read from a save or a cloud copy is checked before it goes into a request.
-bool is_plausible_refresh_token(const std::string& token) {
-    if (token.empty() || token.size() > 4096) return false;
-    for (unsigned char c : token)
-        if (c <= 0x20 || c >= 0x7f) return false;
-    return true;
-}
-
 // No answer, or the backend busy or failing: says nothing about the token itself.
 bool is_transient(int code) {
     return code == 0 || code == 429 || code >= 500;
@@ -31,6 +22,15 @@ std::string first_of(const Json& obj, const char* a, const char* b) {
 }
 
 }  // namespace
+
+// A refresh token as the token service issues them: printable, without blanks, of sane length.
+// A token read from a save or a cloud copy is checked before it goes into a request.
+bool Firebase::_is_plausible_refresh_token(const std::string& token) {
+    if (token.empty() || token.size() > 4096) return false;
+    for (unsigned char c : token)
+        if (c <= 0x20 || c >= 0x7f) return false;
+    return true;
+}
 
 void Firebase::_emit_profile_ready_once(bool ok) {
     if (_profile_ready_emitted) return;
@@ -60,7 +60,7 @@ void Firebase::_sign_in_anonymous() {
     Json auth = _load_auth();
     std::string token = json_str(auth, "refresh_token");
     if (token.empty() && IDENTITY_FOLLOWS_SAVE) token = save_.firebase_refresh_token;
-    if (!token.empty() && !is_plausible_refresh_token(token)) {
+    if (!token.empty() && !_is_plausible_refresh_token(token)) {
         _warn("jeton enregistré illisible: il n'est pas envoyé");
         token.clear();
     }
@@ -213,12 +213,8 @@ void Firebase::_on_auth_completed(const HttpResponse& r) {
 // The first sign-in of the account in this app run: the save carries the account from now on,
 // then the online profile loads.
 void Firebase::_after_first_sign_in() {
-    if (save_.firebase_user_id != user_id || save_.firebase_refresh_token != refresh_token) {
-        save_.firebase_user_id = user_id;
-        save_.firebase_refresh_token = refresh_token;
-        save_.save_data();
-    }
     _log("connecté: compte " + _short(user_id));
+    if (_hand_over_identity()) return;
     _load_profile();
 }
 

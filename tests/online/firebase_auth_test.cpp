@@ -55,8 +55,8 @@ TEST_F(AuthTest, RefreshTokenIsFormEncodedAndAnUnsendableOneIsNeverSent) {
         SCOPED_TRACE(c.token);
         services.clear();
         server.clear_requests();
+        data().files.clear();  // a fresh device: no save of the previous case names its account
         services.emplace<SaveManager>(services);
-        data().files.clear();
         save().firebase_refresh_token = c.token;
         start_firebase();
         settle();

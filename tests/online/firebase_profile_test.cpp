@@ -94,8 +94,8 @@ TEST_F(ProfileTest, AbsoluteIsTakenOnlyByADeviceThatNeverHadAny) {
                           Case{0, 0, true, 0}}) {
         SCOPED_TRACE(c.absolute + c.earned);
         services.clear();
+        data().files.clear();  // a fresh device: no save of the previous case names its account
         services.emplace<SaveManager>(services);
-        data().files.clear();
         save().absolute = c.absolute;
         save().total_absolute_earned = c.earned;
         if (c.has_node) save().absolute_nodes.push_back({"overall", "dmg", 1});
@@ -116,8 +116,8 @@ TEST_F(ProfileTest, NameOfTheSaveWinsAndTheDocumentsNameFillsAnEmptySave) {
           Case{"Z_No_Name", "Other", "Other"}, Case{"", "Z_No_Name", "Z_No_Name"}}) {
         SCOPED_TRACE(c.save_name + "/" + c.doc_name);
         services.clear();
+        data().files.clear();  // a fresh device: no save of the previous case names its account
         services.emplace<SaveManager>(services);
-        data().files.clear();
         save().player_name = c.save_name;
         load_with({{"player_name", string_value(c.doc_name)}});
         EXPECT_EQ(fb().player_name, c.expected);

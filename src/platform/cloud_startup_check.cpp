@@ -1,0 +1,394 @@
+// The start-up comparison of the cloud copy with the device's save, the pending conflict and the
+// player's two choices, the application of a cloud copy with its backup, and the pure rules.
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/services.h"
+#include "online/firebase.h"
+#include "online/speedrun.h"
+#include "platform/play_games_manager.h"
+#include "profile/save_manager.h"
+
+namespace velk {
+
+// ---- Pure rules
+
+std::vector<int64_t> PlayGamesManager::_progress_vector(const SaveSummary& s) {
+    std::vector<int64_t> v = {s.weight};
+    for (const ProfileSummary* p : {&s.normal, s.ascension ? &*s.ascension : nullptr}) {
+        ProfileSummary none;
+        none.pages = 0;
+        const ProfileSummary& q = p ? *p : none;
+        for (int64_t n : {q.hell_max, q.sims, q.pages, q.inf_dmg, q.inf_cdmg, q.inf_vie})
+            v.push_back(n);
+    }
+    return v;
+}
+
+std::string PlayGamesManager::compare_saves(const SaveSummary& cloud, const SaveSummary& local,
+                                            bool same_content) {
+    if (same_content) return "same";
+    std::vector<int64_t> c = _progress_vector(cloud), l = _progress_vector(local);
+    if (cloud.play_seconds >= 0 && local.play_seconds >= 0) {
+        c.push_back(cloud.play_seconds);
+        l.push_back(local.play_seconds);
+    }
+    // Equal vectors over different contents: neither copy is behind, so neither may replace the
+    // other unasked.
+    if (c == l) return "diverged";
+    bool local_all = true, cloud_all = true;
+    for (size_t i = 0; i < c.size(); ++i) {
+        if (l[i] < c[i]) local_all = false;
+        if (c[i] < l[i]) cloud_all = false;
+    }
+    if (local_all) return "cloud_behind";
+    if (cloud_all) return "cloud_ahead";
+    return "diverged";
+}
+
+std::string PlayGamesManager::decide_startup_state(const SaveSummary& local_sum, bool local_fresh,
+                                                   const CloudMeta& meta) {
+    if (!meta.present) return "none";
+    if (local_fresh) return "restore";
+    if (meta.progress_value > local_sum.weight) return "conflict";
+    if (meta.progress_value == 0 && meta.last_modified > local_sum.saved_at + 60) return "conflict";
+    return "ok";
+}
+
+Json PlayGamesManager::_parse_dict(std::string_view text) {
+    if (text.empty()) return Json::object();
+    auto parsed = parse_json(text);
+    if (!parsed || !parsed.value->is_object()) return Json::object();
+    return *parsed.value;
+}
+
+int64_t PlayGamesManager::_content_hash(const Json& save) {
+    if (!save.is_object() || save.empty()) return -1;
+    Json copy = save;
+    for (const char* key : {"saved_at", "play_seconds", "cloud_synced"}) copy.erase(key);
+    // Objects keep their keys sorted, so the text does not depend on the order read.
+    const std::string text = to_json_text(copy);
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return static_cast<int64_t>(h & 0x7fffffffffffffffull);
+}
+
+// ---- Local save
+
+bool PlayGamesManager::_is_local_fresh() const {
+    return !save_.has_played && save_.inactive_profile.empty();
+}
+
+std::optional<std::string> PlayGamesManager::_read_local_save() {
+    return services_.data().read(save_.SAVE_PATH);
+}
+
+SaveSummary PlayGamesManager::_local_summary() const {
+    auto text = services_.data().read(save_.SAVE_PATH);
+    Json local = text ? _parse_dict(*text) : Json::object();
+    if (local.empty()) local = save_.save_object();
+    return save_.summarize_save(local);
+}
+
+bool PlayGamesManager::_write_exact(std::string_view path, const std::string& text) {
+    WriteOptions opts;
+    opts.owner_only = true;  // every copy of a save carries the account's refresh token
+    opts.durable = true;
+    DataDir& data = services_.data();
+    if (!data.write(path, text, opts)) return false;
+    auto back = data.read(path);
+    return back && *back == text;
+}
+
+// ---- The check
+
+void PlayGamesManager::startup_cloud_check() {
+    if (startup_check_done || _startup_running || save_.speedrun_active) return;
+    if (platform != CloudPlatform::Android) {
+        startup_check_done = true;
+        startup_cloud_result.emit("none", CloudMeta{});
+        return;
+    }
+    if (!is_authenticated) {
+        _log("Vérification de lancement reportée : pas connecté à Play Games");
+        return;
+    }
+    _startup_running = true;
+    startup_check_failed = false;
+    if (_busy) {
+        _startup_waiting_busy = true;
+        _log("Vérification de lancement en attente de l'opération " + _pending_op);
+        return;
+    }
+    _log("Vérification de lancement : liste des sauvegardes");
+    _start_op("list", "startup");
+    gs_->list_snapshots();
+}
+
+void PlayGamesManager::_resume_startup() {
+    if (!_startup_waiting_busy || _busy) return;
+    _startup_waiting_busy = false;
+    if (!is_authenticated) return _fail_startup("Play Games déconnecté");
+    _log("Vérification de lancement : liste des sauvegardes");
+    _start_op("list", "startup");
+    gs_->list_snapshots();
+}
+
+void PlayGamesManager::_startup_decide(const CloudMeta& meta,
+                                       const std::optional<std::string>& text) {
+    SaveSummary local_sum = _local_summary();
+    local_sum.saved_at = save_.launch_saved_at;
+    const bool fresh = _is_local_fresh();
+    const std::string state = decide_startup_state(local_sum, fresh, meta);
+    _log("Décision de lancement : cloud " + meta.log_text() + ", weight local " +
+         std::to_string(local_sum.weight) + ", lancement " + std::to_string(local_sum.saved_at) +
+         ", vierge " + (fresh ? "oui" : "non") + " -> " + state);
+    if (state == "none") {
+        known_cloud_weight = 0;
+        _cloud_checked = true;
+        return _finish_startup("none", meta);
+    }
+    if (state == "ok") {
+        known_cloud_weight = meta.progress_value;
+        if (text) return _startup_compare(meta, *text);
+        // Read once: for the account it carries, and because only the contents tell an equal
+        // or diverged copy from one that is behind.
+        _log("Lecture de la copie cloud (compte " + Firebase::_short(desc_uid(meta.description)) +
+             ")");
+        _identity_peek_meta = meta;
+        _start_op("peek", "identity");
+        gs_->load_snapshot(std::string(SAVE_FILE_NAME));
+        return;
+    }
+    if (state == "restore") {
+        known_cloud_weight = meta.progress_value;
+        if (text) return _startup_restore(meta, *text);
+        _start_op("load", "startup");
+        gs_->load_snapshot(std::string(SAVE_FILE_NAME));
+        return;
+    }
+    known_cloud_weight = std::max(known_cloud_weight, meta.progress_value);
+    if (text) return _startup_present(meta, *text);
+    _start_op("peek", "conflict");
+    gs_->load_snapshot(std::string(SAVE_FILE_NAME));
+}
+
+void PlayGamesManager::_startup_compare(const CloudMeta& meta, const std::string& text) {
+    Json copy = _parse_dict(text);
+    if (copy.empty()) {
+        _log("Contenu cloud illisible (" + std::to_string(text.size()) +
+             " caractères) : save locale conservée");
+        return _finish_startup("ok", meta);
+    }
+    auto local_text = _read_local_save();
+    Json local = local_text ? _parse_dict(*local_text) : save_.save_object();
+    const bool same = _content_hash(copy) == _content_hash(local);
+    const std::string cmp =
+        compare_saves(save_.summarize_save(copy), save_.summarize_save(local), same);
+    if (cmp == "cloud_ahead" || cmp == "diverged") {
+        _log("Copie cloud " + cmp + " malgré son poids : choix du joueur");
+        return _startup_present(meta, text);
+    }
+    _note_copy(copy, "lancement");
+    _cloud_checked = true;
+    if (same) _last_uploaded_hash = _content_hash(copy);
+    _finish_startup("ok", meta);
+}
+
+void PlayGamesManager::_startup_restore(const CloudMeta& meta, const std::string& text) {
+    if (!_is_local_fresh()) {
+        _log("Partie commencée entre-temps : la copie cloud est proposée au choix");
+        return _startup_present(meta, text);
+    }
+    const bool ok = _apply_cloud_json(text, false);
+    cloud_load_completed_signal.emit(ok);
+    if (!ok) return _fail_startup("restauration impossible");
+    _known_cloud_stamp = meta.last_modified_timestamp;
+    _log("Appareil vierge restauré depuis le cloud");
+    _finish_startup("restore", meta);
+}
+
+void PlayGamesManager::_startup_present(const CloudMeta& meta, const std::string& text) {
+    _note_copy(_parse_dict(text), "conflit");
+    if (_present_conflict(text, meta.device_name)) return _finish_startup("conflict", meta);
+    _fail_startup("contenu cloud illisible");
+}
+
+void PlayGamesManager::_finish_startup(const std::string& state, const CloudMeta& meta) {
+    _startup_running = false;
+    startup_check_done = true;
+    startup_check_failed = false;
+    _log("Vérification de lancement terminée : " + state);
+    startup_cloud_result.emit(state, meta);
+}
+
+void PlayGamesManager::_fail_startup(const std::string& reason) {
+    _startup_running = false;
+    startup_check_failed = true;
+    _log("Vérification de lancement échouée (" + reason +
+         ") : nouvel essai au prochain écran titre, auto-save suspendu d'ici là");
+    startup_cloud_result.emit("error", CloudMeta{});
+}
+
+void PlayGamesManager::_note_copy(const Json& copy, const std::string& source) {
+    if (copy.empty() || save_.speedrun_active) return;
+    if (Firebase* fb = _firebase())
+        fb->note_cloud_identity(json_str(copy, "firebase_user_id"),
+                                json_str(copy, "firebase_refresh_token"), source);
+    // The week's tries travel with the copy, so a reinstall cannot hand out fresh attempts.
+    if (Speedrun* speedrun = services_.find<Speedrun>()) speedrun->note_cloud_tries(copy);
+}
+
+// ---- The pending conflict
+
+bool PlayGamesManager::_present_conflict(const std::string& text, const std::string& device) {
+    Json copy = _parse_dict(text);
+    if (copy.empty()) {
+        _log("Contenu cloud illisible (" + std::to_string(text.size()) +
+             " caractères) : conflit non présenté");
+        return false;
+    }
+    _peeked_cloud_json = text;
+    _peeked_device = device;
+    _awaiting_choice = true;
+    SaveSummary cloud_sum = save_.summarize_save(copy);
+    SaveSummary local_sum = _local_summary();
+    known_cloud_weight = std::max(known_cloud_weight, cloud_sum.weight);
+    _log("Conflit : cloud weight=" + std::to_string(cloud_sum.weight) +
+         ", local weight=" + std::to_string(local_sum.weight) + ", appareil " + device);
+    cloud_conflict_detected.emit(cloud_sum, local_sum, device);
+    return true;
+}
+
+bool PlayGamesManager::has_pending_conflict() const {
+    return _awaiting_choice && !_peeked_cloud_json.empty();
+}
+
+Json PlayGamesManager::pending_conflict() const {
+    if (!has_pending_conflict()) return Json::object();
+    Json copy = _parse_dict(_peeked_cloud_json);
+    if (copy.empty()) return Json::object();
+    return {{"cloud", save_.summarize_save(copy).to_json()},
+            {"local", _local_summary().to_json()},
+            {"device", _peeked_device}};
+}
+
+void PlayGamesManager::apply_peeked_cloud() {
+    if (_peeked_cloud_json.empty()) {
+        _log("Aucune copie cloud en attente de choix");
+        cloud_load_completed_signal.emit(false);
+        return;
+    }
+    _log("Choix du joueur : garder la copie cloud");
+    const bool ok = _apply_cloud_json(_peeked_cloud_json, true);
+    if (ok) {
+        _awaiting_choice = false;
+        _peeked_cloud_json.clear();
+        _peeked_device.clear();
+        _allow_regression = false;
+    } else {
+        _log("Copie cloud non appliquée : le choix reste en attente");
+    }
+    cloud_load_completed_signal.emit(ok);
+}
+
+void PlayGamesManager::keep_local_over_cloud() {
+    _log("Choix du joueur : garder cet appareil");
+    _keep_local_wait(services_.clock().ticks_msec());
+}
+
+void PlayGamesManager::_keep_local_wait(uint64_t since_ms) {
+    if (_adopting()) {
+        // The save's account is being replaced: sending it now would carry the wrong one.
+        if (services_.clock().ticks_msec() - since_ms >= ADOPT_WAIT_MAX * 1000.0) {
+            _log("Bascule de compte toujours en cours : envoi annulé, le choix reste en attente");
+            cloud_save_completed.emit(false);
+            return;
+        }
+        _after(0.5, [this, since_ms] { _keep_local_wait(since_ms); });
+        return;
+    }
+    if (!_peeked_cloud_json.empty() &&
+        !_write_exact(CLOUD_BACKUP_BEFORE_OVERWRITE, _peeked_cloud_json)) {
+        _log("Sauvegarde de la copie cloud impossible : envoi annulé, le choix reste en attente");
+        cloud_save_completed.emit(false);
+        return;
+    }
+    _awaiting_choice = false;
+    _peeked_cloud_json.clear();
+    _peeked_device.clear();
+    _allow_regression = true;
+    save_to_cloud();
+}
+
+// ---- Applying a cloud copy
+
+bool PlayGamesManager::_apply_cloud_json(const std::string& text, bool backup) {
+    if (save_.speedrun_active) {
+        _log("Speedrun en cours : copie cloud non appliquée");
+        return false;
+    }
+    Json copy = _parse_dict(text);
+    if (copy.empty()) {
+        _log("Contenu cloud illisible (" + std::to_string(text.size()) +
+             " caractères) : save locale conservée");
+        return false;
+    }
+    DataDir& data = services_.data();
+    if (backup) {
+        save_.save_data();
+        if (auto current = data.read(save_.SAVE_PATH)) {
+            if (!_write_exact(BACKUP_BEFORE_CLOUD, *current)) {
+                _log("Sauvegarde locale impossible : copie cloud non appliquée");
+                return false;
+            }
+            _log("Save locale sauvegardée dans " + std::string(BACKUP_BEFORE_CLOUD));
+        }
+    }
+    auto back = save_._atomic_write(save_.SAVE_PATH, text, true) ? data.read(save_.SAVE_PATH)
+                                                                 : std::nullopt;
+    if (!back || *back != text) {
+        _log("Écriture de la save cloud impossible : save locale conservée");
+        return false;
+    }
+    save_.load_data();
+    if (save_.has_run_save()) {
+        _log("Partie en cours de la save remplacée abandonnée");
+        save_.clear_run_save();
+    }
+    _restore_pvp_tier();
+    if (!save_.cloud_synced) {
+        save_.cloud_synced = true;
+        save_.save_data();
+    }
+    SaveSummary sum = save_.summarize_save(copy);
+    known_cloud_weight = sum.weight;
+    _last_uploaded_hash = _content_hash(copy);
+    _cloud_checked = true;
+    _log("Save cloud appliquée (weight=" + std::to_string(sum.weight) + ")");
+    return true;
+}
+
+void PlayGamesManager::_restore_pvp_tier() {
+    Firebase* fb = _firebase();
+    const bool signed_in = fb && fb->is_authenticated;
+    if (signed_in && !save_.player_name.empty()) fb->player_name = save_.player_name;
+    bool switching = false;
+    if (signed_in) {
+        switching = fb->reconcile_identity_with_save();
+        save_.save_data();
+    }
+    // A league tier (1 to 47) is kept as it is: it is not a run tier.
+    save_.cloud_pvp_tier = std::clamp<int64_t>(save_.cloud_pvp_tier, 1, Firebase::PVP_MAX_TIER);
+    if (switching || save_.cloud_pvp_tier <= 1) return;
+    if (signed_in && save_.cloud_pvp_tier > fb->pvp_tier) {
+        fb->pvp_tier = save_.cloud_pvp_tier;
+        fb->_update_profile();
+        _log("Palier de ligue " + std::to_string(fb->pvp_tier) + " restauré depuis la save");
+    }
+}
+
+}  // namespace velk
