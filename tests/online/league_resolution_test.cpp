@@ -338,6 +338,94 @@ TEST_F(LeagueResolutionTest, TheYesterdayRecordBelongsToTheProfileThatWasPaid) {
     EXPECT_TRUE(json_bool(d.save().yesterday_pool_data, "seen"));
 }
 
+// A cloud copy brought another account and its own league result: once the device has switched
+// to that account, the result held is the save's, never the account left's.
+TEST_F(LeagueResolutionTest, AfterAnAccountSwitchTheYesterdayRecordIsTheSaves) {
+    LeagueDevice& d = device();
+    resolved_pool(d, "left", {row(d.fb().user_id, 1, 25, true)});
+    d.fb().check_yesterday_pool();
+    ASSERT_TRUE(pump([&] { return !d.rewards.empty(); }));
+    ASSERT_EQ(d.fb().yesterday_rank, 1);
+
+    struct Case {
+        std::string name;
+        Json record;  // the restored save's
+        bool held;
+        int64_t rank;
+        bool seen;
+    };
+    const Json other_row = {{"user_id", "other"}, {"player_name", "p_other"}, {"max_level", 40.0},
+                            {"rank", 3.0},        {"endergy_reward", 10.0},   {"promoted", false}};
+    const Case cases[] = {
+        {"unseen", {{"results", {other_row}}, {"rank", 3.0}, {"endergy", 100.0},
+                    {"endergy_pct", 10.0}, {"promoted", false}, {"tier", 4.0}, {"seen", false}},
+         true, 3, false},
+        {"none", Json::object(), false, 0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string left = d.fb().user_id;
+        SeededAccount next = seed_account();
+        put_document("players/" + next.uid, Json::object());
+        d.save().yesterday_pool_data = c.record;
+        d.save().firebase_user_id = next.uid;
+        d.save().firebase_refresh_token = next.refresh_token;
+        std::vector<std::string> switched;
+        ScopedConnection listening = d.fb().identity_changed.connect(
+            [&](std::string, std::string now_id) { switched.push_back(now_id); });
+        ASSERT_TRUE(d.fb().reconcile_identity_with_save()) << c.name;
+        ASSERT_TRUE(pump([&] { return !d.fb()._adopting && d.fb()._profile_loaded_ok; }))
+            << c.name;
+        EXPECT_EQ(switched, std::vector<std::string>{next.uid}) << c.name;
+        EXPECT_NE(d.fb().user_id, left) << c.name;
+        EXPECT_EQ(d.fb().has_yesterday_data, c.held) << c.name;
+        EXPECT_EQ(d.fb().yesterday_rank, c.rank) << c.name;
+        EXPECT_EQ(d.fb().yesterday_seen, c.seen) << c.name;
+        if (c.held) {
+            EXPECT_EQ(d.fb().yesterday_tier, 4) << c.name;
+            EXPECT_EQ(d.fb().yesterday_endergy, 100.0) << c.name;
+            ASSERT_EQ(d.fb().yesterday_results.size(), 1u) << c.name;
+            EXPECT_EQ(d.fb().yesterday_results[0]["user_id"], "other") << c.name;
+            // The hub's acknowledgement stores it back into the save it came from.
+            d.fb().mark_yesterday_seen();
+            EXPECT_TRUE(json_bool(d.save().yesterday_pool_data, "seen")) << c.name;
+        }
+    }
+}
+
+// The switch waits at most 10 seconds for a pool check; one still answering afterwards belongs
+// to the account left and leaves the new account's pool alone.
+TEST_F(LeagueResolutionTest, ACheckOfTheAccountLeftAnsweringAfterTheSwitchChangesNothing) {
+    LeagueDevice& d = device();
+    put_pool("old", {{"resolved", bool_value(true)}}, YESTERDAY);
+    d.fb().current_pool_id = "old";
+    // The results are gone, but the answer comes only after the switch.
+    server.add_fault({"/pools/old/results/rankings", "GET", 404, 3.0, false, 1});
+    d.fb().check_yesterday_pool();
+    for (int i = 0; i < 5000 && server.count_requests("GET", "/results/rankings") == 0; ++i) {
+        d.tree.step(0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(server.count_requests("GET", "/results/rankings"), 1u);
+
+    SeededAccount next = seed_account();
+    put_document("players/" + next.uid, Json::object());
+    d.save().firebase_user_id = next.uid;
+    d.save().firebase_refresh_token = next.refresh_token;
+    ASSERT_TRUE(d.fb().reconcile_identity_with_save());
+    for (int i = 0; i < 22; ++i) {  // the adoption's waits for the check, 0.5 s each
+        d.clock().advance(0.5);
+        d.tree.step(0.5);
+    }
+    ASSERT_TRUE(pump([&] { return !d.fb()._adopting && d.fb()._profile_loaded_ok; }));
+    ASSERT_EQ(d.fb().user_id, next.uid);
+    ASSERT_TRUE(d.capture->contains("Résultats introuvables"));  // the old check's answer came
+    // The new account joined today's pool once, and the old answer did not make it leave it.
+    EXPECT_EQ(server.count_requests("POST", "documents:runQuery"), 1u);
+    ASSERT_FALSE(d.fb().current_pool_id.empty());
+    EXPECT_NE(d.fb().current_pool_id, "old");
+    EXPECT_FALSE(d.fb()._resolving_yesterday);
+}
+
 TEST_F(LeagueResolutionTest, ASwitchOfProfileDuringTheResultsReadPaysNothingUntilItsReturn) {
     LeagueDevice& d = device();
     resolved_pool(d, "slow", {row(d.fb().user_id, 1, 25, true)});
