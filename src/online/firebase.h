@@ -1,8 +1,9 @@
 #pragma once
 // The backend client `Firebase`: the anonymous account and its token, the requests of the
-// document store and the cloud functions, the player's profile document and the last-stand
-// ranking. Everything runs on the main thread: answers arrive from the HTTP client's poll and
-// waits are scene-tree timers that run while the game is paused.
+// document store and the cloud functions, the player's profile document, the account that
+// follows the save, the daily league and the rankings. Everything runs on the main thread:
+// answers arrive from the HTTP client's poll and waits are scene-tree timers that run while the
+// game is paused.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -357,9 +357,17 @@ TEST_F(LeagueResolutionTest, AfterAnAccountSwitchTheYesterdayRecordIsTheSaves) {
     const Json other_row = {{"user_id", "other"}, {"player_name", "p_other"}, {"max_level", 40.0},
                             {"rank", 3.0},        {"endergy_reward", 10.0},   {"promoted", false}};
     const Case cases[] = {
-        {"unseen", {{"results", {other_row}}, {"rank", 3.0}, {"endergy", 100.0},
-                    {"endergy_pct", 10.0}, {"promoted", false}, {"tier", 4.0}, {"seen", false}},
-         true, 3, false},
+        {"unseen",
+         {{"results", {other_row}},
+          {"rank", 3.0},
+          {"endergy", 100.0},
+          {"endergy_pct", 10.0},
+          {"promoted", false},
+          {"tier", 4.0},
+          {"seen", false}},
+         true,
+         3,
+         false},
         {"none", Json::object(), false, 0, true},
     };
     for (const Case& c : cases) {
@@ -373,8 +381,7 @@ TEST_F(LeagueResolutionTest, AfterAnAccountSwitchTheYesterdayRecordIsTheSaves) {
         ScopedConnection listening = d.fb().identity_changed.connect(
             [&](std::string, std::string now_id) { switched.push_back(now_id); });
         ASSERT_TRUE(d.fb().reconcile_identity_with_save()) << c.name;
-        ASSERT_TRUE(pump([&] { return !d.fb()._adopting && d.fb()._profile_loaded_ok; }))
-            << c.name;
+        ASSERT_TRUE(pump([&] { return !d.fb()._adopting && d.fb()._profile_loaded_ok; })) << c.name;
         EXPECT_EQ(switched, std::vector<std::string>{next.uid}) << c.name;
         EXPECT_NE(d.fb().user_id, left) << c.name;
         EXPECT_EQ(d.fb().has_yesterday_data, c.held) << c.name;
