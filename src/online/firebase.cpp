@@ -16,6 +16,7 @@ Firebase::Firebase(Services& services)
 
 Firebase::Firebase(Services& services, OnlineSettings settings)
     : services_(services), save_(services.get<SaveManager>()), settings_(std::move(settings)) {
+    _load_yesterday_data();
     if (!settings_.enabled()) {
         _log("en ligne désactivé: le jeu reste hors ligne");
         _emit_profile_ready_once(false);
@@ -24,6 +25,7 @@ Firebase::Firebase(Services& services, OnlineSettings settings)
     http_ = &shared_http_client(services_);
     _auth_http.bind(http_, [this](const HttpResponse& r) { _on_auth_completed(r); });
     _profile_http.bind(http_, [this](const HttpResponse& r) { _on_profile_loaded(r); });
+    _start_league();
     _sign_in_anonymous();
 }
 

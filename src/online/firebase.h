@@ -1,8 +1,9 @@
 #pragma once
 // The backend client `Firebase`: the anonymous account and its token, the requests of the
-// document store and the cloud functions, the player's profile document and the last-stand
-// ranking. Everything runs on the main thread: answers arrive from the HTTP client's poll and
-// waits are scene-tree timers that run while the game is paused.
+// document store and the cloud functions, the player's profile document, the account that
+// follows the save, the daily league and the rankings. Everything runs on the main thread:
+// answers arrive from the HTTP client's poll and waits are scene-tree timers that run while the
+// game is paused.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,8 @@
 #include "engine/net/http_client.h"
 #include "engine/signal.h"
 #include "online/http_channel.h"
+#include "online/league_seams.h"
+#include "online/league_tiers.h"
 #include "online/online_settings.h"
 #include "online/ranking_entry.h"
 #include "profile/profile_seams.h"
@@ -168,6 +171,61 @@ public:
     int64_t _cached_global_total = 0;
     Json _cached_global_my_entry = Json::object();
 
+    // ---- League: tiers, pools, rankings, resolution and run scores
+    // A `PoolResultEntry` is a JSON object: user_id, player_name, max_level, rank,
+    // endergy_reward, promoted.
+    static constexpr int64_t POOL_CAPACITY = 100;
+    static constexpr double RESULTS_REREAD_S = 8.0;
+    static constexpr double SUBMIT_RETRY_S = 3.0;
+    static constexpr int SUBMIT_MAX_RETRIES = 10;
+    static int64_t get_tier_group(int64_t tier) { return league::get_tier_group(tier); }
+    static int64_t get_pool_group(int64_t tier) { return league::get_pool_group(tier); }
+    static int64_t _promotion_count(int64_t n) { return league::promotion_count(n); }
+    static int64_t rank_tier(int64_t rank, int64_t n) { return league::rank_tier(rank, n); }
+    static int64_t tier_reward_pct(int64_t band) { return league::tier_reward_pct(band); }
+    static std::string tier_section(int64_t band) {
+        return std::string(league::tier_section(band));
+    }
+    std::string get_tier_name(int64_t tier) const;
+    std::string _get_today_utc() const;
+
+    // (rankings, the player's score id, pool size: 0 without a pool, -1 when a creation failed)
+    Signal<std::vector<RankingEntry>, std::string, int64_t> pool_rankings_received;
+    // (rankings, the player's score id, entries of the day)
+    Signal<std::vector<RankingEntry>, std::string, int64_t> global_rankings_received;
+    // (results, my rank, endergy paid, promoted, the tier held in that pool)
+    Signal<Json, int64_t, int64_t, bool, int64_t> rewards_received;
+
+    bool _join_pool_write_score = true;
+    bool _resolving_mode_asc = false;
+    uint64_t _last_global_fetch_ms = 0;
+
+    void join_pool(bool write_score = true);
+    void _on_pool_response(const HttpResponse& response);
+    void _create_pool();
+    void _write_score_to_pool(double level);
+    Json _get_build_data() const;
+    void _increment_pool_count_from_server();
+    void _increment_pool_count_legacy(const std::string& pool_id);
+    void _increment_pool_count(const std::string& pool_id, int64_t count);
+    void _cleanup_ghost_entry();
+    void _delete_ghost_score(const std::string& pool_id, const std::string& old_id);
+
+    void fetch_current_pool_rankings();
+    void _cache_and_emit_rankings(std::vector<RankingEntry> rankings, int64_t total);
+    void _on_score_sent(const HttpResponse& response);
+    void _update_score(double level);
+    void update_player_name_in_all_pools();
+
+    void check_yesterday_pool();
+    void mark_yesterday_seen();
+    void _save_yesterday_data();
+    void _load_yesterday_data();
+
+    void submit_run_score();
+    void _write_global_ranking(double score);
+    void fetch_global_rankings();
+
     // ---- Identity that follows the save (firebase_identity.cpp)
     static constexpr bool IDENTITY_FROM_CLOUD = true;
     static constexpr std::array<double, 3> IDENTITY_RETRY_S = {10.0, 30.0, 60.0};
@@ -236,6 +294,36 @@ private:
     void _adopt_probe(const std::shared_ptr<Adoption>& a);
     void _adopt_failed(const std::shared_ptr<Adoption>& a, int code);
     void _adopt_take(const std::shared_ptr<Adoption>& a, const Json& answer);
+
+    // League internals.
+    struct PoolRead;
+    struct GlobalRead;
+    struct PoolCheck;
+    void _start_league();
+    // A document POST on a long-lived channel; false (and `error`) when it did not start.
+    bool _channel_post(HttpChannel& channel, const std::string& path, const Json& body,
+                       std::string* error);
+    bool _has_valid_pool() const;
+    void _pool_check_done(const std::shared_ptr<PoolRead>& read);
+    void _finish_pool_read(const std::shared_ptr<PoolRead>& read);
+    bool _check_is_current(const PoolCheck& check) const;
+    void _end_check(const PoolCheck& check);
+    void _abandon_pool(const PoolCheck& check);
+    void _resolve_pool(const PoolCheck& check);
+    void _write_results_and_resolve(const PoolCheck& check, Json entries);
+    void _mark_pool_resolved(const std::string& pool_id);
+    void _read_results(const PoolCheck& check);
+    void _apply_my_rewards(const PoolCheck& check, const Json& results, bool client_written);
+    void _grant_pvp_eternals();
+    void _reset_yesterday_fields();
+    void _sync_global_ranking(double score, const std::string& today, bool allow_update);
+    void _patch_global_ranking(double score, const std::string& today);
+    void _delete_then_create_global_ranking(double score, const std::string& today);
+    void _create_global_ranking(double score, const std::string& today);
+    void _global_check_done(const std::shared_ptr<GlobalRead>& read);
+    bool _is_proven_previous_account(const std::string& id) const;
+    uint64_t _check_serial = 0;
+    bool _yesterday_is_asc = false;
 
     struct LsRead;
     void _ls_check_done(const std::shared_ptr<LsRead>& read);

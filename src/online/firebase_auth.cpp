@@ -233,6 +233,8 @@ void Firebase::_reset_online_state() {
     _pool_join_pending = false;
     _pool_score_exists = false;
     _resolving_yesterday = false;
+    // A pool check still answering belongs to the state being left: it pays nothing now.
+    ++_check_serial;
 
     _cached_pool_rankings.clear();
     _cached_pool_rankings_ready = false;

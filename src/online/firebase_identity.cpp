@@ -195,6 +195,9 @@ void Firebase::_adopt_take(const std::shared_ptr<Adoption>& a, const Json& answe
         _save_auth();
         _stamp_identity();
 
+        // The reset above emptied the held league result; the save's record is the one the
+        // hub shows from now on (a cloud copy may have brought another one).
+        _load_yesterday_data();
         pvp_tier = std::clamp<int64_t>(save_.cloud_pvp_tier, 1, PVP_MAX_TIER);
         if (!save_.player_name.empty()) player_name = save_.player_name;
 

@@ -141,7 +141,12 @@ void Firebase::_on_profile_loaded(const HttpResponse& r) {
             save_.save_data();
         }
         _log("profil chargé: palier " + std::to_string(pvp_tier) + ", nom " + player_name);
+        if (auto* ach = services_.find<LeagueAchievements>()) {
+            ach->on_pvp_tier(pvp_tier, false);
+            if (!current_pool_id.empty()) ach->on_pool_joined(false);
+        }
         _emit_profile_ready_once(true);
+        check_yesterday_pool();
         return;
     }
 

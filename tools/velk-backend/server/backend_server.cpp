@@ -297,7 +297,13 @@ void BackendServer::install_routes() {
         if (!body) return send(res, error_reply(400, "corps JSON attendu"));
         if (req.method == "POST")
             return send(res, store_.create(*uid, doc, form_value(*form, "documentId"), *body));
-        if (req.method == "PATCH") return send(res, store_.update(*uid, doc, mask, *body));
+        if (req.method == "PATCH") {
+            // The write precondition of renames: a missing document stays missing.
+            if (form_value(*form, "currentDocument.exists") == "true" &&
+                !store_.document(join_path(doc)))
+                return send(res, error_reply(404, "document introuvable: " + join_path(doc)));
+            return send(res, store_.update(*uid, doc, mask, *body));
+        }
         return send(res, error_reply(405, "méthode non prise en charge"));
     };
     http_->Get(".*", handler);

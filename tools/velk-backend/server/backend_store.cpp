@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "engine/clock.h"
+#include "velk-backend/server/league_rules.h"
 
 namespace velk::backend {
 
@@ -331,6 +335,8 @@ Reply BackendStore::create(const std::string& uid, const std::vector<std::string
     if (!may_write(uid, path)) return error_reply(403, "écriture refusée: " + join_path(path));
     std::string key = join_path(path);
     if (documents_.count(key)) return error_reply(409, "le document existe déjà: " + key);
+    if (auto refused = refuse_league_create(*this, uid, path, *fields, today_utc()))
+        return *refused;
     Json doc = store_document(key, *fields);
     persist();
     return {200, doc};
@@ -343,6 +349,7 @@ Reply BackendStore::update(const std::string& uid, const std::vector<std::string
     if (!fields || !fields->is_object()) return error_reply(400, "\"fields\" attendu");
     if (!may_write(uid, segments))
         return error_reply(403, "écriture refusée: " + join_path(segments));
+    if (auto refused = refuse_league_update(*this, segments, mask, *fields)) return *refused;
     std::string key = join_path(segments);
     Json merged = Json::object();
     if (auto old = documents_.find(key); old != documents_.end() && !mask.empty())
@@ -366,7 +373,8 @@ Reply BackendStore::update(const std::string& uid, const std::vector<std::string
 
 Reply BackendStore::remove(const std::string& uid, const std::vector<std::string>& segments) {
     if (!is_document_path(segments)) return error_reply(400, "chemin de document invalide");
-    if (!may_write(uid, segments))
+    if ((!may_write(uid, segments) && !is_merged_account_score(*this, uid, segments)) ||
+        is_results_path(segments))
         return error_reply(403, "écriture refusée: " + join_path(segments));
     std::string key = join_path(segments);
     if (!documents_.erase(key)) return error_reply(404, "document introuvable: " + key);
@@ -479,6 +487,7 @@ Reply BackendStore::commit(const std::string& uid, const Json& body) {
         for (auto& f : *ft)
             if (json_str(f, "fieldPath").empty() || !typed_number(f.value("increment", Json())))
                 return error_reply(400, "seul increment d'un nombre est pris en charge");
+        if (auto refused = refuse_league_transform(segments, *ft)) return *refused;
         planned.emplace_back(path, ft);
     }
     Json results = Json::array();
@@ -507,6 +516,11 @@ Reply BackendStore::commit(const std::string& uid, const Json& body) {
     }
     persist();
     return {200, {{"writeResults", results}, {"commitTime", now_iso()}}};
+}
+
+std::string BackendStore::today_utc() const {
+    double now = clock_ ? clock_() : static_cast<double>(std::time(nullptr));
+    return date_key_from_unix(static_cast<int64_t>(std::floor(now)));
 }
 
 std::string BackendStore::claim_store_key(const std::string& uid) {

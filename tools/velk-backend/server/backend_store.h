@@ -2,6 +2,7 @@
 // The local backend's state and rules, without HTTP: anonymous accounts with their tokens, the
 // document store (typed fields, reads, creates, masked updates, deletes, paged lists, structured
 // queries, counts, increments) and the store-key claims. Not thread-safe: the server locks it.
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -57,6 +58,9 @@ public:
     std::optional<Json> document(const std::string& path) const;
     // Puts a document in place as a test fixture would, bypassing the rules.
     void put_document(const std::string& path, const Json& fields);
+    // The UTC day of the league rules, from the system clock unless a test sets one (unix s).
+    void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
+    std::string today_utc() const;
 
 private:
     bool may_write(const std::string& uid, const std::vector<std::string>& segments) const;
@@ -76,6 +80,7 @@ private:
     std::map<std::string, std::string> id_tokens_;       // id token -> account
     std::map<std::string, Json> documents_;              // path -> document
     std::map<std::string, std::string> store_keys_;      // account -> claimed key
+    std::function<double()> clock_;
 };
 
 // Path helpers shared with the server.

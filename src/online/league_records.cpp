@@ -1,0 +1,57 @@
+#include "online/league_records.h"
+
+#include "online/store_values.h"
+
+namespace velk::league {
+
+Json body_json(const HttpResponse& response) {
+    auto parsed = parse_json(response.body);
+    return parsed ? *parsed.value : Json();
+}
+
+RankingEntry pool_score_entry(const Json& document) {
+    Json fields = store::fields_of(document);
+    RankingEntry e;
+    e.user_id = store::read_string(fields, "user_id");
+    if (e.user_id.empty()) e.user_id = store::document_id(document);
+    e.player_name = store::read_string(fields, "player_name", "?");
+    e.max_level = store::score_of(fields);
+    return e;
+}
+
+Json result_entry(const RankingEntry& row, int64_t endergy_reward, bool promoted) {
+    return {{"user_id", row.user_id},           {"player_name", row.player_name},
+            {"max_level", row.max_level},       {"rank", row.rank},
+            {"endergy_reward", endergy_reward}, {"promoted", promoted}};
+}
+
+Json result_map_value(const Json& e) {
+    return store::map_value(
+        {{"user_id", store::string_value(json_str(e, "user_id"))},
+         {"player_name", store::string_value(json_str(e, "player_name"))},
+         {"max_level", store::score_field(json_num(e, "max_level"))},
+         {"rank", store::integer_value(json_int(e, "rank"))},
+         {"endergy_reward", store::integer_value(json_int(e, "endergy_reward"))},
+         {"promoted", store::bool_value(json_bool(e, "promoted"))}});
+}
+
+Json result_from_map(const Json& f) {
+    RankingEntry row;
+    row.user_id = store::read_string(f, "user_id");
+    row.player_name = store::read_string(f, "player_name", "?");
+    row.max_level = store::score_of(f);
+    row.rank = store::read_integer(f, "rank");
+    return result_entry(row, store::read_integer(f, "endergy_reward"),
+                        store::read_bool(f, "promoted"));
+}
+
+Json normalized_result(const Json& e) {
+    RankingEntry row;
+    row.user_id = json_str(e, "user_id");
+    row.player_name = json_str(e, "player_name", "?");
+    row.max_level = json_num(e, "max_level");
+    row.rank = json_int(e, "rank");
+    return result_entry(row, json_int(e, "endergy_reward"), json_bool(e, "promoted"));
+}
+
+}  // namespace velk::league

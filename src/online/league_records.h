@@ -1,0 +1,26 @@
+#pragma once
+// The league's records as they come off the wire: pool score rows and the rows of a resolved
+// pool (`PoolResultEntry`, a JSON object), in their typed-field and plain forms.
+#include <string>
+
+#include "engine/json.h"
+#include "engine/net/http_client.h"
+#include "online/ranking_entry.h"
+
+namespace velk::league {
+
+// The answer's body parsed as JSON, or null when it does not parse.
+Json body_json(const HttpResponse& response);
+
+// A row of a pool's score document: `user_id` from the field, else the document id.
+RankingEntry pool_score_entry(const Json& document);
+
+// One resolved row, plain: {user_id, player_name, max_level, rank, endergy_reward, promoted}.
+Json result_entry(const RankingEntry& row, int64_t endergy_reward, bool promoted);
+// The row's typed map for the results document, and back (defaults of missing fields).
+Json result_map_value(const Json& entry);
+Json result_from_map(const Json& fields);
+// A plain row with every member present and of its type (rows read back from the save).
+Json normalized_result(const Json& entry);
+
+}  // namespace velk::league
