@@ -29,7 +29,7 @@ struct FakeArcMeta : RunArcMeta {
     }
 };
 
-struct FakeAchievements : AchievementEvents {
+struct FakeBossAchievements : AchievementEvents {
     std::vector<std::string> bosses;
     std::vector<int64_t> hells;
     bool on_boss_defeated(const std::string& name) override {
@@ -44,7 +44,7 @@ struct FakeAchievements : AchievementEvents {
 
 struct ArcRig : CombatRig {
     FakeArcMeta arc;
-    FakeAchievements achievements;
+    FakeBossAchievements achievements;
     TestEndergyTable endergy;
 
     ArcRig() {
