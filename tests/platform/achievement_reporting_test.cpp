@@ -2,6 +2,7 @@
 // stand-ins, with scripted answers and the clock stepped by the test.
 #include <gtest/gtest.h>
 
+#include "online/firebase.h"
 #include "platform/achievement_fixture.h"
 
 namespace velk::test {
@@ -245,6 +246,24 @@ TEST(AchievementCatchUp, RunsAfterASuccessfulCloudLoadOnly) {
     EXPECT_TRUE(d.save().achievements_unlocked.empty());
     d.pgm().cloud_load_completed_signal.emit(true);
     EXPECT_EQ(d.save().achievements_unlocked, Ids{"boss_particule_alpha"});
+}
+
+TEST(AchievementCatchUp, TheLoadedOnlineProfileUnlocksItsLeaguesWithoutBanners) {
+    Platform platform = Platform::for_tests();
+    SceneTree tree;
+    Services services(platform, &tree);
+    FakeSummaryRules rules;
+    services.add_ref<SaveSummaryRules>(rules);
+    services.emplace<SaveManager>(services).simulations_completed = 1;
+    auto& fb = services.emplace<Firebase>(services, OnlineSettings{});  // offline
+    services.emplace<PlayGamesManager>(services, nullptr);
+    services.emplace<Achievements>(services, nullptr);
+    fb.pvp_tier = 7;
+    fb.current_pool_id = "pool-today";
+    fb.profile_ready.emit(true);
+    EXPECT_EQ(services.get<SaveManager>().achievements_unlocked,
+              (Ids{"league_subatomic", "league_atomic", "league_molecular"}));
+    services.clear();
 }
 
 TEST(AchievementStatus, DeveloperStatusListsEveryEntry) {
