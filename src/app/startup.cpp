@@ -1,6 +1,8 @@
 #include "app/app.h"
 #include "online/firebase.h"
+#include "platform/achievements.h"
 #include "platform/play_games_manager.h"
+#include "platform/promo_banner.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
@@ -41,6 +43,11 @@ void create_services(Services& services) {
     services.emplace<EndergyEconomy>(
         save, pages, services.log(),
         EndergyPurchaseHooks{{}, [&game] { game.update_derived_stats(); }});
+
+    // Platform services: Achievements after PlayGamesManager, whose achievements bridge it asks
+    // for at its start; then the banner feed.
+    services.add_ref<AchievementEvents>(services.emplace<Achievements>(services));
+    services.emplace<PromoBanner>(services);
 }
 
 void register_scenes(SceneTree& tree, Services&) {
