@@ -1,0 +1,77 @@
+#include "platform/dev_icloud_store.h"
+
+namespace velk {
+
+Json DevICloudStore::get_all_key_values() {
+    auto text = folder_.read(STORE_FILE);
+    if (!text) return Json::object();
+    auto parsed = parse_json(*text);
+    return parsed && parsed.value->is_object() ? *parsed.value : Json::object();
+}
+
+void DevICloudStore::write_all(const Json& all) {
+    WriteOptions opts;
+    opts.owner_only = true;  // it holds a copy of the save, refresh token included
+    folder_.write(STORE_FILE, to_json_text(all), opts);
+}
+
+Json DevICloudStore::get_key_value(const std::string& key) {
+    const Json all = get_all_key_values();
+    const Json* v = json_find(all, key);
+    return v ? *v : Json();
+}
+
+std::vector<std::string> DevICloudStore::set_key_values(const Json& values) {
+    std::vector<std::string> refused;
+    Json all = get_all_key_values();
+    if (values.is_object())
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const Json& v = it.value();
+            if (v.is_string() || v.is_number() || v.is_boolean())
+                all[it.key()] = v;
+            else
+                refused.push_back(it.key());
+        }
+    write_all(all);
+    return refused;
+}
+
+Json DevICloudStore::pop_pending_event() {
+    if (events_.empty()) return Json();
+    Json e = std::move(events_.front());
+    events_.pop_front();
+    return e;
+}
+
+std::string DevICloudStore::error_text(int code) const {
+    return code == 0             ? "OK"
+           : code == SYNC_FAILED ? "échec simulé"
+                                 : "erreur " + std::to_string(code);
+}
+
+int DevICloudStore::remove_key(const std::string& key) {
+    Json all = get_all_key_values();
+    all.erase(key);
+    write_all(all);
+    return 0;
+}
+
+void DevICloudStore::clear() {
+    write_all(Json::object());
+}
+
+void DevICloudStore::remote_write(const std::string& key, const Json& value,
+                                  const std::string& reason) {
+    Json all = get_all_key_values();
+    all[key] = value;
+    write_all(all);
+    events_.push_back(
+        {{"type", "key_value_changed"}, {"reason", reason}, {"changed_values", {{key, value}}}});
+}
+
+void DevICloudStore::push_event(const std::string& reason) {
+    events_.push_back(
+        {{"type", "key_value_changed"}, {"reason", reason}, {"changed_values", Json::object()}});
+}
+
+}  // namespace velk
