@@ -302,6 +302,33 @@ TEST_F(BannerSite, AFetchedFeedPrunesTheImageCache) {
     EXPECT_EQ(*parse_json(*files().read("banners/index.json")).value, Json::object());
 }
 
+TEST_F(BannerSite, DeveloperOperationsShowTestBannersWithoutRequests) {
+    PromoBanner& p = start();
+    p.set_local_test_banner();
+    ASSERT_EQ(p.count(), 2);
+    EXPECT_EQ(p.current().id, "dev_test_local") << "test banners start on the first";
+    EXPECT_TRUE(p.is_available());
+    ASSERT_NE(p.get_texture(), nullptr);
+    EXPECT_EQ(p.get_texture()->image.width, 1080);
+    EXPECT_EQ(p.get_texture()->image.height, 135);
+    EXPECT_EQ(p.get_texture()->image.at(0, 0), Color::from_rgba8(0xfe, 0xd1, 0x32));
+    EXPECT_EQ(p.get_link(), "https://velk.invalid/game");
+    p.advance_time(5.0);
+    EXPECT_EQ(p.current().id, "dev_test_local_ja");
+    EXPECT_EQ(p.get_text().size(), 63u * 3) << "63 Japanese characters, none clipped";
+    EXPECT_EQ(server.count_requests("", ""), 0u);
+
+    EXPECT_EQ(p.dev_show_file_banner(), "[Banner] Image de test absente : déposer banner_test.png");
+    files().write("banner_test.png", "not a picture");
+    EXPECT_EQ(
+        p.dev_show_file_banner().rfind("[Banner] Image de test illisible : banner_test.png", 0),
+        0u);
+    files().write("banner_test.png", encode_image(filled(32, 32), "png"));
+    EXPECT_EQ(p.dev_show_file_banner(), "");
+    EXPECT_EQ(p.current().id, "dev_test_file");
+    EXPECT_NE(p.get_texture(), nullptr);
+}
+
 // ---- The image checks
 
 TEST(BannerImages, SizeAndFormatChecks) {
