@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/play_games_manager.h"
+
 namespace velk {
 
 std::unique_ptr<Platform> make_desktop_platform(const AppOptions& opts, const char* argv0,
@@ -47,6 +49,9 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
     services_ = std::make_unique<Services>(*platform_, &tree_);
     create_media_services(*services_, opts_.headless);
     create_services(*services_);
+    if (auto* cloud = services_->find<PlayGamesManager>())
+        cloud->follow_app_events(services_->get<Display>().paused_changed,
+                                 services_->get<Display>().focus_changed);
     register_scenes(tree_, *services_);
 }
 

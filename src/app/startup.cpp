@@ -6,6 +6,7 @@
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
+#include "rules/meta_rules.h"
 #include "text/tr.h"
 
 namespace velk {
@@ -19,6 +20,17 @@ public:
 
 private:
     const Tr& tr_;
+};
+
+// The permanent-progress rules tell the player's own ranking rows apart by the backend account.
+class FirebaseAccount : public MetaAccountHooks {
+public:
+    explicit FirebaseAccount(const Firebase& firebase) : firebase_(firebase) {}
+    std::string user_id() const override { return firebase_.user_id; }
+    std::string player_name() const override { return firebase_.player_name; }
+
+private:
+    const Firebase& firebase_;
 };
 }  // namespace
 
@@ -43,6 +55,12 @@ void create_services(Services& services) {
     services.emplace<EndergyEconomy>(
         save, pages, services.log(),
         EndergyPurchaseHooks{{}, [&game] { game.update_derived_stats(); }});
+
+    // ---- The permanent-progress rules: metacoins, quests, passive endergy, the absolute tree,
+    // the storyteller and the singularity names. They answer the run rules through their seams
+    // from here on; the backend account tells them which ranking rows are the player's.
+    services.add<MetaAccountHooks>(std::make_unique<FirebaseAccount>(services.get<Firebase>()));
+    services.emplace<MetaRules>(services);
 
     // Platform services: Achievements after PlayGamesManager, whose achievements bridge it asks
     // for at its start; then the banner feed.

@@ -30,6 +30,22 @@ void PlayGamesManager::on_app_paused(bool paused) {
     auto_save_to_cloud(true);
 }
 
+void PlayGamesManager::follow_app_events(Signal<bool>& paused_changed,
+                                         Signal<bool>& focus_changed) {
+    paused_changed.connect(lifetime_, [this](bool paused) {
+        if (paused)
+            on_app_paused(true);
+        else
+            on_app_resumed();
+    });
+    focus_changed.connect(lifetime_, [this](bool focused) {
+        if (focused)
+            on_app_resumed();
+        else
+            on_app_paused(false);
+    });
+}
+
 void PlayGamesManager::on_app_resumed() {
     if (platform == CloudPlatform::IOS) return _ios_resumed();
     if (!startup_check_done || _busy || !is_authenticated) return;

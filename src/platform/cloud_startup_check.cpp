@@ -32,6 +32,9 @@ std::string PlayGamesManager::compare_saves(const SaveSummary& cloud, const Save
         c.push_back(cloud.play_seconds);
         l.push_back(local.play_seconds);
     }
+    // Equal vectors over different contents: neither copy is behind, so neither may replace the
+    // other unasked.
+    if (c == l) return "diverged";
     bool local_all = true, cloud_all = true;
     for (size_t i = 0; i < c.size(); ++i) {
         if (l[i] < c[i]) local_all = false;
@@ -139,7 +142,7 @@ void PlayGamesManager::_startup_decide(const CloudMeta& meta,
     local_sum.saved_at = save_.launch_saved_at;
     const bool fresh = _is_local_fresh();
     const std::string state = decide_startup_state(local_sum, fresh, meta);
-    _log("Décision de lancement : cloud " + to_json_text(meta.to_json()) + ", weight local " +
+    _log("Décision de lancement : cloud " + meta.log_text() + ", weight local " +
          std::to_string(local_sum.weight) + ", lancement " + std::to_string(local_sum.saved_at) +
          ", vierge " + (fresh ? "oui" : "non") + " -> " + state);
     if (state == "none") {

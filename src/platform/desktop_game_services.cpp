@@ -123,6 +123,11 @@ std::optional<Snapshot> DesktopGameServices::read_snapshot(const std::string& na
     return snap;
 }
 
+std::string DesktopGameServices::stored_version(const std::string& name) {
+    if (!is_plain_name(name)) return "";
+    return cloud_->read(name + SNAPSHOT_SUFFIX).value_or("");
+}
+
 std::vector<SnapshotMeta> DesktopGameServices::read_listing() {
     std::vector<SnapshotMeta> out;
     const std::string suffix = SNAPSHOT_SUFFIX;
@@ -149,20 +154,28 @@ void DesktopGameServices::save_snapshot(const std::string& name, const std::stri
     meta.played_time_ms = played_time_ms;
     meta.device_name = device_name_;
     meta.description = description;
-    if (s.kind == Scripted::Kind::Conflict || s.kind == Scripted::Kind::EmptyThenConflict) {
+    const std::string stored = stored_version(name);
+    auto seen = seen_.find(name);
+    // Written by another device since this one last looked (or never looked at it).
+    const bool changed = !stored.empty() && (seen == seen_.end() || seen->second != stored);
+    if (s.kind == Scripted::Kind::Conflict || s.kind == Scripted::Kind::EmptyThenConflict ||
+        (changed && s.kind == Scripted::Kind::Normal)) {
         std::optional<Snapshot> other = s.conflicting;
         if (!other) other = Snapshot{content, meta};
+        seen_[name] = stored;  // the conflict shows this device the stored copy
         later(s.delay_s,
               [this, name, other] { conflict.emit("SAVE", read_snapshot(name), other); });
         return;
     }
     bool ok = s.kind != Scripted::Kind::Refuse && is_plain_name(name);
     if (ok) {
-        Json file = {{"meta", meta_to_json(meta)}, {"content", content}};
+        const std::string file =
+            to_json_text(Json{{"meta", meta_to_json(meta)}, {"content", content}});
         WriteOptions opts;
         opts.owner_only = true;  // a save carries the account's refresh token
         opts.durable = true;
-        ok = cloud_->write(name + SNAPSHOT_SUFFIX, to_json_text(file), opts);
+        ok = cloud_->write(name + SNAPSHOT_SUFFIX, file, opts);
+        if (ok) seen_[name] = file;
     }
     later(s.delay_s, [this, ok, name, description] { saved.emit(ok, name, description); });
 }
@@ -172,6 +185,7 @@ void DesktopGameServices::load_snapshot(const std::string& name) {
     using K = Scripted::Kind;
     if (s.kind == K::Never) return;
     std::optional<Snapshot> snap = s.kind == K::Refuse ? std::nullopt : read_snapshot(name);
+    if (s.kind != K::Refuse) seen_[name] = stored_version(name);
     if (s.kind == K::Conflict || s.kind == K::EmptyThenConflict) {
         double delay = s.delay_s < 0 ? latency_s : s.delay_s;
         std::optional<Snapshot> other = s.conflicting;

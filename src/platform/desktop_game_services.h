@@ -2,7 +2,9 @@
 // The desktop stand-in of the phone's game services. Its cloud is a folder of the player's
 // choosing: two game folders pointed at one cloud folder behave like two devices on one
 // account. Answers come after a latency of scene-tree time; tests script them per request kind
-// (late, refused, never, an empty load followed by a conflict, a conflict instead).
+// (late, refused, never, an empty load followed by a conflict, a conflict instead). As the
+// phone's services do, a save over a copy that another device wrote since this one last read
+// or wrote it is answered by a conflict instead of replacing that copy.
 #include <deque>
 #include <functional>
 #include <map>
@@ -65,12 +67,16 @@ private:
     void later(double delay_s, std::function<void()> fn);
     std::optional<Snapshot> read_snapshot(const std::string& name);
     std::vector<SnapshotMeta> read_listing();
+    // The stored file of a snapshot as it stands; "" when there is none.
+    std::string stored_version(const std::string& name);
 
     Services& services_;
     std::unique_ptr<DataDir> cloud_;
     std::string device_name_;
     std::map<Request, std::deque<Scripted>> scripts_;
     std::map<Request, int> counts_;
+    // Per snapshot, the stored file as this device last read or wrote it ("" for none).
+    std::map<std::string, std::string> seen_;
     Lifetime lifetime_;
 };
 

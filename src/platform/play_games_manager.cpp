@@ -44,6 +44,15 @@ Json CloudMeta::to_json() const {
             {"description", description}};
 }
 
+std::string CloudMeta::log_text() const {
+    Json j = to_json();
+    if (present) {
+        const std::string uid = PlayGamesManager::desc_uid(description);
+        if (!uid.empty()) j["description"] = PlayGamesManager::desc_with_uid(Firebase::_short(uid));
+    }
+    return to_json_text(j);
+}
+
 // ---- Start-up of the object
 
 PlayGamesManager::PlayGamesManager(Services& services)
@@ -380,7 +389,7 @@ void PlayGamesManager::_on_listed(const std::vector<SnapshotMeta>& listing) {
     _end_op();
     CloudMeta meta = CloudMeta::in_listing(listing, SAVE_FILE_NAME);
     _log("Liste (" + purpose +
-         ") : " + (listing.empty() ? std::string("liste vide") : to_json_text(meta.to_json())));
+         ") : " + (listing.empty() ? std::string("liste vide") : meta.log_text()));
     cloud_meta_loaded.emit(meta.present, meta);
     if (purpose == "startup") {
         if (listing.empty()) {
@@ -502,14 +511,17 @@ void PlayGamesManager::_on_conflict(const std::string& origin,
     const std::optional<Snapshot>* chosen = picked == 1 ? &conflicting : &server;
     if (!has_content(*chosen)) chosen = picked == 1 ? &server : &conflicting;
     if (!has_content(*chosen)) chosen = nullptr;
-    _log("Conflit " + origin + " : serveur " + to_json_text(meta_of(server).to_json()) +
-         ", concurrent " + to_json_text(meta_of(conflicting).to_json()) + " -> " +
+    _log("Conflit " + origin + " : serveur " + meta_of(server).log_text() + ", concurrent " +
+         meta_of(conflicting).log_text() + " -> " +
          (!chosen             ? "aucun contenu"
           : chosen == &server ? "serveur"
                               : "concurrent"));
 
     if (origin == "SAVE") {
-        if (_pending_op != "save") return;
+        if (_pending_op != "save") {
+            _log("Conflit d'envoi tardif ignoré");
+            return;
+        }
         _end_op();
         cloud_save_completed.emit(false);
         // The cloud changed under this device: its copy is compared before the next upload.

@@ -39,6 +39,8 @@ struct CloudMeta {
     // The first entry named `name`; absent when there is none.
     static CloudMeta in_listing(const std::vector<SnapshotMeta>& listing, std::string_view name);
     Json to_json() const;  // {} when absent
+    // The record for the console: the account id of the description cut to four characters.
+    std::string log_text() const;
 };
 
 class PlayGamesManager : public CloudLoadEvents {
@@ -106,6 +108,8 @@ public:
     // focus (`paused` true for a pause, false for a loss of focus).
     void on_app_resumed();
     void on_app_paused(bool paused);
+    // Follows the app's going to the background (true) and back, and its window focus.
+    void follow_app_events(Signal<bool>& paused_changed, Signal<bool>& focus_changed);
 
     // ---- Achievements bridge
     bool has_play_achievements() const;

@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "engine/json.h"
+#include "engine/math.h"
 #include "engine/signal.h"
 #include "profile/equipment_item.h"
 #include "profile/item_context.h"
 #include "profile/mob_data.h"
 #include "profile/power_matrix.h"
+#include "rules/attack_catalogue.h"
+#include "rules/combat_seams.h"
 #include "rules/item_catalogue.h"
 #include "rules/number_format.h"
 #include "rules/run_seams.h"
@@ -38,6 +41,18 @@ using TierBonusOffer = Json;
 using LootedItem = std::variant<EquipmentRef, MatrixRef>;
 
 enum class Path : int64_t { NONE = 0, MER = 1, TERRE = 2 };
+
+// Where the player stands and where it moves, for the alcove block of boss shots.
+struct PlayerPose {
+    Vec2 position;
+    Vec2 move_direction;
+};
+
+// How one drawn shot shows: the display options may hide it or lower its opacity.
+struct DrawLook {
+    bool visible = true;
+    double opacity = 1.0;
+};
 
 class GameManager : public ItemContext {
 public:
@@ -340,10 +355,128 @@ public:
     bool has_matrix(const std::string& matrix_id) const override;
     bool last_stand_active() const override { return in_last_stand; }
 
+    // ==== Combat and progression: damage, kills and tiers, experience and currencies, attacks
+    // and fusions, tier-bonus offers and their picks, equipping (bodies in damage.cpp,
+    // kills_tiers.cpp, experience.cpp, attack_choices.cpp, tier_bonus_offers.cpp,
+    // tier_bonuses.cpp, equipping.cpp).
+    static constexpr int64_t LEVEL_MAX = 9'000'000'000'000'000'000;
+    static constexpr double PROJ_TRANSPARENT_ALPHA = 0.35;
+    static constexpr double SECOND_CHANCE_HEAL = 0.3;
+    static constexpr double SECOND_CHANCE_INVINCIBILITY = 1.0;
+    static constexpr double WITHIN_KILLS_PER_WAVE = 60;
+    static constexpr double GLITCH_KILLS_PER_WAVE = 60;
+    static constexpr double SPECIAL_EVENT_KILLS_NEEDED = 150;
+
+    bool _last_crit_was_super = false;
+    int64_t _proj_display_counter = 0;
+    // The second chance's own invincibility window, apart from the dash's `player_invincible`,
+    // so that a dash ending inside the window does not cut the rescue short.
+    bool _rescue_invincible = false;
+    RunRuleHooks run_rule_hooks;
+
+    // Meta values, neutral while no CombatMetaValues is registered.
+    CombatMetaValues* combat_meta() const;
+    double get_crit_cap() const;
+    double metacoin_mult(const std::string& bonus_id) const;
+    double get_metacoin_overall_mult() const;
+    double get_metacoin_tier_echo_chance() const;
+    double get_metacoin_endergy_flux_mult() const;
+    double get_metacoin_endergy_gain_bonus() const;
+    double balance_alter_mult_for_id(const std::string& attack_id) const;
+    double abs_attack_bonus(int64_t slot_index) const;
+    void advance_quest(const std::string& quest_id, int64_t amount = 1);
+
+    // Damage dealt and taken
+    double get_attack_damage(const std::string& attack_id = "") const;
+    bool is_crit();
+    double get_crit_multiplier() const;
+    void track_damage(const std::string& attack_id, double amount);
+    double abs_attack_mult_for_id(const std::string& attack_id) const;
+    std::string _resolve_fusion_id(const std::string& atk_id) const;
+    void take_damage(double raw_damage);
+    bool is_blocked_by_alcoves(Vec2 proj_pos, const PlayerPose* player) const;
+    void apply_projectile_display(DrawLook& look);
+
+    // Kills and tiers
+    void register_kill(int64_t tier);
+    int64_t get_kills_to_advance() const;
+    double get_tier_progress() const;
+    double get_scale_progress() const;
+    double get_scale_for_tier(int64_t tier) const;
+    std::vector<int64_t> get_available_tiers() const;
+    bool _is_boss_tier() const;
+    int64_t get_last_stand_kills_needed() const;
+    int64_t get_stand_best_wave() const;
+    void set_stand_best_wave(int64_t wave);
+
+    // Experience and currencies
+    double get_xp_for_level() const;
+    void add_xp(double amount);
+    void add_gold(double amount);
+    void spend_gold(double amount);
+    void _save_gold();
+    void _patch_run_save_gold(double spent);
+    void add_endergy(double amount);
+
+    // Attacks and fusions
+    void unlock_attack(const std::string& attack_id);
+    bool has_attack(const std::string& attack_id) const;
+    std::vector<std::string> get_available_attack_choices(bool exclude_starting = false) const;
+    std::vector<FusionRecipe> get_available_fusions() const;
+    void apply_fusion(const FusionRecipe& recipe);
+    bool can_fusion_slot_receive() const;
+    void toggle_fusion_slot();
+    std::vector<std::string> get_overpowered_rotation() const { return overpowered_rotation(); }
+    std::string get_daily_overpowered_fusion() const;
+    double get_overpowered_bonus_pct(const std::string& fusion_id) const {
+        return overpowered_bonus_pct(fusion_id);
+    }
+    double overpowered_mult_for_id(const std::string& attack_id) const;
+
+    // Tier-bonus offers and picks
+    void _trigger_tier_bonus(bool force = false);
+    void reroll_tier_bonus();
+    int64_t get_tier_choice_count() const;
+    // New attacks, fusions and stat bonuses that an offer may hold now, in that order.
+    std::vector<TierBonusOffer> get_available_bonuses() const;
+    int64_t get_available_bonus_count() const;
+    int64_t get_available_stat_bonus_count() const;
+    bool is_stat_bonus_available(const std::string& id) const;
+    void ban_tier_bonus(const std::string& id);
+    int64_t _roll_rarity();
+    bool _roll_tier_echo();
+    void apply_tier_bonus(const std::string& bonus_id, int64_t rarity = 0);
+
+    // Equipping, sets and slots
+    bool collect_matrix(const MatrixRef& matrix);
+    void equip_matrix(const MatrixRef& matrix);
+    bool collect_equipment(const EquipmentRef& item);
+    void equip_noyau(const EquipmentRef& item);
+    void equip_coeur(const EquipmentRef& item);
+    void equip_element(const EquipmentRef& item, int64_t slot);
+    void unequip_element(int64_t slot);
+    void switch_equipment_set(int64_t index);
+    void switch_set_bank(bool to_stand);
+    std::vector<EquipmentRef> get_collected_by_slot(SlotType kind) const;
+    std::string try_upgrade_end_deus(const EquipmentRef& item);
+    void _replace_equipment(const std::string& old_id, const EquipmentRef& item);
+    int64_t get_max_attacks() const { return max_attacks + 1; }
+    void unlock_element_slot();
+    void unlock_attack_slot();
+    // ==== End of combat and progression
+
     SaveManager& save() const { return save_; }
 
 private:
     void _connect_cloud_hook();
+    // Combat and progression
+    void _inject_overall_bonus(std::vector<TierBonusOffer>& offer);
+    void _close_tier_bonus_offer(bool write_checkpoint);
+    void _rebuild_equipment();
+    void _store_element_ids();
+    // The day's overpowered fusion, recomputed only when the UTC day changes.
+    mutable int64_t _op_cache_day_ = INT64_MIN;
+    mutable std::string _op_cache_fusion_;
 
     Services& services_;
     SaveManager& save_;

@@ -52,7 +52,9 @@ protected:
         s.project_id = "velk-test";
         s.auth_host = s.token_host = s.firestore_host = server.base_url();
         s.functions_base_url = server.base_url() + "/functions/";
-        s.request_timeout_s = 1.0;
+        // The test server's short accept queue drops connections of a burst, which the system
+        // retries after a second: the time-out leaves room for that retry.
+        s.request_timeout_s = 5.0;
         return s;
     }
 

@@ -126,18 +126,31 @@ TEST_F(AutoUpload, FailedUploadIsSentAgainByTheNextForcedCall) {
     EXPECT_NE(m()._last_uploaded_hash, -1);
 }
 
-TEST_F(AutoUpload, PauseForcesAnUploadOnlyOnAPlayedSave) {
+TEST_F(AutoUpload, PauseAndFocusLossForceAnUploadOnlyOnAPlayedSaveAndFocusRefreshes) {
+    Signal<bool> paused, focus;  // as the app's window reports them
+    m().follow_app_events(paused, focus);
     ASSERT_TRUE(auto_upload());
     d.save().gold += 1;
-    m().on_app_paused(true);
+    paused.emit(true);
     d.run_until([&] { return !m()._busy; });
     EXPECT_EQ(d.gs().requests(Req::Save), 2);
     EXPECT_TRUE(d.logged("[Cloud Auto] Application en pause : sauvegarde forcée"));
+    d.save().gold += 1;
+    focus.emit(false);
+    d.run_until([&] { return !m()._busy; });
+    EXPECT_EQ(d.gs().requests(Req::Save), 3);
+    EXPECT_TRUE(d.logged("[Cloud Auto] Application hors focus : sauvegarde forcée"));
     d.save().has_played = false;
     d.save().gold += 1;
-    m().on_app_paused(false);
+    paused.emit(true);
     d.run(1.0);
-    EXPECT_EQ(d.gs().requests(Req::Save), 2);
+    EXPECT_EQ(d.gs().requests(Req::Save), 3);
+
+    const int lists = d.gs().requests(Req::List);
+    focus.emit(true);
+    d.run_until([&] { return !m()._busy; });
+    EXPECT_EQ(d.gs().requests(Req::List), lists + 1);
+    EXPECT_TRUE(d.logged("Retour au premier plan"));
 }
 
 TEST_F(AutoUpload, AnotherDevicesNewerCopyIsReadAndAskedAboutInsteadOfReplaced) {
@@ -159,6 +172,21 @@ TEST_F(AutoUpload, AnotherDevicesNewerCopyIsReadAndAskedAboutInsteadOfReplaced) 
     EXPECT_FALSE(std::get<0>(saves.calls[0]));
     EXPECT_EQ(*d.cloud_content(), other);  // untouched
     EXPECT_FALSE(auto_upload(true));       // and no further try while the choice waits
+}
+
+TEST_F(AutoUpload, AnUnansweredReadOfAnotherDevicesCopySendsNothing) {
+    Json other = played_save(1, 0, 100);
+    d.put_cloud(other, d.weight_of(other), 9'000'000'000'000);
+    m()._cloud_checked = false;  // as after a refresh that saw another device's copy
+    d.gs().script(Req::Load, {Kind::Never});
+    Recorder<bool> saves(m().cloud_save_completed);
+    m().auto_save_to_cloud(true);
+    d.run(PlayGamesManager::OP_TIMEOUT + 0.5);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_FALSE(std::get<0>(saves.calls[0]));
+    EXPECT_EQ(d.gs().requests(Req::Save), 0);
+    EXPECT_EQ(*d.cloud_content(), other);
+    EXPECT_EQ(m()._last_uploaded_hash, -1);  // tried again by the next call
 }
 
 TEST_F(AutoUpload, ForegroundRefreshTakesTheListedWeight) {

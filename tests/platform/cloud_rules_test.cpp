@@ -99,8 +99,9 @@ TEST(CloudRules, CompareSavesByEveryMemberOfTheProgressVector) {
     };
     for (const Case& c : {
              Case{"same content", sum(1, 0, 1, 0), sum(9, 9, 9, 9), true, "same"},
+             // Neither is behind: a copy that is not strictly behind is never replaced unasked.
              Case{"equal vectors, other content", sum(10, 1, 2, 50), sum(10, 1, 2, 50), false,
-                  "cloud_behind"},
+                  "diverged"},
              Case{"local ahead everywhere", sum(5, 1, 2, 50), sum(10, 2, 3, 60), false,
                   "cloud_behind"},
              Case{"cloud ahead everywhere", sum(10, 2, 3, 60), sum(5, 1, 2, 50), false,
@@ -109,7 +110,8 @@ TEST(CloudRules, CompareSavesByEveryMemberOfTheProgressVector) {
                   false, "diverged"},
              Case{"equal weight, newer play time in the cloud", sum(10, 1, 2, 80),
                   sum(10, 1, 2, 50), false, "cloud_ahead"},
-             Case{"unknown play time is left out", sum(10, 1, 2, -1), sum(10, 1, 2, 50), false,
+             // Counted, the cloud's longer play time would make the pair diverged.
+             Case{"unknown play time is left out", sum(10, 1, 2, 80), sum(10, 2, 2, -1), false,
                   "cloud_behind"},
              Case{"an ascension profile only in the cloud", asc, sum(10, 1, 1, 50), false,
                   "cloud_ahead"},

@@ -41,13 +41,16 @@ TEST(CloudStartup, DecisionOverTheWholeCheck) {
         std::string state;
         size_t conflicts;
         int64_t sims_after;
+        bool device_copy = false;  // the cloud holds this device's own save file
     };
     for (const Case& c : {
              Case{"no copy: empty listing, probe confirms", true, std::nullopt, 0, "none", 0, 3},
              Case{"unplayed device restores the copy", false, played_save(1), 0, "restore", 0, 1},
              Case{"copy ahead by weight", true, played_save(5, 2), 0, "conflict", 1, 3},
              Case{"copy behind", true, played_save(1, 2), 0, "ok", 0, 3},
-             Case{"same content", true, local, 0, "ok", 0, 3},
+             Case{"same content", true, Json::object(), 0, "ok", 0, 3, true},
+             // The same progress over other contents: neither may replace the other unasked.
+             Case{"equal progress, other content", true, local, 0, "conflict", 1, 3},
              // Its weight says behind, but it holds more pages than this device: the player
              // chooses instead of a later upload replacing it.
              Case{"diverged copy of lower weight", true, played_save(1, 0, 200), 0, "conflict", 1,
@@ -56,7 +59,9 @@ TEST(CloudStartup, DecisionOverTheWholeCheck) {
         SCOPED_TRACE(c.name);
         CloudDevice d;
         if (c.local_played) d.use_save(local);
-        if (c.cloud) d.put_cloud(*c.cloud, d.weight_of(*c.cloud) + c.progress_delta, t0 * 1000);
+        Json copy = c.device_copy ? *parse_json(*d.files().read(d.save().SAVE_PATH)).value
+                                  : c.cloud.value_or(Json());
+        if (c.cloud) d.put_cloud(copy, d.weight_of(copy) + c.progress_delta, t0 * 1000);
         StartupRun r = run_check(d);
         ASSERT_EQ(r.states.size(), 1u);
         EXPECT_EQ(r.states[0], c.state);
@@ -141,6 +146,23 @@ TEST(CloudStartup, FailuresAnswerErrorAndTheNextCheckStartsOver) {
         ASSERT_TRUE(d.run_until([&] { return again.size() == 1; }, 30.0));
         EXPECT_NE(std::get<0>(again.calls[0]), "error");
     }
+}
+
+TEST(CloudStartup, ReadOfACopyThatStaysNeverFailsTheCheck) {
+    // A copy behind this device, read for its account and its contents.
+    CloudDevice d;
+    d.use_save(played_save(4, 2));
+    Json cloud = played_save(1, 2);
+    d.put_cloud(cloud, d.weight_of(cloud), 0);
+    d.start();
+    d.gs().script(Req::Load, {Kind::Never});
+    StartupRun r = run_check(d);
+    ASSERT_EQ(r.states, std::vector<std::string>{"ok"});
+    EXPECT_FALSE(d.pgm().startup_check_failed);
+    EXPECT_TRUE(d.logged("Timeout peek (identity)"));
+    // Unread, the copy is read again before an upload replaces it.
+    EXPECT_FALSE(d.pgm()._cloud_checked);
+    EXPECT_EQ(d.pgm().known_cloud_weight, d.weight_of(cloud));
 }
 
 TEST(CloudStartup, CheckWaitsForAnOperationUnderWay) {

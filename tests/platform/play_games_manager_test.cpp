@@ -76,6 +76,7 @@ protected:
 
 TEST_F(CloudOps, UploadIsVerifiedByReListingAndMarksTheContentAsInTheCloud) {
     m()._cloud_checked = true;  // the start-up check found no copy
+    d.save().firebase_user_id = "abcdEFGH1234";
     Recorder<bool> saves(m().cloud_save_completed);
     m().save_to_cloud();
     EXPECT_TRUE(m()._busy);
@@ -89,7 +90,13 @@ TEST_F(CloudOps, UploadIsVerifiedByReListingAndMarksTheContentAsInTheCloud) {
     auto file = parse_json(*d.cloud().read("velk-save-v1.snapshot.json")).value;
     EXPECT_EQ((*file)["meta"]["progress_value"], w);
     EXPECT_EQ((*file)["meta"]["played_time_ms"], d.save().play_seconds * 1000);
+    EXPECT_EQ((*file)["meta"]["description"], "VELK! Save Data #id:abcdEFGH1234");
     EXPECT_FALSE(m()._busy);
+    // The console names the account by its first four characters only.
+    m().fetch_cloud_meta();
+    d.run_until([&] { return !m()._busy; });
+    EXPECT_TRUE(d.logged("#id:abcd…"));
+    EXPECT_FALSE(d.logged("abcdEFGH1234"));
 }
 
 TEST_F(CloudOps, VerificationAllowsTheServerTimeUpTo180SecondsBeforeTheSending) {
@@ -149,6 +156,44 @@ TEST_F(CloudOps, SaveTimeOutAnswersFalseAndTheLateSavedEventIsIgnored) {
     EXPECT_EQ(saves.size(), 1u);
     EXPECT_TRUE(d.logged("Résultat d'envoi tardif ignoré"));
     EXPECT_EQ(d.gs().requests(Req::List), 0);
+}
+
+TEST_F(CloudOps, ListingAndLoadTimeOutsAnswerFalseAndTheirLateAnswersAreIgnored) {
+    Json cloud = played_save(9);
+    d.put_cloud(cloud, d.weight_of(cloud), 0);
+    Recorder<bool, CloudMeta> metas(m().cloud_meta_loaded);
+    Recorder<bool> loads(m().cloud_load_completed_signal);
+    struct Case {
+        const char* name;
+        Req request;
+        std::function<void()> start;
+        std::function<size_t()> answers;
+        const char* timeout_log;
+        const char* late_log;
+    };
+    for (const Case& c : {
+             Case{"listing", Req::List, [&] { m().fetch_cloud_meta(); },
+                  [&] { return metas.size(); }, "Timeout list (meta) (20 s", "Liste tardive"},
+             Case{"load", Req::Load, [&] { m().load_from_cloud(); }, [&] { return loads.size(); },
+                  "Timeout load (manual) (20 s", "Chargement tardif"},
+         }) {
+        SCOPED_TRACE(c.name);
+        d.gs().script(c.request, {Kind::Normal, 24.0});
+        const size_t before = c.answers();
+        c.start();
+        d.run(19.9);
+        EXPECT_EQ(c.answers(), before);
+        d.run(0.2);
+        ASSERT_EQ(c.answers(), before + 1);
+        EXPECT_TRUE(d.logged(c.timeout_log));
+        EXPECT_FALSE(m()._busy);
+        d.run(5.0);  // the answer arrives late
+        EXPECT_EQ(c.answers(), before + 1);
+        EXPECT_TRUE(d.logged(c.late_log));
+    }
+    EXPECT_FALSE(std::get<0>(metas.calls.back()));
+    EXPECT_FALSE(std::get<0>(loads.calls.back()));
+    EXPECT_EQ(d.save().simulations_completed, 2);  // the late copy was not applied
 }
 
 TEST_F(CloudOps, OneOperationAtATimeAndNothingDuringASpeedrun) {
@@ -240,9 +285,11 @@ TEST_F(CloudOps, SaveConflictWritesNothingAndAsksOnlyForACopyThatIsAheadOrDiverg
     Json local = *parse_json(*d.files().read(d.save().SAVE_PATH)).value;
     Json equal = local;
     equal["gold"] = 12345;  // other content, the same progress
+    Json behind = equal;
+    behind["play_seconds"] = json_int(local, "play_seconds") - 10;  // the same weight
     for (const Case& c :
-         {Case{"equal weight", equal, false}, Case{"ahead", played_save(5, 3), true},
-          Case{"diverged", played_save(1, 0, 100), true}}) {
+         {Case{"equal weight, behind", behind, false}, Case{"equal progress", equal, true},
+          Case{"ahead", played_save(5, 3), true}, Case{"diverged", played_save(1, 0, 100), true}}) {
         SCOPED_TRACE(c.name);
         m()._awaiting_choice = false;
         m()._cloud_checked = true;

@@ -70,5 +70,37 @@ TEST(TwoDevices, ProgressOfTheFirstReachesTheSecondAndADivergedPairAsks) {
     EXPECT_EQ(third.save().simulations_completed, 1);
 }
 
+TEST(TwoDevices, ARunningDeviceAsksBeforeReplacingWhatTheOtherSentMeanwhile) {
+    TempDir cloud;
+    CloudDevice first, second;
+    first.use_save(played_save(3, 2));
+    second.use_save(played_save(1, 0, 300));  // its own way: more pages, fewer simulations
+    PlayGamesManager& a = start_from_settings(first, cloud.path(), "Phone A");
+    PlayGamesManager& b = start_from_settings(second, cloud.path(), "Phone B");
+    EXPECT_EQ(settle_check(first), "none");
+    EXPECT_EQ(settle_check(second), "none");
+
+    a.auto_save_to_cloud(true);
+    first.run_until([&] { return !a._busy; });
+    auto stored = [&] {
+        auto text =
+            FsDataDir(cloud.path(), first.services.log()).read("velk-save-v1.snapshot.json");
+        return text ? *parse_json(*text).value : Json();
+    };
+    const Json sent = stored();
+    ASSERT_TRUE(sent.is_object());
+
+    // The second device never saw that copy: its uploads end in a question, not a replacement.
+    Recorder<SaveSummary, SaveSummary, std::string> conflicts(b.cloud_conflict_detected);
+    for (int i = 0; i < 2 && conflicts.size() == 0; ++i) {
+        b.auto_save_to_cloud(true);
+        second.run_until([&] { return !b._busy; });
+    }
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(std::get<2>(conflicts.calls[0]), "Phone A");
+    EXPECT_TRUE(b.has_pending_conflict());
+    EXPECT_EQ(stored(), sent);
+}
+
 }  // namespace
 }  // namespace velk::test
