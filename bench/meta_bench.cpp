@@ -92,7 +92,7 @@ static void BM_FrameOfKillQuestAdvancesOnDisk(benchmark::State& state) {
         rules.meta().quests.check_quest_reset();
         save.daily_quest_ids[0] = "kill_enemies";
         for (auto _ : state) {
-            for (int64_t i = 0; i < state.range(0); ++i) rules.advance_quest("kill_enemies");
+            for (int64_t i = 0; i < state.range(0); ++i) rules.advance_quest("kill_enemies", 1);
             tree.step(1.0 / 60.0);
         }
         state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -1,5 +1,7 @@
 #include "app/app.h"
 #include "online/firebase.h"
+#include "online/speedrun.h"
+#include "online/speedrun_seams.h"
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
 #include "platform/promo_banner.h"
@@ -32,6 +34,32 @@ public:
 private:
     const Firebase& firebase_;
 };
+
+class MetaRewardBases : public SpeedrunRewardRules {
+public:
+    explicit MetaRewardBases(const MetaRules& meta) : meta_(meta) {}
+    double endergy_page_cost() const override { return meta_.endergy_page_cost(); }
+    double endergy_page_cost_for(const Json& purchases) const override {
+        return meta_.endergy_page_cost_for(purchases);
+    }
+    double abs_node_cost() const override { return meta_.abs_node_cost(); }
+    bool absolute_unlocked() const override { return meta_.absolute_unlocked(); }
+
+private:
+    const MetaRules& meta_;
+};
+
+class SpeedrunForMeta : public MetaSpeedrunHooks {
+public:
+    explicit SpeedrunForMeta(Speedrun& speedrun) : speedrun_(speedrun) {}
+    bool altered() const override { return speedrun_.altered(); }
+    void add_grant(const std::string& kind, int64_t amount) override {
+        speedrun_.add_grant(kind, amount);
+    }
+
+private:
+    Speedrun& speedrun_;
+};
 }  // namespace
 
 void create_services(Services& services) {
@@ -60,7 +88,13 @@ void create_services(Services& services) {
     // the storyteller and the singularity names. They answer the run rules through their seams
     // from here on; the backend account tells them which ranking rows are the player's.
     services.add<MetaAccountHooks>(std::make_unique<FirebaseAccount>(services.get<Firebase>()));
-    services.emplace<MetaRules>(services);
+    auto& meta = services.emplace<MetaRules>(services);
+
+    // ---- The weekly speedrun: it pays its rewards as shares of the permanent-progress bases,
+    // and those rules read its altered week and queue the metacoins earned inside it.
+    services.add<SpeedrunRewardRules>(std::make_unique<MetaRewardBases>(meta));
+    auto& speedrun = services.emplace<Speedrun>(services);
+    services.add<MetaSpeedrunHooks>(std::make_unique<SpeedrunForMeta>(speedrun));
 
     // Platform services: Achievements after PlayGamesManager, whose achievements bridge it asks
     // for at its start; then the banner feed.

@@ -101,6 +101,16 @@ public:
         return find<T>() != nullptr;
     }
 
+    // Destroys the service of type T, if there is one.
+    template <class T>
+    void remove() {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->type == std::type_index(typeid(T))) {
+                entries_.erase(it);
+                return;
+            }
+    }
+
     void clear() {
         while (!entries_.empty()) entries_.pop_back();  // reverse order of creation
     }

@@ -6,6 +6,7 @@
 #include "engine/node.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "engine/step_node.h"
 #include "profile/profile_fields.h"
 
 namespace velk {
@@ -82,27 +83,13 @@ EndergyBalance& EndergyBalance::operator=(double v) {
     return *this;
 }
 
-namespace {
-
-// Steps the play-time clock every frame, paused or not.
-class PlayClock : public Node {
-public:
-    explicit PlayClock(SaveManager& save) : Node("SaveManagerClock"), save_(save) {
-        set_process_mode(ProcessMode::Always);
-    }
-    void _process(double dt) override { save_._process(dt); }
-
-private:
-    SaveManager& save_;
-};
-
-}  // namespace
-
 SaveManager::SaveManager(Services& services)
     : SAVE_PATH(services.os().dev_environment ? "save_data_editor.json" : "save_data.json"),
       services_(services) {
     endergy.owner_ = this;
-    if (SceneTree* tree = services_.tree()) play_clock_ = tree->root()->add<PlayClock>(*this);
+    if (SceneTree* tree = services_.tree())
+        play_clock_ =
+            tree->root()->add<StepNode>("SaveManagerClock", [this](double dt) { _process(dt); });
     // The portrait lock belongs to the mobile ports; a desktop window has no orientation.
     // Taken before the load: a migration may rewrite the file and stamp a new `saved_at`.
     auto found_mtime = services_.data().modified_time(SAVE_PATH);

@@ -140,6 +140,7 @@ MetaRules::MetaRules(Services& services) : services_(services) {
          [&gm] { gm.update_derived_stats(); }});
     services.add_ref<AbsoluteTreeBonuses>(*this);
     services.add_ref<SaveSummaryRules>(*this);
+    services.add_ref<CombatMetaValues>(*this);
     // GameManager's start-up ran before the tree existed.
     gm.abs_migrate_caps();
 }

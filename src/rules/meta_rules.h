@@ -10,6 +10,7 @@
 #include "engine/signal.h"
 #include "online/ranking_entry.h"
 #include "profile/profile_seams.h"
+#include "rules/combat_seams.h"
 #include "rules/meta_progression.h"
 #include "rules/meta_run_counters.h"
 #include "rules/run_seams.h"
@@ -20,7 +21,7 @@ class Services;
 class GameManager;
 class EndergyEconomy;
 
-class MetaRules : public AbsoluteTreeBonuses, public SaveSummaryRules {
+class MetaRules : public AbsoluteTreeBonuses, public SaveSummaryRules, public CombatMetaValues {
 public:
     // Needs SaveManager, GameManager and EndergyEconomy in `services`; registers itself as the
     // absolute tree and the save summary rules there, and runs the start-up cap migration.
@@ -40,17 +41,19 @@ public:
     int64_t count_endergy_pages_for(const std::map<std::string, int64_t>& counts) const override;
     double abs_total_spent_for(const std::vector<AbsoluteNode>& nodes) const override;
 
-    // What the combat rules, the run's arcs, the league and the weekly speedrun read of these
-    // rules, under the names and shapes their own seams give them.
-    double get_crit_cap() const;
-    double metacoin_mult(const std::string& bonus_id) const;
-    double get_metacoin_overall_mult() const;
-    double get_metacoin_tier_echo_chance() const;
-    double get_metacoin_endergy_flux_mult() const;
-    double get_metacoin_endergy_gain_bonus() const;
-    double balance_alter_mult_for_id(const std::string& attack_id) const;
-    double abs_attack_bonus(int64_t slot_index) const;
-    void advance_quest(const std::string& quest_id, int64_t amount = 1);
+    // CombatMetaValues
+    double get_crit_cap() const override;
+    double metacoin_mult(const std::string& bonus_id) const override;
+    double get_metacoin_overall_mult() const override;
+    double get_metacoin_tier_echo_chance() const override;
+    double get_metacoin_endergy_flux_mult() const override;
+    double get_metacoin_endergy_gain_bonus() const override;
+    double balance_alter_mult_for_id(const std::string& attack_id) const override;
+    double abs_attack_bonus(int64_t slot_index) const override;
+    void advance_quest(const std::string& quest_id, int64_t amount) override;
+
+    // What the run's arcs, the league and the weekly speedrun read of these rules, under the
+    // names and shapes their own seams give them.
     int64_t get_next_storyteller_hell() const;
     bool metacoins_unlocked() const;
     int64_t get_metacoin_drop_amount() const;

@@ -114,6 +114,15 @@ std::string concat_text(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
 std::string placeholder_signature(std::string_view text) {
     std::string sig;
     for (size_t i = 0; i < text.size();) {

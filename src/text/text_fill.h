@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace velk {
 
@@ -37,6 +38,9 @@ std::string fill(std::string_view format, std::initializer_list<FillValue> value
 // The parts one after the other. Built by appending: chains of literal + std::string draw
 // false alarms from GCC 12's optimiser.
 std::string concat_text(std::initializer_list<std::string_view> parts);
+
+// The lines joined by line breaks, without one at the end.
+std::string join_lines(const std::vector<std::string>& lines);
 
 // The placeholders of a text in order, written out ("%s%d%%"); "" for a plain text. Two texts
 // can be filled with the same values exactly when their signatures are equal.

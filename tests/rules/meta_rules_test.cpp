@@ -86,6 +86,17 @@ TEST(MetaRulesWiring, RunRulesReadMetacoinValuesAndTheStoryteller) {
     EXPECT_NEAR(g.rules->abs_node_cost(), 142.0679, 1e-4);
 }
 
+TEST(MetaRulesWiring, CombatRulesReadTheMetaHalfThroughTheirSeam) {
+    Game g;
+    g.save->metacoin_upgrades = {{"crit_cap", 1}};
+    EXPECT_DOUBLE_EQ(g.gm->get_crit_cap(), 199.0);
+    g.save->quests_unlocked = true;
+    g.rules->meta().quests.check_quest_reset();
+    const std::string id = g.save->daily_quest_ids[0];
+    g.gm->advance_quest(id, 2);
+    EXPECT_EQ(g.rules->meta().quests.get_quest_progress(id, false), 2);
+}
+
 TEST(MetaRulesWiring, QuestAdvancesOfOneFrameShareOneProfileWrite) {
     Game g(true);
     auto& files = static_cast<MemoryDataDir&>(*g.platform.data);
@@ -93,7 +104,7 @@ TEST(MetaRulesWiring, QuestAdvancesOfOneFrameShareOneProfileWrite) {
     g.rules->meta().quests.check_quest_reset();
     const std::string id = g.save->daily_quest_ids[0];
     const int before = files.writes;
-    for (int kill = 0; kill < 20; ++kill) g.rules->advance_quest(id);
+    for (int kill = 0; kill < 20; ++kill) g.rules->advance_quest(id, 1);
     EXPECT_EQ(g.rules->meta().quests.get_quest_progress(id, false), 20);
     EXPECT_EQ(files.writes, before);  // the progress is in the profile, the write waits
     g.tree.step(1.0 / 60.0);
@@ -102,7 +113,7 @@ TEST(MetaRulesWiring, QuestAdvancesOfOneFrameShareOneProfileWrite) {
     EXPECT_EQ(files.writes, before + 1);
 
     // Progress still waiting when the rules stop is written then.
-    g.rules->advance_quest(id);
+    g.rules->advance_quest(id, 1);
     const std::string path = g.save->save_path();
     g.services.clear();
     auto stored = parse_json(files.files.at(path).data);

@@ -11,6 +11,7 @@
 
 #include "velk-backend/server/backend_server.h"
 #include "velk-backend/server/self_certificate.h"
+#include "velk-backend/server/speedrun_functions.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     velk::backend::BackendServer server(opts);
+    velk::backend::SpeedrunFunctions speedrun;
+    speedrun.install(server);
     if (server.start(host, port) == 0) {
         std::fprintf(stderr, "velk-backend: cannot listen on %s:%d\n", host.c_str(), port);
         return 1;
