@@ -60,13 +60,47 @@ public:
 private:
     Speedrun& speedrun_;
 };
+// The weekly speedrun waits for the account switch of the backend client and tells it when a
+// speedrun ends.
+class FirebaseAccountSwitch : public AccountSwitch {
+public:
+    explicit FirebaseAccountSwitch(Firebase& firebase) : firebase_(firebase) {}
+    bool identity_pending() const override { return firebase_.identity_pending(); }
+    Signal<std::string, std::string>& identity_changed() override {
+        return firebase_.identity_changed;
+    }
+    void on_speedrun_left() override { firebase_.on_speedrun_left(); }
+
+private:
+    Firebase& firebase_;
+};
+
+// ... and holds its entry while the cloud-save sync's start-up check has not settled.
+class CloudSyncOfGameServices : public CloudSyncState {
+public:
+    explicit CloudSyncOfGameServices(const PlayGamesManager& cloud) : cloud_(cloud) {}
+    bool has_cloud() const override { return cloud_.has_cloud(); }
+    bool service_available() const override { return cloud_.is_available(); }
+    bool auth_known() const override { return cloud_.auth_known; }
+    bool is_startup_check_running() const override { return cloud_.is_startup_check_running(); }
+    bool has_pending_conflict() const override { return cloud_.has_pending_conflict(); }
+    bool startup_check_done() const override { return cloud_.startup_check_done; }
+    bool startup_check_failed() const override { return cloud_.startup_check_failed; }
+
+private:
+    const PlayGamesManager& cloud_;
+};
 }  // namespace
 
 void create_services(Services& services) {
     services.log().info("App", "starting");
     auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
-    services.add_ref<LeagueAccount>(services.emplace<Firebase>(services));
-    services.add_ref<CloudLoadEvents>(services.emplace<PlayGamesManager>(services));
+    auto& firebase = services.emplace<Firebase>(services);
+    services.add_ref<LeagueAccount>(firebase);
+    services.add<AccountSwitch>(std::make_unique<FirebaseAccountSwitch>(firebase));
+    auto& cloud = services.emplace<PlayGamesManager>(services);
+    services.add_ref<CloudLoadEvents>(cloud);
+    services.add<CloudSyncState>(std::make_unique<CloudSyncOfGameServices>(cloud));
     services.emplace<Tr>(
         services.resources(), save.language,
         [&save](const std::string& code) {

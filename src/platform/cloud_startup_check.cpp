@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/services.h"
 #include "online/firebase.h"
+#include "online/speedrun.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
 
@@ -237,6 +238,8 @@ void PlayGamesManager::_note_copy(const Json& copy, const std::string& source) {
     if (Firebase* fb = _firebase())
         fb->note_cloud_identity(json_str(copy, "firebase_user_id"),
                                 json_str(copy, "firebase_refresh_token"), source);
+    // The week's tries travel with the copy, so a reinstall cannot hand out fresh attempts.
+    if (Speedrun* speedrun = services_.find<Speedrun>()) speedrun->note_cloud_tries(copy);
 }
 
 // ---- The pending conflict

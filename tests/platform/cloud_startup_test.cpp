@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "online/firebase.h"
+#include "online/speedrun.h"
 #include "platform/cloud_fixture.h"
 
 namespace velk::test {
@@ -163,6 +164,22 @@ TEST(CloudStartup, ReadOfACopyThatStaysNeverFailsTheCheck) {
     // Unread, the copy is read again before an upload replaces it.
     EXPECT_FALSE(d.pgm()._cloud_checked);
     EXPECT_EQ(d.pgm().known_cloud_weight, d.weight_of(cloud));
+}
+
+TEST(CloudStartup, ACopyReadAtStartUpRaisesTheWeeksTries) {
+    // Tries used on another device (or before a reinstall) come back with the cloud copy.
+    CloudDevice d;
+    d.use_save(played_save(4, 2));
+    d.start();
+    auto& speedrun = d.services.emplace<Speedrun>(d.services);
+    const std::string week = speedrun.current_week();
+    ASSERT_EQ(speedrun.tries_used(week), 0);
+    Json cloud = played_save(1, 2);
+    cloud["speedrun_ledger"] = {{"tries", {{"week", week}, {"used", 2}, {"best", 12}}}};
+    d.put_cloud(cloud, d.weight_of(cloud), 0);
+    StartupRun r = run_check(d);
+    ASSERT_EQ(r.states, std::vector<std::string>{"ok"});
+    EXPECT_EQ(speedrun.tries_used(week), 2);
 }
 
 TEST(CloudStartup, CheckWaitsForAnOperationUnderWay) {
