@@ -208,12 +208,9 @@ void PlayGamesManager::_ios_upload(const std::string& text) {
         _ios_journal("envoi inutile : iCloud a déjà ce contenu");
         return finish("same", true);
     }
-    // "cloud_behind" also covers two copies of equal progress whose contents differ: nothing
-    // tells which is newer, so that copy is kept aside like one that is ahead.
-    const bool level =
-        read.state == "ok" && verdict == "cloud_behind" &&
-        compare_saves(save_.summarize_save(local), *read.sum, false) == "cloud_behind";
-    if (read.state == "unreadable" || verdict == "cloud_ahead" || verdict == "diverged" || level) {
+    // Equal progress over another content is "diverged", so it reaches here only by the
+    // player's keep-device choice, and is kept aside like a copy that is ahead.
+    if (read.state == "unreadable" || verdict == "cloud_ahead" || verdict == "diverged") {
         if (!_write_exact(CLOUD_BACKUP_BEFORE_OVERWRITE, read.json)) {
             _ios_journal("envoi annulé : copie de secours de la save iCloud impossible");
             return finish("error", false);

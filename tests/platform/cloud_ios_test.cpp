@@ -154,8 +154,11 @@ TEST(IosCloud, UploadByVerdict) {
              c["cloud_synced"] = true;
          }),
          false, "same", true, false, false},
-        // Equal progress, another content: nothing tells which is newer, so it is kept aside.
+        // Equal progress over another content: neither is behind, so the player chooses, and
+        // a copy replaced by that choice is kept aside first.
         {"equal progress, other content", with([](Json& c) { c["player_name"] = "Other"; }), false,
+         "conflict", false, false, false},
+        {"equal progress, device kept", with([](Json& c) { c["player_name"] = "Other"; }), true,
          "ok", true, true, true},
     };
     for (const auto& c : cases) {
@@ -176,7 +179,7 @@ TEST(IosCloud, UploadByVerdict) {
         EXPECT_EQ(replaced, c.replaced) << c.name;
         EXPECT_EQ(d.files().exists(PGM::CLOUD_BACKUP_BEFORE_OVERWRITE), c.backup) << c.name;
         if (c.backup) {
-            EXPECT_EQ(*d.files().read(PGM::CLOUD_BACKUP_BEFORE_OVERWRITE), *before) << c.name;
+            EXPECT_EQ(d.files().read(PGM::CLOUD_BACKUP_BEFORE_OVERWRITE), before) << c.name;
         }
         EXPECT_EQ(d.conflicts.size(), c.status == "conflict" ? 1u : 0u) << c.name;
         EXPECT_EQ(d.save().cloud_synced, c.answer) << c.name;
