@@ -380,6 +380,12 @@ void Achievements::on_app_resumed() {
     if (!gc_->is_authenticated() && !_gc_auth_pending) _deferred([this] { _gc_authenticate(); });
 }
 
+void Achievements::follow_app_events(Signal<bool>& paused_changed) {
+    paused_changed.connect(lifetime_, [this](bool paused) {
+        if (!paused) on_app_resumed();
+    });
+}
+
 bool Achievements::show_native_ui() {
     if (platform == Platform::GameCenter) {
         if (gc_->is_authenticated()) {

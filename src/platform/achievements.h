@@ -102,6 +102,8 @@ public:
     std::string dev_status_text() const;
     // The app came back to the foreground.
     void on_app_resumed();
+    // Follows the app's going to the background (true) and back.
+    void follow_app_events(Signal<bool>& paused_changed);
     void _report(const std::string& id, bool banner);
 
     // Console ids of the Android platform, one per achievement (a missing one is never sent).

@@ -1,7 +1,10 @@
 // The achievement registry, the unlock hooks and the catch-up.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "platform/achievement_fixture.h"
+#include "platform/promo_banner.h"
+#include "rules/run_seams.h"
 
 namespace velk::test {
 namespace {
@@ -196,6 +199,24 @@ TEST(AchievementCatchUp, LiveCatchUpUnlocksOnceWithoutBanners) {
     e.save().simulations_completed = 1;
     e.league.tier = 9;
     EXPECT_EQ(e.ach().catch_up(), Ids{"boss_le_soleil"});
+}
+
+// The run rules reach the hooks only through their seam in the registry of the started game.
+TEST(AchievementHooks, TheStartedGameOffersTheHooksThroughTheRunRulesSeam) {
+    Platform platform = Platform::for_tests();
+    SceneTree tree;
+    Services services(platform, &tree);
+    create_services(services);
+    AchievementEvents* events = services.find<AchievementEvents>();
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events, static_cast<AchievementEvents*>(&services.get<Achievements>()));
+    EXPECT_TRUE(services.has<PromoBanner>());
+    EXPECT_TRUE(events->on_boss_defeated("Luna"));
+    EXPECT_EQ(events->on_hell_unlocked(3), (Ids{"hell_01", "hell_02"}));
+    SaveManager& save = services.get<SaveManager>();
+    EXPECT_EQ(save.bosses_defeated, std::vector<std::string>{"Luna"});
+    EXPECT_EQ(save.achievements_unlocked, (Ids{"boss_luna", "hell_01", "hell_02"}));
+    services.clear();
 }
 
 }  // namespace

@@ -170,6 +170,32 @@ TEST(GameCenterReporting, ShowingTheViewWhileSignedOutWaitsForTheSignIn) {
     }
 }
 
+TEST(GameCenterReporting, ReturningToTheForegroundSignsInAgainAndPollsForFiveSeconds) {
+    AchievementDevice d(AchievementDevice::With::GameCenter);
+    d.gc->signs_in = false;
+    d.ach().on_title_screen_ready();
+    d.run(0.5);
+    ASSERT_FALSE(d.gc->is_authenticated());
+    d.ach().unlock("boss_adn");
+    EXPECT_TRUE(d.gc->awards_sent.empty());
+
+    Signal<bool> paused;
+    d.ach().follow_app_events(paused);
+    d.gc->signs_in = true;
+    paused.emit(true);
+    d.run(0.5);
+    EXPECT_EQ(d.gc->requests(GcReq::Auth), 1) << "going to the background asks nothing";
+    paused.emit(false);
+    d.run(0.5);
+    EXPECT_TRUE(d.gc->is_authenticated());
+    EXPECT_EQ(award_names(*d.gc), Ids{"boss_adn"});
+    EXPECT_FALSE(json_bool(d.gc->awards_sent[0], "show_completion_banner"));
+    EXPECT_TRUE(d.ach().is_reported("boss_adn", "gc"));
+    EXPECT_TRUE(d.ach()._processing) << "the polling window lasts 5 s";
+    d.run(4.6);
+    EXPECT_FALSE(d.ach()._processing);
+}
+
 TEST(GameCenterReporting, DiagnosticWithoutTheBridgeHasFiveLines) {
     AchievementDevice d;
     EXPECT_EQ(d.ach().gc_diagnostic_text(),
