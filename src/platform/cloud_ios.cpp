@@ -28,8 +28,10 @@ PlayGamesManager::IosStore PlayGamesManager::_ios_store_from_settings(Services& 
         if (parsed && parsed.value->is_object() && json_str(*parsed.value, "platform") == "ios") {
             const std::string folder = json_str(*parsed.value, "cloud_folder");
             if (!folder.empty() && make_dirs(folder, 0700)) {
-                out.store = std::make_unique<DevICloudStore>(
+                auto store = std::make_unique<DevICloudStore>(
                     std::make_unique<FsDataDir>(folder, services.log()));
+                store->watch_outside_writes();
+                out.store = std::move(store);
                 return out;
             }
         }

@@ -10,9 +10,37 @@ Json DevICloudStore::get_all_key_values() {
 }
 
 void DevICloudStore::write_all(const Json& all) {
+    // What another game wrote since the last look is announced before it is written over.
+    note_outside_writes();
     WriteOptions opts;
     opts.owner_only = true;  // it holds a copy of the save, refresh token included
     folder_.write(STORE_FILE, to_json_text(all), opts);
+    seen_ = all;
+}
+
+void DevICloudStore::watch_outside_writes() {
+    watching_ = true;
+    seen_ = get_all_key_values();
+}
+
+void DevICloudStore::note_outside_writes() const {
+    if (!watching_) return;
+    const Json now = const_cast<DevICloudStore*>(this)->get_all_key_values();
+    if (now == seen_) return;
+    Json changed = Json::object();
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (const Json* was = json_find(seen_, it.key()); !was || *was != it.value())
+            changed[it.key()] = it.value();
+    for (auto it = seen_.begin(); it != seen_.end(); ++it)
+        if (!now.contains(it.key())) changed[it.key()] = Json();
+    seen_ = now;
+    events_.push_back(
+        {{"type", "key_value_changed"}, {"reason", "server"}, {"changed_values", changed}});
+}
+
+int DevICloudStore::get_pending_event_count() const {
+    note_outside_writes();
+    return static_cast<int>(events_.size());
 }
 
 Json DevICloudStore::get_key_value(const std::string& key) {

@@ -441,6 +441,28 @@ TEST(IosCloud, TwoDevicesShareOneStoreFolder) {
     EXPECT_EQ(b.save().simulations_completed, 3);
 }
 
+TEST(IosCloud, AWriteByAnotherGameOnTheSharedFolderIsAnnouncedByThePoll) {
+    MemoryDataDir cloud;
+    IosDevice a(cloud), b(cloud);
+    a.use_save(played(3));
+    b.use_save(played(1));
+    PGM& ma = a.start();
+    PGM& mb = b.start();
+    a.store().watch_outside_writes();
+    b.store().watch_outside_writes();
+    ma.save_to_cloud();
+    a.run(2.1);
+    EXPECT_EQ(a.remote_changes, 0) << "a game's own write is no outside change";
+    b.run(2.1);
+    EXPECT_EQ(b.remote_changes, 1);
+    EXPECT_TRUE(b.journaled("évènement key_value_changed : server, clés [velk-save-v1]"));
+    b.run(2.0);
+    EXPECT_EQ(b.remote_changes, 1) << "announced once";
+    b.save().cloud_synced = true;
+    mb.ios_title_check("évènement");
+    EXPECT_EQ(b.checks, std::vector<std::string>{"conflict"});
+}
+
 TEST(IosCloud, TheSettingSelectsTheDesktopStandInsOverTheCloudFolder) {
     TempDir cloud_dir;
     MemoryDataDir unused;
