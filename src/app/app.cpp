@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/achievements.h"
 #include "platform/play_games_manager.h"
 
 namespace velk {
@@ -52,6 +53,8 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
     if (auto* cloud = services_->find<PlayGamesManager>())
         cloud->follow_app_events(services_->get<Display>().paused_changed,
                                  services_->get<Display>().focus_changed);
+    if (auto* achievements = services_->find<Achievements>())
+        achievements->follow_app_events(services_->get<Display>().paused_changed);
     register_scenes(tree_, *services_);
 }
 

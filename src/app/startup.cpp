@@ -2,7 +2,9 @@
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "online/speedrun_seams.h"
+#include "platform/achievements.h"
 #include "platform/play_games_manager.h"
+#include "platform/promo_banner.h"
 #include "profile/save_manager.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
@@ -127,6 +129,11 @@ void create_services(Services& services) {
     services.add<SpeedrunRewardRules>(std::make_unique<MetaRewardBases>(meta));
     auto& speedrun = services.emplace<Speedrun>(services);
     services.add<MetaSpeedrunHooks>(std::make_unique<SpeedrunForMeta>(speedrun));
+
+    // Platform services: Achievements after PlayGamesManager, whose achievements bridge it asks
+    // for at its start; then the banner feed.
+    services.add_ref<AchievementEvents>(services.emplace<Achievements>(services));
+    services.emplace<PromoBanner>(services);
 }
 
 void register_scenes(SceneTree& tree, Services&) {

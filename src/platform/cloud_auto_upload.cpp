@@ -47,6 +47,7 @@ void PlayGamesManager::follow_app_events(Signal<bool>& paused_changed,
 }
 
 void PlayGamesManager::on_app_resumed() {
+    if (platform == CloudPlatform::IOS) return _ios_resumed();
     if (!startup_check_done || _busy || !is_authenticated) return;
     _log("Retour au premier plan : relecture des métadonnées");
     _start_op("list", "refresh");
@@ -56,6 +57,7 @@ void PlayGamesManager::on_app_resumed() {
 void PlayGamesManager::auto_save_to_cloud(bool force) {
     if (save_.speedrun_active) return;
     if (_adopting()) return _auto_log("Ignoré : bascule de compte en cours");
+    if (platform == CloudPlatform::IOS) return _ios_auto_save();
     if (platform != CloudPlatform::Android) return;
     if (!is_authenticated || _busy) return;
     if (!save_.has_played) return _auto_log("Ignoré : save vierge");

@@ -340,6 +340,10 @@ bool PlayGamesManager::_apply_cloud_json(const std::string& text, bool backup) {
     DataDir& data = services_.data();
     if (backup) {
         save_.save_data();
+        // On iOS the backup before is kept too: copies can arrive from the store at any time.
+        if (platform == CloudPlatform::IOS)
+            if (auto previous = data.read(BACKUP_BEFORE_CLOUD))
+                _write_exact(BACKUP_BEFORE_CLOUD_PREV, *previous);
         if (auto current = data.read(save_.SAVE_PATH)) {
             if (!_write_exact(BACKUP_BEFORE_CLOUD, *current)) {
                 _log("Sauvegarde locale impossible : copie cloud non appliquée");

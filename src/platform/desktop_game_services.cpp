@@ -48,7 +48,8 @@ std::unique_ptr<DesktopGameServices> DesktopGameServices::from_settings(Services
         return nullptr;
     }
     std::string folder = json_str(*parsed.value, "cloud_folder");
-    if (folder.empty()) return nullptr;
+    // {"platform": "ios"} selects the key-value store's stand-in over the same folder instead.
+    if (folder.empty() || json_str(*parsed.value, "platform") == "ios") return nullptr;
     if (!make_dirs(folder, 0700)) {
         services.log().warn("Cloud", "dossier cloud impossible à créer : " + folder);
         return nullptr;

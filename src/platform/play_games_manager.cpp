@@ -56,9 +56,14 @@ std::string CloudMeta::log_text() const {
 // ---- Start-up of the object
 
 PlayGamesManager::PlayGamesManager(Services& services)
-    : PlayGamesManager(services, DesktopGameServices::from_settings(services)) {}
+    : PlayGamesManager(services, DesktopGameServices::from_settings(services),
+                       _ios_store_from_settings(services)) {}
 
 PlayGamesManager::PlayGamesManager(Services& services, std::unique_ptr<GameServices> game_services)
+    : PlayGamesManager(services, std::move(game_services), IosStore{}) {}
+
+PlayGamesManager::PlayGamesManager(Services& services, std::unique_ptr<GameServices> game_services,
+                                   IosStore ios)
     : services_(services), save_(services.get<SaveManager>()), gs_(std::move(game_services)) {
     std::string error;
     if (gs_ && gs_->start(error)) {
@@ -67,6 +72,9 @@ PlayGamesManager::PlayGamesManager(Services& services, std::unique_ptr<GameServi
         gs_->query_signed_in();
         _log("Android Play Games initialized");
         _arm_auto_timer();
+    } else if (ios.store) {
+        gs_.reset();
+        _ios_start(std::move(ios));
     } else {
         gs_.reset();
         _log("No cloud save platform available");
@@ -119,6 +127,7 @@ bool PlayGamesManager::_adopting() const {
 }
 
 bool PlayGamesManager::is_available() const {
+    if (platform == CloudPlatform::IOS) return kv_ != nullptr;
     return gs_ && is_authenticated;
 }
 
@@ -127,7 +136,7 @@ bool PlayGamesManager::is_available() const {
 void PlayGamesManager::sign_in() {
     if (!gs_ || is_authenticated) {
         // Known at once: answered at the end of the frame, after the caller started waiting.
-        bool answer = gs_ != nullptr;
+        bool answer = gs_ != nullptr || kv_ != nullptr;
         _deferred([this, answer] { sign_in_result.emit(answer); });
         return;
     }
@@ -215,7 +224,8 @@ void PlayGamesManager::save_to_cloud() {
         if (_busy)
             _log("Envoi refusé : opération " + _pending_op + " en cours");
         else
-            _log("Envoi refusé : pas connecté à Play Games");
+            _log(uses_icloud() ? "Envoi refusé : iCloud absent"
+                               : "Envoi refusé : pas connecté à Play Games");
         cloud_save_completed.emit(false);
         return;
     }
@@ -228,6 +238,7 @@ void PlayGamesManager::save_to_cloud() {
         cloud_save_completed.emit(false);
         return;
     }
+    if (platform == CloudPlatform::IOS) return _ios_upload(*text);
     _upload_text(*text);
 }
 
@@ -410,6 +421,7 @@ void PlayGamesManager::load_from_cloud() {
         cloud_load_completed_signal.emit(false);
         return;
     }
+    if (platform == CloudPlatform::IOS) return _ios_load();
     _log("Chargement de la save cloud");
     _start_op("load", "manual");
     gs_->load_snapshot(std::string(SAVE_FILE_NAME));

@@ -5,6 +5,7 @@
 // its conflict rule, the automatic upload and the achievements bridge.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/json.h"
 #include "engine/signal.h"
 #include "platform/game_services.h"
+#include "platform/key_value_store.h"
 #include "profile/save_summary.h"
 #include "rules/run_seams.h"
 
@@ -43,7 +45,7 @@ struct CloudMeta {
 
 class PlayGamesManager : public CloudLoadEvents {
 public:
-    enum class CloudPlatform { None, Android };
+    enum class CloudPlatform { None, Android, IOS };
 
     static constexpr std::string_view SAVE_FILE_NAME = "velk-save-v1";
     static constexpr std::string_view SAVE_DESCRIPTION = "VELK! Save Data";
@@ -65,8 +67,15 @@ public:
 
     // With the desktop stand-in of the settings (none when no cloud folder is set).
     explicit PlayGamesManager(Services& services);
-    // With given game services (nullptr: no platform).
+    // The iOS key-value store taken when the game services do not start; `simulated` marks the
+    // development environment's double.
+    struct IosStore {
+        std::unique_ptr<KeyValueStore> store;
+        bool simulated = false;
+    };
+    // With given game services (nullptr: no platform), else the given iOS store.
     PlayGamesManager(Services& services, std::unique_ptr<GameServices> game_services);
+    PlayGamesManager(Services& services, std::unique_ptr<GameServices> game_services, IosStore ios);
     ~PlayGamesManager() override;
     PlayGamesManager(const PlayGamesManager&) = delete;
     PlayGamesManager& operator=(const PlayGamesManager&) = delete;
@@ -89,7 +98,7 @@ public:
     bool auth_known = false;
     bool has_cloud() const { return platform != CloudPlatform::None; }
     bool is_available() const;
-    bool uses_icloud() const { return false; }
+    bool uses_icloud() const { return platform == CloudPlatform::IOS; }
     void sign_in();
     void save_to_cloud();
     void load_from_cloud();
@@ -157,6 +166,46 @@ public:
     std::string _peeked_cloud_json;
     std::string _peeked_device;
 
+    // ---- The iOS copy in the key-value store (cloud_ios.cpp)
+    static constexpr size_t ICLOUD_MAX_BYTES = 1000000;
+    static constexpr size_t IOS_LOG_MAX = 60;
+    static constexpr double IOS_EVENT_POLL_S = 2.0;
+    static constexpr std::string_view ICLOUD_JOURNAL = "icloud_journal.txt";
+    static constexpr std::string_view DEV_ICLOUD_FLAG = "dev_icloud_on.flag";
+    // One read of the store's copy.
+    struct CloudRead {
+        std::string state = "none";  // "none", "unreadable" or "ok"
+        std::string json;
+        Json parsed = Json::object();
+        std::optional<SaveSummary> sum;
+        bool old_version = false;
+    };
+    // The desktop stand-in of the settings ({"platform": "ios"} in the game-services file), or
+    // the development environment's double while its flag file exists.
+    static IosStore _ios_store_from_settings(Services& services);
+    void ios_title_check(const std::string& trigger);
+    std::string ios_diagnostic_text();
+    static std::string summary_text(const std::optional<SaveSummary>& s);
+    CloudRead _ios_read();
+    std::string _ios_verdict(const CloudRead& read, const Json& local) const;
+    KeyValueStore* key_value_store() const { return kv_.get(); }
+    std::string _ios_last_verdict = "-";
+    std::string _ios_last_sync = "-";
+    std::map<std::string, int> _ios_event_counts;
+    bool _ios_restored_this_session = false;
+    bool dev_force_first_session = false;
+    std::vector<std::string> _ios_log;
+    // Developer hooks
+    void dev_set_icloud_sim(bool on);
+    bool dev_icloud_simulated() const { return kv_ && _ios_simulated; }
+    std::string dev_icloud_remote_slot(int slot, double delay_s = 0.0, bool as_155 = false);
+    std::string dev_icloud_clear();
+    std::string dev_icloud_event(const std::string& reason);
+    bool dev_icloud_fail_sync() const;
+    void dev_set_icloud_fail_sync(bool on);
+    bool dev_simulate_conflict(const std::string& json);
+    void dev_simulate_restore(const std::string& json);
+
 private:
     void _log(const std::string& m) const;
     void _auto_log(const std::string& m) const;
@@ -205,9 +254,28 @@ private:
     // Before overwriting a copy not yet checked: its text compared with the device's.
     void _upload_checked_copy(const std::string& cloud_text, const CloudMeta& meta);
 
+    // iOS
+    void _ios_start(IosStore ios);
+    void _ios_arm_poll();
+    void _ios_poll();
+    int _ios_sync(const std::string& context, bool log);
+    void _ios_journal(const std::string& text);
+    void _ios_read_journal();
+    void _ios_upload(const std::string& text);
+    void _ios_load();
+    void _ios_auto_save();
+    void _ios_resumed();
+    bool _ios_first_launch() const;
+    std::string _device_label(const CloudRead& read) const;
+    void _mark_synced();
+    void _drop_pending_conflict();
+
     Services& services_;
     SaveManager& save_;
     std::unique_ptr<GameServices> gs_;
+    std::unique_ptr<KeyValueStore> kv_;
+    bool _ios_simulated = false;
+    uint64_t _ios_poll_serial = 0;
     Lifetime lifetime_;
 
     // Sign-in

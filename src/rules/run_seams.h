@@ -4,6 +4,7 @@
 // under the interface type (services.add_ref<EndergyUpgradeTable>(pages)); GameManager looks
 // them up when it needs them and, while one is missing, reads "nothing bought", "no absolute
 // node", the translation key itself, and "no cloud sync".
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,16 @@ class CloudLoadEvents {
 public:
     virtual ~CloudLoadEvents() = default;
     virtual Signal<bool>& cloud_load_completed() = 0;
+};
+
+// What the run rules report of the player's progress to the achievements service.
+class AchievementEvents {
+public:
+    virtual ~AchievementEvents() = default;
+    // A boss was beaten ("Storyteller" for the storyteller boss); true when newly unlocked.
+    virtual bool on_boss_defeated(const std::string& boss_name) = 0;
+    // Completing hell level next_hell - 1 unlocked next_hell; the newly unlocked ids.
+    virtual std::vector<std::string> on_hell_unlocked(int64_t next_hell) = 0;
 };
 
 }  // namespace velk

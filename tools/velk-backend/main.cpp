@@ -1,6 +1,7 @@
 // velk-backend: the game's online backend on this machine, for playing the online features
 // without the cloud and for tests. See the README for its flags.
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "velk-backend/server/backend_server.h"
+#include "velk-backend/server/self_certificate.h"
 #include "velk-backend/server/speedrun_functions.h"
 
 namespace {
@@ -16,13 +18,17 @@ namespace {
 int usage(int code) {
     std::fputs(
         "usage: velk-backend [--host H] [--port P] [--data FILE] [--project ID]\n"
-        "                    [--api-key KEY] [--cert PEM --key PEM] [--log]\n"
+        "                    [--api-key KEY] [--cert PEM --key PEM] [--self-signed DIR]\n"
+        "                    [--site DIR] [--log]\n"
         "  --host     address to listen on (default 127.0.0.1)\n"
         "  --port     port (default 8787)\n"
         "  --data     keep accounts and documents in FILE (default: memory only)\n"
         "  --project  project id of the document paths (default velk-local)\n"
         "  --api-key  accept only this key on sign-up and refresh (default: any)\n"
         "  --cert/--key  serve HTTPS with this certificate and private key\n"
+        "  --self-signed serve HTTPS with DIR/cert.pem and DIR/key.pem, made if missing;\n"
+        "                the game trusts DIR/cert.pem through \"ca_file\" in its settings\n"
+        "  --site     serve the files of DIR/velk-app under /velk-app/ (banner feed)\n"
         "  --log      print one line per request\n",
         code == 0 ? stdout : stderr);
     return code;
@@ -34,6 +40,7 @@ int main(int argc, char** argv) {
     velk::backend::ServerOptions opts;
     std::string host = "127.0.0.1";
     int port = 8787;
+    std::string self_signed_dir;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         auto value = [&](std::string& out) {
@@ -62,10 +69,30 @@ int main(int argc, char** argv) {
             opts.cert_file = v;
         else if (a == "--key")
             opts.key_file = v;
+        else if (a == "--site")
+            opts.site_dir = v;
+        else if (a == "--self-signed")
+            self_signed_dir = v;
         else
             return usage(2);
     }
     if (port <= 0 || port > 65535) return usage(2);
+    if (!self_signed_dir.empty()) {
+        opts.cert_file = self_signed_dir + "/cert.pem";
+        opts.key_file = self_signed_dir + "/key.pem";
+        struct stat st {};
+        const bool have =
+            stat(opts.cert_file.c_str(), &st) == 0 && stat(opts.key_file.c_str(), &st) == 0;
+        if (!have) {
+            mkdir(self_signed_dir.c_str(), 0700);
+            if (!velk::backend::write_self_signed_certificate(opts.cert_file, opts.key_file)) {
+                std::fprintf(stderr, "velk-backend: cannot make a certificate in %s\n",
+                             self_signed_dir.c_str());
+                return 1;
+            }
+            std::printf("velk-backend: new certificate %s\n", opts.cert_file.c_str());
+        }
+    }
     if (opts.cert_file.empty() != opts.key_file.empty()) {
         std::fputs("velk-backend: --cert and --key go together\n", stderr);
         return 2;

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/media/canvas.h"
 #include "engine/media/texture_data.h"
@@ -64,6 +65,33 @@ PixelImage decode(const std::string& bytes) {
     return img;
 }
 }  // namespace
+
+PixelImage decode_image(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return {};
+    return decode(std::string(bytes));
+}
+
+std::string encode_image(const PixelImage& img, std::string_view format) {
+    if (img.empty()) return "";
+    ensure_image_lib();
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width,
+                                           img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return "";
+    std::string out;
+    // Never larger than the raw pixels plus the format's own overhead.
+    std::vector<char> buf(size_t(img.width) * img.height * 4 + 65536);
+    SDL_RWops* rw = SDL_RWFromMem(buf.data(), static_cast<int>(buf.size()));
+    int rc = -1;
+    if (rw) {
+        rc = format == "jpg" ? IMG_SaveJPG_RW(s, rw, 0, 90) : IMG_SavePNG_RW(s, rw, 0);
+        const Sint64 n = SDL_RWtell(rw);
+        if (rc == 0 && n > 0) out.assign(buf.data(), static_cast<size_t>(n));
+        SDL_RWclose(rw);
+    }
+    SDL_FreeSurface(s);
+    return out;
+}
 
 PixelImage read_image_file(const std::string& path) {
     ensure_image_lib();

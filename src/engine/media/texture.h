@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/log.h"
@@ -63,6 +64,10 @@ struct PixelImage {
 
 // Reads a PNG (or other supported picture) file into memory; empty on failure.
 PixelImage read_image_file(const std::string& path);
+// Decodes PNG, JPEG or WebP bytes; empty on failure.
+PixelImage decode_image(std::string_view bytes);
+// The picture as PNG ("png") or JPEG ("jpg") bytes; "" on failure.
+std::string encode_image(const PixelImage& img, std::string_view format);
 
 class Canvas;
 

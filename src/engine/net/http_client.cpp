@@ -90,6 +90,7 @@ public:
         t->done = std::move(done);
         t->request_body = std::move(request.body);
         t->ca_blob = std::move(ca_blob);
+        t->max_body = request.max_body_bytes;
         for (auto& h : request.headers)
             t->header_list = curl_slist_append(t->header_list, h.c_str());
         // curl adds "Expect: 100-continue" to larger bodies; the servers here never need it.
@@ -180,6 +181,7 @@ public:
             curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
             response.answered = t->result == CURLE_OK && code > 0;
             response.code = response.answered ? static_cast<int>(code) : 0;
+            response.result = static_cast<int>(t->result);
             if (response.answered) {
                 response.body = std::move(t->body);
                 response.headers = std::move(t->headers);
@@ -200,6 +202,7 @@ private:
         curl_slist* header_list = nullptr;
         std::string request_body;
         std::string ca_blob;
+        size_t max_body = 0;
         std::string body;
         std::vector<std::string> headers;
         HttpCallback done;
@@ -208,7 +211,10 @@ private:
     };
 
     static size_t on_body(char* data, size_t size, size_t n, void* user) {
-        static_cast<Transfer*>(user)->body.append(data, size * n);
+        auto* t = static_cast<Transfer*>(user);
+        // Returning less than given makes curl end the transfer with a write error.
+        if (t->max_body && t->body.size() + size * n > t->max_body) return 0;
+        t->body.append(data, size * n);
         return size * n;
     }
     static size_t on_header(char* data, size_t size, size_t n, void* user) {

@@ -27,6 +27,8 @@ struct HttpRequest {
     // A PEM bundle trusted on top of the system's certificate store (a local server with its
     // own certificate); "" for the system store alone.
     std::string extra_ca_file;
+    // A body longer than this ends the transfer unanswered; 0: no limit.
+    size_t max_body_bytes = 0;
 };
 
 struct HttpResponse {
@@ -35,6 +37,7 @@ struct HttpResponse {
     std::vector<std::string> headers;
     std::string body;
     std::string error;  // why there was no answer
+    int result = 0;     // the transfer's own result code; 0 when it completed
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;

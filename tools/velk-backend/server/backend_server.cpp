@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 namespace velk::backend {
@@ -60,6 +61,29 @@ void drop_connection(httplib::Response& res) {
 }
 
 const std::string DOCUMENTS = "/databases/(default)/documents";
+
+// A file of the site folder; plain segments only, so no request reaches outside it.
+void send_site_file(httplib::Response& res, const std::string& site_dir,
+                    const std::vector<std::string>& segments) {
+    std::string path = site_dir;
+    for (const auto& seg : segments) {
+        if (seg.empty() || seg == "." || seg == ".." ||
+            seg.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+            return send(res, error_reply(404, "fichier inconnu"));
+        path += "/" + seg;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return send(res, error_reply(404, "fichier inconnu"));
+    std::ostringstream body;
+    body << in.rdbuf();
+    std::string type = "application/octet-stream";
+    if (ends_with(path, ".json")) type = "application/json; charset=utf-8";
+    if (ends_with(path, ".png")) type = "image/png";
+    if (ends_with(path, ".jpg") || ends_with(path, ".jpeg")) type = "image/jpeg";
+    if (ends_with(path, ".webp")) type = "image/webp";
+    res.status = 200;
+    res.set_content(body.str(), type);
+}
 
 }  // namespace
 
@@ -197,6 +221,10 @@ void BackendServer::install_routes() {
             if (fault->status != 200)
                 return send(res, error_reply(fault->status, "panne injectée"));
         }
+
+        if (!options_.site_dir.empty() && req.method == "GET" && !segments.empty() &&
+            segments[0] == "velk-app")
+            return send_site_file(res, options_.site_dir, segments);
 
         auto form = parse_form(query);
         if (!form) return send(res, error_reply(400, "requête mal encodée"));

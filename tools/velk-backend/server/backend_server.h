@@ -28,6 +28,9 @@ struct ServerOptions {
     std::string cert_file;
     std::string key_file;
     bool log_requests = false;  // one line per request on stdout
+    // The maker's web site: GET "/velk-app/..." answers the files under site_dir/velk-app
+    // (the banner feed and its images); "" serves none.
+    std::string site_dir;
 };
 
 // A fault for every request whose path contains `path_part` (and whose method is `method`,
