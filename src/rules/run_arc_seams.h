@@ -1,12 +1,11 @@
 #pragma once
 // What the run's arcs (bosses, phases and events, elites, last stands, storyteller hooks) read
-// of their neighbours: a few permanent-progress values and the achievements service. Each is
-// registered in Services under its interface type; while one is missing the arcs read neutral
-// values: no storyteller encounter due, metacoins locked, plain drop amounts, no gain factor,
-// no cached leaderboard name, and no achievement reported.
+// of the permanent-progress rules (the achievements they report to are in run_seams.h). It is
+// registered in Services under its interface type; while it is missing the arcs read neutral
+// values: no storyteller encounter due, metacoins locked, plain drop amounts, no gain factor
+// and no cached leaderboard name.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace velk {
 
@@ -25,14 +24,6 @@ public:
     virtual double get_metacoin_absolute_mult() const = 0;
     // A leaderboard name for a singularity, "" when none is cached.
     virtual std::string pick_singularity_name() = 0;
-};
-
-// The achievements service's boss and hell reports; results are ignored by the run rules.
-class AchievementEvents {
-public:
-    virtual ~AchievementEvents() = default;
-    virtual bool on_boss_defeated(const std::string& boss_name) = 0;
-    virtual std::vector<std::string> on_hell_unlocked(int64_t next_hell) = 0;
 };
 
 }  // namespace velk
