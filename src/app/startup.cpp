@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "online/firebase.h"
+#include "online/league_seams.h"
 #include "online/speedrun.h"
 #include "online/speedrun_seams.h"
 #include "platform/achievements.h"
@@ -90,6 +91,19 @@ public:
 private:
     const PlayGamesManager& cloud_;
 };
+
+// The league side of the backend client reports a joined pool and the tier it reached.
+class AchievementsOfTheLeague : public LeagueAchievements {
+public:
+    explicit AchievementsOfTheLeague(Achievements& achievements) : achievements_(achievements) {}
+    void on_pool_joined(bool banner) override { achievements_.on_pool_joined(banner); }
+    void on_pvp_tier(int64_t tier, bool banner) override {
+        achievements_.on_pvp_tier(tier, banner);
+    }
+
+private:
+    Achievements& achievements_;
+};
 }  // namespace
 
 void create_services(Services& services) {
@@ -132,7 +146,9 @@ void create_services(Services& services) {
 
     // Platform services: Achievements after PlayGamesManager, whose achievements bridge it asks
     // for at its start; then the banner feed.
-    services.add_ref<AchievementEvents>(services.emplace<Achievements>(services));
+    auto& achievements = services.emplace<Achievements>(services);
+    services.add_ref<AchievementEvents>(achievements);
+    services.add<LeagueAchievements>(std::make_unique<AchievementsOfTheLeague>(achievements));
     services.emplace<PromoBanner>(services);
 }
 

@@ -241,14 +241,7 @@ void Firebase::_reset_online_state() {
     _cached_pool_total = 0;
     _last_pool_rankings_fetch_ms = 0;
 
-    yesterday_results = Json::array();
-    yesterday_rank = 0;
-    yesterday_endergy = 0.0;
-    yesterday_endergy_pct = 0.0;
-    yesterday_tier = 0;
-    yesterday_promoted = false;
-    has_yesterday_data = false;
-    yesterday_seen = true;
+    _reset_yesterday_fields();
 
     _profile_loaded_ok = false;
     _profile_load_retries = 0;

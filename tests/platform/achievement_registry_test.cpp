@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "online/league_seams.h"
 #include "platform/achievement_fixture.h"
 #include "platform/promo_banner.h"
 #include "rules/run_seams.h"
@@ -216,6 +217,24 @@ TEST(AchievementHooks, TheStartedGameOffersTheHooksThroughTheRunRulesSeam) {
     SaveManager& save = services.get<SaveManager>();
     EXPECT_EQ(save.bosses_defeated, std::vector<std::string>{"Luna"});
     EXPECT_EQ(save.achievements_unlocked, (Ids{"boss_luna", "hell_01", "hell_02"}));
+    services.clear();
+}
+
+// The league side of the backend client reaches the same achievements through its own seam.
+TEST(AchievementHooks, TheStartedGameOffersTheLeagueHooks) {
+    Platform platform = Platform::for_tests();
+    SceneTree tree;
+    Services services(platform, &tree);
+    create_services(services);
+    LeagueAchievements* league = services.find<LeagueAchievements>();
+    ASSERT_NE(league, nullptr);
+    SaveManager& save = services.get<SaveManager>();
+    league->on_pool_joined(false);  // no league before the first simulation
+    EXPECT_TRUE(save.achievements_unlocked.empty());
+    save.simulations_completed = 1;
+    league->on_pool_joined(false);
+    league->on_pvp_tier(2, false);
+    EXPECT_EQ(save.achievements_unlocked, (Ids{"league_subatomic", "league_atomic"}));
     services.clear();
 }
 
