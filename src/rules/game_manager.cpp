@@ -29,6 +29,7 @@ GameManager::GameManager(Services& services)
     equipment_duplicate_matter.connect(
         lifetime_,
         [this](const EquipmentRef&, const std::array<double, 2>&) { checkpoint_run_if_active(); });
+    _install_run_arc_hooks();
 }
 
 const EndergyUpgradeTable* GameManager::endergy_table() const {

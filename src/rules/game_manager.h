@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,8 +26,11 @@
 #include "rules/attack_catalogue.h"
 #include "rules/combat_seams.h"
 #include "rules/item_catalogue.h"
+#include "rules/meta_run_counters.h"
 #include "rules/number_format.h"
+#include "rules/phases_events.h"
 #include "rules/run_seams.h"
+#include "rules/run_arc_seams.h"
 #include "rules/scaling.h"
 
 namespace velk {
@@ -294,6 +298,90 @@ public:
         if (checkpoint_writer_) checkpoint_writer_();
     }
 
+    // ==== Run arcs: fresh start, checkpoint and resume, bosses, phases and events, elites,
+    // last stands, storyteller hooks (bodies in run_reset.cpp, run_checkpoint.cpp, bosses.cpp,
+    // phases_events.cpp, elites.cpp, last_stand.cpp, storyteller_hooks.cpp).
+
+    // The run director's exploration-pickup record while the run scene is the current scene;
+    // unset (or nullopt) elsewhere, and then no later checkpoint is written.
+    std::function<std::optional<Json>()> phase_pickup_source;
+    RunArcMeta* run_arc_meta() const;
+    AchievementEvents* achievement_events() const;
+    // Hands the checkpoint, elite, event and last-stand rules to the kill and offer rules.
+    void _install_run_arc_hooks();
+
+    // Fresh start and checkpoint
+    void reset();
+    void _reset_base_stats();
+    void _apply_endergy_run_flags();
+    int64_t _count_stat_purchases(const std::string& stat) const;
+    bool _checkpoint_allowed();
+    void save_run_state();
+    Json build_run_save() const;
+    bool restore_run_state();
+
+    // Bosses and the simulation reset
+    std::string get_boss_name(int64_t tier) const;
+    void activate_boss(double hp);
+    void update_boss_hp(double hp);
+    void _check_boss_unlock(int64_t boss_tier);
+    void on_boss_defeated();
+    // The director found no definition for the tier's boss: the run goes on as if it had
+    // fallen, without its reports, instead of staying blocked on a met quota.
+    void on_boss_unavailable();
+    void _resolve_boss_outcome();
+    void perform_simulation_reset();
+
+    // Glitch, within, special events and rifts
+    double get_glitch_mob_mult() const;
+    double get_glitch_rare_chance() const;
+    double get_within_mob_mult() const;
+    double get_within_tier_progress() const;
+    void start_within_phase();
+    double get_special_event_chance() const;
+    bool _is_faille_context() const;
+    bool is_glitch_context() const;
+    std::span<const RiftRecord> _get_active_faille_table() const;
+    const RiftRecord& _get_faille_data(const std::string& key) const;
+    int64_t _get_current_event_kills_needed() const;
+    void _try_trigger_special_event();
+    std::string _roll_faille_type();
+    std::string _roll_faille_rare() const;
+    std::string _roll_special_event_rare();
+    int64_t get_meta_rift_metacoin_reward() const;
+    void _end_special_event();
+
+    // Elites
+    void _try_spawn_elite();
+    double get_elite_scale_for_tier(int64_t tier) const;
+
+    // Last stands
+    int64_t get_last_stand_entity_projectiles() const;
+    double get_last_stand_hp_mult() const;
+    double get_last_stand_dmg_mult() const;
+    double get_stand_dmg_base() const;
+    double get_stand_hp_scaling() const;
+    double get_stand_dmg_scaling() const;
+    double get_stand_hp_wave_mult(int64_t wave) const;
+    double get_stand_dmg_wave_mult(int64_t wave) const;
+    double get_stand_abs_mult() const;
+    double get_stand_abs_flat() const;
+    double get_wave_abs_multiplier() const;
+    std::string get_stand_name_key() const;
+    std::string get_stand_wave_key() const;
+    std::vector<std::string> get_last_stand_unlocked_attacks() const;
+    std::string pick_last_stand_entity_attack();
+    void award_last_stand_absolute(double bonus_mult = 1.0);
+    bool try_trigger_singularity();
+
+    // Storyteller hooks and the completion snapshot
+    bool has_steam_key() const;
+    void request_storyteller_final();
+    void complete_storyteller_final();
+    static std::string get_game_version();
+    Json build_finish_snapshot() const;
+    // ==== End of run arcs
+
     // ---- Item catalogue and owned items
     void _register_equipment();
     void _load_saved_matrices();
@@ -359,13 +447,11 @@ public:
     // and fusions, tier-bonus offers and their picks, equipping (bodies in damage.cpp,
     // kills_tiers.cpp, experience.cpp, attack_choices.cpp, tier_bonus_offers.cpp,
     // tier_bonuses.cpp, equipping.cpp).
-    static constexpr int64_t LEVEL_MAX = 9'000'000'000'000'000'000;
+    // The permanent-progress rules set the level cap; the experience rule reads it here.
+    static constexpr int64_t LEVEL_MAX = velk::LEVEL_MAX;
     static constexpr double PROJ_TRANSPARENT_ALPHA = 0.35;
     static constexpr double SECOND_CHANCE_HEAL = 0.3;
     static constexpr double SECOND_CHANCE_INVINCIBILITY = 1.0;
-    static constexpr double WITHIN_KILLS_PER_WAVE = 60;
-    static constexpr double GLITCH_KILLS_PER_WAVE = 60;
-    static constexpr double SPECIAL_EVENT_KILLS_NEEDED = 150;
 
     bool _last_crit_was_super = false;
     int64_t _proj_display_counter = 0;
@@ -405,6 +491,8 @@ public:
     double get_scale_for_tier(int64_t tier) const;
     std::vector<int64_t> get_available_tiers() const;
     bool _is_boss_tier() const;
+    // One tier up: the best tier record, and the path draw on entering tier 9 without one.
+    void _enter_next_tier(std::string_view cause);
     int64_t get_last_stand_kills_needed() const;
     int64_t get_stand_best_wave() const;
     void set_stand_best_wave(int64_t wave);

@@ -1,6 +1,5 @@
 // Kills toward waves, events and tier quotas; tier advance, the path draw and creature sizes.
 #include <algorithm>
-#include <array>
 
 #include "engine/services.h"
 #include "profile/save_manager.h"
@@ -9,10 +8,6 @@
 namespace velk {
 
 namespace {
-
-// The tiers that end in a boss fight (the boss names belong to the boss rules).
-constexpr std::array<int64_t, 15> BOSS_TIER_NUMBERS = {2,  6,  8,  11, 14, 16, 18, 19,
-                                                       20, 22, 24, 26, 28, 33, 34};
 
 double ratio(double progress, double quota) {
     return quota > 0 ? std::clamp(progress / quota, 0.0, 1.0) : 1.0;
@@ -24,10 +19,23 @@ double boss_hp_ratio(double current, double max) {
 
 double event_kills_needed(const RunRuleHooks& hooks) {
     return hooks.special_event_kills_needed ? hooks.special_event_kills_needed()
-                                            : GameManager::SPECIAL_EVENT_KILLS_NEEDED;
+                                            : static_cast<double>(SPECIAL_EVENT_KILLS_NEEDED);
 }
 
 }  // namespace
+
+void GameManager::_enter_next_tier(std::string_view cause) {
+    ++current_max_tier;
+    if (current_max_tier > save_.best_tier_reached) {
+        save_.best_tier_reached = current_max_tier;
+        save_.save_data();
+    }
+    if (current_max_tier == 9 && chosen_path == Path::NONE) {
+        chosen_path = services_.random().chance(0.5) ? Path::MER : Path::TERRE;
+        services_.log().info("Path", "chosen=" + std::to_string(static_cast<int64_t>(chosen_path)) +
+                                         " (1=MER, 2=TERRE) [from " + std::string(cause) + "]");
+    }
+}
 
 int64_t GameManager::get_kills_to_advance() const {
     if (in_last_stand) return get_last_stand_kills_needed();
@@ -61,11 +69,6 @@ void GameManager::set_stand_best_wave(int64_t wave) {
         save_.ultimate_stand_best_wave = wave;
     else
         save_.last_stand_best_wave = wave;
-}
-
-bool GameManager::_is_boss_tier() const {
-    return std::find(BOSS_TIER_NUMBERS.begin(), BOSS_TIER_NUMBERS.end(), current_max_tier) !=
-           BOSS_TIER_NUMBERS.end();
 }
 
 void GameManager::register_kill(int64_t tier) {
@@ -134,17 +137,7 @@ void GameManager::register_kill(int64_t tier) {
                 return;
             }
             tier_kill_progress = 0;
-            ++current_max_tier;
-            if (current_max_tier > save_.best_tier_reached) {
-                save_.best_tier_reached = current_max_tier;
-                save_.save_data();
-            }
-            if (current_max_tier == 9 && chosen_path == Path::NONE) {
-                chosen_path = services_.random().chance(0.5) ? Path::MER : Path::TERRE;
-                services_.log().info("Path",
-                                     "chosen=" + std::to_string(static_cast<int64_t>(chosen_path)) +
-                                         " (1=MER, 2=TERRE) [from kills]");
-            }
+            _enter_next_tier("kills");
             tier_advanced.emit(current_max_tier);
             _trigger_tier_bonus();
         }

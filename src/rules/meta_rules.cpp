@@ -141,6 +141,7 @@ MetaRules::MetaRules(Services& services) : services_(services) {
     services.add_ref<AbsoluteTreeBonuses>(*this);
     services.add_ref<SaveSummaryRules>(*this);
     services.add_ref<CombatMetaValues>(*this);
+    services.add_ref<RunArcMeta>(*this);
     // GameManager's start-up ran before the tree existed.
     gm.abs_migrate_caps();
 }

@@ -13,6 +13,7 @@
 #include "rules/combat_seams.h"
 #include "rules/meta_progression.h"
 #include "rules/meta_run_counters.h"
+#include "rules/run_arc_seams.h"
 #include "rules/run_seams.h"
 
 namespace velk {
@@ -21,10 +22,14 @@ class Services;
 class GameManager;
 class EndergyEconomy;
 
-class MetaRules : public AbsoluteTreeBonuses, public SaveSummaryRules, public CombatMetaValues {
+class MetaRules : public AbsoluteTreeBonuses,
+                  public SaveSummaryRules,
+                  public CombatMetaValues,
+                  public RunArcMeta {
 public:
     // Needs SaveManager, GameManager and EndergyEconomy in `services`; registers itself as the
-    // absolute tree and the save summary rules there, and runs the start-up cap migration.
+    // absolute tree, the save summary rules and the run rules' two seams there, and runs the
+    // start-up cap migration.
     explicit MetaRules(Services& services);
     ~MetaRules() override;
     MetaRules(const MetaRules&) = delete;
@@ -52,16 +57,18 @@ public:
     double abs_attack_bonus(int64_t slot_index) const override;
     void advance_quest(const std::string& quest_id, int64_t amount) override;
 
-    // What the run's arcs, the league and the weekly speedrun read of these rules, under the
-    // names and shapes their own seams give them.
-    int64_t get_next_storyteller_hell() const;
-    bool metacoins_unlocked() const;
-    int64_t get_metacoin_drop_amount() const;
-    int64_t get_metacoin_flat_drop_level() const;
-    int64_t apply_metacoin_drop_tail(int64_t amount) const;
-    void grant_metacoins(int64_t amount);
-    double get_metacoin_absolute_mult() const;
-    std::string pick_singularity_name();
+    // RunArcMeta
+    int64_t get_next_storyteller_hell() const override;
+    bool metacoins_unlocked() const override;
+    int64_t get_metacoin_drop_amount() const override;
+    int64_t get_metacoin_flat_drop_level() const override;
+    int64_t apply_metacoin_drop_tail(int64_t amount) const override;
+    void grant_metacoins(int64_t amount) override;
+    double get_metacoin_absolute_mult() const override;
+    std::string pick_singularity_name() override;
+
+    // What the league and the weekly speedrun read of these rules, under the names and shapes
+    // their own seams give them.
     void cache_global_top_names(const std::vector<RankingEntry>& rows);
     // The reward bases of the speedrun payout: the endergy page cost with the infinite floor
     // (of the live profile, or of another profile's purchases) and the current node's full cost.

@@ -77,6 +77,8 @@ TEST(MetaRulesWiring, RunRulesReadMetacoinValuesAndTheStoryteller) {
     EXPECT_DOUBLE_EQ(g.rules->get_crit_cap(), 199.0);
     EXPECT_TRUE(g.rules->metacoins_unlocked());
     EXPECT_EQ(g.rules->get_next_storyteller_hell(), 14);
+    // The run's arcs read these values through their own seam, which the rules fill themselves.
+    EXPECT_EQ(g.services.find<RunArcMeta>(), static_cast<RunArcMeta*>(g.rules));
     EXPECT_EQ(g.rules->get_metacoin_drop_amount() + g.rules->get_metacoin_flat_drop_level(), 4);
     g.rules->grant_metacoins(3);
     EXPECT_EQ(g.save->metacoins, 3);

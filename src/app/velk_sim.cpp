@@ -1,0 +1,546 @@
+#include "app/velk_sim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <system_error>
+
+#include "app/app.h"
+#include "engine/data_dir.h"
+#include "engine/resources.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "profile/save_manager.h"
+#include "rules/bosses.h"
+#include "rules/endergy_economy.h"
+#include "rules/game_manager.h"
+#include "rules/meta_rules.h"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double FRAME = 1.0 / 60.0;
+constexpr int BOSS_HITS = 10;
+constexpr int64_t KILLS_PER_FRAME = 4;
+constexpr double BOSS_DEATH_ANIMATION = 1.2;
+// The tier of the glitch, within, event and rift creatures.
+constexpr int64_t PHASE_CREATURE_TIER = 99;
+// Steps without a kill, a pick or a boss before the run counts as stuck.
+constexpr int STUCK_STEPS = 1000;
+
+// The data folder, counting the checkpoint files that were put in place.
+class CountingDataDir : public DataDir {
+public:
+    CountingDataDir(std::unique_ptr<DataDir> inner) : inner_(std::move(inner)) {}
+    void watch(std::string path) { watched_ = std::move(path); }
+    int64_t writes() const { return writes_; }
+
+    std::optional<std::string> read(std::string_view n) override { return inner_->read(n); }
+    bool write(std::string_view n, std::string_view d, WriteOptions o) override {
+        return inner_->write(n, d, o);
+    }
+    bool append(std::string_view n, std::string_view d) override { return inner_->append(n, d); }
+    bool rename(std::string_view from, std::string_view to) override {
+        const bool ok = inner_->rename(from, to);
+        if (ok && to == watched_ && from == watched_ + ".tmp") ++writes_;
+        return ok;
+    }
+    bool remove(std::string_view n) override { return inner_->remove(n); }
+    bool exists(std::string_view n) override { return inner_->exists(n); }
+    std::vector<std::string> list(std::string_view d) override { return inner_->list(d); }
+    std::optional<int64_t> modified_time(std::string_view n) override {
+        return inner_->modified_time(n);
+    }
+    std::optional<int64_t> size(std::string_view n) override { return inner_->size(n); }
+    bool make_dir(std::string_view d) override { return inner_->make_dir(d); }
+    bool sync() override { return inner_->sync(); }
+
+private:
+    std::unique_ptr<DataDir> inner_;
+    std::string watched_;
+    int64_t writes_ = 0;
+};
+
+struct Headless {
+    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
+    Platform platform;
+    CountingDataDir* data = nullptr;
+    SceneTree tree;
+    std::unique_ptr<Services> services;
+
+    Headless(const std::string& dir, const std::string& resources_root, bool dev_files,
+             uint64_t seed, double now) {
+        platform.log = std::make_unique<Logger>(capture);
+        platform.clock = std::make_unique<ManualClock>(now);
+        platform.random = std::make_unique<Random>(seed);
+        auto counting =
+            std::make_unique<CountingDataDir>(std::make_unique<FsDataDir>(dir, *platform.log));
+        data = counting.get();
+        platform.data = std::move(counting);
+        platform.resources = std::make_unique<DirResources>(resources_root);
+        platform.os.headless = true;
+        platform.os.dev_environment = dev_files;
+        services = std::make_unique<Services>(platform, &tree);
+        // The game's own start-up, so that the profile, the page table and the rules are
+        // exactly those a player's session has.
+        create_services(*services);
+    }
+    ~Headless() {
+        while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
+        services.reset();
+    }
+    void step(double dt) {
+        tree.step(dt);
+        static_cast<ManualClock&>(*platform.clock).advance(dt);
+    }
+};
+
+std::string check_folder(const std::string& dir) {
+    std::error_code ec;
+    if (dir.empty()) return "--data-dir is required";
+    if (!fs::is_directory(dir, ec)) return "\"" + dir + "\" is not a readable folder";
+    fs::directory_iterator probe(dir, ec);
+    if (ec) return "\"" + dir + "\" cannot be read: " + ec.message();
+    return {};
+}
+
+// The creature definitions of the resources, as the run scene's creature table holds them.
+struct CreatureTable {
+    std::vector<MobData> mobs;
+
+    explicit CreatureTable(const GameManager& gm, Resources& resources) {
+        for (const std::string& file : resources.list("resources/mobs")) {
+            if (!file.ends_with(".json")) continue;
+            const std::string path = "resources/mobs/" + file.substr(0, file.size() - 5);
+            if (std::optional<MobData> mob = gm.load_mob_data(path)) mobs.push_back(*mob);
+        }
+    }
+
+    // The first definition with this name and tier, as the boss arrival takes it.
+    const MobData* find(const std::string& name, int64_t tier) const {
+        for (const MobData& m : mobs)
+            if (m.mob_name == name && m.tier == tier) return &m;
+        return nullptr;
+    }
+
+    // A creature of `tier` drawn by spawn weight among those the run meets: no boss, no elite,
+    // the run's path or none, hard-mode creatures only in hell; none when the tier has none.
+    const MobData* draw(int64_t tier, const GameManager& gm, const SaveManager& save,
+                        Random& rng) const {
+        std::vector<const MobData*> pool;
+        double total = 0;
+        for (const MobData& m : mobs) {
+            if (m.tier != tier || m.is_elite || m.spawn_weight <= 0) continue;
+            if (m.hard_mode_only && save.hell_level < 1) continue;
+            if (is_boss(m.mob_name)) continue;
+            const auto path = static_cast<int64_t>(m.path_tag);
+            if (path != 0 && gm.chosen_path != Path::NONE &&
+                path != static_cast<int64_t>(gm.chosen_path))
+                continue;
+            pool.push_back(&m);
+            total += static_cast<double>(m.spawn_weight);
+        }
+        if (pool.empty()) return nullptr;
+        double r = rng.randf() * total;
+        for (const MobData* m : pool) {
+            r -= static_cast<double>(m->spawn_weight);
+            if (r < 0) return m;
+        }
+        return pool.back();
+    }
+
+    static bool is_boss(const std::string& name) {
+        auto in = [&name](const auto& table) {
+            return std::any_of(table.begin(), table.end(),
+                               [&name](const BossTierRow& row) { return row.name == name; });
+        };
+        return in(BOSS_TIERS) || in(BOSS_TIERS_MER) || in(BOSS_TIERS_TERRE);
+    }
+};
+
+const char* phase_name(const GameManager& gm) {
+    if (gm.in_last_stand) return "last_stand";
+    if (gm.in_within_phase) return "within";
+    if (gm.in_glitch_phase) return "glitch";
+    if (gm.in_special_event) return gm.is_faille_mode ? "rift" : "special_event";
+    if (gm.boss_active) return "boss";
+    return "tiers";
+}
+
+// The run's invariants; the first broken one, or "".
+struct InvariantWatch {
+    int64_t last_tier = 1;
+    std::string check(const GameManager& gm, const SaveManager& save, bool offer_seen) {
+        if (gm.current_max_tier < 1 || gm.current_max_tier > LAST_TIER)
+            return "tier " + std::to_string(gm.current_max_tier) + " is outside 1.." +
+                   std::to_string(LAST_TIER);
+        if (gm.current_max_tier < last_tier) return "the tier went down";
+        last_tier = gm.current_max_tier;
+        if (!gm.in_last_stand &&
+            (gm.tier_kill_progress < 0 ||
+             gm.tier_kill_progress > static_cast<double>(gm.get_kills_to_advance())))
+            return "tier progress is outside its quota";
+        if (gm.player_level < 1 || gm.player_xp < 0) return "level or experience below its start";
+        if (gm.gold < 0 || std::abs(gm.gold - save.gold) > 1e-6 * std::max(1.0, gm.gold))
+            return "the run's matter and the profile's differ";
+        if (gm.boss_current_hp > gm.boss_max_hp) return "boss hit points above their maximum";
+        if (offer_seen && !gm.is_dead && !gm.run_resume_disabled &&
+            !const_cast<SaveManager&>(save).has_run_save())
+            return "no checkpoint after the first offer";
+        return {};
+    }
+};
+
+}  // namespace
+
+SimOutcome sim_run(const SimRunConfig& cfg) {
+    if (std::string bad = check_folder(cfg.data_dir); !bad.empty()) return {2, {}, bad};
+    Headless h(cfg.data_dir, cfg.resources_root, cfg.dev_files, cfg.seed, cfg.now_unix);
+    Services& services = *h.services;
+    SaveManager& save = services.get<SaveManager>();
+    GameManager& gm = services.get<GameManager>();
+    Random& rng = services.random();
+    h.data->watch(save.run_path());
+    h.step(0);  // the start-up frame
+    // The sim stands for the run scene: checkpoints are allowed, with no pickups to keep.
+    gm.phase_pickup_source = [] { return std::optional<Json>(Json::object()); };
+    const CreatureTable creatures(gm, services.resources());
+
+    std::vector<TierBonusOffer> offer;
+    bool offer_seen = false, boss_due = false, storyteller_due = false, final_dialogue = false,
+         game_end = false;
+    int64_t bosses = 0, bosses_missing = 0, deaths = 0;
+    Lifetime life;
+    gm.tier_bonus_choices.connect(life, [&](const std::vector<TierBonusOffer>& o) {
+        offer = o;
+        offer_seen = true;
+    });
+    gm.boss_spawn_needed.connect(life, [&] { boss_due = true; });
+    gm.storyteller_boss_requested.connect(life, [&] { storyteller_due = true; });
+    gm.storyteller_final_dialogue_requested.connect(life, [&] { final_dialogue = true; });
+    gm.deus_cinematic_started.connect(life, [&] { game_end = true; });
+    gm.player_died.connect(life, [&] {
+        ++deaths;
+        save.clear_run_save();
+    });
+
+    bool resumed = false;
+    if (cfg.resume) {
+        if (!gm.restore_run_state())
+            return {2, {}, "no run checkpoint to resume in \"" + cfg.data_dir + "\""};
+        resumed = true;
+        // As the run director does: the open offer first, else the boss that was due.
+        if (!gm._saved_tier_choices.empty()) {
+            gm._trigger_tier_bonus(true);
+        } else {
+            gm.waiting_for_tier_bonus = false;
+            if (gm.waiting_for_boss_spawn) {
+                gm.waiting_for_boss_spawn = false;
+                gm.boss_spawn_needed.emit();
+            }
+        }
+    } else {
+        gm.reset();
+        const std::vector<std::string> first = gm.get_available_attack_choices(true);
+        gm.unlock_attack(first.empty() ? std::string("projectile") : first.front());
+        gm._try_spawn_elite();
+    }
+
+    // A boss fight as the director and the creature play it: arrival with the definition's hit
+    // points, hits down to 0, the death's gains and unlock, the death animation, the defeat.
+    auto fight = [&](const MobData& boss, double hp) {
+        gm.activate_boss(hp);
+        for (int i = 1; i <= BOSS_HITS; ++i) gm.update_boss_hp(hp * (1.0 - double(i) / BOSS_HITS));
+        const int64_t tier = gm.current_max_tier;
+        gm.add_xp(boss.get_xp_value());
+        if (!gm.in_within_phase && !gm.in_glitch_phase && !save.simulation_mode)
+            gm.add_gold(boss.get_gold_value());
+        gm.add_endergy(static_cast<double>(tier));
+        if (!gm.storyteller_boss_active) gm._check_boss_unlock(tier);
+        h.step(BOSS_DEATH_ANIMATION);
+        ++bosses;
+        gm.on_boss_defeated();
+    };
+
+    InvariantWatch watch;
+    watch.last_tier = gm.current_max_tier;
+    std::string stop = "kill budget spent", broken;
+    int64_t kills = 0;
+    int idle = 0;
+    while (true) {
+        broken = watch.check(gm, save, offer_seen);
+        if (!broken.empty()) break;
+        if (gm.is_dead) {
+            stop = "died";
+            break;
+        }
+        if (game_end) {
+            stop = "game completed";
+            break;
+        }
+        if (cfg.until_tier && gm.current_max_tier >= *cfg.until_tier) {
+            stop = "tier reached";
+            break;
+        }
+        if (kills >= cfg.max_kills) break;
+        if (++idle > STUCK_STEPS) {
+            broken = "the run is stuck";
+            break;
+        }
+        if (!offer.empty()) {
+            const TierBonusOffer pick = offer.front();
+            offer.clear();
+            gm.apply_tier_bonus(json_str(pick, "id"), json_int(pick, "rarity", 0));
+            h.step(FRAME);  // a tier echo opens at the end of the frame
+            idle = 0;
+            continue;
+        }
+        if (gm.waiting_for_tier_bonus) {
+            h.step(FRAME);
+            continue;
+        }
+        if (final_dialogue) {  // the dialogue is closed at once
+            final_dialogue = false;
+            gm.complete_storyteller_final();
+            continue;
+        }
+        if (storyteller_due) {
+            storyteller_due = false;
+            const MobData* last = creatures.find(gm.get_boss_name(LAST_TIER), LAST_TIER);
+            if (!last) {
+                gm.storyteller_boss_active = false;
+                gm.deus_cinematic_started.emit();
+                continue;
+            }
+            fight(*last,
+                  gm._storyteller_boss_hp > 0 ? gm._storyteller_boss_hp : last->get_max_hp());
+            idle = 0;
+            continue;
+        }
+        if (boss_due) {
+            boss_due = false;
+            const MobData* boss =
+                creatures.find(gm.get_boss_name(gm.current_max_tier), gm.current_max_tier);
+            if (!boss) {
+                ++bosses_missing;
+                gm.on_boss_unavailable();
+            } else {
+                fight(*boss, boss->get_max_hp());
+            }
+            idle = 0;
+            continue;
+        }
+        if (gm.boss_spawned && !gm.boss_active) {
+            broken = "the boss was called but never came";
+            break;
+        }
+        // The glitch phase lasts until death: one wave of it, then the player falls.
+        if (gm.in_glitch_phase && gm.glitch_wave >= 2) {
+            gm.has_second_chance = false;
+            gm.player_invincible = false;
+            gm.take_damage(1e300);
+            continue;
+        }
+        const MobData* mob = nullptr;
+        MobData elite;
+        if (!gm.elite_pending_mobs.empty()) {
+            elite = gm.elite_pending_mobs.front();
+            gm.elite_pending_mobs.erase(gm.elite_pending_mobs.begin());
+            mob = &elite;
+        } else {
+            const bool phase = gm.in_glitch_phase || gm.in_within_phase || gm.in_special_event;
+            const int64_t tier = phase ? PHASE_CREATURE_TIER : gm.current_max_tier;
+            mob = creatures.draw(tier, gm, save, rng);
+            if (!mob) {
+                broken = "no creature of tier " + std::to_string(tier) + " to spawn";
+                break;
+            }
+        }
+        gm.register_kill(mob->tier);
+        gm.add_xp(mob->get_xp_value());
+        if (!gm.in_within_phase && !gm.in_glitch_phase && !save.simulation_mode &&
+            !gm.in_last_stand)
+            gm.add_gold(mob->get_gold_value());
+        ++kills;
+        idle = 0;
+        // Several deaths share a frame, and so one profile write, until something opens.
+        if (kills % KILLS_PER_FRAME == 0 || !offer.empty() || boss_due || gm.waiting_for_tier_bonus)
+            h.step(FRAME);
+    }
+    h.step(0);  // the end of the last frame: its deferred profile write
+
+    Json report = {
+        {"seed", cfg.seed},
+        {"resumed", resumed},
+        {"stop", broken.empty() ? stop : "broken invariant"},
+        {"tier", gm.current_max_tier},
+        {"phase", phase_name(gm)},
+        {"level", gm.player_level},
+        {"kills", gm.total_kills},
+        {"matter", gm.gold},
+        {"endergy", save.endergy.value()},
+        {"bosses_defeated", bosses},
+        {"bosses_missing", bosses_missing},
+        {"deaths", deaths},
+        {"checkpoint_writes", h.data->writes()},
+        {"checkpoint", save.has_run_save()},
+    };
+    if (!broken.empty()) report["broken"] = broken;
+    return {broken.empty() ? 0 : 3, report, {}};
+}
+
+SimOutcome sim_inspect(const SimInspectConfig& cfg) {
+    if (std::string bad = check_folder(cfg.data_dir); !bad.empty()) return {2, {}, bad};
+    // A folder of our own: never one that already exists.
+    std::error_code ec;
+    fs::path copy;
+    const fs::path base = fs::temp_directory_path(ec);
+    for (int attempt = 0; attempt < 8 && copy.empty() && !ec; ++attempt) {
+        fs::path candidate = base / ("velk-sim-inspect-" + std::to_string(std::random_device{}()));
+        if (fs::create_directory(candidate, ec)) copy = candidate;
+    }
+    if (!copy.empty()) fs::copy(cfg.data_dir, copy, fs::copy_options::recursive, ec);
+    if (copy.empty() || ec) {
+        if (!copy.empty()) fs::remove_all(copy, ec);
+        return {2, {}, "cannot copy \"" + cfg.data_dir + "\" to a temporary folder"};
+    }
+    Json report;
+    {
+        Headless h(copy.string(), cfg.resources_root, cfg.dev_files, 1, 1767225600.0);
+        Services& services = *h.services;
+        SaveManager& save = services.get<SaveManager>();
+        // Which copy the load took, from the store's own recovery report.
+        const char* source = "defaults";
+        if (h.capture->contains("[Save] Main save missing, restored from tmp"))
+            source = "temporary";
+        else if (h.capture->contains("[Save] Main save corrupted, restored from backup"))
+            source = "backup";
+        else if (save._read_json_file(save.save_path()))
+            source = "main";
+        const Json profile = save.save_object();
+        GameManager& gm = services.get<GameManager>();
+        const EndergyEconomy& economy = services.get<EndergyEconomy>();
+        h.step(0);
+        gm.reset();
+        Json stats = {
+            {"atk", gm.atk},
+            {"hp_stat", gm.hp_stat},
+            {"def_stat", gm.def_stat},
+            {"luck", gm.luck},
+            {"crit_chance", gm.crit_chance},
+            {"crit_damage", gm.crit_damage},
+            {"xp_bonus", gm.xp_bonus},
+            {"move_speed_percent", gm.move_speed_percent},
+            {"attack_speed_percent", gm.attack_speed_percent},
+            {"lifesteal_percent", gm.lifesteal_percent},
+            {"resilience_percent", gm.resilience_percent},
+            {"matter_bonus", gm.matter_bonus},
+            {"endergy_bonus", gm.endergy_bonus},
+            {"loot_chance_bonus", gm.loot_chance_bonus},
+            {"_equipment_event_chance_bonus", gm._equipment_event_chance_bonus},
+            {"equip_overall_dmg", gm.equip_overall_dmg},
+            {"equip_overall_res", gm.equip_overall_res},
+            {"projectile_count", gm.projectile_count},
+            {"attack_delay", gm.attack_delay},
+            {"projectile_size", gm.projectile_size},
+            {"projectile_speed", gm.projectile_speed},
+            {"aura_size", gm.aura_size},
+            {"damage_percent", gm.damage_percent},
+            {"extra_phase_pickup", gm.extra_phase_pickup},
+            {"_total_life_percent", gm._total_life_percent},
+            {"player_max_hp", gm.player_max_hp},
+        };
+        const SaveSummary summary = save.summarize_save(profile);
+        report = {
+            {"loaded_from", source},
+            {"save_file", save.save_path()},
+            {"summary", summary.to_json()},
+            {"weight", summary.weight},
+            {"stats", stats},
+            {"endergy_pages_unlocked", economy.get_endergy_pages_unlocked_count()},
+            {"reward_base", economy._get_last_page_cost()},
+            {"passive_rate", services.get<MetaRules>().meta().passive.get_passive_endergy_rate()},
+        };
+    }
+    fs::remove_all(copy, ec);
+    return {0, report, {}};
+}
+
+namespace {
+
+std::string usage() {
+    return "usage: velk-sim run --data-dir DIR [--seed N] [--now UNIX] [--until-tier T]\n"
+           "                    [--max-kills N] [--resume]\n"
+           "       velk-sim inspect --data-dir DIR\n";
+}
+
+bool parse_whole(const std::string& text, int64_t& out) {
+    try {
+        size_t used = 0;
+        const long long v = std::stoll(text, &used);
+        if (used != text.size()) return false;
+        out = v;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int velk_sim_main(const std::vector<std::string>& args, const std::string& resources_root,
+                  bool dev_files, std::ostream& out, std::ostream& err) {
+    if (args.empty() || (args[0] != "run" && args[0] != "inspect")) {
+        err << "velk-sim: a subcommand is needed: run or inspect\n" << usage();
+        return 2;
+    }
+    const bool run = args[0] == "run";
+    SimRunConfig rc;
+    rc.resources_root = resources_root;
+    rc.dev_files = dev_files;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        int64_t n = 0;
+        if (a == "--data-dir" && value(v)) {
+            rc.data_dir = v;
+        } else if (run && a == "--seed" && value(v) && parse_whole(v, n) && n >= 0) {
+            rc.seed = static_cast<uint64_t>(n);
+        } else if (run && a == "--now" && value(v) && parse_whole(v, n)) {
+            rc.now_unix = static_cast<double>(n);
+        } else if (run && a == "--until-tier" && value(v) && parse_whole(v, n) && n >= 1) {
+            rc.until_tier = n;
+        } else if (run && a == "--max-kills" && value(v) && parse_whole(v, n) && n >= 0) {
+            rc.max_kills = n;
+        } else if (run && a == "--resume") {
+            rc.resume = true;
+        } else {
+            err << "velk-sim: bad argument \"" << a << "\"" << (v.empty() ? "" : " " + v) << "\n"
+                << usage();
+            return 2;
+        }
+    }
+    SimOutcome outcome =
+        run ? sim_run(rc) : sim_inspect({rc.data_dir, rc.resources_root, rc.dev_files});
+    if (!outcome.error.empty()) {
+        err << "velk-sim: " << outcome.error << "\n";
+        return outcome.exit_code ? outcome.exit_code : 2;
+    }
+    out << to_json_text(outcome.report, 2) << "\n";
+    if (outcome.report.contains("broken"))
+        err << "velk-sim: broken invariant: " << outcome.report["broken"].get<std::string>()
+            << "\n";
+    return outcome.exit_code;
+}
+
+}  // namespace velk
