@@ -3,45 +3,11 @@
 // every kill's matter writes the whole profile.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
-#include "engine/scene_tree.h"
-#include "engine/services.h"
-#include "profile/save_manager.h"
-#include "rules/game_manager.h"
+#include "bench_game.h"
 
 using namespace velk;
 
-namespace {
-
-struct CombatBench {
-    Platform platform = Platform::for_tests();
-    SceneTree tree;
-    Services services{platform, &tree};
-    std::string dir;
-    std::unique_ptr<SaveManager> save;
-    std::unique_ptr<GameManager> gm;
-
-    explicit CombatBench(bool on_disk) {
-        platform.log->set_quiet(true);
-        if (on_disk) {
-            dir = (std::filesystem::temp_directory_path() / "velk-combat-bench").string();
-            std::filesystem::remove_all(dir);
-            std::filesystem::create_directories(dir);
-            platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
-        }
-        save = std::make_unique<SaveManager>(services);
-        services.add_ref<SaveManager>(*save);
-        gm = std::make_unique<GameManager>(services);
-    }
-    ~CombatBench() {
-        gm.reset();
-        save.reset();
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-};
-
-}  // namespace
+using CombatBench = velk::bench::BenchGame;
 
 static void BM_HitDamage(benchmark::State& state) {
     CombatBench b(false);

@@ -3,10 +3,11 @@
 // kills in the game, whose quest advances share one write at the end of the frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "bench_game.h"
 
 #include "engine/data_dir.h"
 #include "engine/resources.h"
@@ -33,12 +34,8 @@ struct FlatEndergy : MetaEndergyHooks {
 
 void advance_kills(benchmark::State& state, bool on_disk) {
     Platform platform = Platform::for_tests();
-    std::string dir;
-    if (on_disk) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data()) ? tmpl : "";
-        platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
-    }
+    std::optional<bench::BenchFolder> folder;
+    if (on_disk) platform.data = std::make_unique<FsDataDir>(folder.emplace().path, *platform.log);
     {
         Services services(platform);
         SaveManager save(services);
@@ -53,7 +50,6 @@ void advance_kills(benchmark::State& state, bool on_disk) {
         save.daily_quest_ids[0] = "kill_enemies";
         for (auto _ : state) quests.advance_quest("kill_enemies");
     }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -73,9 +69,8 @@ static void BM_FrameOfKillQuestAdvancesOnDisk(benchmark::State& state) {
     Platform platform = Platform::for_tests();
     platform.log->set_quiet(true);
     platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
-    const std::string dir = ::mkdtemp(tmpl.data()) ? tmpl : "";
-    platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
+    bench::BenchFolder folder;
+    platform.data = std::make_unique<FsDataDir>(folder.path, *platform.log);
     {
         SceneTree tree;
         Services services(platform, &tree);
@@ -97,6 +92,5 @@ static void BM_FrameOfKillQuestAdvancesOnDisk(benchmark::State& state) {
         }
         state.SetItemsProcessed(state.iterations() * state.range(0));
     }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_FrameOfKillQuestAdvancesOnDisk)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);

@@ -2,33 +2,15 @@
 // metacoin grant asks for, and the resume that rebuilds a run from it.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
-#include "engine/scene_tree.h"
-#include "engine/services.h"
-#include "profile/save_manager.h"
-#include "rules/game_manager.h"
+#include "bench_game.h"
 
 using namespace velk;
 
 namespace {
 
-struct CheckpointBench {
-    Platform platform = Platform::for_tests();
-    SceneTree tree;
-    Services services{platform, &tree};
-    std::string dir = (std::filesystem::temp_directory_path() / "velk-checkpoint-bench").string();
-    std::unique_ptr<SaveManager> save;
-    std::unique_ptr<GameManager> gm;
-
-    CheckpointBench() {
-        platform.log->set_quiet(true);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
-        save = std::make_unique<SaveManager>(services);
-        services.add_ref<SaveManager>(*save);
-        gm = std::make_unique<GameManager>(services);
+// The run's checkpoint on the disk.
+struct CheckpointBench : velk::bench::BenchGame {
+    CheckpointBench() : BenchGame(true) {
         gm->phase_pickup_source = [] { return std::optional<Json>(Json{{"collected", 3}}); };
         gm->reset();
         // A run well under way: attacks, bans and an offer open.
@@ -42,11 +24,6 @@ struct CheckpointBench {
                                    Json{{"id", "size"}, {"rarity", 0}}};
         gm->save_run_state();
         gm->_saved_tier_choices.clear();
-    }
-    ~CheckpointBench() {
-        gm.reset();
-        save.reset();
-        std::filesystem::remove_all(dir);
     }
 };
 
