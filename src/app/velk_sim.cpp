@@ -18,6 +18,7 @@
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 #include "rules/meta_rules.h"
+#include "rules/phases_events.h"
 
 namespace velk {
 namespace {
@@ -133,6 +134,7 @@ struct CreatureTable {
     const MobData* draw(int64_t tier, const GameManager& gm, const SaveManager& save,
                         Random& rng) const {
         std::vector<const MobData*> pool;
+        std::vector<double> weights;
         double total = 0;
         for (const MobData& m : mobs) {
             if (m.tier != tier || m.is_elite || m.spawn_weight <= 0) continue;
@@ -143,15 +145,11 @@ struct CreatureTable {
                 path != static_cast<int64_t>(gm.chosen_path))
                 continue;
             pool.push_back(&m);
-            total += static_cast<double>(m.spawn_weight);
+            weights.push_back(static_cast<double>(m.spawn_weight));
+            total += weights.back();
         }
         if (pool.empty()) return nullptr;
-        double r = rng.randf() * total;
-        for (const MobData* m : pool) {
-            r -= static_cast<double>(m->spawn_weight);
-            if (r < 0) return m;
-        }
-        return pool.back();
+        return pool[pick_by_weight(weights, rng.randf() * total)];
     }
 
     static bool is_boss(const std::string& name) {
