@@ -129,8 +129,9 @@ struct CreatureTable {
         return nullptr;
     }
 
-    // A creature of `tier` drawn by spawn weight among those the run meets: no boss, no elite,
-    // the run's path or none, hard-mode creatures only in hell; none when the tier has none.
+    // A creature of `tier` drawn by spawn weight among those the run meets: not the boss of its
+    // tier (a later tier meets an earlier boss again as an ordinary creature), no elite, the
+    // run's path or none, hard-mode creatures only in hell; none when the tier has none.
     const MobData* draw(int64_t tier, const GameManager& gm, const SaveManager& save,
                         Random& rng) const {
         std::vector<const MobData*> pool;
@@ -139,7 +140,7 @@ struct CreatureTable {
         for (const MobData& m : mobs) {
             if (m.tier != tier || m.is_elite || m.spawn_weight <= 0) continue;
             if (m.hard_mode_only && save.hell_level < 1) continue;
-            if (is_boss(m.mob_name)) continue;
+            if (m.mob_name == gm.get_boss_name(m.tier)) continue;
             const auto path = static_cast<int64_t>(m.path_tag);
             if (path != 0 && gm.chosen_path != Path::NONE &&
                 path != static_cast<int64_t>(gm.chosen_path))
@@ -150,14 +151,6 @@ struct CreatureTable {
         }
         if (pool.empty()) return nullptr;
         return pool[pick_by_weight(weights, rng.randf() * total)];
-    }
-
-    static bool is_boss(const std::string& name) {
-        auto in = [&name](const auto& table) {
-            return std::any_of(table.begin(), table.end(),
-                               [&name](const BossTierRow& row) { return row.name == name; });
-        };
-        return in(BOSS_TIERS) || in(BOSS_TIERS_MER) || in(BOSS_TIERS_TERRE);
     }
 };
 
