@@ -166,7 +166,7 @@ const char* phase_name(const GameManager& gm) {
 // The run's invariants; the first broken one, or "".
 struct InvariantWatch {
     int64_t last_tier = 1;
-    std::string check(const GameManager& gm, const SaveManager& save, bool offer_seen) {
+    std::string check(const GameManager& gm, SaveManager& save, bool offer_seen) {
         if (gm.current_max_tier < 1 || gm.current_max_tier > LAST_TIER)
             return "tier " + std::to_string(gm.current_max_tier) + " is outside 1.." +
                    std::to_string(LAST_TIER);
@@ -180,8 +180,7 @@ struct InvariantWatch {
         if (gm.gold < 0 || std::abs(gm.gold - save.gold) > 1e-6 * std::max(1.0, gm.gold))
             return "the run's matter and the profile's differ";
         if (gm.boss_current_hp > gm.boss_max_hp) return "boss hit points above their maximum";
-        if (offer_seen && !gm.is_dead && !gm.run_resume_disabled &&
-            !const_cast<SaveManager&>(save).has_run_save())
+        if (offer_seen && !gm.is_dead && !gm.run_resume_disabled && !save.has_run_save())
             return "no checkpoint after the first offer";
         return {};
     }
