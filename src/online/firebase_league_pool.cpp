@@ -52,14 +52,9 @@ std::string Firebase::get_tier_name(int64_t tier) const {
 
 bool Firebase::_channel_post(HttpChannel& channel, const std::string& path, const Json& body,
                              std::string* error) {
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = _document_url(path);
-    req.headers = _get_auth_headers();
-    req.body = to_json_text(body);
-    req.timeout_s = settings_.request_timeout_s;
-    req.extra_ca_file = settings_.ca_file;
-    return channel.request(std::move(req), error);
+    return channel.request(
+        _request(HttpMethod::Post, _document_url(path), _get_auth_headers(), to_json_text(body)),
+        error);
 }
 
 // A pool id reaches document paths; one read from a profile document is checked first.
