@@ -210,8 +210,8 @@ void Firebase::_write_score_to_pool(double level) {
 }
 
 void Firebase::_increment_pool_count_from_server() {
+    if (!_has_valid_pool()) return;
     const std::string pool_id = current_pool_id;
-    if (pool_id.empty() || !store::is_valid_account_id(pool_id)) return;
     Json body = {
         {"writes", Json::array({{{"transform",
                                   {{"document", settings_.document_name_prefix() +
