@@ -110,6 +110,7 @@ void Firebase::_on_pool_response(const HttpResponse& r) {
         return;
     }
     current_pool_id = pool_id;
+    _last_pool_rankings_fetch_ms = 0;  // the cache holds the read of the pool left behind
     _log("pool rejointe: " + pool_id + " (" +
          std::to_string(store::read_integer(store::fields_of(docs.front()), "count", 0)) +
          " membres)");
@@ -143,6 +144,7 @@ void Firebase::_create_pool() {
                 r.code == 200 ? store::document_id(league::body_json(r)) : std::string();
             if (pool_id.empty() || !store::is_valid_account_id(pool_id)) return failed(r.code);
             current_pool_id = pool_id;
+            _last_pool_rankings_fetch_ms = 0;  // as for a pool joined
             _log("pool créée: " + pool_id);
             if (auto* ach = services_.find<LeagueAchievements>()) ach->on_pool_joined(true);
             if (_join_pool_write_score) {
