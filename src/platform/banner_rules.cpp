@@ -239,10 +239,12 @@ int compare_versions(const std::string& a, const std::string& b) {
         while (true) {
             size_t dot = s.find('.', from);
             std::string p = s.substr(from, dot == std::string::npos ? dot : dot - from);
+            // A run of digits too long for a number stays at the largest one.
+            constexpr int64_t CAP = (INT64_MAX - 9) / 10;
             int64_t n = 0;
             for (char c : p) {
                 if (!std::isdigit(static_cast<unsigned char>(c))) break;
-                n = std::min<int64_t>(n * 10 + (c - '0'), INT64_MAX / 10);
+                n = n > CAP ? n : n * 10 + (c - '0');
             }
             out.push_back(n);
             if (dot == std::string::npos) break;
