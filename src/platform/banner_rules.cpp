@@ -217,6 +217,8 @@ std::optional<int64_t> parse_bound(const Json* v) {
     if (v->is_number()) {
         const double n = v->get<double>();
         if (n <= 0) return 0;
+        // Beyond any date: a bound that is never reached, not a number wrapped round.
+        if (n >= static_cast<double>(INT64_MAX)) return INT64_MAX;
         return v->is_number_integer() ? v->get<int64_t>() : static_cast<int64_t>(n);
     }
     const std::string s = text_of(v);

@@ -50,6 +50,9 @@ TEST(BannerRules, DatesAndBounds) {
     EXPECT_EQ(parse_bound(&negative), 0);
     EXPECT_EQ(parse_bound(&stamp), 1767225600);
     EXPECT_EQ(parse_bound(&bad), std::nullopt);
+    const Json huge = 1e300, huge_whole = UINT64_MAX;
+    EXPECT_EQ(parse_bound(&huge), INT64_MAX);
+    EXPECT_EQ(parse_bound(&huge_whole), INT64_MAX);
 }
 
 TEST(BannerRules, Versions) {
