@@ -7,7 +7,6 @@
 #include "engine/log.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
-#include "online/firebase.h"
 #include "platform/achievements.h"
 #include "platform/desktop_game_center.h"
 #include "platform/play_games_manager.h"
@@ -55,13 +54,6 @@ Achievements::Achievements(Services& services, std::unique_ptr<GameCenterBridge>
             if (ok) catch_up();
         });
     }
-    // The online profile's league tier and pool, as loaded: caught up without banners.
-    if (Firebase* fb = services_.find<Firebase>())
-        fb->profile_ready.connect(lifetime_, [this, fb](bool ok) {
-            if (!ok) return;
-            on_pvp_tier(fb->league_tier(), false);
-            if (!fb->league_pool_id().empty()) on_pool_joined(false);
-        });
     if (SceneTree* tree = services_.tree())
         tree->process_frame.connect(lifetime_, [this] {
             if (_processing) _process();
