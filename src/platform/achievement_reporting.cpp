@@ -66,42 +66,6 @@ Achievements::Achievements(Services& services, std::unique_ptr<GameCenterBridge>
 
 Achievements::~Achievements() = default;
 
-std::map<std::string, std::string> Achievements::default_play_ids() {
-    // The console's ids are opaque; these are the ones configured for this game.
-    static const char* const IDS[] = {"boss_particule_alpha",
-                                      "boss_adn",
-                                      "boss_tardigrade",
-                                      "boss_corvette_capitaine",
-                                      "boss_tank_capitaine",
-                                      "boss_porte_avions",
-                                      "boss_titan_mecanique",
-                                      "boss_luna",
-                                      "boss_terra",
-                                      "boss_jupiter",
-                                      "boss_le_soleil",
-                                      "boss_trou_noir",
-                                      "boss_galaxy",
-                                      "boss_aberration_cosmique",
-                                      "boss_univers",
-                                      "boss_multivers",
-                                      "boss_deus",
-                                      "boss_storyteller"};
-    std::map<std::string, std::string> out;
-    int n = 0;
-    auto add = [&](const std::string& id) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "CgkIvelkEAIQ%02d", ++n);
-        out[id] = buf;
-    };
-    for (const char* id : IDS) add(id);
-    for (int64_t h = 1; h <= MAX_HELL; ++h) add(hell_id(h));
-    for (const char* id : {"league_subatomic", "league_atomic", "league_molecular",
-                           "league_cellular", "league_organic", "league_human", "league_planetary",
-                           "league_solar", "league_galactic", "league_cosmic", "league_infinite"})
-        add(id);
-    return out;
-}
-
 PlayGamesManager* Achievements::_pgm() const {
     return services_.find<PlayGamesManager>();
 }
