@@ -11,6 +11,7 @@
 #include "platform/desktop_game_center.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
+#include "text/text_fill.h"
 
 namespace velk {
 
@@ -441,9 +442,7 @@ std::string Achievements::gc_diagnostic_text() const {
     lines.push_back("journal :");
     if (_gc_log.empty()) lines.push_back("  (vide)");
     for (const auto& l : _gc_log) lines.push_back("  " + l);
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    return out;
+    return join_lines(lines);
 }
 
 std::string Achievements::dev_status_text() const {
