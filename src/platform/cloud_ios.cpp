@@ -232,7 +232,6 @@ void PlayGamesManager::_ios_upload(const std::string& text) {
         _mark_synced();
         const int64_t weight = save_.summarize_save(local).weight;
         known_cloud_weight = weight;
-        last_save_status = "ok";
         _ios_journal("envoi OK (weight=" + std::to_string(weight) + ", " +
                      std::to_string(text.size()) + " octets)");
         if (Firebase* fb = _firebase())
