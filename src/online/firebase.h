@@ -32,7 +32,7 @@ class Services;
 
 class Firebase : public LeagueAccount {
 public:
-    static constexpr int64_t PVP_MAX_TIER = 47;
+    static constexpr int64_t PVP_MAX_TIER = league::PVP_MAX_TIER;
     static constexpr std::string_view AUTH_SAVE_PATH = "firebase_auth.json";
     static constexpr double TOKEN_REFRESH_S = 3000.0;
     static constexpr bool IDENTITY_FOLLOWS_SAVE = true;

@@ -52,14 +52,9 @@ std::string Firebase::get_tier_name(int64_t tier) const {
 
 bool Firebase::_channel_post(HttpChannel& channel, const std::string& path, const Json& body,
                              std::string* error) {
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = _document_url(path);
-    req.headers = _get_auth_headers();
-    req.body = to_json_text(body);
-    req.timeout_s = settings_.request_timeout_s;
-    req.extra_ca_file = settings_.ca_file;
-    return channel.request(std::move(req), error);
+    return channel.request(
+        _request(HttpMethod::Post, _document_url(path), _get_auth_headers(), to_json_text(body)),
+        error);
 }
 
 // A pool id reaches document paths; one read from a profile document is checked first.
@@ -115,6 +110,7 @@ void Firebase::_on_pool_response(const HttpResponse& r) {
         return;
     }
     current_pool_id = pool_id;
+    _last_pool_rankings_fetch_ms = 0;  // the cache holds the read of the pool left behind
     _log("pool rejointe: " + pool_id + " (" +
          std::to_string(store::read_integer(store::fields_of(docs.front()), "count", 0)) +
          " membres)");
@@ -148,6 +144,7 @@ void Firebase::_create_pool() {
                 r.code == 200 ? store::document_id(league::body_json(r)) : std::string();
             if (pool_id.empty() || !store::is_valid_account_id(pool_id)) return failed(r.code);
             current_pool_id = pool_id;
+            _last_pool_rankings_fetch_ms = 0;  // as for a pool joined
             _log("pool créée: " + pool_id);
             if (auto* ach = services_.find<LeagueAchievements>()) ach->on_pool_joined(true);
             if (_join_pool_write_score) {
@@ -215,8 +212,8 @@ void Firebase::_write_score_to_pool(double level) {
 }
 
 void Firebase::_increment_pool_count_from_server() {
+    if (!_has_valid_pool()) return;
     const std::string pool_id = current_pool_id;
-    if (pool_id.empty() || !store::is_valid_account_id(pool_id)) return;
     Json body = {
         {"writes", Json::array({{{"transform",
                                   {{"document", settings_.document_name_prefix() +

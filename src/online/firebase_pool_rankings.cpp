@@ -85,11 +85,8 @@ void Firebase::_pool_check_done(const std::shared_ptr<PoolRead>& read) {
         HttpMethod::Get, store::document_path({"pools", read->pool_id, "scores", score_id}),
         nullptr, [this, read, score_id](const HttpResponse& r) {
             if (r.code == 200) {
-                Json fields = store::fields_of(league::body_json(r));
-                RankingEntry e;
+                RankingEntry e = league::pool_score_entry(league::body_json(r));
                 e.user_id = score_id;
-                e.player_name = store::read_string(fields, "player_name", "?");
-                e.max_level = store::score_of(fields);
                 e.rank = -50;
                 read->entries.push_back(std::move(e));
             }

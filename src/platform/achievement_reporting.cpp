@@ -7,11 +7,11 @@
 #include "engine/log.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
-#include "online/firebase.h"
 #include "platform/achievements.h"
 #include "platform/desktop_game_center.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
+#include "text/text_fill.h"
 
 namespace velk {
 
@@ -55,13 +55,6 @@ Achievements::Achievements(Services& services, std::unique_ptr<GameCenterBridge>
             if (ok) catch_up();
         });
     }
-    // The online profile's league tier and pool, as loaded: caught up without banners.
-    if (Firebase* fb = services_.find<Firebase>())
-        fb->profile_ready.connect(lifetime_, [this, fb](bool ok) {
-            if (!ok) return;
-            on_pvp_tier(fb->league_tier(), false);
-            if (!fb->league_pool_id().empty()) on_pool_joined(false);
-        });
     if (SceneTree* tree = services_.tree())
         tree->process_frame.connect(lifetime_, [this] {
             if (_processing) _process();
@@ -73,42 +66,6 @@ Achievements::Achievements(Services& services, std::unique_ptr<GameCenterBridge>
 }
 
 Achievements::~Achievements() = default;
-
-std::map<std::string, std::string> Achievements::default_play_ids() {
-    // The console's ids are opaque; these are the ones configured for this game.
-    static const char* const IDS[] = {"boss_particule_alpha",
-                                      "boss_adn",
-                                      "boss_tardigrade",
-                                      "boss_corvette_capitaine",
-                                      "boss_tank_capitaine",
-                                      "boss_porte_avions",
-                                      "boss_titan_mecanique",
-                                      "boss_luna",
-                                      "boss_terra",
-                                      "boss_jupiter",
-                                      "boss_le_soleil",
-                                      "boss_trou_noir",
-                                      "boss_galaxy",
-                                      "boss_aberration_cosmique",
-                                      "boss_univers",
-                                      "boss_multivers",
-                                      "boss_deus",
-                                      "boss_storyteller"};
-    std::map<std::string, std::string> out;
-    int n = 0;
-    auto add = [&](const std::string& id) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "CgkIvelkEAIQ%02d", ++n);
-        out[id] = buf;
-    };
-    for (const char* id : IDS) add(id);
-    for (int64_t h = 1; h <= MAX_HELL; ++h) add(hell_id(h));
-    for (const char* id : {"league_subatomic", "league_atomic", "league_molecular",
-                           "league_cellular", "league_organic", "league_human", "league_planetary",
-                           "league_solar", "league_galactic", "league_cosmic", "league_infinite"})
-        add(id);
-    return out;
-}
 
 PlayGamesManager* Achievements::_pgm() const {
     return services_.find<PlayGamesManager>();
@@ -485,9 +442,7 @@ std::string Achievements::gc_diagnostic_text() const {
     lines.push_back("journal :");
     if (_gc_log.empty()) lines.push_back("  (vide)");
     for (const auto& l : _gc_log) lines.push_back("  " + l);
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    return out;
+    return join_lines(lines);
 }
 
 std::string Achievements::dev_status_text() const {

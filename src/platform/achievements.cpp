@@ -123,6 +123,22 @@ void Achievements::_build_registry() {
     for (size_t i = 0; i < registry_.size(); ++i) index_[registry_[i].id] = i;
 }
 
+std::map<std::string, std::string> Achievements::default_play_ids() {
+    // The console's ids are opaque; these are the ones configured for this game, numbered in
+    // registry order.
+    std::map<std::string, std::string> out;
+    int n = 0;
+    auto add = [&](const std::string& id) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "CgkIvelkEAIQ%02d", ++n);
+        out[id] = buf;
+    };
+    for (const BossRow& b : BOSSES) add(b.id);
+    for (int64_t h = 1; h <= MAX_HELL; ++h) add(hell_id(h));
+    for (const LeagueRow& l : LEAGUES) add(l.id);
+    return out;
+}
+
 // ---- Queries
 
 const AchievementEntry& Achievements::get_entry(const std::string& id) const {

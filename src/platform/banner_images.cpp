@@ -19,6 +19,61 @@ std::string sniff_image_ext(std::string_view b) {
     return "";
 }
 
+std::optional<std::pair<int, int>> declared_image_size(std::string_view b) {
+    auto at = [&](size_t i) -> uint32_t { return static_cast<unsigned char>(b[i]); };
+    auto be16 = [&](size_t i) { return at(i) << 8 | at(i + 1); };
+    auto le16 = [&](size_t i) { return at(i) | at(i + 1) << 8; };
+    auto le24 = [&](size_t i) { return at(i) | at(i + 1) << 8 | at(i + 2) << 16; };
+    const std::string ext = sniff_image_ext(b);
+    if (ext == "png") {
+        // The first chunk is the header: width and height, 4 bytes each, most significant first.
+        if (b.size() < 24 || b.substr(12, 4) != "IHDR") return std::nullopt;
+        const uint32_t w = be16(16) << 16 | be16(18), h = be16(20) << 16 | be16(22);
+        if (w > INT32_MAX || h > INT32_MAX) return std::nullopt;
+        return std::pair{static_cast<int>(w), static_cast<int>(h)};
+    }
+    if (ext == "jpg") {
+        // Segments up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC).
+        size_t i = 2;
+        while (i + 4 <= b.size()) {
+            if (at(i) != 0xFF) return std::nullopt;
+            const uint32_t marker = at(i + 1);
+            if (marker == 0xFF) {
+                ++i;  // fill byte
+                continue;
+            }
+            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+                i += 2;  // no length follows these
+                continue;
+            }
+            if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame header
+            const size_t length = be16(i + 2);
+            if (length < 2) return std::nullopt;
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                marker != 0xCC) {
+                if (i + 9 > b.size()) return std::nullopt;
+                return std::pair{static_cast<int>(be16(i + 7)), static_cast<int>(be16(i + 5))};
+            }
+            i += 2 + length;
+        }
+        return std::nullopt;
+    }
+    if (ext == "webp" && b.size() >= 30) {
+        const std::string_view chunk = b.substr(12, 4);
+        if (chunk == "VP8 " && at(23) == 0x9D && at(24) == 0x01 && at(25) == 0x2A)
+            return std::pair{static_cast<int>(le16(26) & 0x3FFF),
+                             static_cast<int>(le16(28) & 0x3FFF)};
+        if (chunk == "VP8L" && at(20) == 0x2F) {
+            const uint32_t bits = at(21) | at(22) << 8 | at(23) << 16 | at(24) << 24;
+            return std::pair{static_cast<int>((bits & 0x3FFF) + 1),
+                             static_cast<int>((bits >> 14 & 0x3FFF) + 1)};
+        }
+        if (chunk == "VP8X")
+            return std::pair{static_cast<int>(le24(24) + 1), static_cast<int>(le24(27) + 1)};
+    }
+    return std::nullopt;
+}
+
 namespace {
 // Half the size, each pixel the mean of the 2 × 2 block it covers (clamped at odd edges).
 PixelImage halved(const PixelImage& src) {
@@ -44,13 +99,18 @@ PixelImage halved(const PixelImage& src) {
 
 std::optional<BannerImage> texture_from_bytes(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > MAX_IMAGE_BYTES) return std::nullopt;
-    if (sniff_image_ext(bytes).empty()) return std::nullopt;
+    // The header's sides are checked before decoding: a few downloaded kilobytes can declare
+    // a picture whose pixels would not fit in memory.
+    const auto declared = declared_image_size(bytes);
+    auto in_bounds = [](int w, int h) {
+        return w >= MIN_IMAGE_SIDE && h >= MIN_IMAGE_SIDE && w <= MAX_IMAGE_SIDE &&
+               h <= MAX_IMAGE_SIDE;
+    };
+    if (!declared || !in_bounds(declared->first, declared->second)) return std::nullopt;
     BannerImage out;
     out.image = decode_image(bytes);
     if (out.image.empty()) return std::nullopt;
-    const int w = out.image.width, h = out.image.height;
-    if (w < MIN_IMAGE_SIDE || h < MIN_IMAGE_SIDE || w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE)
-        return std::nullopt;
+    if (!in_bounds(out.image.width, out.image.height)) return std::nullopt;
     const PixelImage* last = &out.image;
     while (last->width > 1 || last->height > 1) {
         out.mipmaps.push_back(halved(*last));

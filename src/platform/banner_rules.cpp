@@ -217,6 +217,8 @@ std::optional<int64_t> parse_bound(const Json* v) {
     if (v->is_number()) {
         const double n = v->get<double>();
         if (n <= 0) return 0;
+        // Beyond any date: a bound that is never reached, not a number wrapped round.
+        if (n >= static_cast<double>(INT64_MAX)) return INT64_MAX;
         return v->is_number_integer() ? v->get<int64_t>() : static_cast<int64_t>(n);
     }
     const std::string s = text_of(v);
@@ -239,10 +241,12 @@ int compare_versions(const std::string& a, const std::string& b) {
         while (true) {
             size_t dot = s.find('.', from);
             std::string p = s.substr(from, dot == std::string::npos ? dot : dot - from);
+            // A run of digits too long for a number stays at the largest one.
+            constexpr int64_t CAP = (INT64_MAX - 9) / 10;
             int64_t n = 0;
             for (char c : p) {
                 if (!std::isdigit(static_cast<unsigned char>(c))) break;
-                n = std::min<int64_t>(n * 10 + (c - '0'), INT64_MAX / 10);
+                n = n > CAP ? n : n * 10 + (c - '0');
             }
             out.push_back(n);
             if (dot == std::string::npos) break;

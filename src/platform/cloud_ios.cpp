@@ -12,6 +12,7 @@
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
 #include "rules/run_seams.h"
+#include "text/text_fill.h"
 
 namespace velk {
 
@@ -106,10 +107,8 @@ void PlayGamesManager::_ios_journal(const std::string& text) {
     _ios_log.push_back(std::string(stamp) + " " + text);
     while (_ios_log.size() > IOS_LOG_MAX) _ios_log.erase(_ios_log.begin());
     services_.log().info("Cloud][iCloud", text);
-    std::string all;
-    for (size_t i = 0; i < _ios_log.size(); ++i) all += (i ? "\n" : "") + _ios_log[i];
     // A journal that cannot be written is still kept in memory and printed.
-    services_.data().write(ICLOUD_JOURNAL, all);
+    services_.data().write(ICLOUD_JOURNAL, join_lines(_ios_log));
 }
 
 void PlayGamesManager::_ios_read_journal() {
@@ -233,7 +232,6 @@ void PlayGamesManager::_ios_upload(const std::string& text) {
         _mark_synced();
         const int64_t weight = save_.summarize_save(local).weight;
         known_cloud_weight = weight;
-        last_save_status = "ok";
         _ios_journal("envoi OK (weight=" + std::to_string(weight) + ", " +
                      std::to_string(text.size()) + " octets)");
         if (Firebase* fb = _firebase())
@@ -422,9 +420,7 @@ std::string PlayGamesManager::ios_diagnostic_text() {
     lines.push_back("journal :");
     if (_ios_log.empty()) lines.push_back("  (vide)");
     for (const auto& l : _ios_log) lines.push_back("  " + l);
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    return out;
+    return join_lines(lines);
 }
 
 // ---- Developer hooks

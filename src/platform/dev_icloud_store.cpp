@@ -2,7 +2,7 @@
 
 namespace velk {
 
-Json DevICloudStore::get_all_key_values() {
+Json DevICloudStore::get_all_key_values() const {
     auto text = folder_.read(STORE_FILE);
     if (!text) return Json::object();
     auto parsed = parse_json(*text);
@@ -25,7 +25,7 @@ void DevICloudStore::watch_outside_writes() {
 
 void DevICloudStore::note_outside_writes() const {
     if (!watching_) return;
-    const Json now = const_cast<DevICloudStore*>(this)->get_all_key_values();
+    const Json now = get_all_key_values();
     if (now == seen_) return;
     Json changed = Json::object();
     for (auto it = now.begin(); it != now.end(); ++it)

@@ -28,7 +28,7 @@ public:
     Json pop_pending_event() override;
     std::string error_text(int code) const override;
 
-    Json get_all_key_values();
+    Json get_all_key_values() const;
     int remove_key(const std::string& key);
     void clear();
     // Another device's write, as it would arrive.

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/json.h"
@@ -120,6 +121,8 @@ bool is_valid_link(const std::string& url);
 // Images.
 bool is_valid_image_url(const std::string& url);
 std::string sniff_image_ext(std::string_view bytes);
+// The width and height the picture's header declares; nullopt when it cannot be read.
+std::optional<std::pair<int, int>> declared_image_size(std::string_view bytes);
 std::optional<BannerImage> texture_from_bytes(std::string_view bytes);
 std::string sanitize_id(const std::string& id);
 std::string image_cache_path(const std::string& id, const std::string& ext);

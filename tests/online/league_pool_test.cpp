@@ -76,6 +76,34 @@ TEST_F(LeaguePoolTest, AnOpenPoolOf99IsJoinedAndAJoinWithoutScoreWritesOnlyThePr
     EXPECT_EQ(d.pool_emissions[0].total, 0);
 }
 
+// The cache still holds the read of the pool left behind: the pool joined is read from the store.
+TEST_F(LeaguePoolTest, APoolJoinedOrCreatedIsNotAnsweredWithThePreviousPoolsCachedRead) {
+    for (bool open : {false, true}) {
+        LeagueDevice& d = device();
+        Firebase& f = d.fb();
+        const std::string left = open ? "left1" : "left2";
+        put_pool(left, {{"count", integer_value(100)}});  // full: the search passes over it
+        put_score(left, "x", 5);
+        f.current_pool_id = left;
+        f.fetch_current_pool_rankings();
+        ASSERT_TRUE(pump());
+        if (open) {
+            put_pool("open", {{"count", integer_value(3)}});
+            for (const char* id : {"a", "b", "c"}) put_score("open", id, 10);
+        }
+        f.current_pool_id.clear();
+        f.join_pool(false);
+        ASSERT_TRUE(pump());
+        ASSERT_FALSE(f.current_pool_id.empty());
+        ASSERT_NE(f.current_pool_id, left);
+        EXPECT_EQ(f.current_pool_id == "open", open);
+        ASSERT_EQ(d.pool_emissions.size(), 2u) << open;
+        EXPECT_EQ(d.pool_emissions[1].total, open ? 3 : 0) << open;
+        EXPECT_EQ(d.pool_emissions[1].rows.size(), open ? 3u : 0u) << open;
+        put_pool(f.current_pool_id, {{"count", integer_value(100)}});  // no longer open
+    }
+}
+
 TEST_F(LeaguePoolTest, AFailedCreationAnswersSizeMinusOneAndLeavesTheCacheAlone) {
     LeagueDevice& d = device();
     Firebase& f = d.fb();

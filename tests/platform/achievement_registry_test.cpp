@@ -22,13 +22,17 @@ TEST(AchievementRegistry, HoldsBossesThenHellsThenLeaguesWithUniqueIds) {
     EXPECT_EQ(reg[37].id, "hell_20");
     EXPECT_EQ(reg[38].id, "league_subatomic");
     EXPECT_EQ(reg[48].id, "league_infinite");
-    std::set<std::string> ids;
+    std::set<std::string> ids, console_ids;
     for (auto& e : reg) {
         ids.insert(e.id);
         EXPECT_EQ(e.points, 20);
         EXPECT_EQ(e.icon, e.id + ".png");
+        ASSERT_TRUE(d.ach().play_ids.count(e.id)) << e.id;
+        console_ids.insert(d.ach().play_ids.at(e.id));
     }
     EXPECT_EQ(ids.size(), 49u);
+    EXPECT_EQ(console_ids.size(), 49u) << "one console id per achievement";
+    EXPECT_EQ(d.ach().play_ids.size(), 49u);
     EXPECT_TRUE(d.ach().get_entry("nope").empty());
     EXPECT_EQ(d.ach().get_entry("hell_07").number, 7);
     EXPECT_EQ(d.ach().get_entry("boss_deus").boss_name, "Everything and Nothing Deus");

@@ -2,6 +2,7 @@
 // stand-ins, with scripted answers and the clock stepped by the test.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "online/firebase.h"
 #include "platform/achievement_fixture.h"
 
@@ -274,19 +275,20 @@ TEST(AchievementCatchUp, RunsAfterASuccessfulCloudLoadOnly) {
     EXPECT_EQ(d.save().achievements_unlocked, Ids{"boss_particule_alpha"});
 }
 
+// The backend client's profile load reports the league it found through the league seam.
 TEST(AchievementCatchUp, TheLoadedOnlineProfileUnlocksItsLeaguesWithoutBanners) {
     Platform platform = Platform::for_tests();
     SceneTree tree;
     Services services(platform, &tree);
-    FakeSummaryRules rules;
-    services.add_ref<SaveSummaryRules>(rules);
-    services.emplace<SaveManager>(services).simulations_completed = 1;
-    auto& fb = services.emplace<Firebase>(services, OnlineSettings{});  // offline
-    services.emplace<PlayGamesManager>(services, nullptr);
-    services.emplace<Achievements>(services, nullptr);
-    fb.pvp_tier = 7;
-    fb.current_pool_id = "pool-today";
-    fb.profile_ready.emit(true);
+    create_services(services);  // offline
+    services.get<SaveManager>().simulations_completed = 1;
+    HttpResponse profile;
+    profile.answered = true;
+    profile.code = 200;
+    profile.body = to_json_text(Json{{"fields",
+                                      {{"pvp_tier", {{"integerValue", "7"}}},
+                                       {"current_pool_id", {{"stringValue", "pool-today"}}}}}});
+    services.get<Firebase>()._on_profile_loaded(profile);
     EXPECT_EQ(services.get<SaveManager>().achievements_unlocked,
               (Ids{"league_subatomic", "league_atomic", "league_molecular"}));
     services.clear();

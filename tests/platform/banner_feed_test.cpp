@@ -356,6 +356,35 @@ TEST(BannerImages, SizeAndFormatChecks) {
     EXPECT_EQ(sniff_image_ext("GIF89a"), "");
 }
 
+// The sides are read from the header, so a download that declares a huge picture is refused
+// before its pixels are made.
+TEST(BannerImages, DeclaredSizesAreReadBeforeDecoding) {
+    EXPECT_EQ(declared_image_size(encode_image(filled(40, 20), "png")), std::pair(40, 20));
+    EXPECT_EQ(declared_image_size(encode_image(filled(40, 20), "jpg")), std::pair(40, 20));
+    auto webp = [](const char* chunk, std::string payload) {
+        const std::string size("\x10\0\0\0", 4);
+        std::string b = "RIFF" + size + "WEBP" + chunk + size;
+        payload.resize(14, '\0');
+        return b + payload;
+    };
+    // Lossless: 14 bits of width - 1, then 14 of height - 1.
+    const uint32_t bits = 39 | 19 << 14;
+    EXPECT_EQ(declared_image_size(webp("VP8L", {'\x2f', char(bits & 0xFF), char(bits >> 8 & 0xFF),
+                                                char(bits >> 16 & 0xFF), char(bits >> 24)})),
+              std::pair(40, 20));
+    EXPECT_EQ(declared_image_size(webp("VP8 ", {0, 0, 0, '\x9d', 1, '\x2a', 40, 0, 20, 0})),
+              std::pair(40, 20));
+    EXPECT_EQ(declared_image_size(webp("VP8X", {0, 0, 0, 0, '\x87', '\x13', 0, 19, 0, 0})),
+              std::pair(5000, 20));
+
+    std::string bomb = encode_image(filled(16, 16), "png");
+    for (size_t i : {16u, 20u}) bomb.replace(i, 4, std::string("\0\0\x4e\x20", 4));  // 20000
+    EXPECT_EQ(declared_image_size(bomb), std::pair(20000, 20000));
+    EXPECT_FALSE(texture_from_bytes(bomb).has_value());
+    for (const char* bad : {"\x89PNG\r\n\x1a\n", "\xFF\xD8\xFF\xD9", "GIF89a"})
+        EXPECT_EQ(declared_image_size(bad), std::nullopt) << bad;
+}
+
 TEST(BannerImages, FileIds) {
     EXPECT_EQ(sanitize_id("  spring sale/é 2026  "), "spring_sale___2026");
     EXPECT_EQ(sanitize_id("   "), "banner");

@@ -50,6 +50,9 @@ TEST(BannerRules, DatesAndBounds) {
     EXPECT_EQ(parse_bound(&negative), 0);
     EXPECT_EQ(parse_bound(&stamp), 1767225600);
     EXPECT_EQ(parse_bound(&bad), std::nullopt);
+    const Json huge = 1e300, huge_whole = UINT64_MAX;
+    EXPECT_EQ(parse_bound(&huge), INT64_MAX);
+    EXPECT_EQ(parse_bound(&huge_whole), INT64_MAX);
 }
 
 TEST(BannerRules, Versions) {
@@ -59,9 +62,19 @@ TEST(BannerRules, Versions) {
         int expected;
     };
     const Case cases[] = {
-        {"1.10", "1.9", 1},  {"1.2.0", "1.2", 0},  {"1.2-beta", "1.2", 0}, {"v1.2", "1.2", 0},
-        {"vV1.2", "1.2", 0}, {" V1.2 ", "1.2", 0}, {"abc", "0.1", -1},     {"", "0", 0},
-        {"2", "10", -1},     {"1.2.1", "1.2", 1},
+        {"1.10", "1.9", 1},
+        {"1.2.0", "1.2", 0},
+        {"1.2-beta", "1.2", 0},
+        {"v1.2", "1.2", 0},
+        {"vV1.2", "1.2", 0},
+        {" V1.2 ", "1.2", 0},
+        {"abc", "0.1", -1},
+        {"", "0", 0},
+        {"2", "10", -1},
+        {"1.2.1", "1.2", 1},
+        // From the downloaded feed: digit runs longer than any number.
+        {"1.99999999999999999999", "1.2", 1},
+        {"99999999999999999999", "99999999999999999999", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(compare_versions(c.a, c.b), c.expected) << c.a << " " << c.b;
