@@ -18,6 +18,7 @@
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 #include "rules/meta_rules.h"
+#include "rules/phases_events.h"
 
 namespace velk {
 namespace {
@@ -128,38 +129,28 @@ struct CreatureTable {
         return nullptr;
     }
 
-    // A creature of `tier` drawn by spawn weight among those the run meets: no boss, no elite,
-    // the run's path or none, hard-mode creatures only in hell; none when the tier has none.
+    // A creature of `tier` drawn by spawn weight among those the run meets: not the boss of its
+    // tier (a later tier meets an earlier boss again as an ordinary creature), no elite, the
+    // run's path or none, hard-mode creatures only in hell; none when the tier has none.
     const MobData* draw(int64_t tier, const GameManager& gm, const SaveManager& save,
                         Random& rng) const {
         std::vector<const MobData*> pool;
+        std::vector<double> weights;
         double total = 0;
         for (const MobData& m : mobs) {
             if (m.tier != tier || m.is_elite || m.spawn_weight <= 0) continue;
             if (m.hard_mode_only && save.hell_level < 1) continue;
-            if (is_boss(m.mob_name)) continue;
+            if (m.mob_name == gm.get_boss_name(m.tier)) continue;
             const auto path = static_cast<int64_t>(m.path_tag);
             if (path != 0 && gm.chosen_path != Path::NONE &&
                 path != static_cast<int64_t>(gm.chosen_path))
                 continue;
             pool.push_back(&m);
-            total += static_cast<double>(m.spawn_weight);
+            weights.push_back(static_cast<double>(m.spawn_weight));
+            total += weights.back();
         }
         if (pool.empty()) return nullptr;
-        double r = rng.randf() * total;
-        for (const MobData* m : pool) {
-            r -= static_cast<double>(m->spawn_weight);
-            if (r < 0) return m;
-        }
-        return pool.back();
-    }
-
-    static bool is_boss(const std::string& name) {
-        auto in = [&name](const auto& table) {
-            return std::any_of(table.begin(), table.end(),
-                               [&name](const BossTierRow& row) { return row.name == name; });
-        };
-        return in(BOSS_TIERS) || in(BOSS_TIERS_MER) || in(BOSS_TIERS_TERRE);
+        return pool[pick_by_weight(weights, rng.randf() * total)];
     }
 };
 
@@ -175,7 +166,7 @@ const char* phase_name(const GameManager& gm) {
 // The run's invariants; the first broken one, or "".
 struct InvariantWatch {
     int64_t last_tier = 1;
-    std::string check(const GameManager& gm, const SaveManager& save, bool offer_seen) {
+    std::string check(const GameManager& gm, SaveManager& save, bool offer_seen) {
         if (gm.current_max_tier < 1 || gm.current_max_tier > LAST_TIER)
             return "tier " + std::to_string(gm.current_max_tier) + " is outside 1.." +
                    std::to_string(LAST_TIER);
@@ -189,8 +180,7 @@ struct InvariantWatch {
         if (gm.gold < 0 || std::abs(gm.gold - save.gold) > 1e-6 * std::max(1.0, gm.gold))
             return "the run's matter and the profile's differ";
         if (gm.boss_current_hp > gm.boss_max_hp) return "boss hit points above their maximum";
-        if (offer_seen && !gm.is_dead && !gm.run_resume_disabled &&
-            !const_cast<SaveManager&>(save).has_run_save())
+        if (offer_seen && !gm.is_dead && !gm.run_resume_disabled && !save.has_run_save())
             return "no checkpoint after the first offer";
         return {};
     }

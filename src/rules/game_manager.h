@@ -315,8 +315,11 @@ public:
     void _reset_base_stats();
     void _apply_endergy_run_flags();
     int64_t _count_stat_purchases(const std::string& stat) const;
+    // No death, no ended run, and a checkpoint file to rewrite; the writer also needs the run
+    // scene's pickup record.
     bool _checkpoint_allowed();
     void save_run_state();
+    void _write_run_save(std::optional<Json> pickups);
     Json build_run_save() const;
     bool restore_run_state();
 

@@ -53,7 +53,10 @@ std::vector<std::string> read_text_list(const Json& rec, std::string_view key) {
 
 void GameManager::_install_run_arc_hooks() {
     set_checkpoint_writer([this] {
-        if (_checkpoint_allowed()) save_run_state();
+        if (!_checkpoint_allowed() || !phase_pickup_source) return;
+        // Only the run scene offers a pickup record; the record is built once per checkpoint.
+        if (std::optional<Json> pickups = phase_pickup_source())
+            _write_run_save(std::move(pickups));
     });
     run_rule_hooks.save_run_state = [this] { save_run_state(); };
     run_rule_hooks.try_spawn_elite = [this] { _try_spawn_elite(); };
@@ -66,8 +69,7 @@ void GameManager::_install_run_arc_hooks() {
 }
 
 bool GameManager::_checkpoint_allowed() {
-    if (is_dead || run_resume_disabled || !save_.has_run_save()) return false;
-    return phase_pickup_source && phase_pickup_source().has_value();
+    return !is_dead && !run_resume_disabled && save_.has_run_save();
 }
 
 Json GameManager::build_run_save() const {
@@ -123,10 +125,12 @@ Json GameManager::build_run_save() const {
 }
 
 void GameManager::save_run_state() {
+    _write_run_save(phase_pickup_source ? phase_pickup_source() : std::nullopt);
+}
+
+void GameManager::_write_run_save(std::optional<Json> pickups) {
     Json r = build_run_save();
-    if (phase_pickup_source) {
-        if (std::optional<Json> pickups = phase_pickup_source()) r["phase_pickups"] = *pickups;
-    }
+    if (pickups) r["phase_pickups"] = std::move(*pickups);
     save_.save_run(r);
 }
 

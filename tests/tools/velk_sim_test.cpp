@@ -138,6 +138,19 @@ TEST(VelkSimRun, TheFirstRealityEndsInTheGlitchPhaseAndTheRunEndsWithTheDeath) {
     EXPECT_EQ(profile["best_tier_reached"], 20);
 }
 
+TEST(VelkSimRun, ALaterTierMeetsAnEarlierBossAsAnOrdinaryCreature) {
+    // Tier 25's creatures are "Galaxy" and "Trou Noir", the bosses of tiers 24 and 22.
+    TempDir dir;
+    write_file(dir, "run_save.json", R"({"current_max_tier": 25, "player_level": 100})");
+    SimRunConfig cfg = run_config(dir);
+    cfg.resume = true;
+    cfg.until_tier = 26;
+    const SimOutcome out = sim_run(cfg);
+    ASSERT_EQ(out.exit_code, 0) << out.report.dump();
+    EXPECT_EQ(out.report["tier"], 26);
+    EXPECT_EQ(out.report["kills"], 80);
+}
+
 TEST(VelkSimRun, ABossWithoutItsDefinitionDoesNotBlockTheTier) {
     // A data folder whose tiers 1 and 2 have creatures but no boss.
     TempDir data, res;
