@@ -36,15 +36,6 @@ CycleSynergy ItemContext::cycle_synergy() const {
     return s;
 }
 
-std::string concat(std::initializer_list<std::string_view> parts) {
-    size_t size = 0;
-    for (auto p : parts) size += p.size();
-    std::string out;
-    out.reserve(size);
-    for (auto p : parts) out.append(p);
-    return out;
-}
-
 std::string hell_level_suffix(int64_t level) {
     static const char* const ROMAN[12] = {"I",   "II",   "III", "IV", "V",  "VI",
                                           "VII", "VIII", "IX",  "X",  "XI", "XII"};

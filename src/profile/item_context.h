@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/strings.h"
+
 namespace velk {
 
 // Percent bonuses that two elite items take from their sin counterparts.
@@ -56,10 +58,6 @@ public:
 
 // The mark in front of the name of an eternal item or matrix: a star and one space.
 inline constexpr std::string_view ETERNAL_PREFIX = "\xE2\x98\x85 ";
-
-// The parts one after the other (built by appending: text + std::string chains draw false
-// alarms from GCC 12's optimiser).
-std::string concat(std::initializer_list<std::string_view> parts);
 
 // "I" to "XII" for hell levels 1 to 12, the decimal number otherwise.
 std::string hell_level_suffix(int64_t level);

@@ -105,15 +105,6 @@ std::string fill(std::string_view format, std::initializer_list<FillValue> value
     return out;
 }
 
-std::string concat_text(std::initializer_list<std::string_view> parts) {
-    size_t size = 0;
-    for (auto p : parts) size += p.size();
-    std::string out;
-    out.reserve(size);
-    for (auto p : parts) out.append(p);
-    return out;
-}
-
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/strings.h"
+
 namespace velk {
 
 // One value for a placeholder: an integer, a real number or a text.
@@ -34,10 +36,6 @@ private:
 // Replaces each placeholder of `format`, in order, by the next value. A placeholder without a
 // value stays as it is written; values left over are ignored.
 std::string fill(std::string_view format, std::initializer_list<FillValue> values);
-
-// The parts one after the other. Built by appending: chains of literal + std::string draw
-// false alarms from GCC 12's optimiser.
-std::string concat_text(std::initializer_list<std::string_view> parts);
 
 // The lines joined by line breaks, without one at the end.
 std::string join_lines(const std::vector<std::string>& lines);

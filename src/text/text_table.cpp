@@ -32,25 +32,25 @@ constexpr int PCT_LCK[] = {2,  4,  6,  8,  10, 12, 14, 16,  20,  22,  24, 26,
 
 // "1K" reads "1000": a trailing K stands for three zeros.
 std::string amount_digits(std::string_view amount) {
-    if (amount.ends_with('K')) return concat_text({amount.substr(0, amount.size() - 1), "000"});
+    if (amount.ends_with('K')) return concat({amount.substr(0, amount.size() - 1), "000"});
     return std::string(amount);
 }
 
 void label(Tr& tr, std::string_view key_tail, std::string_view text) {
-    tr._s(concat_text({"END_", key_tail}), text, text);
+    tr._s(concat({"END_", key_tail}), text, text);
 }
 
 void register_endergy_labels(Tr& tr) {
     for (std::string_view stat : STAT_WORDS) {
-        label(tr, stat, concat_text({"+10 ", stat}));
+        label(tr, stat, concat({"+10 ", stat}));
         for (std::string_view amount : FLAT_AMOUNTS)
-            label(tr, concat_text({stat, "_", amount}),
-                  concat_text({"+", amount_digits(amount), " ", stat}));
-        label(tr, concat_text({"PCT_", stat}), concat_text({"+1% ", stat}));
+            label(tr, concat({stat, "_", amount}),
+                  concat({"+", amount_digits(amount), " ", stat}));
+        label(tr, concat({"PCT_", stat}), concat({"+1% ", stat}));
     }
     auto pct = [&tr](std::string_view stat, int n) {
         const std::string number = std::to_string(n);
-        label(tr, concat_text({"PCT_", stat, "_", number}), concat_text({"+", number, "% ", stat}));
+        label(tr, concat({"PCT_", stat, "_", number}), concat({"+", number, "% ", stat}));
     };
     for (int n : PCT_ATK) pct("ATK", n);
     for (int n : PCT_HP_HEAD) pct("HP", n);
@@ -93,8 +93,8 @@ template <size_t G, size_t L>
 void register_shop_names(Tr& tr, const Word (&grades)[G], const Word (&lines)[L]) {
     for (const Word& line : lines)
         for (const Word& grade : grades) {
-            tr._s(concat_text({"ITEM_shop_", grade.id, "_", line.id}),
-                  concat_text({grade.fr, " ", line.fr}), concat_text({grade.en, " ", line.en}));
+            tr._s(concat({"ITEM_shop_", grade.id, "_", line.id}),
+                  concat({grade.fr, " ", line.fr}), concat({grade.en, " ", line.en}));
         }
 }
 

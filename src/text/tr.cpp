@@ -53,7 +53,7 @@ std::string Tr::t(std::string_view key) const {
 }
 
 std::string Tr::mob(std::string_view mob_name) const {
-    const std::string key = concat_text({"MOB_", mob_name});
+    const std::string key = concat({"MOB_", mob_name});
     if (json_strings_.count(key) != 0 || strings_.count(key) != 0) return t(key);
     return std::string(mob_name);
 }
@@ -67,7 +67,7 @@ void Tr::set_language(std::string_view code) {
 void Tr::load_language_file() {
     json_strings_.clear();
     if (lang_ == "fr" || lang_ == "en") return;
-    const std::string path = concat_text({TRANSLATIONS_DIR, lang_, ".json"});
+    const std::string path = concat({TRANSLATIONS_DIR, lang_, ".json"});
     if (!resources_.exists(path)) return;
     auto text = resources_.read(path);
     if (!text) return;
@@ -87,7 +87,7 @@ void Tr::load_language_file() {
         json_strings_.insert_or_assign(key, std::move(file_text));
     }
     if (refused > 0 && log_)
-        log_->warn("Tr", concat_text({lang_, ".json: ", std::to_string(refused),
+        log_->warn("Tr", concat({lang_, ".json: ", std::to_string(refused),
                                       " texts with wrong placeholders, shown in English"}));
 }
 

@@ -132,13 +132,13 @@ Sound Audio::load_sound(const std::string& path) {
         d->length = double(d->chunk->alen) / (rate_ * channels_ * 2);
     } else {
         // Without a device only WAV lengths are known; other sounds end at once.
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav;
         Uint8* buf = nullptr;
         Uint32 len = 0;
         SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
-        if (rw && SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
-            int bytes_per = SDL_AUDIO_BITSIZE(spec.format) / 8;
-            d->length = double(len) / (spec.freq * spec.channels * std::max(1, bytes_per));
+        if (rw && SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len)) {
+            int bytes_per = SDL_AUDIO_BITSIZE(wav.format) / 8;
+            d->length = double(len) / (wav.freq * wav.channels * std::max(1, bytes_per));
             SDL_FreeWAV(buf);
         }
     }
