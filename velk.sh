@@ -28,13 +28,19 @@ install_missing() {
 }
 
 jobs=$(nproc 2>/dev/null || echo 4)
+# A compiler cache, when the machine has one, shares objects between checkouts and rebuilds.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
+fi
 cmd="${1:-}"
 [ $# -gt 0 ] && shift
 case "$cmd" in
     play)
         install_missing
         cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_BENCH=OFF >/dev/null
+            -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
         cmake --build build/release -j "$jobs"
         exec build/release/velk "$@"
         ;;
@@ -43,7 +49,7 @@ case "$cmd" in
         werror=OFF
         [ -n "${CI:-}" ] && werror=ON
         cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-            -DVELK_SANITIZE=ON -DVELK_WERROR="$werror" >/dev/null
+            -DVELK_SANITIZE=ON -DVELK_WERROR="$werror" "${launcher[@]}" >/dev/null
         cmake --build build/test -j "$jobs"
         # Window tests need a display server; give them a virtual one when there is none.
         runner=()
