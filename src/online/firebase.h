@@ -21,7 +21,7 @@
 #include "online/league_seams.h"
 #include "online/league_tiers.h"
 #include "online/online_settings.h"
-#include "online/ranking_entry.h"
+#include "profile/ranking_entry.h"
 #include "profile/profile_seams.h"
 
 namespace velk {

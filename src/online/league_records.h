@@ -5,7 +5,7 @@
 
 #include "engine/json.h"
 #include "engine/net/http_client.h"
-#include "online/ranking_entry.h"
+#include "profile/ranking_entry.h"
 
 namespace velk::league {
 

@@ -8,7 +8,7 @@
 
 #include "engine/json.h"
 #include "engine/signal.h"
-#include "online/ranking_entry.h"
+#include "profile/ranking_entry.h"
 #include "profile/profile_seams.h"
 #include "rules/combat_seams.h"
 #include "rules/meta_progression.h"

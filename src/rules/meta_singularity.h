@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "online/ranking_entry.h"
+#include "profile/ranking_entry.h"
 #include "rules/meta_hooks.h"
 
 namespace velk {

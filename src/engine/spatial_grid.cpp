@@ -1,0 +1,238 @@
+#include "engine/spatial_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velk {
+
+namespace {
+
+// Cells are indexed by 32-bit pairs; positions beyond this many cells go to the loose list.
+constexpr double MAX_CELL = 1.0e9;
+
+uint64_t cell_key(int64_t cx, int64_t cy) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
+           static_cast<uint64_t>(static_cast<uint32_t>(cy));
+}
+
+// Rounding slack for the cell ranges, so that an item the exact predicate accepts is never
+// outside the cells walked (the predicates themselves are evaluated exactly as a scan would).
+double slack(double magnitude) {
+    return 1e-7 * (1.0 + std::abs(magnitude));
+}
+
+}  // namespace
+
+bool angle_in_swept_arc(double a, double arc_start, double sweep, double margin) {
+    double d = std::fmod(a - arc_start, TAU);
+    if (d < 0.0) d += TAU;
+    return d <= sweep + margin || d >= TAU - margin;
+}
+
+bool circle_meets_circle(Vec2 pos, double radius, Vec2 center, double query_radius) {
+    const double reach = radius + query_radius;
+    return reach >= 0.0 && pos.distance_squared_to(center) <= reach * reach;
+}
+
+bool circle_meets_segment(Vec2 pos, double radius, Vec2 a, Vec2 b, double half_width) {
+    const double reach = radius + half_width;
+    if (!(reach >= 0.0)) return false;
+    const Vec2 ab = b - a;
+    const double len2 = ab.length_squared();
+    double t = len2 > 0.0 ? (pos - a).dot(ab) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return pos.distance_squared_to(a + ab * t) <= reach * reach;
+}
+
+bool circle_in_swept_arc(Vec2 pos, double radius, Vec2 center, double reach, double arc_start,
+                         double sweep, double half_width) {
+    const Vec2 to = pos - center;
+    const double d = to.length();
+    if (!(d <= reach + radius)) return false;
+    return angle_in_swept_arc(to.angle(), arc_start, sweep,
+                              (half_width + radius) / std::max(d, 1.0));
+}
+
+SpatialGrid::SpatialGrid(double cell_size)
+    : cell_size_(cell_size > 0.0 && std::isfinite(cell_size) ? cell_size : 64.0),
+      inv_cell_size_(1.0 / cell_size_) {}
+
+void SpatialGrid::clear() {
+    // Buckets stay allocated so that refilling the grid next step allocates nothing.
+    for (auto& [key, bucket] : cells_) bucket.clear();
+    loose_.clear();
+    where_.clear();
+}
+
+SpatialGrid::Bucket* SpatialGrid::bucket_for(Vec2 pos, double radius) {
+    // One cell per item: an item's radius never exceeds a cell, so a query widened by one
+    // cell sees it. Larger items are few (bosses, zones) and are tested always.
+    if (!(radius <= cell_size_)) return &loose_;
+    const double fx = std::floor(pos.x * inv_cell_size_);
+    const double fy = std::floor(pos.y * inv_cell_size_);
+    if (!(std::abs(fx) < MAX_CELL && std::abs(fy) < MAX_CELL)) return &loose_;
+    return &cells_[cell_key(static_cast<int64_t>(fx), static_cast<int64_t>(fy))];
+}
+
+const SpatialGrid::Bucket* SpatialGrid::find_bucket(int64_t cx, int64_t cy) const {
+    auto it = cells_.find(cell_key(cx, cy));
+    return it == cells_.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+void SpatialGrid::erase_at(Place place) {
+    Bucket& bucket = *place.bucket;
+    if (place.index + 1 != bucket.size()) {
+        bucket[place.index] = bucket.back();
+        where_[bucket[place.index].id].index = place.index;
+    }
+    bucket.pop_back();
+}
+
+void SpatialGrid::insert(Id id, Vec2 pos, double radius) {
+    Bucket* target = bucket_for(pos, radius);
+    auto [it, fresh] = where_.try_emplace(id, Place{target, 0});
+    if (!fresh) {
+        Place& place = it->second;
+        if (place.bucket == target) {
+            (*target)[place.index] = Entry{id, pos, radius};
+            return;
+        }
+        erase_at(place);
+    }
+    it->second = Place{target, static_cast<uint32_t>(target->size())};
+    target->push_back(Entry{id, pos, radius});
+}
+
+void SpatialGrid::move(Id id, Vec2 pos, double radius) {
+    insert(id, pos, radius);
+}
+
+void SpatialGrid::remove(Id id) {
+    auto it = where_.find(id);
+    if (it == where_.end()) return;
+    const Place place = it->second;
+    where_.erase(it);
+    erase_at(place);
+}
+
+bool SpatialGrid::contains(Id id) const {
+    return where_.count(id) != 0;
+}
+
+bool SpatialGrid::cell_range(Vec2 lo, Vec2 hi, double reach, CellRange& range) const {
+    const double pad = reach + slack(std::max({std::abs(lo.x), std::abs(lo.y), std::abs(hi.x),
+                                               std::abs(hi.y), std::abs(reach)}));
+    // No item sits in a cell beyond MAX_CELL, so the range is cut there.
+    auto cell_of = [&](double v) {
+        return std::clamp(std::floor(v * inv_cell_size_), -MAX_CELL - 1.0, MAX_CELL + 1.0);
+    };
+    const double x0 = cell_of(lo.x - pad), y0 = cell_of(lo.y - pad);
+    const double x1 = cell_of(hi.x + pad), y1 = cell_of(hi.y + pad);
+    const double cells = std::max(x1 - x0 + 1.0, 0.0) * std::max(y1 - y0 + 1.0, 0.0);
+    // NaN fails this too: the caller then scans everything, which is exact whatever the input.
+    if (!(cells <= static_cast<double>(cells_.size()))) return false;
+    range = CellRange{static_cast<int64_t>(x0), static_cast<int64_t>(y0), static_cast<int64_t>(x1),
+                      static_cast<int64_t>(y1)};
+    return true;
+}
+
+template <class Hit>
+void SpatialGrid::collect_range(const CellRange& range, const Hit& hit,
+                                std::vector<Id>& out) const {
+    for (int64_t cy = range.y0; cy <= range.y1; ++cy) {
+        for (int64_t cx = range.x0; cx <= range.x1; ++cx) {
+            const Bucket* bucket = find_bucket(cx, cy);
+            if (!bucket) continue;
+            for (const Entry& e : *bucket)
+                if (hit(e)) out.push_back(e.id);
+        }
+    }
+}
+
+template <class Hit>
+void SpatialGrid::collect_all(const Hit& hit, std::vector<Id>& out) const {
+    for (const auto& [key, bucket] : cells_)
+        for (const Entry& e : bucket)
+            if (hit(e)) out.push_back(e.id);
+}
+
+void SpatialGrid::query_circle(Vec2 center, double radius, std::vector<Id>& out) const {
+    out.clear();
+    auto hit = [&](const Entry& e) { return circle_meets_circle(e.pos, e.radius, center, radius); };
+    for (const Entry& e : loose_)
+        if (hit(e)) out.push_back(e.id);
+    CellRange range{};
+    if (!(radius + cell_size_ >= 0.0)) {
+        // No item that fits a cell can reach the circle.
+    } else if (cell_range(center, center, radius + cell_size_, range)) {
+        collect_range(range, hit, out);
+    } else {
+        collect_all(hit, out);
+    }
+    std::sort(out.begin(), out.end());
+}
+
+void SpatialGrid::query_segment(Vec2 a, Vec2 b, double half_width, std::vector<Id>& out) const {
+    out.clear();
+    auto hit = [&](const Entry& e) {
+        return circle_meets_segment(e.pos, e.radius, a, b, half_width);
+    };
+    for (const Entry& e : loose_)
+        if (hit(e)) out.push_back(e.id);
+    const double reach = half_width + cell_size_;
+    const Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
+    const Vec2 hi{std::max(a.x, b.x), std::max(a.y, b.y)};
+    CellRange box{};
+    if (!(reach >= 0.0)) {
+        // No item that fits a cell can reach the segment.
+    } else if (!cell_range(lo, hi, reach, box)) {
+        collect_all(hit, out);
+    } else {
+        // Row by row, only the cells near the part of the segment that crosses the row's band:
+        // a long diagonal beam walks a strip, not its bounding box.
+        const double pad = reach + slack(std::max({std::abs(lo.x), std::abs(lo.y), std::abs(hi.x),
+                                                   std::abs(hi.y), std::abs(reach)}));
+        const Vec2 ab = b - a;
+        for (int64_t cy = box.y0; cy <= box.y1; ++cy) {
+            double xlo = lo.x, xhi = hi.x;
+            if (ab.y != 0.0) {
+                const double band_lo = static_cast<double>(cy) * cell_size_ - pad;
+                const double band_hi = static_cast<double>(cy + 1) * cell_size_ + pad;
+                double t0 = (band_lo - a.y) / ab.y, t1 = (band_hi - a.y) / ab.y;
+                if (t0 > t1) std::swap(t0, t1);
+                t0 = std::clamp(t0, 0.0, 1.0);
+                t1 = std::clamp(t1, 0.0, 1.0);
+                const double xa = a.x + ab.x * t0, xb = a.x + ab.x * t1;
+                xlo = std::max(lo.x, std::min(xa, xb));
+                xhi = std::min(hi.x, std::max(xa, xb));
+            }
+            const double fx0 = std::floor((xlo - pad) * inv_cell_size_);
+            const double fx1 = std::floor((xhi + pad) * inv_cell_size_);
+            const auto cx0 = static_cast<int64_t>(std::max(fx0, static_cast<double>(box.x0)));
+            const auto cx1 = static_cast<int64_t>(std::min(fx1, static_cast<double>(box.x1)));
+            collect_range(CellRange{cx0, cy, cx1, cy}, hit, out);
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+void SpatialGrid::query_swept_arc(Vec2 center, double reach, double arc_start, double sweep,
+                                  double half_width, std::vector<Id>& out) const {
+    out.clear();
+    auto hit = [&](const Entry& e) {
+        return circle_in_swept_arc(e.pos, e.radius, center, reach, arc_start, sweep, half_width);
+    };
+    for (const Entry& e : loose_)
+        if (hit(e)) out.push_back(e.id);
+    CellRange range{};
+    if (!(reach + cell_size_ >= 0.0)) {
+        // No item that fits a cell can be within reach.
+    } else if (cell_range(center, center, reach + cell_size_, range)) {
+        collect_range(range, hit, out);
+    } else {
+        collect_all(hit, out);
+    }
+    std::sort(out.begin(), out.end());
+}
+
+}  // namespace velk

@@ -1,0 +1,84 @@
+#pragma once
+// A uniform grid over circles (creatures, shots) for hit queries that cost what is near, not
+// what is on the field. Every query gives exactly the ids that testing every item with the
+// predicates below would give, sorted by id, so a seeded run replays the same.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace velk {
+
+// Whether angle `a` lies on the arc swept from `arc_start` over `sweep` radians, widened by
+// `margin` on both sides (all in radians).
+bool angle_in_swept_arc(double a, double arc_start, double sweep, double margin);
+
+// The hit predicates of the grid's queries for one item (pos, radius); a brute-force scan with
+// them gives the grid's answers. A negative reach (radius + shape size) meets nothing.
+bool circle_meets_circle(Vec2 pos, double radius, Vec2 center, double query_radius);
+bool circle_meets_segment(Vec2 pos, double radius, Vec2 a, Vec2 b, double half_width);
+bool circle_in_swept_arc(Vec2 pos, double radius, Vec2 center, double reach, double arc_start,
+                         double sweep, double half_width);
+
+class SpatialGrid {
+public:
+    using Id = uint32_t;
+
+    explicit SpatialGrid(double cell_size = 64.0);
+
+    void clear();
+    void insert(Id id, Vec2 pos, double radius);  // an id already present is moved
+    void move(Id id, Vec2 pos, double radius);    // an absent id is inserted
+    void remove(Id id);                           // an absent id is ignored
+    bool contains(Id id) const;
+    size_t size() const { return where_.size(); }
+    double cell_size() const { return cell_size_; }
+
+    // Each fills `out` (cleared first) with the ids of items whose circle (pos, radius)
+    // meets the shape, in ascending id order, exactly what testing every item would give.
+    void query_circle(Vec2 center, double radius, std::vector<Id>& out) const;
+    void query_segment(Vec2 a, Vec2 b, double half_width, std::vector<Id>& out) const;
+    // The attack frame's swept-arc hit: items within `reach` (+ their radius) of `center`
+    // whose angle passes the swept-arc test from `arc_start` over `sweep` radians with the
+    // margin (half_width + item radius) / max(distance, 1).
+    void query_swept_arc(Vec2 center, double reach, double arc_start, double sweep,
+                         double half_width, std::vector<Id>& out) const;
+
+private:
+    struct Entry {
+        Id id;
+        Vec2 pos;
+        double radius;
+    };
+    using Bucket = std::vector<Entry>;
+    struct Place {
+        Bucket* bucket;  // stable: buckets live in an unordered_map, never rehashed away
+        uint32_t index;
+    };
+    struct CellRange {
+        int64_t x0, y0, x1, y1;
+    };
+
+    Bucket* bucket_for(Vec2 pos, double radius);
+    const Bucket* find_bucket(int64_t cx, int64_t cy) const;
+    void erase_at(Place place);
+    // Cells of points within `reach` of the box [lo, hi]; false when the range is not worth
+    // walking (non-finite, or more cells than are occupied).
+    bool cell_range(Vec2 lo, Vec2 hi, double reach, CellRange& range) const;
+
+    template <class Hit>
+    void collect_range(const CellRange& range, const Hit& hit, std::vector<Id>& out) const;
+    template <class Hit>
+    void collect_all(const Hit& hit, std::vector<Id>& out) const;
+
+    double cell_size_;
+    double inv_cell_size_;
+    std::unordered_map<uint64_t, Bucket> cells_;
+    // Items too large for one cell, or placed where no cell can be computed: tested by every query.
+    Bucket loose_;
+    std::unordered_map<Id, Place> where_;
+};
+
+}  // namespace velk
