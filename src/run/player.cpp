@@ -130,11 +130,9 @@ void Player::step_shots(double dt) {
         }
         // The first living creature the shot touches takes it.
         Enemy* hit = nullptr;
-        scene_.for_each_enemy([&](Enemy& e) {
-            if (hit || !e.is_alive) return;
-            const double reach = e.get_collision_radius() + s.radius;
-            if (e.position.distance_squared_to(s.pos) < reach * reach) hit = &e;
-        });
+        scene_.enemy_grid().query_circle(s.pos, s.radius, hits_);
+        for (SpatialGrid::Id slot : hits_)
+            if ((hit = scene_.enemy_in_slot(slot))) break;
         if (hit) {
             gm_.track_damage(BASE_SHOT_ID, s.damage);
             hit->take_damage(s.damage, s.crit, s.super ? 1 : 0);

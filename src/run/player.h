@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/media/canvas_item.h"
 #include "run/effects.h"
@@ -63,6 +64,7 @@ private:
     double shot_timer_ = 0;
     double contact_wait_ = 0;
     std::array<Shot, MAX_SHOTS> shots_{};
+    std::vector<uint32_t> hits_;
 };
 
 }  // namespace velk

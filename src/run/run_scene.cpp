@@ -166,10 +166,7 @@ void RunScene::start_run() {
         for (int i = 0; i < 8; ++i) {
             std::optional<MobData> m = gm_.load_mob_data(std::string("resources/mobs/") + files[i]);
             if (!m) continue;
-            std::unique_ptr<Enemy> e = acquire_enemy();
-            e->position = player_->position + Vec2::from_angle(TAU * i / 8.0) * 420;
-            auto* added = static_cast<Enemy*>(enemies_->add_child(std::move(e)));
-            added->setup(*m, player_.get());
+            Enemy* added = spawn_enemy_at(*m, player_->position + Vec2::from_angle(TAU * i / 8.0) * 420);
             added->damage = 0;
             added->current_hp = added->max_hp * 0.6;
         }
@@ -396,6 +393,25 @@ Enemy* RunScene::find_enemy(Enemy::Id id) const {
     Enemy* e = slots_[slot];
     if (e->id() != id || e->parent() != enemies_ || e->is_leaving()) return nullptr;
     return e;
+}
+
+const SpatialGrid& RunScene::enemy_grid() {
+    const uint64_t frame = tree() ? tree()->frame_count() : 0;
+    if (frame != grid_frame_ || !tree()) {
+        grid_frame_ = frame;
+        // Resting creatures keep their last place in the grid and are filtered out by
+        // `enemy_in_slot`, so the grid settles and a warm frame allocates nothing.
+        for_each_enemy([this](const Enemy& e) {
+            grid_.move(slot_of(e.id()), e.position, e.get_collision_radius());
+        });
+    }
+    return grid_;
+}
+
+Enemy* RunScene::enemy_in_slot(SpatialGrid::Id slot) const {
+    if (slot >= slots_.size()) return nullptr;
+    Enemy* e = slots_[slot];
+    return e->parent() == enemies_ && e->is_alive && !e->is_leaving() ? e : nullptr;
 }
 
 int RunScene::_get_tier_max_enemies() const { return tier_max_enemies(gm_); }
@@ -842,6 +858,14 @@ int RunScene::test_kill_some(int n, bool bosses) {
         ++killed;
     }
     return killed;
+}
+
+Enemy* RunScene::spawn_enemy_at(const MobData& def, Vec2 pos) {
+    std::unique_ptr<Enemy> e = acquire_enemy();
+    e->position = pos;
+    auto* added = static_cast<Enemy*>(enemies_->add_child(std::move(e)));
+    added->setup(def, player_.get());
+    return added;
 }
 
 Enemy* RunScene::test_find_boss() const {

@@ -12,6 +12,7 @@
 
 #include "engine/json.h"
 #include "engine/media/canvas_item.h"
+#include "engine/spatial_grid.h"
 #include "run/creature_table.h"
 #include "run/effects.h"
 #include "run/enemy.h"
@@ -83,6 +84,12 @@ public:
 
     // A live creature by id; null for one that died, left or was reused since.
     Enemy* find_enemy(Enemy::Id id) const;
+    // The creatures of the field by place, refreshed once per frame at the first call (attacks
+    // run after the creatures have moved). Its ids are pool slots: `enemy_in_slot` turns one into
+    // the living creature there, or null.
+    const SpatialGrid& enemy_grid();
+    Enemy* enemy_in_slot(SpatialGrid::Id slot) const;
+    static SpatialGrid::Id slot_of(Enemy::Id id) { return id & 0xFFFFu; }
     int live_enemy_count() const { return static_cast<int>(enemies_->child_count()); }
     template <class Fn>
     void for_each_enemy(Fn&& fn) const {
@@ -135,6 +142,8 @@ public:
     // Kills up to `n` live creatures (bosses included when `bosses`); returns how many.
     int test_kill_some(int n, bool bosses = false);
     Enemy* test_find_boss() const;
+    // A creature of `def` at `pos`, set up as an ordinary one (also the elite observation's).
+    Enemy* spawn_enemy_at(const MobData& def, Vec2 pos);
 
 protected:
     void _ready() override;
@@ -180,6 +189,8 @@ private:
     std::vector<std::unique_ptr<Enemy>> spare_;
     std::vector<Enemy*> leaving_;
     int kills_this_frame_ = 0;
+    SpatialGrid grid_{64.0};
+    uint64_t grid_frame_ = UINT64_MAX;
     double death_clock_ = -1;  // seconds since the player died, while the sequence runs
     bool end_screen_shown_ = false;
     Lifetime life_;
