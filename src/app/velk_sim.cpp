@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "app/app_options.h"
 #include "engine/data_dir.h"
 #include "engine/resources.h"
 #include "engine/scene_tree.h"
@@ -19,6 +20,7 @@
 #include "rules/game_manager.h"
 #include "rules/meta_rules.h"
 #include "rules/phases_events.h"
+#include "rules/run_driver.h"
 
 namespace velk {
 namespace {
@@ -28,9 +30,10 @@ namespace fs = std::filesystem;
 constexpr double FRAME = 1.0 / 60.0;
 constexpr int BOSS_HITS = 10;
 constexpr int64_t KILLS_PER_FRAME = 4;
-constexpr double BOSS_DEATH_ANIMATION = 1.2;
 // The tier of the glitch, within, event and rift creatures.
 constexpr int64_t PHASE_CREATURE_TIER = 99;
+// The member of the checkpoint's pickup record that holds the run's seed.
+constexpr const char* SEED_MEMBER = "velk_sim_seed";
 // Steps without a kill, a pick or a boss before the run counts as stuck.
 constexpr int STUCK_STEPS = 1000;
 
@@ -154,6 +157,20 @@ struct CreatureTable {
     }
 };
 
+// The seed that the folder's run checkpoint says its run started with, if it says.
+std::optional<uint64_t> recorded_seed(Headless& h) {
+    Services& services = *h.services;
+    const std::optional<std::string> text =
+        services.data().read(services.get<SaveManager>().run_path());
+    if (!text) return std::nullopt;
+    const auto parsed = parse_json(*text);
+    if (!parsed || !parsed.value->is_object()) return std::nullopt;
+    const Json* pickups = json_find(*parsed.value, "phase_pickups");
+    const Json* seed = pickups && pickups->is_object() ? json_find(*pickups, SEED_MEMBER) : nullptr;
+    if (!seed || !seed->is_number_unsigned()) return std::nullopt;
+    return seed->get<uint64_t>();
+}
+
 const char* phase_name(const GameManager& gm) {
     if (gm.in_last_stand) return "last_stand";
     if (gm.in_within_phase) return "within";
@@ -177,7 +194,11 @@ struct InvariantWatch {
              gm.tier_kill_progress > static_cast<double>(gm.get_kills_to_advance())))
             return "tier progress is outside its quota";
         if (gm.player_level < 1 || gm.player_xp < 0) return "level or experience below its start";
-        if (gm.gold < 0 || std::abs(gm.gold - save.gold) > 1e-6 * std::max(1.0, gm.gold))
+        // A hand-edited save may hold negative matter; say so rather than blame the sync.
+        if (save.gold < 0)
+            return "the profile's matter is negative (" + Json(save.gold).dump() + ")";
+        if (gm.gold < 0) return "the run's matter is negative (" + Json(gm.gold).dump() + ")";
+        if (std::abs(gm.gold - save.gold) > 1e-6 * std::max(1.0, gm.gold))
             return "the run's matter and the profile's differ";
         if (gm.boss_current_hp > gm.boss_max_hp) return "boss hit points above their maximum";
         if (offer_seen && !gm.is_dead && !gm.run_resume_disabled && !save.has_run_save())
@@ -190,15 +211,30 @@ struct InvariantWatch {
 
 SimOutcome sim_run(const SimRunConfig& cfg) {
     if (std::string bad = check_folder(cfg.data_dir); !bad.empty()) return {2, {}, bad};
-    Headless h(cfg.data_dir, cfg.resources_root, cfg.dev_files, cfg.seed, cfg.now_unix);
+    uint64_t seed = cfg.seed.value_or(SimRunConfig::DEFAULT_SEED);
+    auto headless = std::make_unique<Headless>(cfg.data_dir, cfg.resources_root, cfg.dev_files,
+                                               seed, cfg.now_unix);
+    // A resume plays on with the seed its run started with, unless one was asked for: the
+    // session starts again on that seed, as if it had been given.
+    if (cfg.resume && !cfg.seed)
+        if (const std::optional<uint64_t> recorded = recorded_seed(*headless);
+            recorded && *recorded != seed) {
+            seed = *recorded;
+            headless.reset();
+            headless = std::make_unique<Headless>(cfg.data_dir, cfg.resources_root, cfg.dev_files,
+                                                  seed, cfg.now_unix);
+        }
+    Headless& h = *headless;
     Services& services = *h.services;
     SaveManager& save = services.get<SaveManager>();
     GameManager& gm = services.get<GameManager>();
     Random& rng = services.random();
+    RunDriver driver(services);
     h.data->watch(save.run_path());
     h.step(0);  // the start-up frame
-    // The sim stands for the run scene: checkpoints are allowed, with no pickups to keep.
-    gm.phase_pickup_source = [] { return std::optional<Json>(Json::object()); };
+    // The sim stands for the run scene: checkpoints are allowed, with no pickups to keep; the
+    // record carries the run's seed so that a resume reports and replays it.
+    gm.phase_pickup_source = [&seed] { return std::optional<Json>(Json{{SEED_MEMBER, seed}}); };
     const CreatureTable creatures(gm, services.resources());
 
     std::vector<TierBonusOffer> offer;
@@ -218,27 +254,21 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
         ++deaths;
         save.clear_run_save();
     });
+    gm.attack_chosen.connect(life, [&] { driver.first_attack_chosen(); });
+    gm.tier_bonus_chosen.connect(life, [&] { driver.tier_bonus_chosen(); });
 
     bool resumed = false;
     if (cfg.resume) {
-        if (!gm.restore_run_state())
+        if (!driver.resume())
             return {2, {}, "no run checkpoint to resume in \"" + cfg.data_dir + "\""};
         resumed = true;
-        // As the run director does: the open offer first, else the boss that was due.
-        if (!gm._saved_tier_choices.empty()) {
-            gm._trigger_tier_bonus(true);
-        } else {
-            gm.waiting_for_tier_bonus = false;
-            if (gm.waiting_for_boss_spawn) {
-                gm.waiting_for_boss_spawn = false;
-                gm.boss_spawn_needed.emit();
-            }
-        }
     } else {
-        gm.reset();
-        const std::vector<std::string> first = gm.get_available_attack_choices(true);
-        gm.unlock_attack(first.empty() ? std::string("projectile") : first.front());
-        gm._try_spawn_elite();
+        driver.start_fresh();
+        // The policy's pick: the first of the offered attacks.
+        if (driver.first_attack_pending())
+            if (const std::vector<std::string> first = driver.first_attack_choices();
+                !first.empty())
+                gm.unlock_attack(first.front());
     }
 
     // A boss fight as the director and the creature play it: arrival with the definition's hit
@@ -246,15 +276,10 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
     auto fight = [&](const MobData& boss, double hp) {
         gm.activate_boss(hp);
         for (int i = 1; i <= BOSS_HITS; ++i) gm.update_boss_hp(hp * (1.0 - double(i) / BOSS_HITS));
-        const int64_t tier = gm.current_max_tier;
-        gm.add_xp(boss.get_xp_value());
-        if (!gm.in_within_phase && !gm.in_glitch_phase && !save.simulation_mode)
-            gm.add_gold(boss.get_gold_value());
-        gm.add_endergy(static_cast<double>(tier));
-        if (!gm.storyteller_boss_active) gm._check_boss_unlock(tier);
-        h.step(BOSS_DEATH_ANIMATION);
+        driver.boss_killed(boss);
+        h.step(RunDriver::BOSS_DEATH_ANIMATION);
         ++bosses;
-        gm.on_boss_defeated();
+        driver.boss_death_finished();
     };
 
     InvariantWatch watch;
@@ -281,6 +306,11 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
         if (++idle > STUCK_STEPS) {
             broken = "the run is stuck";
             break;
+        }
+        if (driver.free_tier_offer_due()) {  // the frame of the last pick has ended
+            driver.offer_free_tier_bonus();
+            idle = 0;
+            continue;
         }
         if (!offer.empty()) {
             const TierBonusOffer pick = offer.front();
@@ -351,11 +381,7 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
                 break;
             }
         }
-        gm.register_kill(mob->tier);
-        gm.add_xp(mob->get_xp_value());
-        if (!gm.in_within_phase && !gm.in_glitch_phase && !save.simulation_mode &&
-            !gm.in_last_stand)
-            gm.add_gold(mob->get_gold_value());
+        driver.creature_killed(*mob);
         ++kills;
         idle = 0;
         // Several deaths share a frame, and so one profile write, until something opens.
@@ -365,7 +391,7 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
     h.step(0);  // the end of the last frame: its deferred profile write
 
     Json report = {
-        {"seed", cfg.seed},
+        {"seed", seed},
         {"resumed", resumed},
         {"stop", broken.empty() ? stop : "broken invariant"},
         {"tier", gm.current_max_tier},
@@ -464,9 +490,17 @@ SimOutcome sim_inspect(const SimInspectConfig& cfg) {
 namespace {
 
 std::string usage() {
-    return "usage: velk-sim run --data-dir DIR [--seed N] [--now UNIX] [--until-tier T]\n"
+    return "usage: velk-sim run --data-dir DIR [--seed N] [--now ISO-8601] [--until-tier T]\n"
            "                    [--max-kills N] [--resume]\n"
-           "       velk-sim inspect --data-dir DIR\n";
+           "       velk-sim inspect --data-dir DIR\n"
+           "       velk-sim --help\n"
+           "  --data-dir DIR    the data folder to play or inspect (a player's save folder)\n"
+           "  --seed N          seed of the random source; a resume keeps its run's seed\n"
+           "  --now ISO-8601    start the UTC clock there, e.g. 2026-12-31T12:00:00Z\n"
+           "  --until-tier T    stop on reaching tier T\n"
+           "  --max-kills N     stop after N kills (20000)\n"
+           "  --resume          continue the folder's run checkpoint\n"
+           "Every flag also takes the form --flag=value.\n";
 }
 
 bool parse_whole(const std::string& text, int64_t& out) {
@@ -481,10 +515,20 @@ bool parse_whole(const std::string& text, int64_t& out) {
     }
 }
 
+// The flags velk-sim shares with the game, read by the game's own parser.
+bool shared_with_game(const std::string& flag) {
+    return flag == "--data-dir" || flag == "--seed" || flag == "--now";
+}
+
 }  // namespace
 
 int velk_sim_main(const std::vector<std::string>& args, const std::string& resources_root,
                   bool dev_files, std::ostream& out, std::ostream& err) {
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
+            out << usage();
+            return 0;
+        }
     if (args.empty() || (args[0] != "run" && args[0] != "inspect")) {
         err << "velk-sim: a subcommand is needed: run or inspect\n" << usage();
         return 2;
@@ -495,29 +539,47 @@ int velk_sim_main(const std::vector<std::string>& args, const std::string& resou
     rc.dev_files = dev_files;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
+        std::string flag = a, v;
+        bool inline_value = false;
+        if (const size_t eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+            flag = a.substr(0, eq);
+            v = a.substr(eq + 1);
+            inline_value = true;
+        }
+        auto bad = [&](const std::string& why) {
+            err << "velk-sim: bad argument \"" << flag << "\"" << (why.empty() ? "" : ": " + why)
+                << "\n"
+                << usage();
+            return 2;
         };
-        std::string v;
-        int64_t n = 0;
-        if (a == "--data-dir" && value(v)) {
-            rc.data_dir = v;
-        } else if (run && a == "--seed" && value(v) && parse_whole(v, n) && n >= 0) {
-            rc.seed = static_cast<uint64_t>(n);
-        } else if (run && a == "--now" && value(v) && parse_whole(v, n)) {
-            rc.now_unix = static_cast<double>(n);
-        } else if (run && a == "--until-tier" && value(v) && parse_whole(v, n) && n >= 1) {
-            rc.until_tier = n;
-        } else if (run && a == "--max-kills" && value(v) && parse_whole(v, n) && n >= 0) {
-            rc.max_kills = n;
+        const bool takes_value = flag == "--until-tier" || flag == "--max-kills";
+        if (shared_with_game(flag) && (run || flag == "--data-dir")) {
+            std::vector<std::string> one{a};
+            if (!inline_value && i + 1 < args.size()) one.push_back(args[++i]);
+            auto parsed = parse_app_options(one);
+            if (const OptionsError* e = std::get_if<OptionsError>(&parsed)) return bad(e->message);
+            const AppOptions& o = std::get<AppOptions>(parsed);
+            if (o.data_dir) rc.data_dir = *o.data_dir;
+            if (o.seed) rc.seed = *o.seed;
+            if (o.now_unix) rc.now_unix = *o.now_unix;
+        } else if (run && takes_value) {
+            if (!inline_value) {
+                if (i + 1 >= args.size()) return bad(flag + " needs a value");
+                v = args[++i];
+            }
+            int64_t n = 0;
+            const bool until = flag == "--until-tier";
+            if (!parse_whole(v, n) || n < (until ? 1 : 0))
+                return bad(flag + " takes a whole number >= " + (until ? "1" : "0") + ", not \"" +
+                           v + "\"");
+            if (until)
+                rc.until_tier = n;
+            else
+                rc.max_kills = n;
         } else if (run && a == "--resume") {
             rc.resume = true;
         } else {
-            err << "velk-sim: bad argument \"" << a << "\"" << (v.empty() ? "" : " " + v) << "\n"
-                << usage();
-            return 2;
+            return bad(std::string(run ? "unknown" : "not an inspect") + " option");
         }
     }
     SimOutcome outcome =

@@ -18,7 +18,9 @@ struct SimRunConfig {
     std::string data_dir;
     std::string resources_root;
     bool dev_files = false;  // the `_editor` twins of the development environment
-    uint64_t seed = 1;
+    static constexpr uint64_t DEFAULT_SEED = 1;
+    // The run's random seed; a resume without one takes the seed its run started with.
+    std::optional<uint64_t> seed;
     double now_unix = 1767225600.0;  // 2026-01-01 00:00 UTC
     bool resume = false;
     std::optional<int64_t> until_tier;  // stop on reaching this tier

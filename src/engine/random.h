@@ -48,6 +48,16 @@ public:
         }
     }
 
+    // The seed of a stream of its own for `purpose`, drawn from this source's seed and never
+    // from its draws, so that using the stream leaves this sequence as it was.
+    uint64_t stream_seed(uint64_t purpose) const {
+        // splitmix64 of the pair: nearby seeds and purposes give unrelated streams.
+        uint64_t z = seed_ + 0x9e3779b97f4a7c15ULL * (purpose + 1);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+
     // The engine's whole state, for checkpoints that must replay exactly.
     std::mt19937_64& engine() { return engine_; }
 

@@ -16,4 +16,11 @@ Platform Platform::for_tests(std::shared_ptr<CaptureSink> capture, uint64_t seed
     return p;
 }
 
+Random& Services::random(RandomStream stream) const {
+    const auto i = static_cast<size_t>(stream);
+    if (!streams_.at(i))
+        streams_[i] = std::make_unique<Random>(platform_.random->stream_seed(i));
+    return *streams_[i];
+}
+
 }  // namespace velk

@@ -1,6 +1,7 @@
 #pragma once
 // The platform seams and the registry of the game's global service objects. Nothing here is
 // static: the app builds one Platform and one Services at start, tests build their own.
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,10 @@ struct Platform {
     static Platform for_tests(std::shared_ptr<CaptureSink> capture = nullptr, uint64_t seed = 1);
 };
 
+// What draws apart from the run's random source: the online and platform side (which banner
+// shows, the ids it makes up) runs whenever its answers come, and must not move the run's draws.
+enum class RandomStream : uint64_t { BANNERS = 0, IDS = 1 };
+
 // The global objects (`SaveManager`, `GameManager`, `Tr`, ...), each created once in start-up
 // order and destroyed in the reverse order; reached by type from every part.
 class Services {
@@ -45,7 +50,10 @@ public:
     Platform& platform() const { return platform_; }
     Logger& log() const { return *platform_.log; }
     Clock& clock() const { return *platform_.clock; }
+    // The run's random source: every draw of the game's rules.
     Random& random() const { return *platform_.random; }
+    // A stream of its own for one purpose, seeded from the run's seed when first used.
+    Random& random(RandomStream stream) const;
     DataDir& data() const { return *platform_.data; }
     Resources& resources() const { return *platform_.resources; }
     const OsInfo& os() const { return platform_.os; }
@@ -124,6 +132,7 @@ private:
     Platform& platform_;
     SceneTree* tree_;
     std::vector<Entry> entries_;
+    mutable std::array<std::unique_ptr<Random>, 2> streams_;
 };
 
 }  // namespace velk

@@ -347,8 +347,9 @@ void Speedrun::add_grant(const std::string& kind, int64_t amount, const Json& ex
     if (amount <= 0) return;
     Json grants = _read_array_file(grants_path());
     std::string week = json_str(meta, "week");
+    Random& ids = services_.random(RandomStream::IDS);
     Json grant = {{"id", kind + "_" + std::to_string(_ms() * 1000) + "_" +
-                             std::to_string(services_.random().randi_range(0, UINT32_MAX))},
+                             std::to_string(ids.randi_range(0, UINT32_MAX))},
                   {"type", kind},
                   {"amount", amount},
                   {"week", week.empty() ? current_week() : week}};

@@ -190,7 +190,8 @@ void PromoBanner::_apply_config(const BannerConfig& cfg, uint64_t gen) {
     has_config_ = true;
     _select_items();
     images_.clear();
-    index_ = start_index(static_cast<int64_t>(rotation_.size()), services_.random().randf());
+    index_ = start_index(static_cast<int64_t>(rotation_.size()),
+                         services_.random(RandomStream::BANNERS).randf());
     if (rotation_.empty()) {
         _log("Aucune bannière à afficher (" + std::to_string(cfg.banners.size()) +
              " dans la config)");

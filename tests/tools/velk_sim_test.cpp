@@ -17,6 +17,12 @@ namespace {
 // The game's own data: its creatures, bosses, items and endergy pages.
 const std::string RESOURCES = VELK_SOURCE_DIR;
 
+// The summary of seed 42 from 2026-06-01 12:00 UTC until tier 3, past the first boss.
+constexpr const char* GOLDEN_SUMMARY = R"({
+    "bosses_defeated": 1, "bosses_missing": 0, "checkpoint": true, "checkpoint_writes": 5,
+    "deaths": 0, "endergy": 4.0, "kills": 55, "level": 23, "matter": 2820.6350647362947,
+    "phase": "tiers", "resumed": false, "seed": 42, "stop": "tier reached", "tier": 3})";
+
 SimRunConfig run_config(const TempDir& dir) {
     SimRunConfig c;
     c.data_dir = dir.path();
@@ -270,4 +276,122 @@ TEST(VelkSimRun, ABrokenInvariantIsReportedWithAFailingExit) {
     EXPECT_EQ(out.exit_code, 3);
     EXPECT_EQ(out.report["stop"], "broken invariant");
     EXPECT_NE(out.report["broken"].get<std::string>().find("tier 40"), std::string::npos);
+}
+
+TEST(VelkSimRun, ASeededRunPastTheFirstBossGivesThePinnedSummary) {
+    TempDir dir;
+    std::string out, err;
+    ASSERT_EQ(cli({"run", "--data-dir", dir.path(), "--seed", "42", "--now", "2026-06-01T12:00:00Z",
+                   "--until-tier", "3"},
+                  out, err),
+              0)
+        << err;
+    Json expected = parse_json(GOLDEN_SUMMARY).value.value_or(Json());
+    Json summary = parse_json(out).value.value_or(Json());
+    ASSERT_TRUE(summary.contains("matter")) << out;
+    // Matter is a sum of products: pinned to a few ulps so that a compiler's rounding choices
+    // do not fail it; everything else exactly.
+    EXPECT_NEAR(summary["matter"].get<double>(), expected["matter"].get<double>(), 1e-9);
+    summary.erase("matter");
+    expected.erase("matter");
+    EXPECT_EQ(summary, expected) << out;
+}
+
+TEST(VelkSimRun, AResumeReportsAndReplaysTheSeedItsRunStartedWith) {
+    TempDir a, b;
+    SimRunConfig cfg = run_config(a);
+    cfg.seed = 9;
+    cfg.max_kills = 55;
+    ASSERT_EQ(sim_run(cfg).exit_code, 0);
+    std::filesystem::copy(a.path(), b.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    cfg.seed.reset();
+    cfg.resume = true;
+    cfg.max_kills = 20000;
+    cfg.until_tier = 3;
+    const SimOutcome kept = sim_run(cfg);
+    ASSERT_EQ(kept.exit_code, 0) << kept.report.dump();
+    EXPECT_EQ(kept.report["seed"], 9);
+    // The same as a resume told the seed outright.
+    cfg.data_dir = b.path();
+    cfg.seed = 9;
+    EXPECT_EQ(sim_run(cfg).report, kept.report);
+
+    // A checkpoint that does not say (written by the game): the default seed, as drawn from.
+    TempDir game;
+    write_file(game, "run_save.json", R"({"current_max_tier": 1, "player_level": 2})");
+    cfg = run_config(game);
+    cfg.seed.reset();
+    cfg.resume = true;
+    cfg.until_tier = 2;
+    const SimOutcome plain = sim_run(cfg);
+    ASSERT_EQ(plain.exit_code, 0) << plain.report.dump();
+    EXPECT_EQ(plain.report["seed"], SimRunConfig::DEFAULT_SEED);
+}
+
+TEST(VelkSimRun, NegativeMatterInAHandEditedSaveIsNamedAsSuch) {
+    // Matter of -50 in the profile, for a fresh run and for a resumed one.
+    for (const bool resume : {false, true}) {
+        TempDir dir;
+        write_file(dir, "save_data.json", R"({"gold": -50, "has_played": true})");
+        if (resume) write_file(dir, "run_save.json", R"({"current_max_tier": 1, "gold": 10})");
+        SimRunConfig cfg = run_config(dir);
+        cfg.resume = resume;
+        const SimOutcome out = sim_run(cfg);
+        EXPECT_EQ(out.exit_code, 3) << resume;
+        EXPECT_EQ(out.report["stop"], "broken invariant") << resume;
+        const std::string broken = out.report.value("broken", "");
+        EXPECT_EQ(broken, "the profile's matter is negative (-50.0)") << resume;
+    }
+}
+
+TEST(VelkSimCommandLine, HelpPrintsTheUsageAndSucceeds) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"run", "--help"}, {"inspect", "-h"}}) {
+        std::string out, err;
+        EXPECT_EQ(cli(args, out, err), 0) << args.back();
+        EXPECT_NE(out.find("usage: velk-sim run --data-dir DIR"), std::string::npos) << out;
+        EXPECT_NE(out.find("--now ISO-8601"), std::string::npos) << out;
+        EXPECT_TRUE(err.empty()) << err;
+    }
+}
+
+TEST(VelkSimCommandLine, FlagsTakeTheGamesFormsAndItsDates) {
+    TempDir spaced, joined;
+    std::string a, b, err;
+    ASSERT_EQ(cli({"run", "--data-dir", spaced.path(), "--seed", "7", "--until-tier", "2", "--now",
+                   "2026-06-01T12:00:00Z", "--max-kills", "500"},
+                  a, err),
+              0)
+        << err;
+    ASSERT_EQ(cli({"run", "--data-dir=" + joined.path(), "--seed=7", "--until-tier=2",
+                   "--now=2026-06-01T12:00:00Z", "--max-kills=500"},
+                  b, err),
+              0)
+        << err;
+    EXPECT_EQ(a, b);
+    // The clock started where --now said: 2026-06-01 12:00 UTC.
+    const int64_t saved_at = read_json(joined, "save_data.json")["saved_at"].get<int64_t>();
+    EXPECT_GE(saved_at, 1780315200);
+    EXPECT_LT(saved_at, 1780315200 + 3600);
+    std::string out;
+    EXPECT_EQ(cli({"inspect", "--data-dir=" + joined.path()}, out, err), 0) << err;
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{"run", "--data-dir", spaced.path(), "--now", "1767225600"},
+         "--now takes a UTC date and time such as 2026-12-31T12:00:00Z, not \"1767225600\""},
+        {{"run", "--data-dir=", "--seed", "1"}, "--data-dir needs a value"},
+        {{"run", "--data-dir", spaced.path(), "--seed=-3"}, "--seed takes a whole number >= 0"},
+        {{"run", "--data-dir", spaced.path(), "--max-kills=x"}, "--max-kills takes a whole number"},
+        {{"run", "--data-dir", spaced.path(), "--resume=yes"}, "bad argument \"--resume\""},
+        {{"inspect", "--data-dir", spaced.path(), "--seed", "3"}, "bad argument \"--seed\""},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(cli(c.args, out, err), 2) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
 }
