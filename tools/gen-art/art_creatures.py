@@ -196,8 +196,6 @@ def protein(p, r, boss=False):
 
 
 def dna(p, r, boss=False):
-    if boss:
-        p.glow(50, 50, 46, YELLOW, 140)
     n = 120
     a_pts, b_pts = [], []
     for i in range(n):
@@ -292,8 +290,6 @@ def red_cell(p, r, boss=False):
 def tardigrade(p, r, boss=False):
     # side view, facing right; flipped by the caller
     body = (215, 180, 140) if not boss else (235, 200, 150)
-    if boss:
-        p.glow(50, 55, 44, YELLOW, 140)
     for x in (24, 40, 56, 72):
         p.rect(x - 5, 62, x + 5, 80, shade(body, 0.85), r=4)
         for c in (-3, 0, 3):
@@ -679,8 +675,6 @@ def helicopter_carrier(p, r, boss=False):
 def mech(p, r, boss=False):
     # a walking titan, side view facing right; flipped by the caller
     col = (140, 150, 165)
-    if boss:
-        p.glow(50, 50, 46, YELLOW, 140)
     p.rect(32, 64, 44, 94, shade(col, 0.8), r=3)
     p.rect(56, 64, 68, 94, shade(col, 0.8), r=3)
     p.rect(26, 90, 48, 96, DARK, r=2)
@@ -793,7 +787,7 @@ def armada(p, r, kind="destroyer", rows=((0, 0),), s=0.4, col=(180, 186, 200), b
 # --- planets, stars ------------------------------------------------------------------------
 def planet(p, r, kind="moon", boss=False):
     if boss:
-        p.glow(50, 50, 48, YELLOW, 130)
+        p.glow(50, 50, 38, YELLOW, 130)
     if kind == "moon":
         p.circle(50, 50, 40, (190, 192, 200))
         for x, y, rr in ((36, 38, 8), (62, 34, 5), (58, 62, 10), (32, 64, 5), (70, 50, 4)):
@@ -871,7 +865,7 @@ def solar_system(p, r, boss=False):
 
 def black_hole(p, r, boss=False, big=False):
     if boss:
-        p.glow(50, 50, 48, YELLOW, 140)
+        p.glow(50, 50, 38, YELLOW, 140)
     p.ellipse(50, 50, 46, 16, (255, 150, 50), rot=-0.25)
     p.ellipse(50, 50, 38, 11, YELLOW, rot=-0.25, sw=0)
     p.circle(50, 50, 20, (6, 4, 10), oc=(255, 200, 90))
@@ -941,7 +935,7 @@ SWORD = ([(50, 6), (50, 22), (50, 40), (50, 58), (34, 62), (66, 62), (50, 72), (
 def galaxy(p, r, col=(170, 150, 255), core=(255, 240, 190), arms=2, size=1.0, old=False,
            boss=False, tilt=0.45, hole=False):
     if boss:
-        p.glow(50, 50, 48, YELLOW, 140)
+        p.glow(50, 50, 38, YELLOW, 140)
     p.glow(50, 50, 36 * size, col, 110)
     if old:
         p.ellipse(50, 50, 38 * size, 26 * size, shade(col, 0.8), rot=0.3)
@@ -1013,7 +1007,7 @@ def civilisation(p, r, level=2, boss=False):
 
 def aberration(p, r, boss=False):
     if boss:
-        p.glow(50, 50, 48, YELLOW, 140)
+        p.glow(50, 50, 38, YELLOW, 140)
     for i in range(8):
         a = i * PI / 4 + 0.2
         pts = [(50 + (18 + j) * math.cos(a + 0.4 * math.sin(j / 6.0)),
@@ -1032,7 +1026,7 @@ def aberration(p, r, boss=False):
 def universe(p, r, rim=(140, 190, 255), inner=(24, 20, 50), size=1.0, cracked=False,
              faded=False, core=None, boss=False, cx=50, cy=50, dots=14):
     if boss:
-        p.glow(cx, cy, 48 * size, YELLOW, 140)
+        p.glow(cx, cy, 38 * size, YELLOW, 140)
     p.glow(cx, cy, 42 * size, rim, 90 if not faded else 40)
     p.circle(cx, cy, 38 * size, inner, oc=INK)
     p.ring(cx, cy, 36 * size, 36 * size, rim, 3 * size, sw=0.8)
@@ -1076,7 +1070,7 @@ def chaotic_universe(p, r, boss=False):
 def multiverse(p, r, rims=((140, 190, 255), (255, 150, 200), (160, 255, 190), (255, 220, 120)),
                bright=False, boss=False):
     if boss:
-        p.glow(50, 50, 48, YELLOW, 150)
+        p.glow(50, 50, 38, YELLOW, 150)
     spots = [(34, 36, 0.5), (66, 34, 0.46), (32, 66, 0.44), (66, 66, 0.52), (50, 50, 0.4)]
     for i, (x, y, s) in enumerate(spots):
         rim = rims[i % len(rims)]
@@ -1097,7 +1091,7 @@ def devouring(p, r, boss=False):
 
 def deus(p, r, boss=False):
     # Everything and Nothing: a face half light, half dark, crowned by a halo of spikes
-    p.glow(50, 50, 48, YELLOW, 170)
+    p.glow(50, 50, 38, YELLOW, 170)
     for i in range(12):
         a = -PI / 2 + i * PI / 6
         p.poly([(50 + 30 * math.cos(a - 0.13), 46 + 30 * math.sin(a - 0.13)),
@@ -1297,10 +1291,11 @@ def glitch(p, r, kind, boss=False):
     g = (120, 255, 140)
     if kind in ("0", "1", "0a", "1a"):
         absolute = kind.endswith("a")
-        col = GOLD if absolute else g
+        col = (255, 250, 235) if absolute else g
         if absolute:
-            p.glow(50, 50, 44, YELLOW, 170)
-            p.ring(50, 50, 44, 44, YELLOW, 3)
+            p.glow(50, 50, 40, YELLOW, 200)
+            p.circle(50, 50, 46, (60, 44, 10), oc=YELLOW)
+            p.ring(50, 50, 46, 46, YELLOW, 4)
         grid = DIGITS[kind[0]]
         pixel_sprite(p, grid, {"#": (0, 0, 0)}, 12.4, 19, 7.0)
         pixel_sprite(p, grid, {"#": col}, 11, 22.5, 11)
@@ -1346,7 +1341,7 @@ def within(p, r, kind, boss=False):
         p.circle(50, 50, 14, (255, 255, 240))
         p.highlight(50, 50, 14)
     else:
-        p.glow(50, 50, 46, YELLOW, 140)
+        p.glow(50, 50, 38, YELLOW, 140)
         p.star(50, 50, 46, 20, 9, (14, 12, 20), oc=YELLOW)
         p.circle(50, 50, 16, (40, 10, 20), oc=YELLOW)
         p.circle(50, 50, 6, YELLOW, sw=0)

@@ -611,11 +611,13 @@ def category_picture(kind):
             pts.append((50 + x * 1.5, 46 + y * 1.5))
         p.poly(pts, G, sw=2)
     elif kind == "element":  # several shots at once
-        for i, a in enumerate((-0.5, 0, 0.5)):
-            x, y = 50 + 34 * math.cos(a - PI / 2), 60 + 34 * math.sin(a - PI / 2)
-            p.line([(50, 84), (x, y)], G, 3, sw=1.2)
-            p.ellipse(x, y, 10, 14, L, rot=a)
-        p.circle(50, 84, 10, L)
+        for i, a in enumerate((-0.55, 0, 0.55)):
+            x, y = 50 + 40 * math.sin(a), 70 - 40 * math.cos(a)
+            p.line([(50, 74), (50 + 22 * math.sin(a), 74 - 22 * math.cos(a))], G, 5, sw=1.6)
+            p.push(x, y, 1, a)
+            p.poly([(0, -20), (10, -2), (7, 10), (-7, 10), (-10, -2)], L)
+            p.pop()
+        p.circle(50, 80, 13, L)
     else:  # a matrix: a chip
         p.rect(22, 22, 78, 78, L, r=6)
         for i in range(4):

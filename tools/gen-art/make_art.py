@@ -91,8 +91,6 @@ def creature_picture(stem, mob, size=CREATURE):
     boss = mob["mob_name"] in BOSSES and mob.get("tier") in BOSS_TIERS
     elite = bool(mob.get("is_elite"))
     p = Pic(size)
-    if boss:
-        p.glow(50, 50, 47, YELLOW, 110)
     draw(p, rng_for(stem), boss=boss)
     img = p.result()
     if mob.get("flip_only") and not mob.get("flip_inverted"):
@@ -105,9 +103,22 @@ def creature_picture(stem, mob, size=CREATURE):
         d = ImageDraw.Draw(img)
         s = size / 100.0
         K_star(d, 88 * s, 12 * s, 9 * s)
+    elif boss:
+        img = halo(fit(img, 0.09))
     else:
-        img = fit(img, 0.02 if boss else 0.1)
+        img = fit(img, 0.1)
     return img, boss, elite
+
+
+def halo(img):
+    """A boss's yellow glow that follows its outline."""
+    from PIL import ImageFilter
+    a = img.getchannel("A").filter(ImageFilter.MaxFilter(9))
+    a = a.filter(ImageFilter.GaussianBlur(img.width * 0.035)).point(lambda v: int(v * 0.85))
+    out = Image.new("RGBA", img.size, rgba(YELLOW, 0))
+    out.putalpha(a)
+    out.alpha_composite(img)
+    return out
 
 
 def K_star(d, cx, cy, r):
