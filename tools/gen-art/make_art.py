@@ -96,7 +96,10 @@ def creature_picture(stem, mob, size=CREATURE):
     if mob.get("flip_only") and not mob.get("flip_inverted"):
         # flipping creatures turn toward the player when their unmirrored picture faces left
         img = img.transpose(Image.FLIP_LEFT_RIGHT)
-    if mob.get("hard_mode_only"):
+    if mob.get("sprite_texture") == "resources/" + STORYTELLER:
+        # also the dialogue portrait: no elite trim, the glow of the boss it becomes
+        img = halo(fit(img, 0.06))
+    elif mob.get("hard_mode_only"):
         img = trim(fit(img, 0.08), color=(230, 60, 60), width=max(2, size // 96))
     elif elite:
         img = trim(fit(img, 0.07))
