@@ -121,12 +121,16 @@ TEST(Assets, CreaturePicturesAreSquareAndLargeEnoughForABoss) {
         // A boss at full size shows the picture at 0.2 x 3 x 0.75 of its pixels: about 160 px
         // on screen wants at least 256 of them.
         EXPECT_GE(img.width, 256) << p.path;
-        // Its middle is drawn: the creature is not a ring around nothing.
-        bool centre = false;
-        for (int dy = -img.height / 8; dy <= img.height / 8 && !centre; ++dy)
-            for (int dx = -img.width / 8; dx <= img.width / 8 && !centre; ++dx)
-                centre = img.at(img.width / 2 + dx, img.height / 2 + dy).a > 0.5;
-        EXPECT_TRUE(centre) << p.path;
+        // It fills its square, so that it still reads at slot size: its visible part spans
+        // most of the picture along its longer side.
+        int x0 = img.width, x1 = -1, y0 = img.height, y1 = -1;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (img.at(x, y).a > 0.5) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        EXPECT_GE(std::max(x1 - x0, y1 - y0) + 1, img.width * 3 / 4) << p.path;
     }
 }
 

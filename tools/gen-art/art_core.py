@@ -79,7 +79,12 @@ class Pic:
     def poly(self, pts, fill, sw=None, oc=INK, a=255):
         sw = self.sw if sw is None else sw
         pp = [self.P(x, y) for x, y in pts]
-        if fill is not None:
+        if fill is not None and a < 255:
+            # a see-through shape is blended over what lies below, not written into it
+            layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
+            ImageDraw.Draw(layer).polygon(pp, fill=rgba(fill, a))
+            self.img.alpha_composite(layer)
+        elif fill is not None:
             self.d.polygon(pp, fill=rgba(fill, a))
         if sw and sw > 0:
             self.d.line(pp + [pp[0], pp[1]], fill=rgba(oc), width=self.px(sw), joint="curve")
@@ -172,9 +177,10 @@ def trim(img, color=YELLOW, width=None):
     return out.filter(ImageFilter.SMOOTH) if False else out
 
 
-def fit(img, margin=0.04):
-    """Scale a picture's visible part so that it fills the square with a small margin."""
-    box = img.getchannel("A").point(lambda v: 255 if v > 8 else 0).getbbox()
+def fit(img, margin=0.04, solid=100):
+    """Scale a picture's solid part (glows left out) so that it fills the square with a margin,
+    into which its glow may spill."""
+    box = img.getchannel("A").point(lambda v: 255 if v > solid else 0).getbbox()
     if not box:
         return img
     w, h = img.size

@@ -790,8 +790,10 @@ def armada(p, r, kind="destroyer", rows=((0, 0),), s=0.4, col=(180, 186, 200), b
 
 # --- planets, stars ------------------------------------------------------------------------
 def planet(p, r, kind="moon", boss=False):
-    if boss:
-        p.glow(50, 50, 38, YELLOW, 130)
+    if boss and kind != "sun":
+        # a boss planet carries a ring and a moon of its own
+        p.arc(50, 50, 48, 12, PI, 2 * PI, YELLOW, 2.5, rot=-0.35)
+        p.circle(88, 22, 5, (230, 220, 200))
     if kind == "moon":
         p.circle(50, 50, 40, (190, 192, 200))
         for x, y, rr in ((36, 38, 8), (62, 34, 5), (58, 62, 10), (32, 64, 5), (70, 50, 4)):
@@ -830,6 +832,8 @@ def planet(p, r, kind="moon", boss=False):
         p.circle(36, 34, 3, (120, 255, 120), sw=0.8)
         for x, y in ((60, 30), (70, 60), (44, 66), (56, 72), (30, 58)):
             p.rect(x - 3, y - 2, x + 3, y + 2, (120, 126, 136), sw=0.6)
+    if boss and kind != "sun":
+        p.arc(50, 50, 48, 12, 0, PI, YELLOW, 2.5, rot=-0.35)
 
 
 def star_body(p, r, col=(255, 240, 170), size=1.0, boss=False):
@@ -869,7 +873,8 @@ def solar_system(p, r, boss=False):
 
 def black_hole(p, r, boss=False, big=False):
     if boss:
-        p.glow(50, 50, 38, YELLOW, 140)
+        for sgn in (-1, 1):  # the jets of a feeding black hole
+            p.poly([(46, 50), (50 + 2.5 * sgn, 50 - 48 * sgn), (54, 50)], (255, 240, 180))
     p.ellipse(50, 50, 46, 16, (255, 150, 50), rot=-0.25)
     p.ellipse(50, 50, 38, 11, YELLOW, rot=-0.25, sw=0)
     p.circle(50, 50, 20, (6, 4, 10), oc=(255, 200, 90))
@@ -1338,7 +1343,7 @@ def glitch(p, r, kind, boss=False):
 
 def within(p, r, kind, boss=False):
     if kind == "lueur":
-        p.glow(50, 50, 46, (255, 250, 210), 200)
+        p.glow(50, 50, 38, (255, 250, 210), 120)
         for i in range(6):
             a = i * PI / 3
             p.ellipse(50 + 22 * math.cos(a), 50 + 22 * math.sin(a), 18, 8, (255, 246, 200), rot=a)

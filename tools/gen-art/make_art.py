@@ -91,7 +91,10 @@ def creature_picture(stem, mob, size=CREATURE):
     boss = mob["mob_name"] in BOSSES and mob.get("tier") in BOSS_TIERS
     elite = bool(mob.get("is_elite"))
     p = Pic(size)
+    # drawn smaller than the canvas so that glows are never cut at its edge; fit() scales back
+    p.push(14, 14, 0.72)
     draw(p, rng_for(stem), boss=boss)
+    p.pop()
     img = p.result()
     if mob.get("flip_only") and not mob.get("flip_inverted"):
         # flipping creatures turn toward the player when their unmirrored picture faces left
@@ -109,7 +112,7 @@ def creature_picture(stem, mob, size=CREATURE):
     elif boss:
         img = halo(fit(img, 0.09))
     else:
-        img = fit(img, 0.1)
+        img = fit(img, 0.11)
     return img, boss, elite
 
 
