@@ -318,8 +318,16 @@ def hub_background(w=1080, h=1920):
     d = ImageDraw.Draw(glow)
     cx, cy = w // 2, int(h * 0.42)
     for i, r in enumerate(range(520, 0, -26)):
-        d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=(254, 209, 50, 3 + i // 2))
-    img.alpha_composite(glow)
+        d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=(254, 209, 50, 3 + i))
+    from PIL import ImageFilter
+    img.alpha_composite(glow.filter(ImageFilter.GaussianBlur(40)))
+    # the faint orbits of the entity that the hub shows in its middle
+    rings = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(rings)
+    for r in (200, 300, 420):
+        d.ellipse([cx - r, cy - r * 0.42, cx + r, cy + r * 0.42], outline=(254, 209, 50, 40),
+                  width=3)
+    img.alpha_composite(rings.filter(ImageFilter.GaussianBlur(1.5)))
     return img.convert("RGB")
 
 
