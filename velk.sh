@@ -3,6 +3,7 @@
 # builds, then plays the game or runs every test.
 #   ./velk.sh play [game flags]   build (release) and start the game
 #   ./velk.sh test                build (debug, AddressSanitizer + UBSan) and run every test
+#   ./velk.sh art                 redraw every picture and the contact sheet (Pillow, NumPy)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -58,8 +59,14 @@ case "$cmd" in
         fi
         "${runner[@]}" ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
         ;;
+    art)
+        # Only the picture generator needs these; the build and the tests do not.
+        PACKAGES=(python3 python3-pil python3-numpy)
+        install_missing
+        exec /usr/bin/python3 tools/gen-art/make_art.py "$@"
+        ;;
     *)
-        echo "usage: ./velk.sh play [game flags] | ./velk.sh test" >&2
+        echo "usage: ./velk.sh play [game flags] | ./velk.sh test | ./velk.sh art" >&2
         exit 2
         ;;
 esac
