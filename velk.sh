@@ -4,7 +4,11 @@
 #   ./velk.sh play [game flags]   build (release) and start the game
 #   ./velk.sh test                build (debug, AddressSanitizer + UBSan) and run every test
 set -euo pipefail
+# Builds happen in the project folder; the game itself starts where the command was typed, so
+# that the paths given to `play` (--screenshot, --input-script, --data-dir) mean what they say.
+caller_dir="$PWD"
 cd "$(dirname "$0")"
+project_dir="$PWD"
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config git python3
@@ -42,7 +46,8 @@ case "$cmd" in
         cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
         cmake --build build/release -j "$jobs"
-        exec build/release/velk "$@"
+        cd "$caller_dir"
+        exec "$project_dir/build/release/velk" "$@"
         ;;
     test)
         install_missing
