@@ -27,7 +27,8 @@ using store::string_value;
 // A plain TCP connection to the server on loopback, for what the HTTP client never does.
 class RawConnection {
 public:
-    explicit RawConnection(int port) {
+    // Every read waits at most `read_timeout_s`.
+    explicit RawConnection(int port, int read_timeout_s = 5) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -37,7 +38,7 @@ public:
             ::close(fd_);
             fd_ = -1;
         }
-        timeval tv{5, 0};  // every read below is bounded
+        timeval tv{read_timeout_s, 0};
         if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
     ~RawConnection() {
@@ -521,13 +522,13 @@ TEST_F(VelkBackendTest, SilentConnectionsLeaveWorkersForOthers) {
         idle.push_back(std::make_unique<RawConnection>(server.port()));
         ASSERT_TRUE(idle.back()->send_text("GET /v1/projects/proj HTTP/1.1\r\n"));
     }
-    HttpRequest req;
-    req.url = base + "/players/" + alice.uid;
-    req.headers = {"Authorization: Bearer " + alice.id_token};
-    req.timeout_s = 2.5;  // shorter than the landed read time-out
-    auto r = fetch(*http, req);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->code, 404) << r->error;
+    // A new connection of its own (the client's kept-alive one already has its worker), which
+    // waits less than a silent connection is given.
+    RawConnection other(server.port(), 2);
+    ASSERT_TRUE(other.send_text("GET /v1/projects/proj/databases/(default)/documents/players/" +
+                                alice.uid + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                alice.id_token + "\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(other.read_answer().rfind("HTTP/1.1 404", 0), 0u);
 }
 
 TEST_F(VelkBackendTest, AnswersAreNotHeldBackOnAKeptAliveConnection) {
