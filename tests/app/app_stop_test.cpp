@@ -33,17 +33,22 @@ std::string read_text(const std::string& path) {
 }
 
 // The program started with `args`, its output in `log`, without the variables named in `unset`.
+// The session bus library's buffer that the test program's leak checker forgives (see
+// support/leak_suppressions.cpp) is forgiven in the child as well.
 class Child {
 public:
     Child(const std::vector<std::string>& args, const std::string& log,
           const std::vector<std::string>& unset = {}) {
+        const std::string suppressions = log + ".lsan";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
-            bool drop = false;
+            bool drop = v.rfind("LSAN_OPTIONS=", 0) == 0;
             for (auto& name : unset) drop = drop || v.rfind(name + "=", 0) == 0;
             if (!drop) env.push_back(v);
         }
+        env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
         std::vector<char*> argv{const_cast<char*>(VELK.c_str())}, envp;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
