@@ -5,7 +5,11 @@
 #   ./velk.sh test                build (debug, AddressSanitizer + UBSan) and run every test
 #   ./velk.sh art                 redraw every picture and the contact sheet (Pillow, NumPy)
 set -euo pipefail
+# Builds happen in the project folder; the game itself starts where the command was typed, so
+# that the paths given to `play` (--screenshot, --input-script, --data-dir) mean what they say.
+caller_dir="$PWD"
 cd "$(dirname "$0")"
+project_dir="$PWD"
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config git python3
@@ -43,7 +47,8 @@ case "$cmd" in
         cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
         cmake --build build/release -j "$jobs"
-        exec build/release/velk "$@"
+        cd "$caller_dir"
+        exec "$project_dir/build/release/velk" "$@"
         ;;
     test)
         install_missing
