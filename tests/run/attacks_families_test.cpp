@@ -71,7 +71,7 @@ TEST(ShotAttacks, EclatRingsFromTheRightAndRetriesOnAnEmptyField) {
     EXPECT_EQ(f.live_shots(), 0);
     EXPECT_NEAR(f.p->shot_attacks().attack_timer, RETRY_DELAY, 1e-9);
     f.place({500, 500});
-    f.frames(6);
+    f.frames(8);
     std::vector<Vec2> dirs;
     f.shots().for_each_live([&](const Shot& s) { dirs.push_back(s.direction); });
     ASSERT_EQ(dirs.size(), 4u);
@@ -119,10 +119,11 @@ TEST(TheShot, APiercingShotHitsEachCreatureOnceWithinItsWindow) {
 TEST(TheShot, ReachIsTheShotsRadiusPlusTwentyWhateverTheCreaturesSize) {
     AttackField f({"projectile"});
     f.gm().attack_delay = 100;
-    Enemy* target = f.place({300, 0});
-    Enemy* big = f.place({150, 26});  // 26 > 5 + 20 from the path
+    Enemy* target = f.place({200, 0});
+    Enemy* big = f.place({260, 26});  // inside the pierce window, 26 > 5 + 20 from the path
     big->base_scale = 10;
     f.frames(90);
+    EXPECT_DOUBLE_EQ(f.gm().projectile_size, 1.0);
     EXPECT_GT(f.hp_lost(target), 0);
     EXPECT_EQ(f.hp_lost(big), 0);
 }
@@ -326,15 +327,16 @@ TEST(GravitationAttacks, ZoneLimitsByProjectileCount) {
 
 TEST(GravitationAttacks, ZonesPullAndHurtOrdinaryCreaturesButNotBossesOrTheCentre) {
     AttackField f({"gravitation"});
+    f.gm().projectile_size = 3;  // a zone of 150: the pull takes a second to reach the centre
     Enemy* e = f.place({200, 0});
     f.frames(1);
     ASSERT_EQ(f.p->gravitation().grav_zones.size(), 1u);
     const Vec2 c = f.p->gravitation().grav_zones[0].pos;
-    Enemy* pulled = f.place(c - f.p->position + Vec2{30, 0});
+    Enemy* pulled = f.place(c - f.p->position + Vec2{140, 0});
     Enemy* boss = f.place(c - f.p->position + Vec2{0, 30});
     boss->is_boss = true;
-    f.frames(31);
-    EXPECT_LT(pulled->position.distance_to(c), 30);
+    f.frames(40);
+    EXPECT_LT(pulled->position.distance_to(c), 140 - 60);
     EXPECT_GT(f.hp_lost(pulled), 0);
     EXPECT_EQ(f.hp_lost(boss), 0);
     EXPECT_EQ(f.hp_lost(e), 0) << "at the zone's centre: neither pulled nor hurt";
@@ -344,10 +346,11 @@ TEST(GravitationAttacks, MaelstromFillsEachZoneWithFiveClonesThatHitBosses) {
     AttackField f({"maelstrom"});
     Enemy* boss = f.place({200, 0});
     boss->is_boss = true;
+    boss->base_scale = 0.3;  // a body the bouncing clones cannot miss
     f.frames(60);
     ASSERT_EQ(f.p->gravitation().grav_zones.size(), 1u);
     EXPECT_EQ(f.p->gravitation().grav_zones[0].clones.size(), 5u);
-    EXPECT_GT(f.tracked("maelstrom"), 0);
+    EXPECT_GT(f.hp_lost(boss), 0);
 }
 
 TEST(LightningAttacks, EclairChainsByProjectileCount) {

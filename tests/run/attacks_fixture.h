@@ -23,6 +23,7 @@ struct AttackField : RunEnv {
     Player* p = nullptr;
 
     explicit AttackField(std::vector<std::string> attacks = {}, uint64_t seed = 7) : RunEnv(seed) {
+        if (!services->find<Input>()) services->emplace<Input>();
         s = &open(false, true);
         s->hud()->auto_pick = false;
         gm().player_invincible = true;

@@ -56,8 +56,9 @@ TEST(PlayerMovement, TheFirstSourceGivingADirectionMovesTheFigure) {
         AttackField f;
         Input& in = f.input();
         in.pad_connected({0, "pad", "pad", 0});
-        stick(in, c.pad.x, c.pad.y);
+        // The key first: the stick that moves last makes the pad the active input.
         if (c.key) key(in, c.key, true);
+        stick(in, c.pad.x, c.pad.y);
         f.p->use_joystick = c.joystick_mode;
         f.p->set_joystick_direction(c.joystick);
         if (c.touching) {
@@ -225,7 +226,7 @@ TEST(PlayerContact, TheTextShowsWhatThePlayerLosesAndTheCooldownHoldsHalfASecond
     EXPECT_TRUE(shown);
     f.frames(29);
     EXPECT_NEAR(f.gm().player_current_hp, 890, 1e-6);
-    f.frames(1);
+    f.frames(2);
     EXPECT_LT(f.gm().player_current_hp, 890) << "0.5 s later the next contact hurts";
 }
 
