@@ -29,9 +29,9 @@ TEST(AttackScreenshots, EachFamilyInAction) {
         {"shots", {"eclat", "stars", "fractal"}, 8, 40, 200},
         {"sweeps", {"cardinal", "laser", "cone", "orbit"}, 10, 20, 2000},
         {"clones", {"clone"}, 6, 30, 300},
-        {"ships", {"nef", "sentinelle"}, 9, 40, 150},
-        {"gravitation", {"vortex"}, 15, 200, 300},
-        {"lightning", {"eclair", "tempete"}, 12, 20, 100},
+        {"ships", {"sentinelle", "nef_arme"}, 9, 40, 150},
+        {"gravitation", {"vortex"}, 15, 120, 300},
+        {"lightning", {"eclair", "tempete"}, 12, 33, 100},  // just after the second firing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
@@ -42,12 +42,6 @@ TEST(AttackScreenshots, EachFamilyInAction) {
             Enemy* e = f.place(Vec2::from_angle(TAU * i / 14 + 0.2) * (110 + 23 * (i % 5)));
             e->set_process(true);  // breathing and facing, as on the field
             e->move_speed = e->own_speed = 0;
-        }
-        if (std::string(c.family) == "ships") {
-            // sentinelle takes the slot from nef: show the free groups of nef first, then both.
-            f.gm().unlocked_attacks = {"nef"};
-            f.frames(c.frames);
-            f.gm().unlocked_attacks = c.attacks;
         }
         f.frames(c.frames);
         Display display(f.services->log(), f.input(), {true, 540, 960, "attacks"});
