@@ -3,8 +3,13 @@
 # builds, then plays the game or runs every test.
 #   ./velk.sh play [game flags]   build (release) and start the game
 #   ./velk.sh test                build (debug, AddressSanitizer + UBSan) and run every test
+#   ./velk.sh art                 redraw every picture and the contact sheet (Pillow, NumPy)
 set -euo pipefail
+# Builds happen in the project folder; the game itself starts where the command was typed, so
+# that the paths given to `play` (--screenshot, --input-script, --data-dir) mean what they say.
+caller_dir="$PWD"
 cd "$(dirname "$0")"
+project_dir="$PWD"
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config git python3
@@ -42,7 +47,8 @@ case "$cmd" in
         cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
         cmake --build build/release -j "$jobs"
-        exec build/release/velk "$@"
+        cd "$caller_dir"
+        exec "$project_dir/build/release/velk" "$@"
         ;;
     test)
         install_missing
@@ -58,8 +64,14 @@ case "$cmd" in
         fi
         "${runner[@]}" ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
         ;;
+    art)
+        # Only the picture generator needs these; the build and the tests do not.
+        PACKAGES=(python3 python3-pil python3-numpy)
+        install_missing
+        exec /usr/bin/python3 tools/gen-art/make_art.py "$@"
+        ;;
     *)
-        echo "usage: ./velk.sh play [game flags] | ./velk.sh test" >&2
+        echo "usage: ./velk.sh play [game flags] | ./velk.sh test | ./velk.sh art" >&2
         exit 2
         ;;
 esac

@@ -5,8 +5,10 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/stop_signal.h"
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
+#include "profile/save_manager.h"
 
 namespace velk {
 
@@ -122,13 +124,18 @@ int App::run() {
     auto* manual = dynamic_cast<ManualClock*>(platform_->clock.get());
     int64_t frames = 0;
     auto next = std::chrono::steady_clock::now();
-    while (!tree_.quit_requested()) {
-        if (opts_.frames && frames >= *opts_.frames) break;
+    const bool paced = paces_frames(opts_);
+    bool frames_done = false;
+    while (!tree_.quit_requested() && !stop_requested()) {
+        if (opts_.frames && frames >= *opts_.frames) {
+            frames_done = true;
+            break;
+        }
         frame(dt);
         if (manual) manual->advance(dt);
         ++frames;
-        // Without --fixed-dt a frame takes its real time; a late frame is not caught up.
-        if (!opts_.fixed_dt && !opts_.headless) {
+        // A paced frame takes its real time; a late frame is not caught up.
+        if (paced) {
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(dt));
             auto now = std::chrono::steady_clock::now();
@@ -138,6 +145,10 @@ int App::run() {
                 next = now;
         }
     }
+    // A player's way out (the window, a quit, Ctrl-C or SIGTERM) keeps the profile as it stands;
+    // a run bounded by --frames leaves the folder as it found it.
+    if (!frames_done)
+        if (auto* save = services_->find<SaveManager>()) save->save_data();
     if (opts_.screenshot) {
         // The last frame's picture, drawn again after its step so that it shows the final state.
         auto& display = services_->get<Display>();

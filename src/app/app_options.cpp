@@ -99,6 +99,10 @@ std::variant<AppOptions, OptionsError> parse_app_options(const std::vector<std::
     return o;
 }
 
+bool paces_frames(const AppOptions& opts) {
+    return !opts.fixed_dt && !(opts.headless && opts.frames);
+}
+
 std::string resolve_data_dir(const AppOptions& opts) {
     if (opts.data_dir) return *opts.data_dir;
     if (const char* v = std::getenv("VELK_DATA_DIR"); v && *v) return v;

@@ -30,6 +30,11 @@ std::variant<AppOptions, OptionsError> parse_app_options(const std::vector<std::
 
 std::string app_usage();
 
+// Whether the frame loop waits out each frame's real time: always, except with --fixed-dt
+// (as fast as it goes) and for a headless run bounded by --frames. An unbounded headless run
+// is paced too, so that it does not keep a core busy.
+bool paces_frames(const AppOptions& opts);
+
 // The data folder: --data-dir, else VELK_DATA_DIR, else $XDG_DATA_HOME/velk, else
 // ~/.local/share/velk.
 std::string resolve_data_dir(const AppOptions& opts);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "engine/stop_signal.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         std::printf("velk %s\n", VELK_VERSION);
         return 0;
     }
+    // Before the platform library starts, so Ctrl-C and SIGTERM reach the frame loop.
+    velk::install_stop_signals();
     std::string error;
     auto platform = velk::make_desktop_platform(opts, argv[0], error);
     if (!platform) {

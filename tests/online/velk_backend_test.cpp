@@ -1,5 +1,16 @@
 // The local backend's REST interface, spoken through the game's HTTP client on loopback.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "engine/log.h"
 #include "engine/net/http_client.h"
@@ -12,6 +23,82 @@ namespace {
 
 using store::integer_value;
 using store::string_value;
+
+// A plain TCP connection to the server on loopback, for what the HTTP client never does.
+class RawConnection {
+public:
+    // Every read waits at most `read_timeout_s`.
+    explicit RawConnection(int port, int read_timeout_s = 5) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        timeval tv{read_timeout_s, 0};
+        if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawConnection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    bool send_text(const std::string& text) {
+        return ok() && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+                           static_cast<ssize_t>(text.size());
+    }
+    // Reads until the headers and a body of their Content-Length have come.
+    std::string read_answer() {
+        std::string in;
+        char buf[4096];
+        for (int reads = 0; reads < 1000; ++reads) {
+            size_t end = in.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                size_t at = in.find("Content-Length: ");
+                size_t length = at == std::string::npos ? 0 : std::stoul(in.substr(at + 16));
+                if (in.size() >= end + 4 + length) break;
+            }
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            in.append(buf, static_cast<size_t>(n));
+        }
+        return in;
+    }
+    int local_port() const {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        return ntohs(a.sin_port);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The port of a TCP socket's own end or of its peer; 0 for anything else.
+int socket_port(int fd, bool peer) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    int r = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len)
+                 : ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return r == 0 && a.sin_family == AF_INET ? ntohs(a.sin_port) : 0;
+}
+
+std::string read_file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string nested_lists(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 class VelkBackendTest : public ::testing::Test {
 protected:
@@ -285,6 +372,266 @@ TEST_F(VelkBackendTest, InjectedFaultsAnswerTheirCodeDropOrHoldTheRequest) {
     server.add_fault({"/players/", "", 503, 0.2, false, 1});
     EXPECT_EQ(doc(HttpMethod::Get, path, nullptr, alice).code, 503);
     EXPECT_GE(server.count_requests("GET", "/players/"), 5u);
+}
+
+TEST_F(VelkBackendTest, RefusesDeepNestingAndBodiesOverTheLimit) {
+    std::string own = "/players/" + alice.uid;
+    auto with_nesting = [&](size_t depth) {
+        return R"({"fields":{"deep":{"stringValue":"x"}},"extra":)" + nested_lists(depth) + "}";
+    };
+    struct Case {
+        size_t depth;
+        int code;
+    };
+    for (const Case& c : {Case{20, 200}, Case{150, 200}, Case{201, 400}, Case{80000, 400}}) {
+        auto r = call(HttpMethod::Patch, base + own, with_nesting(c.depth), alice.id_token);
+        EXPECT_EQ(r.code, c.code) << c.depth;
+    }
+    // Brackets inside strings are text, not nesting.
+    Json text_brackets = with_fields({{"name", string_value(std::string(5000, '['))}});
+    EXPECT_EQ(doc(HttpMethod::Patch, own, text_brackets, alice).code, 200);
+    // The same through a callable function's envelope.
+    EXPECT_EQ(call(HttpMethod::Post, server.base_url() + "/functions/claimSteamKey",
+                   R"({"data":)" + nested_lists(80000) + "}", alice.id_token)
+                  .code,
+              400);
+
+    std::string big(9 * 1024 * 1024, ' ');
+    big.replace(0, 12, R"({"fields":{})");
+    EXPECT_EQ(call(HttpMethod::Patch, base + own, big, alice.id_token).code, 413);
+    // The server still answers after the refusals.
+    EXPECT_EQ(doc(HttpMethod::Get, own, nullptr, alice).code, 200);
+}
+
+TEST_F(VelkBackendTest, KeepsOnlyABoundedHistoryOfRequests) {
+    server.clear_requests();
+    const std::string body(40 * 1024, 'x');
+    for (int i = 0; i < 300; ++i)
+        call(HttpMethod::Post, base + "/players?documentId=nobody", body, "");
+    auto kept = server.requests();
+    EXPECT_LE(kept.size(), 256u);
+    ASSERT_FALSE(kept.empty());
+    for (auto& r : kept) EXPECT_LE(r.body.size(), 16u * 1024);
+
+    // The program keeps none.
+    backend::ServerOptions o = options();
+    o.request_history = 0;
+    backend::BackendServer quiet(o);
+    ASSERT_NE(quiet.start(), 0);
+    call(HttpMethod::Post, quiet.base_url() + "/v1/accounts:signUp?key=key-1", "{}", "");
+    EXPECT_TRUE(quiet.requests().empty());
+}
+
+TEST_F(VelkBackendTest, NoWayOfWritingLowersAStoredScore) {
+    std::string own = "/global_rankings/" + alice.uid;
+    std::string name = "projects/proj/databases/(default)/documents/global_rankings/" + alice.uid;
+    ASSERT_EQ(doc(HttpMethod::Patch, own,
+                  with_fields({{"max_level", integer_value(50)}, {"day", string_value("d1")}}),
+                  alice)
+                  .code,
+              200);
+    auto increment = [&](const std::string& doc_name, const std::string& field, Json by) {
+        return Json{{"transform",
+                     {{"document", doc_name},
+                      {"fieldTransforms",
+                       Json::array({{{"fieldPath", field}, {"increment", std::move(by)}}})}}}};
+    };
+    auto commit = [&](Json writes) {
+        return doc(HttpMethod::Post, ":commit", {{"writes", std::move(writes)}}, alice).code;
+    };
+    struct Case {
+        const char* what;
+        std::function<int()> write;
+    };
+    const Case refused[] = {
+        {"negative increment",
+         [&] { return commit(Json::array({increment(name, "max_level", integer_value(-40))})); }},
+        {"negative double increment",
+         [&] {
+             return commit(
+                 Json::array({increment(name, "max_level", store::double_value(-0.5))}));
+         }},
+        {"masked field without a value",
+         [&] {
+             return doc(HttpMethod::Patch, own + store::update_mask({"max_level"}),
+                        with_fields(Json::object()), alice)
+                 .code;
+         }},
+        {"whole document without the score",
+         [&] {
+             return doc(HttpMethod::Patch, own, with_fields({{"day", string_value("d2")}}), alice)
+                 .code;
+         }},
+        {"score that is not a number",
+         [&] {
+             return doc(HttpMethod::Patch, own, with_fields({{"max_level", string_value("999")}}),
+                        alice)
+                 .code;
+         }},
+    };
+    for (const Case& c : refused) EXPECT_EQ(c.write(), 403) << c.what;
+    Json read = body_of(doc(HttpMethod::Get, own, nullptr, bob));
+    EXPECT_EQ(read["fields"]["max_level"], integer_value(50));
+    EXPECT_EQ(read["fields"]["day"], string_value("d1"));
+
+    // A commit is whole: a refused score keeps its other writes out too.
+    auto pool =
+        body_of(doc(HttpMethod::Post, "/pools", with_fields({{"count", integer_value(1)}}), alice));
+    EXPECT_EQ(commit(Json::array({increment(pool["name"], "count", integer_value(1)),
+                                  increment(name, "max_level", integer_value(-1))})),
+              403);
+    EXPECT_EQ(body_of(doc(HttpMethod::Get, "/pools/" + store::document_id(pool), nullptr, alice))
+                  ["fields"]["count"],
+              integer_value(1));
+
+    // Raising it stays allowed, by either way.
+    EXPECT_EQ(commit(Json::array({increment(name, "max_level", integer_value(5))})), 200);
+    EXPECT_EQ(doc(HttpMethod::Patch, own + store::update_mask({"max_level"}),
+                  with_fields({{"max_level", integer_value(60)}}), alice)
+                  .code,
+              200);
+    EXPECT_EQ(body_of(doc(HttpMethod::Get, own, nullptr, bob))["fields"]["max_level"],
+              integer_value(60));
+}
+
+TEST_F(VelkBackendTest, EncodedSlashesAndNulsInPathsAreRefused) {
+    const std::string root = server.base_url() + "/v1/projects/proj";
+    const std::string paths[] = {
+        root + "/databases%2F(default)%2Fdocuments",
+        root + "/databases%2F(default)%2Fdocuments/players/" + alice.uid,
+        root + "/databases/(default)%2Fdocuments:commit",
+        base + "/players/" + alice.uid + "%2Fx",
+        base + "/players/a%00b",
+    };
+    for (const auto& url : paths) {
+        EXPECT_EQ(call(HttpMethod::Get, url, "", alice.id_token).code, 400) << url;
+        EXPECT_EQ(call(HttpMethod::Post, url, R"({"fields":{}})", alice.id_token).code, 400)
+            << url;
+    }
+    EXPECT_EQ(doc(HttpMethod::Post, "/pools?documentId=a%00b", with_fields(Json::object()), alice)
+                  .code,
+              400);
+    EXPECT_EQ(doc(HttpMethod::Get, "/pools", nullptr, alice).code, 200);
+}
+
+TEST_F(VelkBackendTest, SilentConnectionsLeaveWorkersForOthers) {
+    // More silent connections than the machine has cores, each with half a request.
+    const size_t silent = std::max<size_t>(20, std::thread::hardware_concurrency() + 4);
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (size_t i = 0; i < silent; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(idle.back()->send_text("GET /v1/projects/proj HTTP/1.1\r\n"));
+    }
+    // A new connection of its own (the client's kept-alive one already has its worker), which
+    // waits less than a silent connection is given.
+    RawConnection other(server.port(), 2);
+    ASSERT_TRUE(other.send_text("GET /v1/projects/proj/databases/(default)/documents/players/" +
+                                alice.uid + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                alice.id_token + "\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(other.read_answer().rfind("HTTP/1.1 404", 0), 0u);
+}
+
+TEST_F(VelkBackendTest, AnswersAreNotHeldBackOnAKeptAliveConnection) {
+    RawConnection client(server.port());
+    ASSERT_TRUE(client.ok());
+    const std::string request = "GET /v1/projects/proj/databases/(default)/documents/players/" +
+                                alice.uid + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                alice.id_token + "\r\n\r\n";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(client.send_text(request));
+        EXPECT_EQ(client.read_answer().rfind("HTTP/1.1 404", 0), 0u);
+    }
+    // The server's end of this very connection, found among the process's sockets.
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        if (socket_port(fd, false) != server.port() ||
+            socket_port(fd, true) != client.local_port())
+            continue;
+        int nodelay = 0;
+        socklen_t len = sizeof nodelay;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+        EXPECT_NE(nodelay, 0) << "small answers wait for the peer's delayed acknowledgement";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
+}
+
+TEST(VelkBackendStore, WritesItsDataFileCompactly) {
+    std::string file = ::testing::TempDir() + "velk-backend-compact-test.json";
+    std::remove(file.c_str());
+    {
+        backend::BackendStore store({"proj", file});
+        std::string uid = store.sign_up().body["localId"];
+        Json nested = integer_value(1);
+        for (int i = 0; i < 40; ++i)
+            nested = {{"mapValue", {{"fields", {{"x", nested}}}}}};
+        ASSERT_EQ(store.create(uid, {"players"}, uid, {{"fields", {{"n", nested}}}}).status, 200);
+    }
+    std::string text = read_file_text(file);
+    auto parsed = parse_json(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(text, to_json_text(*parsed.value));
+    std::remove(file.c_str());
+}
+
+TEST(VelkBackendStore, AnUnreadableDataFileStopsTheServerAndStaysAsItWas) {
+    const std::string dir = ::testing::TempDir() + "velk-backend-unreadable/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "a-folder.json");
+    struct Case {
+        std::string file, content;
+    };
+    const Case cases[] = {
+        {dir + "half.json", R"({"refresh_tokens":{"r1":"u1"},"id_tokens":{"i1":"u1"},"docu)"},
+        {dir + "list.json", "[1,2,3]"},
+        {dir + "deep.json", R"({"documents":)" + nested_lists(100000) + "}"},
+        {dir + "a-folder.json", ""},
+    };
+    for (const Case& c : cases) {
+        if (!c.content.empty()) {
+            std::ofstream(c.file, std::ios::binary) << c.content;
+            ::chmod(c.file.c_str(), 0600);
+        }
+        backend::ServerOptions o;
+        o.store.data_file = c.file;
+        backend::BackendServer server(o);
+        EXPECT_NE(server.load_error().find(c.file), std::string::npos) << server.load_error();
+        EXPECT_EQ(server.start(), 0) << c.file;
+        server.with_store([](backend::BackendStore& store) { return store.sign_up(); });
+        if (!c.content.empty()) {
+            EXPECT_EQ(read_file_text(c.file), c.content) << c.file;
+        }
+    }
+    // A file that is not there yet is a new store.
+    backend::ServerOptions o;
+    o.store.data_file = dir + "new.json";
+    backend::BackendServer fresh(o);
+    EXPECT_EQ(fresh.load_error(), "");
+    EXPECT_NE(fresh.start(), 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(VelkBackendStore, TheTemporaryFileIsMadeFreshAndOwnerOnly) {
+    const std::string dir = ::testing::TempDir() + "velk-backend-tmp-test/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "store.json", victim = dir + "elsewhere.txt";
+    std::ofstream(victim) << "not the store";
+    ::chmod(victim.c_str(), 0644);
+    std::filesystem::create_symlink(victim, file + ".tmp");
+    {
+        backend::BackendStore store({"proj", file});
+        EXPECT_EQ(store.sign_up().status, 200);
+    }
+    EXPECT_EQ(read_file_text(victim), "not the store");
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(VelkBackendStore, KeepsAccountsAndDocumentsInItsDataFileOwnerOnly) {

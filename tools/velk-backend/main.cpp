@@ -38,6 +38,7 @@ int usage(int code) {
 
 int main(int argc, char** argv) {
     velk::backend::ServerOptions opts;
+    opts.request_history = 0;  // only tests look back at requests
     std::string host = "127.0.0.1";
     int port = 8787;
     std::string self_signed_dir;
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
     velk::backend::BackendServer server(opts);
     velk::backend::SpeedrunFunctions speedrun;
     speedrun.install(server);
+    if (!server.load_error().empty()) {
+        std::fprintf(stderr, "velk-backend: %s\n", server.load_error().c_str());
+        return 1;
+    }
     if (server.start(host, port) == 0) {
         std::fprintf(stderr, "velk-backend: cannot listen on %s:%d\n", host.c_str(), port);
         return 1;

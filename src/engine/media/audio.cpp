@@ -72,6 +72,8 @@ void SoundPlayer::stop() {
 Audio::Audio(Resources& resources, Logger& log, bool dummy_device, int pool_size)
     : resources_(resources), log_(log) {
     if (dummy_device) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The library's own SIGINT/SIGTERM handlers would only queue an event; the game handles them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
         if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {

@@ -3,11 +3,26 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <string>
+
 #include "engine/media/canvas_item.h"
 #include "engine/media/sdl_lifetime.h"
 #include "engine/media/texture_data.h"
 
 namespace velk {
+
+namespace {
+
+// The library's windowless drivers count only when the user asked for one by name.
+bool shows_on_a_screen(const char* driver) {
+    if (!driver) return false;
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && SDL_strcasestr(asked, name.c_str()) != nullptr;
+}
+
+}  // namespace
 
 Display::Display(Logger& log, Input& input, const DisplayOptions& opts)
     : log_(log), input_(input), headless_(opts.headless) {
@@ -19,11 +34,20 @@ Display::Display(Logger& log, Input& input, const DisplayOptions& opts)
     }
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The library's own SIGINT/SIGTERM handlers would only queue an event; the game handles them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
         log_.error("Display", std::string("no video: ") + SDL_GetError());
         return;
     }
     video_ok_ = true;
+    if (!shows_on_a_screen(SDL_GetCurrentVideoDriver())) {
+        // Without a display the library falls back to drawing nowhere: a game nobody sees.
+        log_.error("Display", std::string("no display to open a window on (video driver \"") +
+                                  (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") +
+                                  "\")");
+        return;
+    }
     int w = opts.width, h = opts.height;
     if (w <= 0 || h <= 0) {
         // Portrait in the layout's ratio, as tall as most of the screen allows.

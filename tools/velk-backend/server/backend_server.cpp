@@ -1,8 +1,13 @@
 #include "velk-backend/server/backend_server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -85,6 +90,63 @@ void send_site_file(httplib::Response& res, const std::string& site_dir,
     res.set_content(body.str(), type);
 }
 
+// One thread per connection being served, up to a bound: a few silent connections cannot
+// hold every worker while others wait (the read time-outs end those in the end).
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(size_t max_threads) : max_threads_(max_threads) {}
+    ~ConnectionThreads() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(fn));
+        if (jobs_.size() > idle_ && threads_.size() < max_threads_)
+            threads_.emplace_back([this] { work(); });
+        else
+            wake_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            shutdown_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        threads_.clear();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                wake_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+                --idle_;
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    size_t max_threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool shutdown_ = false;
+};
+
+bool valid_segment(const std::string& s) {
+    return s.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
 }  // namespace
 
 BackendServer::BackendServer(ServerOptions options)
@@ -94,6 +156,21 @@ BackendServer::BackendServer(ServerOptions options)
                                                      options_.key_file.c_str());
     else
         http_ = std::make_unique<httplib::Server>();
+    http_->new_task_queue = [] { return new ConnectionThreads(256); };
+    const auto read_timeout = std::chrono::duration<double>(options_.read_timeout_s);
+    http_->set_read_timeout(read_timeout);
+    http_->set_write_timeout(std::chrono::seconds(10));
+    http_->set_keep_alive_timeout(
+        std::max<time_t>(1, static_cast<time_t>(std::ceil(options_.read_timeout_s))));
+    http_->set_payload_max_length(options_.max_body_bytes);
+    // Answers go out at once: with small writes held back, a kept-alive client waited for the
+    // delayed acknowledgement on every answer.
+    http_->set_tcp_nodelay(true);
+    http_->set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
     add_function("claimSteamKey", [](BackendStore& store, const std::string& uid, const Json&) {
         return FunctionResult(Json{{"key", store.claim_store_key(uid)}});
     });
@@ -105,7 +182,7 @@ BackendServer::~BackendServer() {
 }
 
 int BackendServer::start(const std::string& host, int port) {
-    if (!http_->is_valid()) return 0;
+    if (!http_->is_valid() || !store_.load_error().empty()) return 0;
     port_ =
         port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
     if (port_ <= 0) {
@@ -151,7 +228,7 @@ void BackendServer::clear_faults() {
 
 std::vector<RequestRecord> BackendServer::requests() const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 size_t BackendServer::count_requests(const std::string& method, const std::string& part) const {
@@ -189,7 +266,9 @@ void BackendServer::install_routes() {
         for (auto& raw : split(raw_path, '/')) {
             if (raw.empty()) continue;
             auto decoded = percent_decode(raw);
-            if (!decoded) return send(res, error_reply(400, "chemin mal encodé"));
+            // An encoded "/" or a NUL would make a segment that no path may hold.
+            if (!decoded || !valid_segment(*decoded))
+                return send(res, error_reply(400, "chemin mal encodé"));
             segments.push_back(*decoded);
         }
         std::string path = "/" + join_path(segments);
@@ -201,9 +280,13 @@ void BackendServer::install_routes() {
         std::optional<Fault> fault;
         {
             std::lock_guard lock(mutex_);
-            RequestRecord rec{req.method, path, query, req.body, {}};
-            for (auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
-            requests_.push_back(std::move(rec));
+            if (options_.request_history > 0) {
+                RequestRecord rec{req.method, path, query,
+                                  req.body.substr(0, options_.request_body_kept), {}};
+                for (auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
+                requests_.push_back(std::move(rec));
+                while (requests_.size() > options_.request_history) requests_.pop_front();
+            }
             fault = take_fault(req.method, path);
         }
         if (fault) {
@@ -250,6 +333,7 @@ void BackendServer::install_routes() {
         std::optional<std::string> uid;
         if (auth.rfind("Bearer ", 0) == 0) uid = store_.account_of(auth.substr(7));
         auto body_json = [&]() -> std::optional<Json> {
+            if (!json_nesting_within(req.body, MAX_JSON_DEPTH)) return std::nullopt;
             auto parsed = parse_json(req.body);
             if (!parsed || !parsed.value->is_object()) return std::nullopt;
             return *parsed.value;
@@ -271,6 +355,7 @@ void BackendServer::install_routes() {
         if (path.compare(0, base.size(), base) != 0 ||
             (path.size() > base.size() && path[base.size()] != '/' && path[base.size()] != ':'))
             return send(res, error_reply(404, "adresse inconnue: " + path));
+        if (segments.size() < 6) return send(res, error_reply(400, "chemin de document invalide"));
         if (!uid) return send(res, error_reply(401, "jeton absent ou invalide"));
 
         // The document path below the base, with a trailing ":verb" split off.

@@ -3,6 +3,7 @@
 // interface and the callable functions, all on one host, with faults that tests inject per
 // path. `velk-backend` runs it for a player; tests start it in-process on a loopback port.
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,15 @@ struct ServerOptions {
     // The maker's web site: GET "/velk-app/..." answers the files under site_dir/velk-app
     // (the banner feed and its images); "" serves none.
     std::string site_dir;
+    // The newest requests kept for requests() (tests look at them), each body cut to
+    // `request_body_kept` bytes; 0 keeps none, as the program does.
+    size_t request_history = 256;
+    size_t request_body_kept = 16 * 1024;
+    // A larger body is refused (413) before it is read.
+    size_t max_body_bytes = 8 * 1024 * 1024;
+    // Each read of a request, and the wait for the next one on a kept-alive connection, gives up
+    // after this long, so silent connections free their worker.
+    double read_timeout_s = 3.0;
 };
 
 // A fault for every request whose path contains `path_part` (and whose method is `method`,
@@ -48,7 +58,7 @@ struct RequestRecord {
     std::string method;
     std::string path;   // decoded, without the query
     std::string query;  // raw
-    std::string body;
+    std::string body;  // at most ServerOptions::request_body_kept bytes
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
@@ -66,12 +76,15 @@ public:
     BackendServer& operator=(const BackendServer&) = delete;
 
     // Binds `host` on `port` (0: any free port) and serves on a thread of its own; returns the
-    // port, or 0 when it could not bind.
+    // port, or 0 when it could not bind or its data file could not be read (load_error()).
     int start(const std::string& host = "127.0.0.1", int port = 0);
     void stop();
     int port() const { return port_; }
     // "http://127.0.0.1:PORT" (https with a certificate).
     std::string base_url() const;
+
+    // Why the data file could not be read, naming it; "" when the store is usable.
+    const std::string& load_error() const { return store_.load_error(); }
 
     void add_function(const std::string& name, BackendFunction fn);
     void add_fault(Fault fault);
@@ -103,7 +116,7 @@ private:
     BackendStore store_;
     std::map<std::string, BackendFunction> functions_;
     std::vector<Fault> faults_;
-    std::vector<RequestRecord> requests_;
+    std::deque<RequestRecord> requests_;
 };
 
 }  // namespace velk::backend

@@ -1,8 +1,12 @@
 #include "velk-backend/server/backend_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,7 +56,9 @@ std::string now_iso() {
 bool valid_segments(const std::vector<std::string>& segments) {
     if (segments.empty()) return false;
     for (auto& s : segments)
-        if (s.empty() || s.find('/') != std::string::npos || s == "." || s == "..") return false;
+        if (s.empty() || s.find_first_of(std::string("/\0", 2)) != std::string::npos ||
+            s == "." || s == "..")
+            return false;
     return true;
 }
 
@@ -243,17 +249,20 @@ bool BackendStore::may_write(const std::string& uid, const std::vector<std::stri
     return false;
 }
 
-// A score may only rise: an update that lowers "max_level" or "max_wave" is refused.
+// A score may only rise: a write that lowers "max_level" or "max_wave", removes it or puts
+// something that is not a number in its place is refused, whatever the kind of write.
 std::optional<std::string> BackendStore::refused_lower_score(const std::string& path,
                                                              const Json& new_fields) const {
     auto it = documents_.find(path);
     if (it == documents_.end()) return std::nullopt;
     for (const char* key : {"max_level", "max_wave"}) {
         const Json* old_v = field_of(it->second, key);
+        if (!old_v || !typed_number(*old_v)) continue;
         auto nf = new_fields.find(key);
-        if (!old_v || nf == new_fields.end()) continue;
+        if (nf == new_fields.end()) return std::string(key) + " ne peut pas être retiré";
         auto cmp = compare_typed(*nf, *old_v);
-        if (cmp && *cmp < 0) return std::string(key) + " plus bas que la valeur enregistrée";
+        if (!cmp || !typed_number(*nf)) return std::string(key) + " doit rester un nombre";
+        if (*cmp < 0) return std::string(key) + " plus bas que la valeur enregistrée";
     }
     return std::nullopt;
 }
@@ -490,12 +499,22 @@ Reply BackendStore::commit(const std::string& uid, const Json& body) {
         if (auto refused = refuse_league_transform(segments, *ft)) return *refused;
         planned.emplace_back(path, ft);
     }
-    Json results = Json::array();
+    // The new fields of every document first (a document written twice sees its first write),
+    // so that a refused score leaves the whole commit unapplied.
+    std::map<std::string, Json> new_fields;
+    std::vector<Json> transform_results;
     for (auto& [path, ft] : planned) {
-        auto old = documents_.find(path);
-        Json fields =
-            old != documents_.end() ? old->second.value("fields", Json::object()) : Json::object();
-        Json transform_results = Json::array();
+        auto pending = new_fields.find(path);
+        if (pending == new_fields.end()) {
+            auto old = documents_.find(path);
+            pending = new_fields
+                          .emplace(path, old != documents_.end()
+                                             ? old->second.value("fields", Json::object())
+                                             : Json::object())
+                          .first;
+        }
+        Json& fields = pending->second;
+        Json results_of_write = Json::array();
         for (auto& f : *ft) {
             std::string field = f["fieldPath"];
             const Json& inc = f["increment"];
@@ -508,12 +527,22 @@ Reply BackendStore::commit(const std::string& uid, const Json& body) {
                              ? Json{{"integerValue", std::to_string(static_cast<long long>(sum))}}
                              : Json{{"doubleValue", static_cast<double>(sum)}};
             fields[field] = value;
-            transform_results.push_back(value);
+            results_of_write.push_back(value);
         }
-        Json& doc = store_document(path, std::move(fields));
-        results.push_back(
-            {{"updateTime", doc["updateTime"]}, {"transformResults", transform_results}});
+        transform_results.push_back(std::move(results_of_write));
     }
+    for (auto& [path, fields] : new_fields) {
+        std::vector<std::string> segments;
+        std::stringstream ss(path);
+        for (std::string s; std::getline(ss, s, '/');) segments.push_back(s);
+        if (is_score_collection(segments))
+            if (auto why = refused_lower_score(path, fields)) return error_reply(403, *why);
+    }
+    for (auto& [path, fields] : new_fields) store_document(path, std::move(fields));
+    Json results = Json::array();
+    for (size_t i = 0; i < planned.size(); ++i)
+        results.push_back({{"updateTime", documents_[planned[i].first]["updateTime"]},
+                           {"transformResults", std::move(transform_results[i])}});
     persist();
     return {200, {{"writeResults", results}, {"commitTime", now_iso()}}};
 }
@@ -533,17 +562,48 @@ std::string BackendStore::claim_store_key(const std::string& uid) {
     return key;
 }
 
+bool json_nesting_within(std::string_view text, size_t max_depth) {
+    size_t depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 void BackendStore::load() {
     if (options_.data_file.empty()) return;
+    struct stat st {};
+    // Anything but a missing file that cannot be read as a store stops the server: starting
+    // empty would overwrite every account at the first write.
+    auto unreadable = [&](const std::string& why) {
+        load_error_ = options_.data_file + " illisible (" + why + "), le serveur ne démarre pas";
+    };
+    if (::stat(options_.data_file.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;  // a new store
+        return unreadable(std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) return unreadable("pas un fichier ordinaire");
     std::ifstream in(options_.data_file, std::ios::binary);
-    if (!in) return;
+    if (!in) return unreadable(std::strerror(errno));
     std::stringstream ss;
     ss << in.rdbuf();
-    auto parsed = parse_json(ss.str());
-    if (!parsed || !parsed.value->is_object()) {
-        std::fprintf(stderr, "velk-backend: %s illisible, base vide\n", options_.data_file.c_str());
-        return;
-    }
+    const std::string text = ss.str();
+    if (!json_nesting_within(text, MAX_JSON_DEPTH)) return unreadable("imbrication trop profonde");
+    auto parsed = parse_json(text);
+    if (!parsed || !parsed.value->is_object()) return unreadable("JSON invalide");
     const Json& data = *parsed.value;
     auto read_map = [&](const char* key, std::map<std::string, std::string>& out) {
         if (auto* m = json_find(data, key); m && m->is_object())
@@ -559,24 +619,35 @@ void BackendStore::load() {
 }
 
 void BackendStore::persist() const {
-    if (options_.data_file.empty()) return;
+    if (options_.data_file.empty() || !load_error_.empty()) return;
     Json data = {{"refresh_tokens", refresh_tokens_},
                  {"id_tokens", id_tokens_},
                  {"store_keys", store_keys_},
                  {"documents", documents_}};
+    const std::string text = to_json_text(data);
     std::string tmp = options_.data_file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            std::fprintf(stderr, "velk-backend: écriture impossible de %s\n", tmp.c_str());
-            return;
-        }
-        ::chmod(tmp.c_str(), 0600);
-        out << to_json_text(data, 1);
-        if (!out.flush()) {
-            std::fprintf(stderr, "velk-backend: écriture incomplète de %s\n", tmp.c_str());
-            return;
-        }
+    // A fresh file, owner-only from its creation, never one that was there (or a link).
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "velk-backend: écriture impossible de %s: %s\n", tmp.c_str(),
+                     std::strerror(errno));
+        return;
+    }
+    bool written = true;
+    for (size_t done = 0; written && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            written = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) written = false;
+    if (!written) {
+        std::fprintf(stderr, "velk-backend: écriture incomplète de %s\n", tmp.c_str());
+        ::unlink(tmp.c_str());
+        return;
     }
     std::error_code ec;
     std::filesystem::rename(tmp, options_.data_file, ec);

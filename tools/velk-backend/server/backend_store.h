@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/json.h"
@@ -31,6 +32,10 @@ struct StoreOptions {
 class BackendStore {
 public:
     explicit BackendStore(StoreOptions options);
+
+    // Why the data file could not be read ("" when it was, or when there is none yet). A store
+    // that failed to load writes nothing, so the file stays as it was.
+    const std::string& load_error() const { return load_error_; }
 
     // Accounts. Answers carry the identity service's names (sign-up) or the token service's.
     Reply sign_up();
@@ -81,7 +86,14 @@ private:
     std::map<std::string, Json> documents_;              // path -> document
     std::map<std::string, std::string> store_keys_;      // account -> claimed key
     std::function<double()> clock_;
+    std::string load_error_;
 };
+
+// Deeper nesting than any document of the game: bodies and data files beyond it are refused
+// before they are parsed, since copying or writing such a value would run out of stack.
+inline constexpr size_t MAX_JSON_DEPTH = 200;
+// Whether `text` nests lists and objects at most `max_depth` deep (strings are skipped).
+bool json_nesting_within(std::string_view text, size_t max_depth);
 
 // Path helpers shared with the server.
 std::string join_path(const std::vector<std::string>& segments);

@@ -1,0 +1,190 @@
+// Starting and stopping the game as a player does: the real `velk` program in a child process,
+// stopped by a signal or refused a window, and the shipped example input script.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/app.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+using namespace velk;
+using velk::test::TempDir;
+
+namespace {
+
+const std::string VELK = std::string(VELK_BINARY_DIR) + "/velk";
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The program started with `args`, its output in `log`, without the variables named in `unset`.
+// The session bus library's buffer that the test program's leak checker forgives (see
+// support/leak_suppressions.cpp) is forgiven in the child as well.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const std::string& log,
+          const std::vector<std::string>& unset = {}) {
+        const std::string suppressions = log + ".lsan";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            bool drop = v.rfind("LSAN_OPTIONS=", 0) == 0;
+            for (auto& name : unset) drop = drop || v.rfind(name + "=", 0) == 0;
+            if (!drop) env.push_back(v);
+        }
+        env.push_back("LSAN_OPTIONS=suppressions=" + suppressions);
+        std::vector<char*> argv{const_cast<char*>(VELK.c_str())}, envp;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, VELK.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+    // Waits at most `limit_s` for the end; the exit status, or nullopt while it still runs.
+    std::optional<int> wait(double limit_s) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
+        while (!status_ && std::chrono::steady_clock::now() < until) {
+            int st = 0;
+            if (::waitpid(pid_, &st, WNOHANG) == pid_)
+                status_ = st;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return status_;
+    }
+
+    // Whether the program has a handler of `sig` in place (it has got that far in its start).
+    bool catches(int sig) const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+bool has_save_file(const std::string& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("save_data", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(StopSignals, CtrlCAndSigtermEndAnUnboundedHeadlessRunAndKeepTheProfile) {
+    ASSERT_TRUE(std::filesystem::exists(VELK)) << "build the velk program first";
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        TempDir dir;
+        Child game({"--headless", "--data-dir", dir.path()}, dir.file("out.txt"));
+        ASSERT_GT(game.pid(), 0);
+        for (int i = 0; i < 1000 && !game.catches(sig) && !game.wait(0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(game.wait(0)) << read_text(dir.file("out.txt"));
+        ASSERT_TRUE(game.catches(sig));
+        // Well into its frames, with the sound device open.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(game.pid(), sig);
+        auto status = game.wait(20.0);
+        ASSERT_TRUE(status) << "still running after the signal";
+        EXPECT_TRUE(WIFEXITED(*status)) << "killed instead of ending";
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << read_text(dir.file("out.txt"));
+        EXPECT_TRUE(has_save_file(dir.path()));
+    }
+}
+
+TEST(StopSignals, OnlyRunsAskedForSpeedAreUnpaced) {
+    struct Case {
+        bool headless;
+        std::optional<int64_t> frames;
+        std::optional<double> fixed_dt;
+        bool paced;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, std::nullopt, true}, {true, std::nullopt, std::nullopt, true},
+        {true, 60, std::nullopt, false},           {true, std::nullopt, 0.01, false},
+        {false, 60, std::nullopt, true},           {false, std::nullopt, 0.01, false},
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        o.headless = c.headless;
+        o.frames = c.frames;
+        o.fixed_dt = c.fixed_dt;
+        EXPECT_EQ(paces_frames(o), c.paced)
+            << c.headless << " " << c.frames.value_or(-1) << " " << c.fixed_dt.value_or(-1);
+    }
+}
+
+TEST(StopSignals, WithoutADisplayTheWindowedGameSaysSoAndEnds) {
+    ASSERT_TRUE(std::filesystem::exists(VELK)) << "build the velk program first";
+    TempDir dir;
+    Child game({"--data-dir", dir.path()}, dir.file("out.txt"),
+               {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    ASSERT_GT(game.pid(), 0);
+    auto status = game.wait(30.0);
+    ASSERT_TRUE(status) << "a game running with no window";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_NE(read_text(dir.file("out.txt")).find("no window could be opened; try --headless"),
+              std::string::npos)
+        << read_text(dir.file("out.txt"));
+}
+
+TEST(ExampleInputScript, TheReadmesScreenshotCommandRunsAsItStands) {
+    const std::string script = std::string(VELK_SOURCE_DIR) + "/docs/examples/flow.txt";
+    const std::string readme = read_text(std::string(VELK_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(readme.find("--input-script docs/examples/flow.txt"), std::string::npos);
+    std::string error;
+    auto parsed = InputScript::parse(read_text(script), error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_FALSE(parsed->events().empty());
+
+    TempDir dir;
+    AppOptions o;
+    o.headless = true;
+    o.frames = 60;
+    o.data_dir = dir.path();
+    o.screenshot = dir.file("shot.png");
+    o.input_script = script;
+    std::string made_error;
+    auto platform = make_desktop_platform(o, VELK.c_str(), made_error);
+    ASSERT_TRUE(platform) << made_error;
+    App app(o, std::move(platform));
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("shot.png")));
+}
