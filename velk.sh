@@ -3,6 +3,7 @@
 # builds, then plays the game or runs every test.
 #   ./velk.sh play [game flags]   build (release) and start the game
 #   ./velk.sh test                build (debug, AddressSanitizer + UBSan) and run every test
+#   ./velk.sh audio               regenerate the sounds and music loops (resources/sound, music)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -58,8 +59,14 @@ case "$cmd" in
         fi
         "${runner[@]}" ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
         ;;
+    audio)
+        # The audio generator's tools are needed only here, not for building or testing.
+        PACKAGES=(python3 python3-numpy vorbis-tools)
+        install_missing
+        exec /usr/bin/python3 tools/gen-audio/make_audio.py "$@"
+        ;;
     *)
-        echo "usage: ./velk.sh play [game flags] | ./velk.sh test" >&2
+        echo "usage: ./velk.sh play [game flags] | ./velk.sh test | ./velk.sh audio" >&2
         exit 2
         ;;
 esac
