@@ -20,9 +20,11 @@ import numpy as np
 
 SR = 44100
 TWO_PI = 2.0 * np.pi
-# Effects peak near -2 dBFS, music near -7 dBFS with much less weight, so effects sit over it.
+# Effects peak near -2 dBFS; music sits lower (its loudness set by RMS, its peaks held under
+# -3 dBFS), so effects sit over it. The run bands get a little louder as they climb.
 SFX_PEAK = 0.80
-MUSIC_PEAK = 0.45
+MUSIC_PEAK_CAP = 0.70
+MUSIC_RMS_DB = {"titlescreen": -22.0, "1-8": -21.5, "9-14": -20.5, "15-20": -19.5}
 
 
 def midi_hz(n):
@@ -324,12 +326,15 @@ def main():
 
     for i, (name, spec) in enumerate(TRACKS.items()):
         spec = dict(spec, bars=bars_for(spec["bpm"]))
-        buf = normalise(render_track(spec, 100 + i), MUSIC_PEAK)
+        buf = render_track(spec, 100 + i)
+        buf *= 10 ** (MUSIC_RMS_DB[name] / 20) / np.sqrt(np.mean(buf ** 2))
+        if np.max(np.abs(buf)) > MUSIC_PEAK_CAP:
+            buf = normalise(buf, MUSIC_PEAK_CAP)
         rms = 20 * np.log10(np.sqrt(np.mean(buf ** 2)))
         path = os.path.join(out, "music", name + ".ogg")
         write_ogg(path, buf, serial + 16 + i, 4)
         print(f"music/{name}.ogg  {len(buf) / SR:.2f} s, {spec['bars']} bars at {spec['bpm']} "
-              f"bpm, rms {rms:.1f} dBFS")
+              f"bpm, rms {rms:.1f} dBFS, peak {20 * np.log10(np.max(np.abs(buf))):.1f} dBFS")
 
 
 if __name__ == "__main__":
