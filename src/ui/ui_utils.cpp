@@ -90,6 +90,8 @@ std::unique_ptr<Button> UIUtils::make_button(const std::string& text, Vec2 min_s
     b->custom_minimum_size = min_size;
     b->font_size = font_size;
     b->font_color = LIGHT_TEXT;
+    // Light text on the yellow fill would be unreadable while the finger is down.
+    b->font_pressed_color = PRESSED_TEXT;
     apply_button_style(b.get());
     return b;
 }

@@ -28,6 +28,7 @@ public:
     // The button look.
     static constexpr Color BUTTON_NORMAL{0.22, 0.22, 0.22, 1.0};
     static constexpr Color BUTTON_HOVER{0.32, 0.32, 0.32, 1.0};
+    static constexpr Color PRESSED_TEXT{0.1, 0.1, 0.1, 1.0};
     static constexpr double BUTTON_CORNER = 6.0;
     static constexpr double DEFAULT_FONT_SIZE = 13.0;
 

@@ -163,7 +163,9 @@ TEST_F(Keys, OnlyAKeyWithAPhysicalCodeMakesAKeyboardLikely) {
     auto k = make(false, "");
     int changed = 0;
     k->keys_changed.connect([&] { ++changed; });
-    k->note_keyboard(InputEvent::key_event('z', true, 0));
+    InputEvent no_position = InputEvent::key_event('z', true);
+    no_position.physical = 0;  // a phone's soft keyboard gives none
+    k->note_keyboard(no_position);
     EXPECT_FALSE(k->likely());
     k->note_keyboard(InputEvent::key_event('z', true, scancodes::W));
     EXPECT_TRUE(k->likely());

@@ -40,25 +40,39 @@ TEST(KitSample, ButtonsPriceWrappedLabelAndJoystickLookAsBuilt) {
     panel->offset_left = 20;
     panel->offset_top = 20;
     panel->offset_right = 520;
-    panel->offset_bottom = 560;
+    panel->offset_bottom = 860;
     caption(root, "Buttons", {40, 36}, 22, UIUtils::YELLOW);
-    Button* rest = place(root, ui.make_button("Rest", {200, 56}, 18), {40, 80, 220, 56});
-    Button* hover = place(root, ui.make_button("Hover", {200, 56}, 18), {280, 80, 220, 56});
-    Button* pressed = place(root, ui.make_button("Pressed", {200, 56}, 18), {40, 156, 220, 56});
-    Button* focus = place(root, ui.make_button("Focus", {200, 56}, 18), {280, 156, 220, 56});
+    Button* rest = place(root, ui.make_button("Rest", {200, 56}, 18), {40, 80, 220, 60});
+    Button* hover = place(root, ui.make_button("Hover", {200, 56}, 18), {280, 80, 220, 60});
+    Button* pressed = place(root, ui.make_button("Pressed", {200, 56}, 18), {40, 160, 220, 60});
+    Button* focus = place(root, ui.make_button("Focus", {200, 56}, 18), {280, 160, 220, 60});
     focus->focus_mode = FocusMode::All;
-    caption(root, "Price", {40, 240}, 22, UIUtils::YELLOW);
-    Button* price = place(root, ui.make_price_button(25000), {40, 280, 90, 44});
-    caption(root, "Wrapped label", {160, 240}, 22, UIUtils::YELLOW);
+    caption(root, "Price", {40, 250}, 22, UIUtils::YELLOW);
+    Button* price = place(root, ui.make_price_button(25000), {40, 292, 90, 44});
+    caption(root, "Wrapped label", {160, 250}, 22, UIUtils::YELLOW);
     auto* text = root->add<Label>(
         "A long description wraps between words inside the width it was given, and stays "
         "readable on a phone.");
     text->font_size = 15;
     text->font_color = UIUtils::LIGHT_TEXT;
     text->offset_left = 160;
-    text->offset_top = 280;
+    text->offset_top = 292;
     ui.wrap_label(text, 340);
-    caption(root, "Joystick", {40, 420}, 22, UIUtils::YELLOW);
+    caption(root, "Joystick", {40, 400}, 22, UIUtils::YELLOW);
+    auto* how = root->add<Label>(
+        "Shown under the finger on free screen; the knob steers up and to the right and stays "
+        "inside the ring.");
+    how->font_size = 15;
+    how->font_color = UIUtils::LIGHT_TEXT;
+    how->offset_left = 40;
+    how->offset_top = 440;
+    ui.wrap_label(how, 460);
+    caption(root, "Prices as the shop writes them", {40, 740}, 22, UIUtils::YELLOW);
+    double x = 40;
+    for (int64_t p : {500, 25000, 5000000, 120000000}) {
+        place(root, ui.make_price_button(p), {x, 784, 90, 44});
+        x += 110;
+    }
 
     env.save->use_joystick = true;
     auto* stick = root->add<VirtualJoystick>(env.input, *env.save, env.clk());
@@ -68,8 +82,8 @@ TEST(KitSample, ButtonsPriceWrappedLabelAndJoystickLookAsBuilt) {
     env.input.dispatch(InputEvent::mouse_button(pressed->global_rect().center(), true));
     env.input.dispatch(InputEvent::mouse_motion(hover->global_rect().center()));
     focus->grab_focus();
-    env.input.dispatch(InputEvent::touch(1, {270, 700}, true));
-    env.input.dispatch(InputEvent::drag(1, {300, 680}, {}));
+    env.input.dispatch(InputEvent::touch(1, {270, 610}, true));
+    env.input.dispatch(InputEvent::drag(1, {300, 590}, {}));
     ASSERT_TRUE(stick->is_visible());
     PixelImage img = env.render();
     std::string out = std::string(VELK_SOURCE_DIR) + "/docs/ui-kit.png";
@@ -99,12 +113,12 @@ TEST(KitSample, ButtonsPriceWrappedLabelAndJoystickLookAsBuilt) {
     EXPECT_GE(text->lines().size(), 3u);
     EXPECT_LE(text->global_rect().size.x, 340.0);
     // The joystick: the knob (white at 35 %) at the centre plus its offset, the ring at 50.
-    Vec2 centre{270, 700};
+    Vec2 centre{270, 610};
     Vec2 knob = centre + stick->stick_offset;
-    Color bg = img.at(60, 900);
+    Color bg = img.at(60, 680);
     EXPECT_GT(at(knob).r, bg.r + 0.2) << "the knob";
     EXPECT_LT(std::abs(at(centre + Vec2{-35, 0}).r - bg.r), 0.02) << "between knob and ring";
     double ring = 0;
-    for (int dx = -1; dx <= 1; ++dx) ring = std::max(ring, img.at(int(centre.x) - 50 + dx, 700).r);
+    for (int dx = -1; dx <= 1; ++dx) ring = std::max(ring, img.at(int(centre.x) - 50 + dx, 610).r);
     EXPECT_GT(ring, bg.r + 0.08) << "the ring";
 }

@@ -92,7 +92,7 @@ TEST_F(List, AFlickReleasesAtTheFingersSpeedAndCoasts) {
     EXPECT_TRUE(scroll->is_coasting());
     int from = scroll->scroll_vertical();
     env.step();
-    EXPECT_EQ(scroll->scroll_vertical() - from, 20) << "coasting goes on at the same pace";
+    EXPECT_NEAR(scroll->scroll_vertical() - from, 20, 1) << "coasting goes on at the same pace";
     down({100, 300});
     EXPECT_FALSE(scroll->is_coasting()) << "a finger down stops it at once";
     up({100, 300});

@@ -128,6 +128,7 @@ TEST(Buttons, MakeButtonHasTheFourLooks) {
     EXPECT_EQ(b->font_size, 13.0) << "13 when no size is given";
     EXPECT_EQ(b->custom_minimum_size, (Vec2{200, 60}));
     EXPECT_EQ(b->font_color, UIUtils::LIGHT_TEXT);
+    EXPECT_EQ(b->font_pressed_color, UIUtils::PRESSED_TEXT) << "dark on the yellow fill";
     EXPECT_EQ(b->style_normal.bg_color, (Color{0.22, 0.22, 0.22, 1}));
     EXPECT_EQ(b->style_hover.bg_color, (Color{0.32, 0.32, 0.32, 1}));
     EXPECT_EQ(b->style_pressed.bg_color, UIUtils::YELLOW);
