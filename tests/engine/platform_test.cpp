@@ -154,8 +154,11 @@ TEST(Json, NestingPastTheDepthLimitIsUnreadable) {
     for (const Case& c : cases) {
         auto p = parse_json(c.text);
         EXPECT_EQ(static_cast<bool>(p), c.readable) << c.text.substr(0, 60) << " " << p.error;
-        if (!c.readable) EXPECT_NE(p.error.find("nested deeper than"), std::string::npos);
-        if (c.readable) EXPECT_EQ(parse_json(to_json_text(*p.value)).value, p.value);
+        if (c.readable && p) {
+            EXPECT_EQ(parse_json(to_json_text(*p.value)).value, p.value);
+        } else if (!c.readable) {
+            EXPECT_NE(p.error.find("nested deeper than"), std::string::npos);
+        }
     }
     // A reader may ask for less.
     EXPECT_FALSE(parse_json(lists(3), 2));
