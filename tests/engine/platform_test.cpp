@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,12 +177,16 @@ TEST(DataDir, WritesNeverFollowALinkOrOpenASpecialFile) {
     ASSERT_EQ(::symlink(target.c_str(), tmp.file("link.json").c_str()), 0);
     ASSERT_EQ(::symlink(outside.file("new.txt").c_str(), tmp.file("dangling.json").c_str()), 0);
     ASSERT_EQ(::mkfifo(tmp.file("pipe.json").c_str(), 0600), 0);
+    // With a reader at the other end a write that opened the pipe would not wait: it would pass.
+    const int reader = ::open(tmp.file("pipe.json").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     ASSERT_EQ(::mkdir(tmp.file("folder.json").c_str(), 0700), 0);
     for (const char* name : {"link.json", "dangling.json", "pipe.json", "folder.json"}) {
         EXPECT_FALSE(dir.write(name, "secret", {.owner_only = true, .durable = true})) << name;
         EXPECT_FALSE(dir.append(name, "secret")) << name;
         EXPECT_FALSE(dir.make_owner_only(name)) << name;
     }
+    ::close(reader);
     std::ifstream in(target);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "untouched");
