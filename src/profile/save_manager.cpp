@@ -180,6 +180,8 @@ bool SaveManager::_atomic_write(std::string_view path, std::string_view content,
     opts.owner_only = owner_only || _is_secret_file(main);
     // On the disk before any rename, so a power loss can't leave an empty main file.
     opts.durable = true;
+    // The scratch copy is made anew: whatever stands under its name (a link included) goes.
+    data.remove(tmp);
     if (!data.write(tmp, content, opts)) {
         log.warn("Save", "Cannot open tmp file: " + tmp);
         return false;
@@ -194,7 +196,11 @@ bool SaveManager::_atomic_write(std::string_view path, std::string_view content,
         return false;
     }
     // Between these renames there is no main file; loading reads the .tmp copy then.
-    if (data.exists(main)) data.rename(main, bak);
+    // The backup keeps the mode the main file had, which an older build or a copy by hand may
+    // have left readable by others.
+    if (data.exists(main) && data.rename(main, bak) && opts.owner_only &&
+        !data.make_owner_only(bak))
+        log.warn("Save", "Cannot make the backup owner-only: " + bak);
     if (!data.rename(tmp, main)) {
         log.warn("Save", "Cannot move tmp file into place: " + main);
         return false;
@@ -233,9 +239,28 @@ std::optional<Json> SaveManager::_read_with_recovery(const std::string& path, bo
         obj = _read_json_file(path + ".bak");
         if (obj) log.warn("Save", std::string(what) + " corrupted, restored from backup");
     }
+    // A profile that is there but cannot be read, with no copy to fall back on, is kept aside
+    // rather than replaced by the first save of the defaults.
+    if (!obj && is_profile && services_.data().exists(path)) {
+        log.error("Save", std::string(what) + " unreadable and no copy found: starting from the "
+                                              "defaults");
+        _set_aside_unreadable(path);
+    }
     // A copy found while the main file is gone becomes the main file again.
     if (obj && !services_.data().exists(path)) _atomic_write(path, to_json_text(*obj));
     return obj;
+}
+
+void SaveManager::_set_aside_unreadable(const std::string& path) {
+    DataDir& data = services_.data();
+    const std::string aside = path + UNREADABLE_SUFFIX;
+    if (data.rename(path, aside)) {
+        // It may hold the account's refresh token.
+        data.make_owner_only(aside);
+        services_.log().warn("Save", "Unreadable file kept aside as " + aside);
+    } else {
+        services_.log().error("Save", "Cannot keep the unreadable file aside: " + path);
+    }
 }
 
 void SaveManager::_remove_with_twins(const std::string& path) {

@@ -375,6 +375,9 @@ private:
     std::string _shards_floor_path() const;
     bool _is_secret_file(std::string_view path) const;
     std::optional<Json> _read_with_recovery(const std::string& path, bool is_profile);
+    // Renames a profile file that cannot be read to `path` + UNREADABLE_SUFFIX.
+    void _set_aside_unreadable(const std::string& path);
+    static constexpr const char* UNREADABLE_SUFFIX = ".unreadable";
     void _stamp_save_time();
     bool _write_save_object(const Json& obj);
     void _apply_profile_object(const Json& obj);
