@@ -9,7 +9,9 @@ Gui::Gui(SceneTree& tree, Input& input, Fonts* fonts, Images* images)
     adopt(tree_.root());
     added_ = tree_.node_added.connect([this](Node* n) {
         if (auto* c = dynamic_cast<Control*>(n)) c->gui_ = this;
+        hit_order_stale_ = true;
     });
+    removed_ = tree_.node_removed.connect([this](Node*) { hit_order_stale_ = true; });
     input_.gui_input = [this](const InputEvent& ev) { route(ev); };
 }
 
@@ -58,6 +60,7 @@ void Gui::layout() {
     // Wrapped text knows its height only once its width is known: two passes settle it.
     walk(tree_.root());
     walk(tree_.root());
+    hit_order_stale_ = true;
 }
 
 void Gui::grab_focus(Control* c) {
@@ -113,13 +116,22 @@ InputEvent Gui::localised(const InputEvent& ev, const Control& c) const {
     return local;
 }
 
+void Gui::build_hit_order() const {
+    hit_order_.clear();
+    for (const DrawEntry& e : draw_order(tree_.root(), visible_))
+        if (auto* c = dynamic_cast<Control*>(e.item))
+            hit_order_.push_back({c, e.xform.inverse(), e.clip});
+    hit_order_stale_ = false;
+}
+
 Control* Gui::control_at(Vec2 pos) const {
-    auto entries = draw_order(tree_.root(), visible_);
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        auto* c = dynamic_cast<Control*>(it->item);
-        if (!c || c->mouse_filter == MouseFilter::Ignore || !receives(c)) continue;
+    if (hit_order_stale_) build_hit_order();
+    for (auto it = hit_order_.rbegin(); it != hit_order_.rend(); ++it) {
+        Control* c = it->control;
+        if (c->mouse_filter == MouseFilter::Ignore || !receives(c)) continue;
         if (it->clip && !it->clip->has_point(pos)) continue;
-        if (c->has_point(it->xform.inverse().xform(pos))) return c;
+        // Hidden since it was drawn: the player no longer sees it.
+        if (c->has_point(it->to_local.xform(pos)) && c->is_visible_in_tree()) return c;
     }
     return nullptr;
 }
