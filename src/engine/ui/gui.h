@@ -19,6 +19,7 @@
 namespace velk {
 
 class Control;
+class Camera2D;
 
 class Gui {
 public:
@@ -86,6 +87,7 @@ private:
     // it marks the order stale, and a stale order is rebuilt before it is read.
     mutable std::vector<HitEntry> hit_order_;
     mutable bool hit_order_stale_ = true;
+    mutable Camera2D* hit_camera_ = nullptr;
 };
 
 }  // namespace velk
