@@ -7,6 +7,7 @@
 
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
+#include "profile/save_manager.h"
 
 namespace velk {
 
@@ -55,6 +56,12 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
                                  services_->get<Display>().focus_changed);
     if (auto* achievements = services_->find<Achievements>())
         achievements->follow_app_events(services_->get<Display>().paused_changed);
+    // Saves leave the frame; pause and focus loss put them on the disk at once.
+    if (auto* save = services_->find<SaveManager>()) {
+        save->start_background_writes();
+        save->follow_app_events(services_->get<Display>().paused_changed,
+                                services_->get<Display>().focus_changed);
+    }
     register_scenes(tree_, *services_);
 }
 
@@ -138,6 +145,8 @@ int App::run() {
                 next = now;
         }
     }
+    // Quitting waits for every save asked for.
+    if (auto* save = services_->find<SaveManager>()) save->flush();
     if (opts_.screenshot) {
         // The last frame's picture, drawn again after its step so that it shows the final state.
         auto& display = services_->get<Display>();
