@@ -79,9 +79,10 @@ BENCHMARK(BM_ProfileRecordCopy)->Unit(benchmark::kMicrosecond);
 
 // The frame's cost of one hand-over (the snapshot, at most once per write interval): a kill's
 // save asked for once the interval has passed. Arg 1: a new item in a long list since the last
-// snapshot, so that list is copied again.
+// snapshot, so that list is copied again. Arg 2: the same kill with saving off, as cold after
+// the pause, for comparison.
 static void BM_HandOver(benchmark::State& state) {
-    LateGame g(BACKGROUND);
+    LateGame g(state.range(0) == 2 ? OFF : BACKGROUND);
     int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -92,7 +93,7 @@ static void BM_HandOver(benchmark::State& state) {
         g.gm->add_gold(3);
     }
 }
-BENCHMARK(BM_HandOver)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandOver)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // One iteration is one second of play at 60 frames a second, each frame with 100 kills (far
 // more than a real field): the worst frame's CPU on the frame thread, and the writer's wall
