@@ -317,8 +317,9 @@ public:
 
     // ---- When the files are written
     // At most this long between a change asked to be saved and its snapshot being handed to
-    // the writer, so that a crash loses well under half a second of play.
-    static constexpr double WRITE_INTERVAL = 0.2;
+    // the writer, so that a crash loses under half a second of play even when the disk takes
+    // its time: the loss is at most this plus two writes.
+    static constexpr double WRITE_INTERVAL = 0.1;
     // From now on gameplay's writes (the profile, the run checkpoint, the speedrun ledgers) go
     // to a writer thread: the frame only hands a snapshot over. Without it they are written at
     // once, as headless tools need.

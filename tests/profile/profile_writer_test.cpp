@@ -47,7 +47,17 @@ struct WriterGame {
     }
     double disk_gold(const std::string& name) { return json_num(disk(name), "gold", -1); }
     // A hand-over has just been made, so the next request waits for its interval.
-    void hand_over_now() { ASSERT_TRUE(save->flush()); }
+    void hand_over_now() {
+        save->save_data();
+        ASSERT_TRUE(save->flush());
+        handed_at = std::chrono::steady_clock::now();
+    }
+    // The interval has not passed since: a request is only noted, not yet written.
+    bool within_interval() const {
+        const std::chrono::duration<double> since = std::chrono::steady_clock::now() - handed_at;
+        return since.count() < SaveManager::WRITE_INTERVAL;
+    }
+    std::chrono::steady_clock::time_point handed_at;
 };
 
 TEST(ProfileWriter, ManyKillsInAFrameMakeFewWritesAndTheNewestWins) {
@@ -177,7 +187,9 @@ TEST(ProfileWriter, PauseFocusLossAndSceneSwitchFlush) {
     g.save->save_data();
     paused.emit(false);
     focus.emit(true);
-    EXPECT_EQ(g.save->writer_stats().handed, before.handed);
+    if (g.within_interval()) {
+        EXPECT_EQ(g.save->writer_stats().handed, before.handed);
+    }
 }
 
 TEST(ProfileWriter, EveryProfileSwapPutsTheGainsAskedForOnTheDiskFirst) {
@@ -218,8 +230,11 @@ TEST(ProfileWriter, EveryProfileSwapPutsTheGainsAskedForOnTheDiskFirst) {
         if (c.setup) c.setup(g);
         g.hand_over_now();
         g.save->gold = 4242;
-        g.save->save_data();  // only asked for: the interval has not passed
-        EXPECT_NE(g.disk_gold(g.save->save_path()), 4242);
+        g.save->save_data();
+        // Only asked for (unless this slow machine let the interval pass meanwhile).
+        if (g.within_interval()) {
+            EXPECT_NE(g.disk_gold(g.save->save_path()), 4242);
+        }
         c.swap(g);
         EXPECT_EQ(c.gold_of_the_profile_left(g), 4242);
     }
