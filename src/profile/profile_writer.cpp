@@ -21,10 +21,10 @@ void ProfileWriter::submit(Job job) {
     {
         std::lock_guard lock(mutex_);
         ++stats_.handed;
-        auto same = std::find_if(queue_.begin(), queue_.end(),
-                                 [&](const Job& j) { return j.path == job.path; });
-        if (same != queue_.end())
-            *same = std::move(job);
+        // Only the last queued job may be replaced: a file handed after it must still land
+        // after it (a checkpoint after the profile it goes with).
+        if (!queue_.empty() && queue_.back().path == job.path)
+            queue_.back() = std::move(job);
         else
             queue_.push_back(std::move(job));
     }
@@ -46,8 +46,8 @@ bool ProfileWriter::healthy() const {
 
 std::optional<ProfileWriter::Job> ProfileWriter::pending(const std::string& path) const {
     std::lock_guard lock(mutex_);
-    for (const Job& j : queue_)
-        if (j.path == path) return j;
+    for (auto it = queue_.rbegin(); it != queue_.rend(); ++it)
+        if (it->path == path) return *it;
     if (in_flight_ && in_flight_->path == path) return in_flight_;
     return std::nullopt;
 }

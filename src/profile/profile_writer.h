@@ -1,8 +1,8 @@
 #pragma once
 // The profile store's writer: a thread of its own that serialises and writes the files handed
-// to it, one at a time, so that a frame never waits for the disk. A file handed again before
-// its turn replaces the queued version where it stands: the newest content wins, and files are
-// still written in the order they were first handed.
+// to it, one at a time, so that a frame never waits for the disk. Files land in the order they
+// were handed; a file handed again while it is the last one waiting replaces that version, so
+// the newest content wins and a burst of requests makes one write.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

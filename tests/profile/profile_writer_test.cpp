@@ -84,7 +84,7 @@ TEST(ProfileWriter, ManyKillsInAFrameMakeFewWritesAndTheNewestWins) {
     EXPECT_LE(g.save->writer_stats().done - before.done, allowed + 1);
 }
 
-TEST(ProfileWriter, AFileHandedAgainBeforeItsTurnIsWrittenOnceWithTheNewestContent) {
+TEST(ProfileWriter, FilesLandInTheOrderHandedAndABurstOfOneFileMakesOneWrite) {
     // The writer on its own, with a write that holds the first file until it is let go.
     std::mutex gate;
     gate.lock();
@@ -115,12 +115,13 @@ TEST(ProfileWriter, AFileHandedAgainBeforeItsTurnIsWrittenOnceWithTheNewestConte
     EXPECT_TRUE(w.pending("run")->remove);
     gate.unlock();
     ASSERT_TRUE(w.flush());
-    // The order in which files were first handed holds; each carries its newest version.
-    EXPECT_EQ(written, (std::vector<std::string>{"first=1", "profile=last", "ledger=a",
-                                                 "run removed"}));
+    // Files land in the order they were handed: the fifty profiles in a row make one write,
+    // the profile handed after the ledger lands after it.
+    EXPECT_EQ(written, (std::vector<std::string>{"first=1", "profile=49", "ledger=a",
+                                                 "profile=last", "run removed"}));
     EXPECT_FALSE(w.pending("profile"));
     EXPECT_EQ(w.stats().handed, 55);
-    EXPECT_EQ(w.stats().done, 4);
+    EXPECT_EQ(w.stats().done, 5);
 }
 
 TEST(ProfileWriter, FlushWaitsUntilTheFilesHoldTheNewestState) {
