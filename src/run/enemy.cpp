@@ -384,15 +384,8 @@ void Enemy::die() {
         return;
     }
     is_alive = false;
-    GameManager& gm = scene_.gm();
-    if (is_elite()) {
-        gm.elite_mob_killed.emit();
-        spawn_death_burst(scene_, position, scene_.rng().next_u64());
-        if (mob_data.mob_name == "Storyteller")
-            if (RunArcMeta* meta = gm.run_arc_meta())
-                if (int64_t h = meta->get_next_storyteller_hell(); h > 0)
-                    gm.storyteller_dialogue_requested.emit(h);
-    }
+    if (is_elite()) spawn_death_burst(scene_, position, scene_.rng().next_u64());
+    // The elite's signal and dialogue, the kill, experience, matter and drops.
     scene_.kill_road().creature_killed(*this);
     if (RunCamera* cam = scene_.camera()) cam->shake_enemy_death();
     scene_.spawn_death_fx(position);
@@ -402,9 +395,8 @@ void Enemy::die() {
 
 void Enemy::die_boss() {
     is_alive = false;
-    GameManager& gm = scene_.gm();
     scene_.audio().play_sfx("enemyMort", 1.0, 0.0);
-    gm.boss_killed_visual.emit();
+    // The boss's visual signal, metacoin roll, gains, drops, endergy and unlocks.
     scene_.kill_road().boss_killed(*this);
     if (RunCamera* cam = scene_.camera()) cam->shake_enemy_death();
     sprite_hidden_ = true;

@@ -5,50 +5,48 @@
 #include "engine/services.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
-#include "rules/meta_rules.h"
+#include "rules/run_driver.h"
 #include "run/enemy.h"
 #include "run/run_rules.h"
 
 namespace velk {
 
-KillRoad::KillRoad(Services& services)
+KillRoad::KillRoad(Services& services, RunDriver& driver)
     : services_(services),
+      driver_(driver),
       gm_(services.get<GameManager>()),
       save_(services.get<SaveManager>()),
       rng_(services.random()) {}
 
 bool KillRoad::simulation() const { return save_.simulation_mode; }
 
-// The rules' half of a creature's death. It waits for the headless run driver, which will hold
-// this order for both the scene and velk-sim.
+namespace {
+const MobData NO_DEFINITION{};  // a last-stand entity has none
+}  // namespace
+
 void KillRoad::creature_killed(Enemy& e) {
-    gm_.register_kill(e.tier);
-    gm_.add_xp(e.xp_value);
-    if (!gm_.in_within_phase && !gm_.in_glitch_phase && !simulation() && !gm_.in_last_stand)
-        gm_.add_gold(e.gold_value);
-    if (!gm_.in_last_stand && e.has_mob_data) {
-        roll_matrix(e);
-        roll_equipment(e);
-    }
+    driver_.creature_killed(e.has_mob_data ? e.mob_data : NO_DEFINITION, e.tier, e.xp_value,
+                            e.gold_value, [this, &e] {
+                                if (!e.has_mob_data) return;
+                                roll_matrix(e);
+                                roll_equipment(e);
+                            });
 }
 
 void KillRoad::boss_killed(Enemy& e) {
-    if (auto* meta = services_.find<MetaRules>()) meta->meta().drops.try_metacoin_boss_drop();
-    gm_.add_xp(e.xp_value);
     if (e.kind == EnemyKind::LastStandBoss) {
-        gm_.register_kill(e.tier);  // ends the singularity
+        driver_.last_stand_boss_killed(e.tier, e.xp_value);
         return;
     }
-    if (!gm_.in_within_phase && !gm_.in_glitch_phase && !simulation()) gm_.add_gold(e.gold_value);
-    if (e.has_mob_data) {
-        roll_matrix(e);
-        roll_equipment(e);
-    }
-    gm_.add_endergy(static_cast<double>(gm_.current_max_tier));
-    gm_._check_boss_unlock(gm_.current_max_tier);
+    driver_.boss_killed(e.has_mob_data ? e.mob_data : NO_DEFINITION, e.xp_value, e.gold_value,
+                        [this, &e] {
+                            if (!e.has_mob_data) return;
+                            roll_matrix(e);
+                            roll_equipment(e);
+                        });
 }
 
-void KillRoad::boss_death_finished() { gm_.on_boss_defeated(); }
+void KillRoad::boss_death_finished() { driver_.boss_death_finished(); }
 
 namespace {
 int64_t stored(const std::map<std::string, int64_t>& m, const std::string& id, int64_t fallback) {

@@ -1,8 +1,7 @@
 #pragma once
-// The road of a kill as the run scene plays it: what a dying creature pays the run (kill,
-// experience, matter, drops) and what a fallen boss pays, in the rules' order. The rules' part
-// of it belongs to the headless run driver once that exists; this is the one place that calls
-// the rules for a death.
+// The road of a kill as the run scene plays it: the run driver holds the rules' order (kill,
+// experience, matter, endergy, unlocks, the boss's defeat) and calls back here for the matrix
+// and equipment rolls of the creature that died.
 #include <cstdint>
 
 namespace velk {
@@ -12,10 +11,11 @@ class GameManager;
 class SaveManager;
 class Enemy;
 class Random;
+class RunDriver;
 
 class KillRoad {
 public:
-    explicit KillRoad(Services& services);
+    KillRoad(Services& services, RunDriver& driver);
 
     // An ordinary creature, an elite or a last-stand entity died: kill, experience, matter and
     // drops.
@@ -33,6 +33,7 @@ public:
 private:
     bool simulation() const;
     Services& services_;
+    RunDriver& driver_;
     GameManager& gm_;
     SaveManager& save_;
     Random& rng_;

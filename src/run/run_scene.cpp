@@ -64,14 +64,13 @@ RunScene::RunScene(Services& services)
       save_(services.get<SaveManager>()),
       rng_(services.random()),
       images_(services.find<Images>()),
-      road_(services),
+      driver_(services),
+      road_(services, driver_),
       audio_(services) {}
 
-RunScene::~RunScene() {
-    if (gm_.phase_pickup_source) gm_.phase_pickup_source = nullptr;
-}
+RunScene::~RunScene() = default;
 
-void RunScene::_exit_tree() { gm_.phase_pickup_source = nullptr; }
+void RunScene::_exit_tree() {}
 
 Vec2 RunScene::visible_size() const {
     if (const Display* d = services_.find<Display>()) return d->visible_size();
@@ -111,7 +110,13 @@ void RunScene::_ready() {
     slots_.reserve(256);
     spare_.reserve(256);
     if (SceneTree* t = tree()) t->process_frame.connect(life_, [this] { end_of_frame(); });
-    gm_.phase_pickup_source = [this] { return std::optional<Json>(get_phase_pickup_save_data()); };
+    // Answers only while this scene is in the tree: a scene that left (or a newer one replacing
+    // it) never writes into another run's checkpoint.
+    gm_.phase_pickup_source = [self = NodeRef<RunScene>(this)]() -> std::optional<Json> {
+        RunScene* s = self.get();
+        if (!s || !s->is_inside_tree()) return std::nullopt;
+        return s->get_phase_pickup_save_data();
+    };
     start_run();
 }
 
@@ -126,10 +131,12 @@ void RunScene::connect_signals() {
 }
 
 void RunScene::start_run() {
+    // The run driver holds the start and resume order; the scene plays its steps in between.
     const bool resuming = gm_.resuming_run;
     gm_.resuming_run = false;
-    const bool resumed = resuming && gm_.restore_run_state();
-    if (!resumed) gm_.reset();
+    const bool first_run = !save_.has_played;
+    const bool resumed = resuming && driver_.restore();
+    if (!resumed) driver_.start_fresh();
     RunHud* hud = hud_.get();
     if (hud->has_set_buttons()) hud->_build_ingame_set_buttons();
     connect_signals();
@@ -217,18 +224,15 @@ void RunScene::start_run() {
         return;
     }
     gm_.attack_chosen.connect(life_, [this] { _on_initial_attack_done(); });
-    if (!save_.has_played) {
-        gm_.unlock_attack("projectile");
-        save_.has_played = true;
-        save_.save_data();
+    gm_.tier_bonus_chosen.connect(life_, [this] { _on_free_tier_chosen(); });
+    if (first_run) {
+        // The driver gave the very first run its basic shot; no choice comes.
         if (hud->should_ask_controls() && t)
             t->call_deferred([this] {
                 if (RunHud* h = hud_.get()) h->show_controls_choice();
             });
-    } else if (gm_.in_last_stand) {
-        _initial_attack_pending = true;
-    } else {
-        _initial_attack_pending = true;
+    } else if (!gm_.in_last_stand) {
+        // In a last stand the choice waits for the end of the intro.
         if (t) t->call_deferred([this] { _trigger_initial_attack_choice(); });
     }
 }
@@ -239,50 +243,35 @@ void RunScene::place_initial_enemies() {
 }
 
 void RunScene::_trigger_initial_attack_choice() {
-    std::vector<std::string> choices = gm_.get_available_attack_choices(true);
-    if (choices.empty()) return;
-    rng_.shuffle(choices);
-    const size_t keep = static_cast<size_t>(std::max<int64_t>(0, 3 + gm_.extra_initial_choices));
-    if (choices.size() > keep) choices.resize(keep);
-    gm_.attack_choice_needed.emit(choices);
+    std::vector<std::string> choices = driver_.first_attack_choices();
+    if (!choices.empty()) gm_.attack_choice_needed.emit(choices);
 }
 
 void RunScene::_on_initial_attack_done() {
-    if (!_initial_attack_pending) return;
-    _initial_attack_pending = false;
-    gm_._try_spawn_elite();
-    MetaRules* meta = services_.find<MetaRules>();
-    const int64_t n = meta ? meta->counters().get_free_tier_bonus_count() : 0;
-    if (n > 0) {
-        _free_tier_remaining = static_cast<int>(n);
-        if (SceneTree* t = tree()) t->call_deferred([this] { _trigger_next_free_tier(); });
-    }
+    driver_.first_attack_chosen();
+    schedule_free_tier_offer();
+}
+
+// Each free offer comes at the end of the frame of the pick before it, once.
+void RunScene::schedule_free_tier_offer() {
+    if (!driver_.free_tier_offer_due() || free_offer_scheduled_) return;
+    SceneTree* t = tree();
+    if (!t) return;
+    free_offer_scheduled_ = true;
+    t->call_deferred([this] { _trigger_next_free_tier(); });
 }
 
 void RunScene::_trigger_next_free_tier() {
-    if (_free_tier_remaining <= 0) return;
-    --_free_tier_remaining;
-    if (_free_tier_remaining > 0)
-        gm_.tier_bonus_chosen.connect(
-            life_,
-            [this] {
-                if (SceneTree* t = tree()) t->call_deferred([this] { _trigger_next_free_tier(); });
-            },
-            CONNECT_ONE_SHOT);
-    gm_._trigger_tier_bonus(true);
+    free_offer_scheduled_ = false;
+    driver_.offer_free_tier_bonus();
 }
 
-void RunScene::_resume_tier_bonus() {
-    if (!gm_._saved_tier_choices.empty()) {
-        gm_._trigger_tier_bonus(true);
-        return;
-    }
-    gm_.waiting_for_tier_bonus = false;
-    if (gm_.waiting_for_boss_spawn) {
-        gm_.waiting_for_boss_spawn = false;
-        gm_.boss_spawn_needed.emit();
-    }
+void RunScene::_on_free_tier_chosen() {
+    driver_.tier_bonus_chosen();
+    schedule_free_tier_offer();
 }
+
+void RunScene::_resume_tier_bonus() { driver_.resume_pending_choice(); }
 
 // ---- The frame
 

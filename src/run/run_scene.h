@@ -13,6 +13,7 @@
 #include "engine/json.h"
 #include "engine/media/canvas_item.h"
 #include "engine/spatial_grid.h"
+#include "rules/run_driver.h"
 #include "run/creature_table.h"
 #include "run/effects.h"
 #include "run/enemy.h"
@@ -56,8 +57,7 @@ public:
     bool _ls_intro_active = false;
     int _current_phase = -1;
     double _mini_pickup_timer = 0;
-    bool _initial_attack_pending = false;
-    int _free_tier_remaining = 0;
+    bool initial_attack_pending() const { return driver_.first_attack_pending(); }
     std::vector<NodeRef<ExplorationPickup>> _phase_bonuses;
     std::vector<NodeRef<ExplorationPickup>> _mini_pickups;
     NodeRef<BonusArrows> _bonus_arrows;
@@ -72,6 +72,7 @@ public:
     FloatingTexts& floating_texts() { return *texts_; }
     DeathPuffs& death_puffs() { return *puffs_; }
     KillRoad& kill_road() { return road_; }
+    RunDriver& run_driver() { return driver_; }
     RunAudio& audio() { return audio_; }
     Images* images() const { return images_; }
     Services& services() const { return services_; }
@@ -159,6 +160,8 @@ private:
     void _trigger_initial_attack_choice();
     void _on_initial_attack_done();
     void _trigger_next_free_tier();
+    void _on_free_tier_chosen();
+    void schedule_free_tier_offer();
     void _resume_tier_bonus();
     void place_initial_enemies();
     ExplorationPickup* make_pickup(bool major, Vec2 pos);
@@ -173,6 +176,7 @@ private:
     Random& rng_;
     Images* images_ = nullptr;
     CreatureTable table_;
+    RunDriver driver_;
     KillRoad road_;
     RunAudio audio_;
     NodeRef<Player> player_;
@@ -193,6 +197,7 @@ private:
     uint64_t grid_frame_ = UINT64_MAX;
     double death_clock_ = -1;  // seconds since the player died, while the sequence runs
     bool end_screen_shown_ = false;
+    bool free_offer_scheduled_ = false;
     Lifetime life_;
 };
 

@@ -34,9 +34,10 @@ TEST(RunScene, HasItsNamedChildrenAndTheCheckpointSourceWhileItIsTheScene) {
     Field f;
     for (const char* name : {"Player", "Enemies", "Projectiles", "UI", "Background", "BackgroundLointain"})
         EXPECT_NE(f.s->get_node(name), nullptr) << name;
-    EXPECT_TRUE(f.gm().phase_pickup_source);
+    ASSERT_TRUE(f.gm().phase_pickup_source);
+    EXPECT_TRUE(f.gm().phase_pickup_source().has_value());
     f.tree.change_scene_now("scenes/title_screen");
-    EXPECT_FALSE(f.gm().phase_pickup_source);
+    EXPECT_FALSE(f.gm().phase_pickup_source && f.gm().phase_pickup_source().has_value());
 }
 
 TEST(RunScene, AFreshRunStartsWithFiveCreaturesAndEachKillOwesTwoSpawns) {
@@ -72,18 +73,18 @@ TEST(RunScene, TheVeryFirstRunStartsWithTheBaseShotAndLaterRunsWithAChoice) {
         Field f(false);
         EXPECT_TRUE(f.gm().has_attack("projectile"));
         EXPECT_TRUE(f.save().has_played);
-        EXPECT_FALSE(f.s->_initial_attack_pending);
+        EXPECT_FALSE(f.s->initial_attack_pending());
     }
     Field f(true);
     std::vector<std::string> offered;
     Lifetime life;
     f.gm().attack_choice_needed.connect(life, [&](const std::vector<std::string>& c) { offered = c; });
-    EXPECT_TRUE(f.s->_initial_attack_pending);
+    EXPECT_TRUE(f.s->initial_attack_pending());
     f.step();
     ASSERT_EQ(offered.size(), 3u + size_t(f.gm().extra_initial_choices));
     f.step();  // the stand-in takes the first choice
     EXPECT_TRUE(f.gm().has_attack(offered.front()));
-    EXPECT_FALSE(f.s->_initial_attack_pending);
+    EXPECT_FALSE(f.s->initial_attack_pending());
 }
 
 TEST(RunScene, ADeadCreaturePaysOnceAndShowsOneNumberAndPuff) {
