@@ -16,6 +16,7 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
+#include "rules/bosses.h"
 #include "rules/game_manager.h"
 #include "run/enemy.h"
 #include "run/player.h"

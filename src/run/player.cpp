@@ -19,7 +19,10 @@
 #include "run/enemy.h"
 #include "run/run_scene.h"
 #include "run/shot.h"
+#include "rules/meta_rules.h"
 #include "text/tr.h"
+#include "ui/key_input.h"
+#include "ui/pad_input.h"
 
 namespace velk {
 
@@ -66,6 +69,8 @@ void Player::_ready() {
             handle_input(ev);
         });
         input->input_event.connect(life_, [this](const InputEvent& ev) {
+            // The pad's mode switch follows every event while a run is on.
+            if (PadInput* pad = services_.find<PadInput>()) pad->observe(ev);
             if (ev.is_pad()) pad_active_ = true;
             else if (ev.type == InputEvent::Type::Key || ev.is_pointer()) pad_active_ = false;
         });
@@ -110,6 +115,7 @@ bool Player::barriere_absorb_hit() {
 // ---- Movement sources
 
 Vec2 Player::pad_move_vector() const {
+    if (const PadInput* pad = services_.find<PadInput>()) return pad->move_vector();
     if (!pad_active_ || !save_.pad_enabled) return {};
     const Input* input = services_.find<Input>();
     if (!input) return {};
@@ -121,6 +127,7 @@ Vec2 Player::pad_move_vector() const {
 }
 
 Vec2 Player::key_move_vector() const {
+    if (const KeyInput* k = services_.find<KeyInput>()) return k->move_vector();
     const Input* input = services_.find<Input>();
     if (!input) return {};
     Vec2 d;
@@ -206,9 +213,26 @@ void Player::handle_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     if (ev.type == T::PadButton) {
         if (gm_.is_dead || !ev.pressed) return;
-        // The pad's dash, hold and freeze buttons.
-        if (ev.pad_button == PadButton::A || ev.pad_button == PadButton::RightShoulder) {
-            start_dash_pad();
+        const PadInput* pad = services_.find<PadInput>();
+        const Input* input = services_.find<Input>();
+        if (pad && !pad->active) return;
+        auto is = [&](const char* action, PadButton fallback) {
+            return input && input->has_action(action) ? input->event_is_action_pressed(ev, action)
+                                                      : ev.pad_button == fallback;
+        };
+        if (is("pad_dash", PadButton::A)) {
+            start_dash_pad();  // taken even when the dash cannot start
+            ev.set_handled();
+            return;
+        }
+        MetaRules* meta = services_.find<MetaRules>();
+        if (!meta) return;
+        auto& counters = meta->counters();
+        if (is("pad_hold", PadButton::RightShoulder) && counters.is_hold_unlocked()) {
+            counters.activate_hold();
+            ev.set_handled();
+        } else if (is("pad_freeze", PadButton::LeftShoulder) && counters.is_freeze_unlocked()) {
+            counters.activate_freeze();
             ev.set_handled();
         }
         return;

@@ -11,6 +11,7 @@
 #include "engine/signal.h"
 #include "run/attack_frame.h"
 #include "run/effects.h"
+#include "ui/joystick.h"
 
 namespace velk {
 
@@ -56,7 +57,7 @@ private:
     Player& player_;
 };
 
-class Player : public CanvasItem {
+class Player : public CanvasItem, public JoystickSteerable {
 public:
     static constexpr double PLAYER_RADIUS = 15.0;
     static constexpr double RADIUS = PLAYER_RADIUS;
@@ -107,8 +108,8 @@ public:
     Vec2 move_direction() const { return move_direction_; }
 
     // ---- Operations other parts call
-    void set_joystick_direction(Vec2 d) { joystick_direction = d; }
-    void _start_dash_joystick(Vec2 dir);
+    void set_joystick_direction(Vec2 d) override { joystick_direction = d; }
+    void _start_dash_joystick(Vec2 dir) override;
     void start_dash_keyboard();
     void start_dash_pad();
     void apply_boss_slow() { boss_slow_timer = BOSS_SLOW_DURATION; }
@@ -118,7 +119,8 @@ public:
     void handle_input(const InputEvent& ev);
 
     // The movement sources, read each frame: the pad's stick (zero unless a pad is the active
-    // input and the pad option is on), the movement keys.
+    // input and the pad option is on), the movement keys; the kit's `PadInput` and `KeyInput`
+    // when the game has them, else the devices read directly.
     Vec2 pad_move_vector() const;
     Vec2 key_move_vector() const;
     // Seconds on the app's monotonic clock.

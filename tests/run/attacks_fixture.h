@@ -13,6 +13,8 @@
 #include "run/attacks/sweeps.h"
 #include "run/run_fixture.h"
 #include "run/shot.h"
+#include "ui/key_input.h"
+#include "ui/pad_input.h"
 
 namespace velk::test {
 
@@ -23,7 +25,12 @@ struct AttackField : RunEnv {
     Player* p = nullptr;
 
     explicit AttackField(std::vector<std::string> attacks = {}, uint64_t seed = 7) : RunEnv(seed) {
-        if (!services->find<Input>()) services->emplace<Input>();
+        if (!services->find<Input>()) {
+            // The devices and the kit over them, as the game makes them with a window.
+            services->emplace<Input>();
+            services->add(KeyInput::from_services(*services, true));
+            services->add(PadInput::from_services(*services));
+        }
         s = &open(false, true);
         s->hud()->auto_pick = false;
         gm().player_invincible = true;

@@ -56,8 +56,12 @@ TEST(PlayerMovement, TheFirstSourceGivingADirectionMovesTheFigure) {
         AttackField f;
         Input& in = f.input();
         in.pad_connected({0, "pad", "pad", 0});
-        // The key first: the stick that moves last makes the pad the active input.
+        // The key first: the pad's button pressed last makes the pad the active input.
         if (c.key) key(in, c.key, true);
+        if (c.pad.length_squared() > 0.25 * 0.25) {
+            in.dispatch(InputEvent::pad_button_event(0, PadButton::Y, true));
+            in.dispatch(InputEvent::pad_button_event(0, PadButton::Y, false));
+        }
         stick(in, c.pad.x, c.pad.y);
         f.p->use_joystick = c.joystick_mode;
         f.p->set_joystick_direction(c.joystick);
