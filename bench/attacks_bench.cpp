@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "app/app.h"
@@ -24,30 +23,31 @@
 #include "run/run_scene.h"
 #include "run/shot.h"
 
+// Allocations are counted at malloc, under the counting operator new that another benchmark of
+// this program defines: glibc's own allocator does the work.
 namespace {
 std::atomic<uint64_t> g_allocs{0};
 }  // namespace
 
-void* operator new(std::size_t n) {
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers keep their own allocator
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* malloc(std::size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
+    return __libc_malloc(n);
 }
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
+void* calloc(std::size_t n, std::size_t size) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
+void* realloc(void* p, std::size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
 }
-void operator delete[](void* p) noexcept {
-    std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#endif
 
 using namespace velk;
 

@@ -25,7 +25,7 @@ void ShotPool::reserve(size_t n) {
     shots_.resize(n);
     free_.reserve(n);
     for (size_t i = n; i-- > old;) {
-        shots_[i].hit_enemies.reserve(8);
+        shots_[i].hit_enemies.reserve(32);  // a piercing shot through a crowd
         free_.push_back(static_cast<uint32_t>(i));
     }
 }
