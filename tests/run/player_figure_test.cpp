@@ -148,7 +148,9 @@ TEST(PlayerDash, EachWayStartsOnlyWithItsSettings) {
                 break;
         }
         EXPECT_EQ(f.p->dashing, c.dashes);
-        if (c.dashes) EXPECT_DOUBLE_EQ(f.p->dash_cooldown, Player::DASH_COOLDOWN);
+        if (c.dashes) {
+            EXPECT_DOUBLE_EQ(f.p->dash_cooldown, Player::DASH_COOLDOWN);
+        }
     }
 }
 
