@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "engine/log.h"
+#include "engine/media/canvas_item.h"
+#include "engine/ui/control.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/strings.h"
@@ -56,8 +58,8 @@ std::string ascii_lower(const std::string& s) {
 }  // namespace
 
 PadInput::PadInput(SaveManager& save, Input& input, KeyInput& keys, Logger& log, Gui* gui,
-                   SceneTree* tree)
-    : save_(save), input_(input), keys_(keys), log_(log), gui_(gui), tree_(tree) {
+                   SceneTree* tree, const Clock* clock)
+    : save_(save), input_(input), keys_(keys), log_(log), gui_(gui), tree_(tree), clock_(clock) {
     register_actions();
     connection_watch_ = input_.pad_connection_changed.connect([this](int device, bool connected) {
         family_device_ = NO_DEVICE;
@@ -69,12 +71,23 @@ PadInput::PadInput(SaveManager& save, Input& input, KeyInput& keys, Logger& log,
     for (size_t i = 0; i < pads.size(); ++i) list += (i ? ", " : "") + device_text(pads[i]);
     log_.info(concat({"[Pad] Manettes connectées au lancement : ", std::to_string(pads.size()),
                       pads.empty() ? "" : " [" + list + "]"}));
+    event_watch_ = input_.input_event.connect([this](const InputEvent& ev) { handle_event(ev); });
+    if (gui_)
+        focus_watch_ = gui_->focus_changed.connect([this](Control* c) { _on_focus_changed(c); });
+    mode_watch_ = mode_changed.connect([this](bool) {
+        _prune();
+        for (auto& r : focusables_)
+            if (Control* c = r.get()) _apply_style(c);
+        std::erase_if(pad_only_, [](const NodeRef<CanvasItem>& r) { return !r.get(); });
+        for (auto& r : pad_only_) r->set_visible(active);
+    });
+    _build_cursor();
 }
 
 std::unique_ptr<PadInput> PadInput::from_services(Services& services) {
     return std::make_unique<PadInput>(services.get<SaveManager>(), services.get<Input>(),
                                       services.get<KeyInput>(), services.log(),
-                                      services.find<Gui>(), services.tree());
+                                      services.find<Gui>(), services.tree(), &services.clock());
 }
 
 void PadInput::register_actions() {
