@@ -21,7 +21,6 @@ namespace velk {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 
 Vec2 dir_vec(PadInput::Dir d) {
     switch (d) {

@@ -151,10 +151,10 @@ public:
 private:
     void load_icon_pictures();
     std::string t(const std::string& key) const { return tr_ ? tr_(key) : key; }
-    Images* images_ = nullptr;
     std::function<double()> visible_width_;
     Fonts* fonts_;
     std::function<std::string(const std::string&)> tr_;
+    Images* images_ = nullptr;
 };
 
 }  // namespace velk
