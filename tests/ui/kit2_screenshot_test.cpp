@@ -61,7 +61,7 @@ TEST(KitSample2, FocusCursorFramesTheFocusedControl) {
     const char* names[] = {"Sound", "Music", "Controller", "Language"};
     for (int i = 0; i < 4; ++i) {
         auto* b = static_cast<Button*>(panel->add_child(ui.make_button(names[i], {220, 56}, 18)));
-        b->offset_left = 30 + (i % 2) * 240;
+        b->offset_left = 30 + (i % 2) * 220 + (i % 2) * 20;
         b->offset_top = 100 + (i / 2) * 80;
         b->offset_right = b->offset_left + 220;
         b->offset_bottom = b->offset_top + 56;
@@ -81,6 +81,13 @@ TEST(KitSample2, FocusCursorFramesTheFocusedControl) {
     back->offset_right = 350;
     back->offset_bottom = 816;
     n.enter_pad_mode();
+    auto hints = n.pad->make_hint_row({{"ui_accept", "Select"}, {"pad_back", "Back"},
+                                       {"pad_tab_next", "Next tab"}});
+    hints->offset_left = 0;
+    hints->offset_right = 500;
+    hints->offset_top = 860;
+    hints->offset_bottom = 892;
+    panel->add_child(std::move(hints));
     n.pad->register_control(buttons[0], true);
     n.frames(0.3);
     n.tap(PadButton::DpadDown);
@@ -113,7 +120,7 @@ TEST(KitSample2, HintRowsForEachControllerFamily) {
     // One navigation per family, each with its own label set, over the same devices.
     std::unique_ptr<PadInput> pads[3];
     const char* family_names[] = {"Xbox", "PlayStation", "Nintendo"};
-    std::vector<PadGlyph*> faces;
+    std::vector<Control*> accept_rows;
     for (int f = 0; f < 3; ++f) {
         pads[f] = std::make_unique<PadInput>(*env.save, env.input, *n.keys, env.services.log(),
                                              &env.gui, nullptr, &env.clk());
@@ -129,7 +136,7 @@ TEST(KitSample2, HintRowsForEachControllerFamily) {
         row->offset_right = 520;
         row->offset_top = y + 30;
         row->offset_bottom = y + 62;
-        root->add_child(std::move(row));
+        accept_rows.push_back(static_cast<Control*>(root->add_child(std::move(row))));
         auto row2 = pads[f]->make_hint_row({{"pad_freeze", "Freeze"},
                                             {"pad_pause", "Pause"},
                                             {"pad_quest", "Quests"},
@@ -140,9 +147,9 @@ TEST(KitSample2, HintRowsForEachControllerFamily) {
         row2->offset_bottom = y + 104;
         root->add_child(std::move(row2));
     }
-    caption(root, "Key caps (QWERTY, then AZERTY)", {40, 540}, 17, UIUtils::LIGHT_TEXT);
+    caption(root, "Key caps: freeze, hold, DPS, event (QWERTY)", {40, 540}, 17,
+            UIUtils::LIGHT_TEXT);
     double x = 40;
-    KeyInput azerty(*env.save, env.input, env.services.log(), true, "");
     std::vector<PadGlyph*> caps;
     for (const char* role : {"freeze", "hold", "dps", "event"}) {
         auto* g = static_cast<PadGlyph*>(root->add_child(n.pad->make_key_glyph(role, 24)));
@@ -154,19 +161,46 @@ TEST(KitSample2, HintRowsForEachControllerFamily) {
     }
     n.keys->set_layout("qwerty");
     for (auto* g : caps) g->_refresh_size();
+    // Under a choice screen, as the attack and tier-bonus choices show it.
+    auto* choice = place<Panel>(root, {{20, 660}, {500, 280}});
+    choice->style.bg_color = UIUtils::PANEL_BG;
+    choice->style.set_corner_radius_all(10);
+    caption(choice, "Under a choice screen", {20, 14}, 17, UIUtils::LIGHT_TEXT);
+    for (int i = 0; i < 3; ++i) {
+        auto* card = place<Panel>(choice, {{20.0 + i * 160, 50}, {140, 150}});
+        card->style.bg_color = {0.15, 0.15, 0.15, 0.9};
+        card->style.set_corner_radius_all(8);
+        if (i == 1) {
+            card->style.border_color = UIUtils::YELLOW;
+            card->style.set_border_width_all(2);
+        }
+        const char* names[] = {"Orbit", "Nova", "Comet"};
+        auto* l = caption(card, names[i], {0, 60}, 18, i == 1 ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT);
+        l->anchor_right = 1;
+        l->horizontal_alignment = HAlign::Center;
+    }
+    auto hint = pads[0]->make_hint_row({{"ui_accept", "Pick"}, {"pad_reroll", "Reroll"},
+                                        {"pad_ban", "Ban"}});
+    hint->offset_left = 0;
+    hint->offset_right = 500;
+    hint->offset_top = 220;
+    hint->offset_bottom = 252;
+    choice->add_child(std::move(hint));
     env.layout();
     PixelImage img = env.render();
     EXPECT_TRUE(env.display.save_png(doc("ui-kit-glyphs.png")));
     // The accept disc of each row: a dark disc with a yellow mark (letter or the cross).
     for (int f = 0; f < 3; ++f) {
-        Control* row = static_cast<Control*>(root->child(size_t(2 + f * 3 + 1)));
+        Control* row = accept_rows[size_t(f)];
         ASSERT_GE(row->child_count(), 1u);
         auto* glyph = static_cast<PadGlyph*>(row->child(0)->child(0));
         Rect r = glyph->global_rect();
         EXPECT_EQ(r.size, (Vec2{24, 24}));
         EXPECT_GT(count_near(img, r, UIUtils::YELLOW, 0.2), 6) << family_names[f];
-        EXPECT_TRUE(near(img.at(int(r.position.x + 5), int(r.position.y + 12)), PadGlyph::BG, 0.05))
-            << family_names[f];
+        Color inside = img.at(int(r.position.x + 5), int(r.position.y + 12));
+        EXPECT_TRUE(near(inside, {0.08, 0.08, 0.08, 1}, 0.02))
+            << family_names[f] << " " << inside.r << "," << inside.g << "," << inside.b << " at "
+            << r.position.x << "," << r.position.y;
     }
     EXPECT_EQ(caps[0]->_label(), "Q");
 }
@@ -179,7 +213,7 @@ TEST(KitSample2, ItemIconsOfSeveralKindsAndTiers) {
     env.gui.set_images(&images);
     UIUtils ui([] { return 540.0; }, &env.display.fonts(), tr, &images);
     Node* root = env.tree.root();
-    auto* bg = place<Panel>(root, {{20, 20}, {500, 560}});
+    auto* bg = place<Panel>(root, {{20, 20}, {500, 920}});
     bg->style.bg_color = UIUtils::PANEL_BG;
     bg->style.set_corner_radius_all(10);
     caption(root, "Item and matrix icons", {40, 34}, 24, UIUtils::YELLOW);
@@ -238,7 +272,17 @@ TEST(KitSample2, ItemIconsOfSeveralKindsAndTiers) {
     caption(root, "Matrices: tiers 0, 12, 25; own picture; the eternal cycle", {40, 380}, 14,
             UIUtils::LIGHT_TEXT);
     for (int i = 0; i < 5; ++i) put(ui.build_icon(ui.matrix_recipe(mats[i])), 44 + i * 94, 410);
-    caption(root, "An empty slot's badge, dimmed", {40, 510}, 14, UIUtils::LIGHT_TEXT);
+    caption(root, "Equipment slots: filled, then empty (dimmed badge)", {40, 520}, 14,
+            UIUtils::LIGHT_TEXT);
+    auto* slots = place<VBoxContainer>(root, {{40, 550}, {460, 0}});
+    slots->separation = 10;
+    ui.build_section_label(slots, "Coeur");
+    auto fer = ui.item_recipe(rows2[0]);
+    Button* filled = ui.build_clickable_slot(
+        slots, "", "Coeur", std::string("Coeur de fer"), std::string("+12 HP\n+4 DEF\n+2% crit"),
+        nullptr, fer.shape_key, fer.picture, fer.tint, fer.inner_scale, fer.outline, fer.material,
+        {"+1.5", "+0.5"}, "+12.5% Absolute multiplier");
+    ui.build_clickable_slot(slots, "", "Noyau", std::nullopt, std::nullopt, nullptr, "noyau");
     PixelImage img = env.render();
     EXPECT_TRUE(env.display.save_png(doc("ui-kit-icons.png")));
     // The tier-35 def picture is fully yellow at its centre; the tier-0 atk picture is white.
@@ -258,6 +302,14 @@ TEST(KitSample2, ItemIconsOfSeveralKindsAndTiers) {
     EXPECT_EQ(yellowest(icons[0]), 0) << "tier 0: white";
     EXPECT_GT(whitest(icons[0]), 20);
     EXPECT_GT(yellowest(icons[12]), 20) << "matrix tier 25: yellow";
+    // The filled slot's YELLOW border; the empty slot has none.
+    Rect fr = static_cast<Control*>(filled->parent())->global_rect();
+    EXPECT_TRUE(near(img.at(int(fr.position.x + fr.size.x / 2), int(fr.position.y + 1)),
+                     UIUtils::YELLOW, 0.05));
+    Rect er = static_cast<Control*>(slots->child(slots->child_count() - 1))->global_rect();
+    EXPECT_FALSE(near(img.at(int(er.position.x + er.size.x / 2), int(er.position.y + 1)),
+                      UIUtils::YELLOW, 0.2));
+    EXPECT_LE(er.position.y + er.size.y, 940) << "inside the panel";
     (void)centre_px;
 }
 

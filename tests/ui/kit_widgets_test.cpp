@@ -282,8 +282,9 @@ TEST_F(Stats, TheAbsoluteBoxNeedsTheTreeAndALastStandOrAscension) {
             << c.stand << c.ascension << c.nodes;
     }
     auto t = build();
-    EXPECT_EQ(value_of(t, "DMG"), "+12.5%");
-    EXPECT_EQ(value_of(t, "RES"), "\u2014");
+    auto title = std::find(t.begin(), t.end(), "ABSOLUTE MULTIPLIER");
+    EXPECT_EQ(std::vector<std::string>(title + 1, t.end()),
+              (std::vector<std::string>{"DMG", "+12.5%", "RES", "\u2014", "LIFE", "+7.0%"}));
     // The run's own overall bonuses add a third cell to each entry.
     gm->_tier_overall_dmg = 10;
     t = build();

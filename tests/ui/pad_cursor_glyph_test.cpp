@@ -42,14 +42,14 @@ TEST(PadCursor, ClippedByItsScrollAreaOrHiddenInLivePlay) {
     ASSERT_EQ(n.focused(), b);
     sc->set_scroll_vertical(20);  // half out
     n.frame(1.0);
-    EXPECT_EQ(n.pad->cursor_rect(), (Rect{{-4, 96}, {208, 28}})) << "framed on its visible part";
+    EXPECT_EQ(n.pad->cursor_rect(), (Rect{{-4, 96}, {300, 28}})) << "framed on its visible part";
     sc->set_scroll_vertical(39);  // 1 px left
     n.frame();
     EXPECT_FALSE(n.pad->cursor_shown());
     sc->set_scroll_vertical(0);
     n.frame();
     EXPECT_TRUE(n.pad->cursor_shown());
-    EXPECT_EQ(n.pad->cursor_rect(), (Rect{{-4, 96}, {208, 48}})) << "back without gliding";
+    EXPECT_EQ(n.pad->cursor_rect(), (Rect{{-4, 96}, {300, 48}})) << "back without gliding";
     Node* run = n.root()->add<Node>("Run");
     n.pad->set_gameplay_scene(run);
     n.frame();

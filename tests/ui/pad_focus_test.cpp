@@ -29,10 +29,11 @@ TEST(PadFocusScore, DirectionScoresFollowDistanceGapAndOffset) {
     };
     for (auto& c : cases) {
         double s = PadInput::direction_score(F, c.to, c.d);
-        if (c.want < 0)
+        if (c.want < 0) {
             EXPECT_LT(s, 0) << c.to.position.x << "," << c.to.position.y;
-        else
+        } else {
             EXPECT_DOUBLE_EQ(s, c.want) << c.to.position.x << "," << c.to.position.y;
+        }
     }
     // The worked example as stated: 60 for the one below, 237.5 for the one lower and aside.
     EXPECT_DOUBLE_EQ(PadInput::direction_score({{0, 0}, {100, 40}}, {{0, 60}, {100, 40}}, Dir::Down),
@@ -68,7 +69,9 @@ TEST(PadFocusNav, DpadMovesDownAColumnThenScrollsOrStops) {
         n.frame();
         n.tap(PadButton::DpadDown);
         EXPECT_EQ(n.focused(), low) << "no control below";
-        if (sc) EXPECT_EQ(sc->scroll_vertical(), 160);
+        if (sc) {
+            EXPECT_EQ(sc->scroll_vertical(), 160);
+        }
     }
 }
 
@@ -264,6 +267,9 @@ TEST(PadFocusNav, LeavingLivePlayLatchesTheHeldStickAndSwallowsAccept) {
     NavEnv n;
     Button* a = place(n.root(), {{20, 20}, {100, 40}});
     Button* b = place(n.root(), {{20, 120}, {100, 40}});
+    // The controls of a choice screen work while the run is paused.
+    a->set_process_mode(ProcessMode::Always);
+    b->set_process_mode(ProcessMode::Always);
     int presses = 0;
     a->pressed.connect([&] { ++presses; });
     b->pressed.connect([&] { ++presses; });
@@ -353,7 +359,7 @@ TEST(PadFocusNav, RegisteredTargetsActivateAndRebuiltScreensGetTheirFocusBack) {
         row->set_meta("pad_key", "cs:row");
         n.pad->register_target(row, [&] { ++row_hits; });
         if (with_quit) place(screen, {{20, 200}, {100, 40}}, "quit")->set_meta("pad_key", "cs:quit");
-        place(screen, {{200, 200}, {100, 40}}, "other")->set_meta("pad_key", "cs:other");
+        place(screen, {{360, 200}, {100, 40}}, "other")->set_meta("pad_key", "cs:other");
     };
     build(true);
     n.enter_pad_mode();
