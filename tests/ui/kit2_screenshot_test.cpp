@@ -21,7 +21,9 @@ namespace {
 std::string tr(const std::string& k) {
     static const std::map<std::string, std::string> en = {
         {"END_REAL_DMG", "Damage"}, {"END_REAL_HP", "HP"}, {"STAT_LIFE", "LIFE"},
-        {"STAT_VAMP", "LEECH"},     {"ABS_MULT", "Absolute multiplier"}};
+        {"STAT_VAMP", "LEECH"},     {"ABS_MULT", "Absolute multiplier"},
+        {"EMPTY_SLOT", "Empty \xE2\x80\x94 tap to equip"}, {"YES", "YES"}, {"NO", "NO"},
+        {"EQUIP", "Equip"}};
     auto it = en.find(k);
     return it == en.end() ? k : it->second;
 }
@@ -61,9 +63,9 @@ TEST(KitSample2, FocusCursorFramesTheFocusedControl) {
     const char* names[] = {"Sound", "Music", "Controller", "Language"};
     for (int i = 0; i < 4; ++i) {
         auto* b = static_cast<Button*>(panel->add_child(ui.make_button(names[i], {220, 56}, 18)));
-        b->offset_left = 30 + (i % 2) * 220 + (i % 2) * 20;
+        b->offset_left = 30 + (i % 2) * 230;
         b->offset_top = 100 + (i / 2) * 80;
-        b->offset_right = b->offset_left + 220;
+        b->offset_right = b->offset_left + 210;
         b->offset_bottom = b->offset_top + 56;
         buttons.push_back(b);
     }
@@ -283,6 +285,9 @@ TEST(KitSample2, ItemIconsOfSeveralKindsAndTiers) {
         nullptr, fer.shape_key, fer.picture, fer.tint, fer.inner_scale, fer.outline, fer.material,
         {"+1.5", "+0.5"}, "+12.5% Absolute multiplier");
     ui.build_clickable_slot(slots, "", "Noyau", std::nullopt, std::nullopt, nullptr, "noyau");
+    // The equip popup over the foot of the panel: its dimmer covers only the parent it is given.
+    auto* foot = place<Control>(root, {{20, 795}, {500, 145}});
+    ui.build_equip_popup(foot, tr("EQUIP") + " Coeur de fer ?", [] {}, [] {});
     PixelImage img = env.render();
     EXPECT_TRUE(env.display.save_png(doc("ui-kit-icons.png")));
     // The tier-35 def picture is fully yellow at its centre; the tier-0 atk picture is white.
@@ -341,12 +346,33 @@ TEST(KitSample2, StatsPanelWithTheAbsoluteBox) {
     gm._tier_overall_dmg = 10;
     rig.save->last_stand_ever_played = true;
     rig.save->absolute_nodes.push_back(AbsoluteNode{"overall", "dmg", 1});
-    UIUtils ui([] { return 540.0; }, &env.display.fonts(), tr);
+    DirResources res{VELK_SOURCE_DIR};
+    Images images{env.display.canvas(), res, env.services.log()};
+    env.gui.set_images(&images);
+    UIUtils ui([] { return 540.0; }, &env.display.fonts(), tr, &images);
     auto* col = env.tree.root()->add<VBoxContainer>();
     col->set_anchors_and_offsets_preset(LayoutPreset::TopWide, 20);
     col->offset_top = 20;
+    col->separation = 8;
     caption(col, "Character", {0, 0}, 24, UIUtils::YELLOW);
     ui.build_stats_section(col, gm, *rig.save);
+    PowerMatrix adn;
+    adn.matrix_id = "matrix_adn";
+    adn.mob_texture = "resources/sprites/matrices/matrix_adn.png";
+    auto m = ui.matrix_recipe(adn);
+    ui.build_clickable_slot(col, "", "Matrice", std::string("ADN"),
+                            std::string("+3 ATK per level\n+3 HP per level"), nullptr, m.shape_key,
+                            m.picture, m.tint, m.inner_scale, m.outline, m.material);
+    EquipmentItem hell;
+    hell.item_id = UIUtils::HELL_CORE_ID;
+    hell.slot_type = SlotType::NOYAU;
+    hell.mob_texture = "resources/sprites/items/noyau_end_deus_hell.png";
+    auto h = ui.item_recipe(hell);
+    ui.build_clickable_slot(col, "", "Noyau", std::string("Deus (hell)"),
+                            std::string("+40% ATK\n+25% crit damage"), nullptr, h.shape_key,
+                            h.picture, h.tint, h.inner_scale, h.outline, h.material,
+                            {"+4.0", ""}, "+10.0% Absolute multiplier");
+    ui.build_clickable_slot(col, "", "Coeur", std::nullopt, std::nullopt, nullptr, "coeur");
     ui.build_section_label(col, "Elements");
     ui.build_clickable_slot(col, "", "Element", std::nullopt, std::nullopt, nullptr, "element");
     PixelImage img = env.render();
