@@ -34,16 +34,13 @@ void UIUtils::build_section_label(VBoxContainer* parent, const std::string& text
     l->outline_color = {0, 0, 0, 1};
 }
 
-Button* UIUtils::build_clickable_slot(Control* parent, const std::string& icon_text,
-                                      const std::string& slot_label,
-                                      std::optional<std::string> item_name,
-                                      std::optional<std::string> item_desc,
-                                      std::function<void()> on_click,
-                                      const std::string& shape_key, std::optional<Texture> mob_tex,
-                                      Color icon_tint, double icon_scale, Color icon_outline,
-                                      std::optional<OutlineLook> icon_material,
-                                      const std::vector<std::string>& abs_detail,
-                                      const std::string& abs_label) const {
+Button* UIUtils::build_clickable_slot(
+    Control* parent, const std::string& icon_text, const std::string& slot_label,
+    std::optional<std::string> item_name, std::optional<std::string> item_desc,
+    std::function<void()> on_click, const std::string& shape_key, std::optional<Texture> mob_tex,
+    Color icon_tint, double icon_scale, Color icon_outline,
+    std::optional<OutlineLook> icon_material, const std::vector<std::string>& abs_detail,
+    const std::string& abs_label) const {
     if (!parent) return nullptr;
     const bool filled = item_name.has_value();
     auto* panel = parent->add<PanelContainer>("EquipSlot");
@@ -73,7 +70,8 @@ Button* UIUtils::build_clickable_slot(Control* parent, const std::string& icon_t
                                     icon_material);
         icon->mouse_filter = MouseFilter::Ignore;
         for (auto& layer : icon->children())
-            if (auto* c = dynamic_cast<Control*>(layer.get())) c->mouse_filter = MouseFilter::Ignore;
+            if (auto* c = dynamic_cast<Control*>(layer.get()))
+                c->mouse_filter = MouseFilter::Ignore;
         if (!filled) icon->modulate = {0.4, 0.4, 0.4, 1};
         icon->size_flags_vertical = SIZE_SHRINK_CENTER;
         row->add_child(std::move(icon));

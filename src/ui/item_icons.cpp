@@ -38,7 +38,9 @@ TextureRect* add_layer(Control* parent, const Texture& tex, double box, double s
 
 void UIUtils::load_icon_pictures() {
     if (!images_) return;
-    auto load = [&](const char* name) { return images_->load(std::string("resources/icon/") + name); };
+    auto load = [&](const char* name) {
+        return images_->load(std::string("resources/icon/") + name);
+    };
     shape_textures = {{"matrix", load("Iconmatrice.png")},
                       {"noyau", load("Iconnoyau.png")},
                       {"coeur", load("Iconcoeur.png")},
@@ -79,7 +81,8 @@ bool UIUtils::is_pure_single_stat(const EquipmentItem& it) {
 
 std::optional<Texture> UIUtils::get_stat_icon_for_item(const EquipmentItem* item) const {
     if (!item) return std::nullopt;
-    auto pick = [](const std::map<std::string, Texture>& m, const char* k) -> std::optional<Texture> {
+    auto pick = [](const std::map<std::string, Texture>& m,
+                   const char* k) -> std::optional<Texture> {
         auto it = m.find(k);
         if (it == m.end()) return std::nullopt;
         return it->second;
@@ -92,10 +95,14 @@ std::optional<Texture> UIUtils::get_stat_icon_for_item(const EquipmentItem* item
     }
     if (!item->mob_texture.empty()) return std::nullopt;
     switch (int(item->slot_type)) {
-        case 0: return pick(category_icons, "noyau");
-        case 1: return pick(category_icons, "coeur");
-        case 2: return pick(category_icons, "element");
-        default: return std::nullopt;
+        case 0:
+            return pick(category_icons, "noyau");
+        case 1:
+            return pick(category_icons, "coeur");
+        case 2:
+            return pick(category_icons, "element");
+        default:
+            return std::nullopt;
     }
 }
 
@@ -154,9 +161,12 @@ std::optional<OutlineLook> UIUtils::get_matrix_icon_material(const PowerMatrix* 
 
 std::string UIUtils::shape_key_for_slot(int slot_type) {
     switch (slot_type) {
-        case 0: return "noyau";
-        case 1: return "coeur";
-        default: return "element";
+        case 0:
+            return "noyau";
+        case 1:
+            return "coeur";
+        default:
+            return "element";
     }
 }
 
@@ -169,8 +179,8 @@ std::unique_ptr<Control> UIUtils::build_item_icon(const std::string& shape_key,
     box->custom_minimum_size = {icon_size, icon_size};
     box->mouse_filter = MouseFilter::Pass;
     if (auto it = shape_textures.find(shape_key); it != shape_textures.end()) {
-        add_layer(box.get(), it->second, icon_size, icon_size * 1.04, outline_color)
-            ->mouse_filter = MouseFilter::Pass;
+        add_layer(box.get(), it->second, icon_size, icon_size * 1.04, outline_color)->mouse_filter =
+            MouseFilter::Pass;
         add_layer(box.get(), it->second, icon_size, icon_size, {1, 1, 1, 0.15})->mouse_filter =
             MouseFilter::Pass;
     }

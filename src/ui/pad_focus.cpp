@@ -21,17 +21,23 @@ namespace velk {
 
 namespace {
 
-
 Vec2 dir_vec(PadInput::Dir d) {
     switch (d) {
-        case PadInput::Dir::Left: return {-1, 0};
-        case PadInput::Dir::Right: return {1, 0};
-        case PadInput::Dir::Up: return {0, -1};
-        case PadInput::Dir::Down: return {0, 1};
-        default: return {0, 0};
+        case PadInput::Dir::Left:
+            return {-1, 0};
+        case PadInput::Dir::Right:
+            return {1, 0};
+        case PadInput::Dir::Up:
+            return {0, -1};
+        case PadInput::Dir::Down:
+            return {0, 1};
+        default:
+            return {0, 0};
     }
 }
-bool vertical(PadInput::Dir d) { return d == PadInput::Dir::Up || d == PadInput::Dir::Down; }
+bool vertical(PadInput::Dir d) {
+    return d == PadInput::Dir::Up || d == PadInput::Dir::Down;
+}
 
 double area_of_overlap(const Rect& a, const Rect& b) {
     double w = std::min(a.position.x + a.size.x, b.position.x + b.size.x) -
@@ -47,8 +53,12 @@ std::optional<Rect> overlap(const Rect& a, const Rect& b) {
     if (r < l || btm < t) return std::nullopt;
     return Rect{{l, t}, {r - l, btm - t}};
 }
-Vec2 centre(const Rect& r) { return r.position + r.size * 0.5; }
-Rect grown(const Rect& r, double m) { return {r.position - Vec2{m, m}, r.size + Vec2{2 * m, 2 * m}}; }
+Vec2 centre(const Rect& r) {
+    return r.position + r.size * 0.5;
+}
+Rect grown(const Rect& r, double m) {
+    return {r.position - Vec2{m, m}, r.size + Vec2{2 * m, 2 * m}};
+}
 
 bool inside_scroll_area(const Control* c) {
     for (Node* n = c->parent(); n; n = n->parent())
@@ -62,7 +72,9 @@ bool ancestors_visible(const Control* c) {
     }
     return true;
 }
-bool alive(const Control* c) { return c && c->is_inside_tree() && !c->has_queued_ancestor(); }
+bool alive(const Control* c) {
+    return c && c->is_inside_tree() && !c->has_queued_ancestor();
+}
 
 // The three rings of the cursor: a border inside the rectangle it is drawn at.
 StyleBoxFlat make_ring(Color c, double border, double radius) {
@@ -141,8 +153,8 @@ bool PadInput::_is_blocker(const Control* c) const {
     if (!opaque) return false;
     Rect screen = visible_rect();
     double screen_area = screen.size.x * screen.size.y;
-    return screen_area > 0 && area_of_overlap(c->global_rect(), screen) >=
-                                  BLOCKER_MIN_COVER * screen_area;
+    return screen_area > 0 &&
+           area_of_overlap(c->global_rect(), screen) >= BLOCKER_MIN_COVER * screen_area;
 }
 
 bool PadInput::_is_focusable(const Control* c) const {
@@ -182,7 +194,8 @@ double PadInput::direction_score(const Rect& F, const Rect& R, Dir d) {
            fb = F.position.y + F.size.y;
     double rl = R.position.x, rr = R.position.x + R.size.x, rt = R.position.y,
            rb = R.position.y + R.size.y;
-    double gap = vertical(d) ? std::max({0.0, rl - fr, fl - rr}) : std::max({0.0, rt - fb, ft - rb});
+    double gap =
+        vertical(d) ? std::max({0.0, rl - fr, fl - rr}) : std::max({0.0, rt - fb, ft - rb});
     double perp = vertical(d) ? std::abs(delta.x) : std::abs(delta.y);
     return along + 3 * gap + 0.25 * perp;
 }
@@ -421,8 +434,10 @@ void PadInput::handle_event(const InputEvent& ev) {
         stick_dirty_ = true;
         return;
     }
-    static const std::pair<const char*, Dir> navs[] = {
-        {"ui_left", Dir::Left}, {"ui_right", Dir::Right}, {"ui_up", Dir::Up}, {"ui_down", Dir::Down}};
+    static const std::pair<const char*, Dir> navs[] = {{"ui_left", Dir::Left},
+                                                       {"ui_right", Dir::Right},
+                                                       {"ui_up", Dir::Up},
+                                                       {"ui_down", Dir::Down}};
     Dir d = Dir::None;
     const char* action = nullptr;
     for (auto& [a, dir] : navs)
@@ -612,7 +627,8 @@ void PadInput::_build_cursor() {
     cur->hide();
     layer->add<StepNode>("PadFocusStep", [this](double dt) { update(dt); });
     cursor_ = NodeRef<Control>(cur);
-    cursor_layer_ = NodeRef<CanvasLayer>(static_cast<CanvasLayer*>(tree_->root()->add_child(std::move(layer))));
+    cursor_layer_ =
+        NodeRef<CanvasLayer>(static_cast<CanvasLayer*>(tree_->root()->add_child(std::move(layer))));
 }
 
 std::optional<Rect> PadInput::_cursor_target_rect() const {

@@ -103,13 +103,15 @@ void PadGlyph::draw_ps_symbol(Canvas& canvas, Vec2 c, double s) const {
             break;
         case int(PadButton::X): {
             double q = 0.9 * s;
-            canvas.draw_polyline({c + Vec2{-q, -q}, c + Vec2{q, -q}, c + Vec2{q, q}, c + Vec2{-q, q}},
-                                 y, lw, true, true);
+            canvas.draw_polyline(
+                {c + Vec2{-q, -q}, c + Vec2{q, -q}, c + Vec2{q, q}, c + Vec2{-q, q}}, y, lw, true,
+                true);
             break;
         }
         default:
-            canvas.draw_polyline({c + Vec2{0, -1.05 * s}, c + Vec2{s, 0.75 * s}, c + Vec2{-s, 0.75 * s}},
-                                 y, lw, true, true);
+            canvas.draw_polyline(
+                {c + Vec2{0, -1.05 * s}, c + Vec2{s, 0.75 * s}, c + Vec2{-s, 0.75 * s}}, y, lw,
+                true, true);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/media/canvas.h"
-
 #include "engine/media/input.h"
 #include "engine/node.h"
 #include "engine/signal.h"
@@ -109,8 +108,7 @@ public:
     // --- focus navigation ------------------------------------------------------------------
     // `register` of the screens: adds `btn` to the restyled list; with `first` it becomes the
     // default control, ready `delay` seconds from now; `wide` frames its parent with the cursor.
-    void register_control(Control* btn, bool first = false, double delay = 0.0,
-                          bool wide = false);
+    void register_control(Control* btn, bool first = false, double delay = 0.0, bool wide = false);
     // Makes a row that is not a button focusable; accept on it calls `cb`.
     void register_target(Control* node, std::function<void()> cb);
     // In pad mode, moves the focus to `c` and scrolls it into view.

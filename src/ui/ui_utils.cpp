@@ -66,7 +66,8 @@ void UIUtils::wrap_label(Label* lbl, double max_w) const {
     if (fonts) {
         std::istringstream lines(lbl->text);
         std::string line;
-        while (std::getline(lines, line)) widest = std::max(widest, fonts->width(line, lbl->font_size));
+        while (std::getline(lines, line))
+            widest = std::max(widest, fonts->width(line, lbl->font_size));
     }
     lbl->custom_minimum_size.x = std::min(std::ceil(widest) + 2.0, max_w);
 }

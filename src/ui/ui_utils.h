@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/media/texture.h"
-
 #include "engine/math.h"
+#include "engine/media/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 
@@ -108,13 +107,11 @@ public:
     static std::string shape_key_for_slot(int slot_type);
 
     // A new icon, not placed: the badge's outline and shape layers, then `mob_tex` when given.
-    std::unique_ptr<Control> build_item_icon(const std::string& shape_key,
-                                             std::optional<Texture> mob_tex = std::nullopt,
-                                             double icon_size = 80.0, Color tint = {1, 1, 1, 1},
-                                             double inner_scale = 0.85,
-                                             Color outline_color = DEFAULT_OUTLINE,
-                                             std::optional<OutlineLook> icon_material =
-                                                 std::nullopt) const;
+    std::unique_ptr<Control> build_item_icon(
+        const std::string& shape_key, std::optional<Texture> mob_tex = std::nullopt,
+        double icon_size = 80.0, Color tint = {1, 1, 1, 1}, double inner_scale = 0.85,
+        Color outline_color = DEFAULT_OUTLINE,
+        std::optional<OutlineLook> icon_material = std::nullopt) const;
     // What the recipe passes to `build_item_icon` for an item or a matrix.
     struct IconRecipe {
         std::string shape_key;
@@ -132,17 +129,14 @@ public:
     void build_stats_section(VBoxContainer* parent, const GameManager& gm,
                              const SaveManager& save) const;
     void build_section_label(VBoxContainer* parent, const std::string& text) const;
-    Button* build_clickable_slot(Control* parent, const std::string& icon_text,
-                                 const std::string& slot_label,
-                                 std::optional<std::string> item_name,
-                                 std::optional<std::string> item_desc,
-                                 std::function<void()> on_click, const std::string& shape_key = "",
-                                 std::optional<Texture> mob_tex = std::nullopt,
-                                 Color icon_tint = {1, 1, 1, 1}, double icon_scale = 0.85,
-                                 Color icon_outline = DEFAULT_OUTLINE,
-                                 std::optional<OutlineLook> icon_material = std::nullopt,
-                                 const std::vector<std::string>& abs_detail = {},
-                                 const std::string& abs_label = "") const;
+    Button* build_clickable_slot(
+        Control* parent, const std::string& icon_text, const std::string& slot_label,
+        std::optional<std::string> item_name, std::optional<std::string> item_desc,
+        std::function<void()> on_click, const std::string& shape_key = "",
+        std::optional<Texture> mob_tex = std::nullopt, Color icon_tint = {1, 1, 1, 1},
+        double icon_scale = 0.85, Color icon_outline = DEFAULT_OUTLINE,
+        std::optional<OutlineLook> icon_material = std::nullopt,
+        const std::vector<std::string>& abs_detail = {}, const std::string& abs_label = "") const;
     // `pad` (may be null) gets YES as the control to focus first.
     Control* build_equip_popup(Control* parent, const std::string& text,
                                std::function<void()> on_yes, std::function<void()> on_no,

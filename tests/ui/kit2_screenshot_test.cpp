@@ -20,9 +20,14 @@ using namespace velk::testing;
 namespace {
 std::string tr(const std::string& k) {
     static const std::map<std::string, std::string> en = {
-        {"END_REAL_DMG", "Damage"}, {"END_REAL_HP", "HP"}, {"STAT_LIFE", "LIFE"},
-        {"STAT_VAMP", "LEECH"},     {"ABS_MULT", "Absolute multiplier"},
-        {"EMPTY_SLOT", "Empty \xE2\x80\x94 tap to equip"}, {"YES", "YES"}, {"NO", "NO"},
+        {"END_REAL_DMG", "Damage"},
+        {"END_REAL_HP", "HP"},
+        {"STAT_LIFE", "LIFE"},
+        {"STAT_VAMP", "LEECH"},
+        {"ABS_MULT", "Absolute multiplier"},
+        {"EMPTY_SLOT", "Empty \xE2\x80\x94 tap to equip"},
+        {"YES", "YES"},
+        {"NO", "NO"},
         {"EQUIP", "Equip"}};
     auto it = en.find(k);
     return it == en.end() ? k : it->second;
@@ -35,7 +40,9 @@ Label* caption(Node* parent, const std::string& text, Vec2 at, double size, Colo
     l->offset_top = at.y;
     return l;
 }
-std::string doc(const char* name) { return std::string(VELK_SOURCE_DIR) + "/docs/" + name; }
+std::string doc(const char* name) {
+    return std::string(VELK_SOURCE_DIR) + "/docs/" + name;
+}
 int count_near(const PixelImage& img, Rect r, Color c, double tol) {
     int n = 0;
     for (int y = int(r.position.y); y < int(r.position.y + r.size.y); ++y)
@@ -83,8 +90,8 @@ TEST(KitSample2, FocusCursorFramesTheFocusedControl) {
     back->offset_right = 350;
     back->offset_bottom = 816;
     n.enter_pad_mode();
-    auto hints = n.pad->make_hint_row({{"ui_accept", "Select"}, {"pad_back", "Back"},
-                                       {"pad_tab_next", "Next tab"}});
+    auto hints = n.pad->make_hint_row(
+        {{"ui_accept", "Select"}, {"pad_back", "Back"}, {"pad_tab_next", "Next tab"}});
     hints->offset_left = 0;
     hints->offset_right = 500;
     hints->offset_top = 860;
@@ -177,12 +184,13 @@ TEST(KitSample2, HintRowsForEachControllerFamily) {
             card->style.set_border_width_all(2);
         }
         const char* names[] = {"Orbit", "Nova", "Comet"};
-        auto* l = caption(card, names[i], {0, 60}, 18, i == 1 ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT);
+        auto* l =
+            caption(card, names[i], {0, 60}, 18, i == 1 ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT);
         l->anchor_right = 1;
         l->horizontal_alignment = HAlign::Center;
     }
-    auto hint = pads[0]->make_hint_row({{"ui_accept", "Pick"}, {"pad_reroll", "Reroll"},
-                                        {"pad_ban", "Ban"}});
+    auto hint = pads[0]->make_hint_row(
+        {{"ui_accept", "Pick"}, {"pad_reroll", "Reroll"}, {"pad_ban", "Ban"}});
     hint->offset_left = 0;
     hint->offset_right = 500;
     hint->offset_top = 220;
@@ -287,7 +295,8 @@ TEST(KitSample2, ItemIconsOfSeveralKindsAndTiers) {
     ui.build_clickable_slot(slots, "", "Noyau", std::nullopt, std::nullopt, nullptr, "noyau");
     // The equip popup over the foot of the panel: its dimmer covers only the parent it is given.
     auto* foot = place<Control>(root, {{20, 795}, {500, 145}});
-    ui.build_equip_popup(foot, tr("EQUIP") + " Coeur de fer ?", [] {}, [] {});
+    ui.build_equip_popup(
+        foot, tr("EQUIP") + " Coeur de fer ?", [] {}, [] {});
     PixelImage img = env.render();
     EXPECT_TRUE(env.display.save_png(doc("ui-kit-icons.png")));
     // The tier-35 def picture is fully yellow at its centre; the tier-0 atk picture is white.
@@ -370,8 +379,8 @@ TEST(KitSample2, StatsPanelWithTheAbsoluteBox) {
     auto h = ui.item_recipe(hell);
     ui.build_clickable_slot(col, "", "Noyau", std::string("Deus (hell)"),
                             std::string("+40% ATK\n+25% crit damage"), nullptr, h.shape_key,
-                            h.picture, h.tint, h.inner_scale, h.outline, h.material,
-                            {"+4.0", ""}, "+10.0% Absolute multiplier");
+                            h.picture, h.tint, h.inner_scale, h.outline, h.material, {"+4.0", ""},
+                            "+10.0% Absolute multiplier");
     ui.build_clickable_slot(col, "", "Coeur", std::nullopt, std::nullopt, nullptr, "coeur");
     ui.build_section_label(col, "Elements");
     ui.build_clickable_slot(col, "", "Element", std::nullopt, std::nullopt, nullptr, "element");
@@ -388,7 +397,7 @@ TEST(KitSample2, StatsPanelWithTheAbsoluteBox) {
     EXPECT_GT(count_near(img, head, UIUtils::YELLOW, 0.15), 20);
     Control* box = static_cast<Control*>(stack->child(stack->child_count() - 1));
     Rect br = box->global_rect();
-    EXPECT_TRUE(near(img.at(int(br.position.x + br.size.x / 2), int(br.position.y)), UIUtils::YELLOW,
-                     0.1));
+    EXPECT_TRUE(
+        near(img.at(int(br.position.x + br.size.x / 2), int(br.position.y)), UIUtils::YELLOW, 0.1));
     EXPECT_LE(pr.position.x + pr.size.x, 540);
 }

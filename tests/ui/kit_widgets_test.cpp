@@ -19,9 +19,14 @@ using namespace velk::testing;
 namespace {
 std::string tr(const std::string& k) {
     static const std::map<std::string, std::string> en = {
-        {"END_REAL_DMG", "Damage"}, {"END_REAL_HP", "HP"},        {"STAT_LIFE", "LIFE"},
-        {"STAT_VAMP", "LEECH"},     {"ABS_MULT", "Absolute multiplier"},
-        {"EMPTY_SLOT", "Empty \xE2\x80\x94 tap to equip"}, {"YES", "YES"}, {"NO", "NO"}};
+        {"END_REAL_DMG", "Damage"},
+        {"END_REAL_HP", "HP"},
+        {"STAT_LIFE", "LIFE"},
+        {"STAT_VAMP", "LEECH"},
+        {"ABS_MULT", "Absolute multiplier"},
+        {"EMPTY_SLOT", "Empty \xE2\x80\x94 tap to equip"},
+        {"YES", "YES"},
+        {"NO", "NO"}};
     auto it = en.find(k);
     return it == en.end() ? k : it->second;
 }
@@ -142,7 +147,8 @@ TEST_F(Icons, TintsOutlinesAndMaterials) {
     cycle.matrix_id = UIUtils::ETERNAL_CYCLE_ID;
     EXPECT_TRUE(UIUtils::is_hell_mode_matrix(&cycle));
     EXPECT_EQ(UIUtils::get_matrix_outline(cycle), (Color{1, 1, 1, 1}));
-    EXPECT_EQ(*UIUtils::get_matrix_icon_material(&cycle), OutlineLook::white_outline({0, 0, 0, 1}, 5));
+    EXPECT_EQ(*UIUtils::get_matrix_icon_material(&cycle),
+              OutlineLook::white_outline({0, 0, 0, 1}, 5));
     EXPECT_FALSE(UIUtils::get_hell_icon_material(&it));
     EXPECT_FALSE(UIUtils::get_matrix_icon_material(nullptr));
 
@@ -270,8 +276,10 @@ TEST_F(Stats, TheAbsoluteBoxNeedsTheTreeAndALastStandOrAscension) {
     struct Case {
         bool stand, ascension, nodes;
         bool box;
-    } cases[] = {{true, false, false, false}, {false, false, true, false},
-                 {true, false, true, true},   {false, true, true, true}};
+    } cases[] = {{true, false, false, false},
+                 {false, false, true, false},
+                 {true, false, true, true},
+                 {false, true, true, true}};
     for (auto& c : cases) {
         rig.save->last_stand_ever_played = c.stand;
         rig.save->ascension_active = c.ascension;
@@ -299,8 +307,8 @@ TEST(EquipSlot, EmptyAndFilledSlotsAndAbsoluteDetailLines) {
     UIUtils ui([] { return 540.0; }, &env.display.fonts(), tr);
     auto* col = env.tree.root()->add<VBoxContainer>();
     int clicks = 0;
-    Button* empty = ui.build_clickable_slot(col, "", "Noyau", std::nullopt, std::nullopt,
-                                            [&] { ++clicks; }, "noyau");
+    Button* empty = ui.build_clickable_slot(
+        col, "", "Noyau", std::nullopt, std::nullopt, [&] { ++clicks; }, "noyau");
     auto* panel = static_cast<PanelContainer*>(col->child(0));
     EXPECT_EQ(panel->style.border_width[0], 0);
     auto t = texts(panel);
@@ -319,8 +327,8 @@ TEST(EquipSlot, EmptyAndFilledSlotsAndAbsoluteDetailLines) {
                                                        "+1 DEF", "+12.5% Absolute multiplier"}));
     // Without detail lines the label is ignored and the description is one wrapped label.
     ui.build_clickable_slot(col, "\xE2\x97\x86", "", std::string("Matrice"), std::string("a\nb"),
-                            nullptr, "", std::nullopt, {1, 1, 1, 1}, 0.85,
-                            UIUtils::DEFAULT_OUTLINE, std::nullopt, {}, "ignored");
+                            nullptr, "", std::nullopt, {1, 1, 1, 1}, 0.85, UIUtils::DEFAULT_OUTLINE,
+                            std::nullopt, {}, "ignored");
     EXPECT_EQ(texts(col->child(2)), (std::vector<std::string>{"\xE2\x97\x86", "Matrice", "a\nb"}));
 }
 
@@ -332,8 +340,8 @@ TEST(EquipPopup, YesActsOnceAndTakesThePadFocusFirst) {
     place(screen, {{20, 20}, {100, 40}}, "behind");
     int yes = 0, no = 0;
     n.enter_pad_mode();
-    Control* popup = ui.build_equip_popup(screen, "Equip Coeur de fer ?", [&] { ++yes; },
-                                          [&] { ++no; }, 130, n.pad.get());
+    Control* popup = ui.build_equip_popup(
+        screen, "Equip Coeur de fer ?", [&] { ++yes; }, [&] { ++no; }, 130, n.pad.get());
     EXPECT_EQ(popup->z_index(), 130);
     n.frame();
     EXPECT_EQ(n.pad->focused_key(popup), "equip:yes");

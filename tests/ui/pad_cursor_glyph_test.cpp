@@ -133,8 +133,8 @@ TEST(PadGlyphs, KeyGlyphsFollowTheLayoutAndHideInPadMode) {
 
 TEST(PadGlyphs, HintRowsSkipActionsWithoutAButtonAndFollowPadMode) {
     NavEnv n;
-    auto row = n.pad->make_hint_row({{"ui_accept", "Pick"}, {"pad_reroll", "Reroll"},
-                                     {"ui_cancel", "Back"}, {"no_such", "?"}});
+    auto row = n.pad->make_hint_row(
+        {{"ui_accept", "Pick"}, {"pad_reroll", "Reroll"}, {"ui_cancel", "Back"}, {"no_such", "?"}});
     EXPECT_EQ(row->child_count(), 2u);
     EXPECT_FALSE(row->is_visible());
     auto empty = n.pad->make_hint_row({{"ui_cancel", "Back"}});

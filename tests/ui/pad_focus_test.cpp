@@ -14,18 +14,18 @@ TEST(PadFocusScore, DirectionScoresFollowDistanceGapAndOffset) {
         Dir d;
         double want;  // < 0: skipped
     } cases[] = {
-        {{{100, 160}, {100, 40}}, Dir::Down, 60.0},             // same size, 60 straight below
+        {{{100, 160}, {100, 40}}, Dir::Down, 60.0},  // same size, 60 straight below
         {{{250, 210}, {100, 40}}, Dir::Down, 110 + 3 * 50 + 0.25 * 150},  // lower and aside
         {{{100, 40}, {100, 40}}, Dir::Up, 60.0},
-        {{{100, 160}, {100, 40}}, Dir::Up, -1},                 // behind
-        {{{100, 102}, {100, 40}}, Dir::Down, -1},               // less than 4 ahead
-        {{{100, 110}, {100, 40}}, Dir::Down, -1},               // less than 0.3 × half (12)
-        {{{100, 113}, {100, 40}}, Dir::Down, 13.0},             // just past 0.3 × half
+        {{{100, 160}, {100, 40}}, Dir::Up, -1},      // behind
+        {{{100, 102}, {100, 40}}, Dir::Down, -1},    // less than 4 ahead
+        {{{100, 110}, {100, 40}}, Dir::Down, -1},    // less than 0.3 × half (12)
+        {{{100, 113}, {100, 40}}, Dir::Down, 13.0},  // just past 0.3 × half
         {{{230, 100}, {100, 40}}, Dir::Right, 130.0},
         {{{230, 160}, {100, 40}}, Dir::Right, 130 + 3 * 20 + 0.25 * 60},
         {{{-60, 100}, {100, 40}}, Dir::Left, 160.0},
-        {{{130, 100}, {100, 40}}, Dir::Right, 30.0},            // overlapping, 30 ahead of 30
-        {{{120, 100}, {100, 40}}, Dir::Right, -1},              // 20 < 0.3 × 100
+        {{{130, 100}, {100, 40}}, Dir::Right, 30.0},  // overlapping, 30 ahead of 30
+        {{{120, 100}, {100, 40}}, Dir::Right, -1},    // 20 < 0.3 × 100
     };
     for (auto& c : cases) {
         double s = PadInput::direction_score(F, c.to, c.d);
@@ -36,8 +36,8 @@ TEST(PadFocusScore, DirectionScoresFollowDistanceGapAndOffset) {
         }
     }
     // The worked example as stated: 60 for the one below, 237.5 for the one lower and aside.
-    EXPECT_DOUBLE_EQ(PadInput::direction_score({{0, 0}, {100, 40}}, {{0, 60}, {100, 40}}, Dir::Down),
-                     60.0);
+    EXPECT_DOUBLE_EQ(
+        PadInput::direction_score({{0, 0}, {100, 40}}, {{0, 60}, {100, 40}}, Dir::Down), 60.0);
     EXPECT_DOUBLE_EQ(
         PadInput::direction_score({{0, 0}, {100, 40}}, {{150, 50}, {100, 40}}, Dir::Down), 237.5);
 }
@@ -91,8 +91,8 @@ TEST(PadFocusNav, BlockersHideWhatIsDrawnBelowThem) {
             r->color = {0, 0, 0, std::stod(w.substr(5))};
             cover = r;
         } else if (w.rfind("panel", 0) == 0) {
-            auto* p = place<Panel>(n.root(), w == "panel full" ? Rect{{0, 0}, {540, 960}}
-                                                               : Rect{{0, 0}, {540, 720}});
+            auto* p = place<Panel>(
+                n.root(), w == "panel full" ? Rect{{0, 0}, {540, 960}} : Rect{{0, 0}, {540, 720}});
             p->style.bg_color = {0.1, 0.1, 0.1, 1};
             cover = p;
         } else {
@@ -110,8 +110,8 @@ TEST(PadFocusNav, BlockersHideWhatIsDrawnBelowThem) {
 
 TEST(PadFocusNav, DefaultFocusPrefersOnScreenThenTheTopBandLeftmost) {
     NavEnv n;
-    Button* a = place(n.root(), {{80, 20}, {40, 20}});   // centre (100, 30)
-    Button* b = place(n.root(), {{30, 30}, {40, 20}});   // centre (50, 40)
+    Button* a = place(n.root(), {{80, 20}, {40, 20}});     // centre (100, 30)
+    Button* b = place(n.root(), {{30, 30}, {40, 20}});     // centre (50, 40)
     Button* far = place(n.root(), {{0, 1200}, {40, 20}});  // off screen, not in a scroll area
     n.env.layout();
     auto cands = n.pad->_candidates();
@@ -215,8 +215,9 @@ TEST(PadFocusNav, LeftStickStepsOnceAndFollowsTheVerticalBias) {
     struct Case {
         double x, y, bias;
         Dir want;
-    } cases[] = {{0.6, 0.4, 1.15, Dir::Right}, {0.6, 0.4, 2.5, Dir::Down}, {0.4, 0.3, 1.15, Dir::None},
-                 {-0.9, 0.1, 1.15, Dir::Left}, {0.1, -0.7, 1.15, Dir::Up},  {0.55, 0.25, 2.5, Dir::None}};
+    } cases[] = {{0.6, 0.4, 1.15, Dir::Right}, {0.6, 0.4, 2.5, Dir::Down},
+                 {0.4, 0.3, 1.15, Dir::None},  {-0.9, 0.1, 1.15, Dir::Left},
+                 {0.1, -0.7, 1.15, Dir::Up},   {0.55, 0.25, 2.5, Dir::None}};
     for (auto& c : cases) {
         NavEnv n;
         auto* box = place<Control>(n.root(), {{0, 0}, {540, 960}});
@@ -358,7 +359,8 @@ TEST(PadFocusNav, RegisteredTargetsActivateAndRebuiltScreensGetTheirFocusBack) {
         row->mouse_filter = MouseFilter::Ignore;
         row->set_meta("pad_key", "cs:row");
         n.pad->register_target(row, [&] { ++row_hits; });
-        if (with_quit) place(screen, {{20, 200}, {100, 40}}, "quit")->set_meta("pad_key", "cs:quit");
+        if (with_quit)
+            place(screen, {{20, 200}, {100, 40}}, "quit")->set_meta("pad_key", "cs:quit");
         place(screen, {{360, 200}, {100, 40}}, "other")->set_meta("pad_key", "cs:other");
     };
     build(true);
@@ -395,4 +397,50 @@ TEST(PadFocusNav, FocusFramesHideInPadModeAndComeBackOutsideIt) {
     n.env.input.dispatch(InputEvent::touch(0, {500, 900}, true));
     EXPECT_FALSE(b->focus_style.empty);
     EXPECT_EQ(b->focus_style.bg_color, (Color{1, 0, 0, 1}));
+}
+
+TEST(PadFocusNav, APopupTakesTheFocusWithinAFocusCheckAndStepsScrollIntoView) {
+    NavEnv n;
+    auto* sc = place<ScrollContainer>(n.root(), {{20, 100}, {300, 200}});
+    auto* list = sc->add<VBoxContainer>();
+    list->separation = 10;
+    std::vector<Button*> rows;
+    for (int i = 0; i < 8; ++i) {
+        rows.push_back(list->add<Button>("row"));
+        rows.back()->custom_minimum_size = {200, 40};
+    }
+    n.enter_pad_mode();
+    n.frames(0.25);
+    ASSERT_EQ(n.focused(), rows[0]);
+    for (int i = 0; i < 5; ++i) {
+        n.tap(PadButton::DpadDown);
+        n.frame();
+    }
+    ASSERT_EQ(n.focused(), rows[5]);
+    Rect r = rows[5]->global_rect(), page = sc->global_rect();
+    EXPECT_GT(sc->scroll_vertical(), 0);
+    EXPECT_LE(r.position.y + r.size.y, page.position.y + page.size.y + 0.5) << "scrolled into view";
+    EXPECT_GE(r.position.y, page.position.y - 0.5);
+    // A popup over a backdrop: the next focus check hands it the focus, with no wiring.
+    auto* back = place<ColorRect>(n.root(), {{0, 0}, {540, 960}});
+    back->color = {0, 0, 0, 0.6};
+    Button* ok = place(back, {{200, 500}, {140, 40}}, "ok");
+    n.frames(0.1);
+    n.frames(0.15);
+    EXPECT_EQ(n.focused(), ok);
+}
+
+TEST(PadFocusNav, AnEventThatAScreenConsumedNeverMovesTheFocus) {
+    NavEnv n;
+    Button* a = place(n.root(), {{20, 20}, {100, 40}});
+    place(n.root(), {{20, 120}, {100, 40}});
+    n.enter_pad_mode();
+    n.frames(0.25);
+    ASSERT_EQ(n.focused(), a);
+    // A screen's own handler, connected after navigation started, still comes first.
+    ScopedConnection screen = n.env.input.input_event.connect([](const InputEvent& ev) {
+        if (ev.type == InputEvent::Type::PadButton) ev.set_handled();
+    });
+    n.tap(PadButton::DpadDown);
+    EXPECT_EQ(n.focused(), a);
 }
