@@ -315,6 +315,13 @@ TEST(EquipSlot, EmptyAndFilledSlotsAndAbsoluteDetailLines) {
     EXPECT_EQ(t, (std::vector<std::string>{"Noyau", "Empty \xE2\x80\x94 tap to equip"}));
     empty->press();
     EXPECT_EQ(clicks, 1);
+    // A tap anywhere on the slot, over its icon and texts, reaches the button.
+    col->set_anchors_and_offsets_preset(LayoutPreset::TopWide);
+    env.layout();
+    Rect pr = panel->global_rect();
+    env.input.inject_click({pr.position.x + 40, pr.position.y + pr.size.y / 2});
+    env.input.inject_click({pr.position.x + pr.size.x / 2, pr.position.y + pr.size.y / 2});
+    EXPECT_EQ(clicks, 3);
 
     ui.build_clickable_slot(col, "", "", std::string("Coeur de fer"),
                             std::string("+5 ATK\n+3 HP\n+1 DEF"), nullptr, "coeur", std::nullopt,
@@ -355,4 +362,12 @@ TEST(EquipPopup, YesActsOnceAndTakesThePadFocusFirst) {
     n.tap(PadButton::A);
     n.tap(PadButton::A);
     EXPECT_EQ(no, 2);
+    // The question never wraps: a long one widens the panel past its 280 units, still centred.
+    Control* wide = ui.build_equip_popup(
+        screen, "Equip Singularity of the Devouring Multiverse, eternal edition ?", nullptr,
+        nullptr);
+    n.env.layout();
+    Rect pr = static_cast<Control*>(wide->child(1))->global_rect();
+    EXPECT_GT(pr.size.x, 280);
+    EXPECT_NEAR(pr.position.x + pr.size.x / 2, 270, 1);
 }
