@@ -10,6 +10,8 @@
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 #include "rules/meta_rules.h"
+#include "rules/bosses.h"
+#include "run/run_scene.h"
 #include "text/tr.h"
 #include "ui/audio_manager.h"
 #include "ui/key_input.h"
@@ -166,9 +168,10 @@ void create_services(Services& services) {
         services.add_ref<AudioOutput>(services.add(AudioManager::from_services(services)));
 }
 
-void register_scenes(SceneTree& tree, Services&) {
-    // The hub takes this path over once it exists; until then the title is an empty scene.
-    tree.register_scene(FIRST_SCENE, [] { return std::make_unique<Node>("TitleScreen"); });
+void register_scenes(SceneTree& tree, Services& services) {
+    // The hub takes this path over once it exists; until then the first scene opens the run.
+    tree.register_scene(FIRST_SCENE, [&services] { return make_run_opening(services); });
+    tree.register_scene(RUN_SCENE_PATH, [&services] { return std::make_unique<RunScene>(services); });
 }
 
 }  // namespace velk
