@@ -4,6 +4,7 @@
 #   ./velk.sh play [game flags]   build (release) and start the game
 #   ./velk.sh test                build (debug, AddressSanitizer + UBSan) and run every test
 #   ./velk.sh art                 redraw every picture and the contact sheet (Pillow, NumPy)
+#   ./velk.sh audio               regenerate the sounds and music loops (resources/sound, music)
 set -euo pipefail
 # Builds happen in the project folder; the game itself starts where the command was typed, so
 # that the paths given to `play` (--screenshot, --input-script, --data-dir) mean what they say.
@@ -70,8 +71,14 @@ case "$cmd" in
         install_missing
         exec /usr/bin/python3 tools/gen-art/make_art.py "$@"
         ;;
+    audio)
+        # The audio generator's tools are needed only here, not for building or testing.
+        PACKAGES=(python3 python3-numpy vorbis-tools)
+        install_missing
+        exec /usr/bin/python3 tools/gen-audio/make_audio.py "$@"
+        ;;
     *)
-        echo "usage: ./velk.sh play [game flags] | ./velk.sh test | ./velk.sh art" >&2
+        echo "usage: ./velk.sh play [game flags] | ./velk.sh test | ./velk.sh art | ./velk.sh audio" >&2
         exit 2
         ;;
 esac

@@ -13,6 +13,10 @@
 #include "rules/bosses.h"
 #include "run/run_scene.h"
 #include "text/tr.h"
+#include "ui/audio_manager.h"
+#include "ui/key_input.h"
+#include "ui/pad_input.h"
+#include "ui/ui_utils.h"
 
 namespace velk {
 
@@ -152,6 +156,16 @@ void create_services(Services& services) {
     services.add_ref<AchievementEvents>(achievements);
     services.add<LeagueAchievements>(std::make_unique<AchievementsOfTheLeague>(achievements));
     services.emplace<PromoBanner>(services);
+
+    // The UI kit's global objects, over the input devices and sound of the media services.
+    services.add(UIUtils::from_services(services));
+    if (services.has<Input>()) {
+        Display* display = services.find<Display>();
+        services.add(KeyInput::from_services(services, display && display->ok()));
+        services.add(PadInput::from_services(services));
+    }
+    if (services.has<Audio>())
+        services.add_ref<AudioOutput>(services.add(AudioManager::from_services(services)));
 }
 
 void register_scenes(SceneTree& tree, Services& services) {

@@ -167,6 +167,25 @@ Music Audio::load_music(const std::string& path) {
     return Music(d);
 }
 
+std::optional<Audio::Pcm> Audio::decode_pcm(const std::string& path) {
+    if (!device_) return std::nullopt;
+    auto bytes = resources_.read(path);
+    if (!bytes) return std::nullopt;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) {
+        log_.warn("Audio", "cannot read \"" + path + "\": " + Mix_GetError());
+        return std::nullopt;
+    }
+    Pcm pcm;
+    pcm.rate = rate_;
+    pcm.channels = channels_;
+    const auto* s = reinterpret_cast<const int16_t*>(chunk->abuf);
+    pcm.samples.assign(s, s + chunk->alen / 2);
+    Mix_FreeChunk(chunk);
+    return pcm;
+}
+
 namespace {
 // A copy of 16-bit samples played `pitch` times faster (linear interpolation).
 Mix_Chunk* resample(const Mix_Chunk* src, double pitch, int channels) {

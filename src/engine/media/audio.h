@@ -3,6 +3,7 @@
 // and loops, and a master bus that can be muted. Players keep their own time from `update`, so
 // what plays (and when it ends) is the same with a device, with the dummy device of headless runs,
 // or with no device at all, where nothing is heard.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,18 @@ public:
     // The first of `dir`/`name`.`ext` that exists, for the endings in order; nullopt when none.
     std::optional<std::string> find_file(const std::string& dir, const std::string& name,
                                          const std::vector<std::string>& endings);
+
+    // Every sample of a sound or music file, decoded at the output's format (16-bit,
+    // interleaved), for checks of the game's audio files; nullopt without a device or when the
+    // file is missing or unreadable.
+    struct Pcm {
+        int rate = 0;
+        int channels = 0;
+        std::vector<int16_t> samples;
+        size_t frames() const { return channels ? samples.size() / size_t(channels) : 0; }
+        double seconds() const { return rate ? double(frames()) / rate : 0.0; }
+    };
+    std::optional<Pcm> decode_pcm(const std::string& path);
 
     size_t pool_size() const { return players_.size(); }
     SoundPlayer& player(size_t i) { return *players_.at(i); }

@@ -1,0 +1,79 @@
+#include "ui/touch_scroll.h"
+
+#include <cmath>
+
+namespace velk {
+
+TouchScroll::TouchScroll(Input& input, std::string name)
+    : ScrollContainer(std::move(name)), input_(input) {
+    set_process_mode(ProcessMode::Always);  // lists coast under pause menus too
+    input_.input_event.connect(lifetime(), [this](const InputEvent& ev) { on_input(ev); });
+}
+
+void TouchScroll::on_input(const InputEvent& ev) {
+    if (click_guard_ || ev.handled || !is_inside_tree() || !is_visible_in_tree()) return;
+    if (ev.type == InputEvent::Type::Touch && ev.pressed) {
+        Rect g = global_rect();
+        Vec2 local = ev.position - g.position;
+        if (!has_point(local)) return;
+        // A second finger inside takes the tracking over.
+        finger_ = ev.finger;
+        start_ = ev.position;
+        start_offset_ = prev_offset_ = scroll_vertical();
+        dragging_ = false;
+        velocity_ = 0.0;
+        inertia_ = false;
+        ev.set_handled();
+    } else if (ev.type == InputEvent::Type::TouchDrag && ev.finger == finger_) {
+        double travel = ev.position.y - start_.y;
+        if (!dragging_ && std::abs(travel) > DRAG_THRESHOLD) dragging_ = true;
+        if (dragging_) {
+            set_scroll_vertical(start_offset_ - int(std::lround(travel)));
+            int now = scroll_vertical();
+            double step = double(now - prev_offset_);
+            velocity_ += (step / frame_dt_ - velocity_) * VELOCITY_SMOOTHING;
+            prev_offset_ = now;
+        }
+        ev.set_handled();
+    } else if (ev.type == InputEvent::Type::Touch && !ev.pressed && ev.finger == finger_) {
+        NodeRef<Node> self = ref();
+        if (!dragging_)
+            tap();
+        else if (std::abs(velocity_) > COAST_MIN_SPEED)
+            coast(velocity_);
+        // The tap may have closed the list.
+        if (!self || !is_inside_tree()) return;
+        finger_ = -1;
+        dragging_ = false;
+        ev.set_handled();
+    }
+}
+
+void TouchScroll::coast(double velocity) {
+    velocity_ = velocity;
+    inertia_ = true;
+}
+
+void TouchScroll::tap() {
+    if (tapped.connection_count() > 0) {
+        tapped.emit(start_);
+        return;
+    }
+    click_guard_ = true;
+    input_.inject_click(start_);
+    click_guard_ = false;
+}
+
+void TouchScroll::_process(double dt) {
+    if (dt > 0) frame_dt_ = dt;
+    if (!inertia_) return;
+    if (std::abs(velocity_) < COAST_STOP_SPEED) {
+        velocity_ = 0.0;
+        inertia_ = false;
+        return;
+    }
+    set_scroll_vertical(scroll_vertical() + int(velocity_ * dt));
+    velocity_ *= std::exp(-DECEL * dt);
+}
+
+}  // namespace velk
