@@ -171,8 +171,8 @@ void Hud::_ready() {
         if (SceneTree* t = tree())
             t->call_deferred([ref = NodeRef<Hud>(this), id, rarity] {
                 Hud* h = ref.get();
-                if (h && h->gm_.waiting_for_tier_bonus && !h->gm_.is_dead && !h->_tier_choice_made)
-                    h->_on_tier_bonus_chosen(id, rarity);
+                if (h && h->gm_.waiting_for_tier_bonus && !h->gm_.is_dead)
+                    h->_on_tier_bonus_clicked(id, rarity);
             });
     });
 }
@@ -758,6 +758,15 @@ void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
     if (Control* o = old.get()) o->queue_free();
     _cancel_player_touch();
     _unpause_by_rule(Closing::Keeper);
+}
+
+void Hud::_on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity) {
+    if (_tier_choice_made) return;
+    if (_tier_ban_mode) {
+        gm_.ban_tier_bonus(bonus_id);
+        return;
+    }
+    _on_tier_bonus_chosen(bonus_id, rarity);
 }
 
 void Hud::apply_pick_close(NodeRef<Control> old_screen) {

@@ -135,6 +135,9 @@ public:
 
     // ---- Tier-bonus pick and player handle
     void _on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity = -1);
+    // A card's tap on the tier-bonus screen: ignored once a choice is made; bans in ban mode.
+    void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1);
+    bool _tier_ban_mode = false;
     void _cancel_player_touch();
     static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
     GameManager& gm_ref();

@@ -256,25 +256,27 @@ TEST(HudPick, AppliedOnceAndClosedAfterADelay) {
     const std::string id = json_str(offer.front(), "id");
     auto* screen = hud.add<Control>("TierBonusScreen");
     auto* card = screen->add<Control>("Card");
+    NodeRef<Control> sref(screen);
     hud.tier_bonus_overlay = screen;
     hud._tier_bonus_panels[id] = card;
     hud._tier_choice_made = false;
     env.tree.set_paused(true);
-    const double atk_speed_before = gm._tier_attack_speed + gm._tier_damage_percent + gm._tier_crit_chance;
-    (void)atk_speed_before;
     int chosen = 0;
     Lifetime life;
     gm.tier_bonus_chosen.connect(life, [&] { ++chosen; });
-    hud._on_tier_bonus_chosen(id);
+    // Two quick taps on two cards: only the first is applied.
+    hud._on_tier_bonus_clicked(id);
+    hud._on_tier_bonus_clicked(offer.size() > 1 ? json_str(offer[1], "id") : id);
+    EXPECT_EQ(chosen, 1);
     EXPECT_TRUE(hud._tier_choice_made);
     EXPECT_FALSE(hud.tier_bonus_overlay.valid());  // no longer counted at once
     EXPECT_TRUE(env.tree.is_paused());
     env.step(3);  // 0.05 s: the old screen still there
-    EXPECT_NE(screen->parent(), nullptr);
+    EXPECT_TRUE(sref.valid());
     env.step(6);
     EXPECT_FALSE(env.tree.is_paused());
-    EXPECT_LE(chosen, 1);
-    EXPECT_FALSE(gm.waiting_for_tier_bonus && chosen == 1);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_FALSE(sref.valid());
 }
 
 TEST(HudPick, AnEchoKeepsThePause) {
