@@ -68,19 +68,17 @@ public:
 // The fusion-slot badge: any finger's press flips the slot.
 class FusionBadge : public Panel {
 public:
-    explicit FusionBadge(Hud& hud) : Panel("FusionSlotBadge"), hud_(hud) {}
-
-protected:
-    void _on_gui_input(const InputEvent& ev) override {
-        if (ev.type == InputEvent::Type::Touch && ev.pressed) {
+    explicit FusionBadge(Hud& hud) : Panel("FusionSlotBadge") {
+        gui_input.connect(life_, [&hud](const InputEvent& ev) {
+            if (ev.type != InputEvent::Type::Touch || !ev.pressed) return;
             ev.set_handled();
-            hud_.gm_ref().toggle_fusion_slot();
-            hud_._refresh_fusion_slot_badge();
-        }
+            hud.gm_ref().toggle_fusion_slot();
+            hud._refresh_fusion_slot_badge();
+        });
     }
 
 private:
-    Hud& hud_;
+    Lifetime life_;
 };
 
 std::pair<int, int> device_local_time(Services& s) {

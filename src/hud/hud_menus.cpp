@@ -22,20 +22,18 @@ namespace {
 // be tapped while another finger steers.
 class NavButton : public Button {
 public:
-    NavButton(std::string text, bool second_finger) : Button(std::move(text), "NavButton"), second_(second_finger) {}
-
-protected:
-    void _on_gui_input(const InputEvent& ev) override {
-        if (second_ && ev.type == InputEvent::Type::Touch && ev.pressed && ev.finger > 0) {
-            ev.set_handled();
-            pressed.emit();
-            return;
-        }
-        Button::_on_gui_input(ev);
+    NavButton(std::string text, bool second_finger) : Button(std::move(text), "NavButton") {
+        if (second_finger)
+            gui_input.connect(life_, [this](const InputEvent& ev) {
+                if (ev.type == InputEvent::Type::Touch && ev.pressed && ev.finger > 0) {
+                    ev.set_handled();
+                    pressed.emit();
+                }
+            });
     }
 
 private:
-    bool second_;
+    Lifetime life_;
 };
 
 void place_rect(Control* c, double al, double at, double ar, double ab, double ol, double ot,

@@ -354,11 +354,11 @@ TEST(HudBottom, AttackSlotsBorderRingAndFusionBadge) {
     }
     ASSERT_TRUE(hud._fusion_slot_badge.valid());
     EXPECT_NE(hud._fusion_slot_badge->find_child("Cross", false), nullptr);
+    // The badge acts on a finger's press.
+    env.step();
     InputEvent tap;
     tap.type = InputEvent::Type::Touch;
     tap.pressed = true;
-    hud._fusion_slot_badge->gui_input.emit(tap);
-    // The badge acts on its own press.
     Control* badge = hud._fusion_slot_badge.get();
     Rect r = badge->global_rect();
     tap.position = r.center();
