@@ -269,7 +269,7 @@ void Hud::place_for_width() {
     } else {
         place(gold_label, 0, 0, 0, 0, 12, 90 + safe, 260, 110 + safe);
         place(endergy_label, 0, 0, 0, 0, 12, 112 + safe, 260, 132 + safe);
-        const double side = std::clamp(w * 0.27, 140.0, 200.0);
+        const double side = std::clamp(w * 0.34, 150.0, 240.0);
         place(bestiary_panel, 0, 0, 0, 0, 6, 150 + safe, 6 + side, 150 + safe);
         place(bestiary_panel_prev, 1, 0, 1, 0, -6 - side, 150 + safe, -6, 150 + safe);
     }
@@ -624,6 +624,8 @@ void Hud::_update_attack_slots() {
             if (const AttackRecord* rec = find_attack(id); rec && !rec->icon.empty() && images_) {
                 auto* icon = slot->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
                 icon->mouse_filter = MouseFilter::Ignore;
+                icon->expand = true;
+            icon->expand = true;
                 place(icon, 0.5, 0.5, 0.5, 0.5, -20, -20, 20, 20);
             }
             _add_op_daily_ring(slot, id, SLOT_SIZE);
@@ -653,6 +655,7 @@ void Hud::_refresh_fusion_slot_badge() {
         if (const AttackRecord* rec = find_attack(gm_.fusion_slot_attack); rec && images_) {
             auto* icon = badge->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
             icon->mouse_filter = MouseFilter::Ignore;
+            icon->expand = true;
             place(icon, 0.5, 0.5, 0.5, 0.5, -10, -10, 10, 10);
         }
     } else if (gm_.fusion_slot_active) {

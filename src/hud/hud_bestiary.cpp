@@ -193,6 +193,7 @@ void Hud::add_bestiary_entry(VBoxContainer* col, const MobData& mob, bool boss, 
     auto* pic = row->add<TextureRect>(images_ && !mob.sprite_texture.empty() ? images_->load(mob.sprite_texture) : Texture{},
                                      "Picture");
     pic->custom_minimum_size = {30, 30};
+    pic->expand = true;
     pic->size_flags_vertical = SIZE_SHRINK_CENTER;
     pic->mouse_filter = MouseFilter::Ignore;
     if (mob.mob_name == "Dark Multivers") pic->modulate = {0.2, 0.2, 0.2, 1};
