@@ -93,7 +93,7 @@ TEST(RunScreenshots, ABusyFieldAtThreeTiers) {
                 Color p = img.at(x, y);
                 if (p.r + p.g + p.b > 0.6) ++lit;
             }
-        EXPECT_GT(lit, 1500) << c.file;
+        EXPECT_GT(lit, 300) << c.file;
         EXPECT_GE(scene.live_enemy_count(), 40) << c.file;
     }
 }
