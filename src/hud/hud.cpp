@@ -16,6 +16,7 @@
 #include "text/text_fill.h"
 #include "text/tr.h"
 #include "ui/audio_manager.h"
+#include "ui/joystick.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -181,6 +182,12 @@ void Hud::build_layout() {
     base->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     base->mouse_filter = MouseFilter::Ignore;
     base_control = static_cast<Control*>(add_child(std::move(base)));
+    // The floating joystick sees only the touches that no HUD control took.
+    if (Input* in = services_.find<Input>()) {
+        joystick = add<VirtualJoystick>(*in, save_, services_.clock());
+        joystick->mouse_filter = MouseFilter::Ignore;
+        joystick->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    }
 
     // Top row: the tier bar with its caption, then level, hit points, matter and endergy.
     tier_bar = base_control->add<ProgressBar>("TierBar");
@@ -278,7 +285,7 @@ void Hud::place_for_width() {
 void Hud::connect_first_block() {
     GameManager& g = gm_;
     g.stats_changed.connect(life_, [this] { _update_stats(); });                   // 1
-    g.run_counters_changed.connect(life_, [] {});                                  // 2: ability buttons come later
+    // 2: run_counters_changed feeds the ability buttons, which come later.
     g.xp_changed.connect(life_, [this] { _update_level(); });                      // 3
     g.level_up.connect(life_, [this] { _on_level_up(); });                         // 4
     g.kills_changed.connect(life_, [this] { _update_tier(); });                    // 5
@@ -686,6 +693,7 @@ void Hud::_on_within_phase_started() {
 
 void Hud::set_player_ref(CanvasItem* player) {
     RunHud::set_player_ref(player);
+    if (VirtualJoystick* j = joystick.get()) j->set_player(player);
 }
 
 void Hud::_cancel_player_touch() {

@@ -456,3 +456,79 @@ TEST(HudBestiary, ScaledValuesOfATierCreature) {
             EXPECT_NEAR(row->get_meta("dmg", 0.0).get<double>(), m.get_damage() * gm.get_simulation_mob_dmg_mult(), 1e-6);
         }
 }
+
+TEST(HudMenus, MenusNotBuiltYetOpenNothingAndKeepTheRunGoing) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    hud._nav_entity_btn->pressed.emit();
+    hud._nav_velk_btn->pressed.emit();
+    EXPECT_EQ(hud._get_active_menu(), MENU_NONE);
+    EXPECT_FALSE(env.tree.is_paused());
+}
+
+TEST(HudMenus, ASecondFingerTapsTheMenuBar) {
+    HudEnv env;
+    env.open();
+    env.with_test_menus();
+    Hud& hud = env.hud();
+    env.step();
+    InputEvent tap;
+    tap.type = InputEvent::Type::Touch;
+    tap.pressed = true;
+    tap.finger = 1;
+    tap.position = hud._nav_entity_btn->global_rect().center();
+    env.input().dispatch(tap);
+    EXPECT_EQ(hud._get_active_menu(), MENU_ENTITY);
+    EXPECT_TRUE(tap.handled);
+}
+
+TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
+    HudEnv env;
+    env.open();
+    env.with_test_menus();
+    Hud& hud = env.hud();
+    hud.show_game_over();
+    env.tree.set_paused(true);
+    ASSERT_TRUE(hud.game_over_overlay.valid());
+    EXPECT_TRUE(hud._is_any_screen_open());
+    hud._nav_toggle_velk();  // the shop hides the end panel
+    EXPECT_FALSE(hud.game_over_overlay->is_visible());
+    hud.shop_overlay->closed.emit();
+    EXPECT_TRUE(hud.game_over_overlay->is_visible());
+    EXPECT_TRUE(env.tree.is_paused());
+    hud._nav_toggle_dps();
+    hud._nav_toggle_dps();
+    EXPECT_TRUE(env.tree.is_paused());
+    hud._return_to_menu();
+    EXPECT_FALSE(env.tree.is_paused());
+    env.step(2);
+    // Until the hub exists its path opens a new run with a fresh HUD.
+    ASSERT_NE(dynamic_cast<RunScene*>(env.tree.current_scene()), nullptr);
+    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+}
+
+TEST(HudSignals, WithinPhaseRebuildsTheSidebarsThenTheCaption) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    GameManager& gm = env.gm();
+    const int rebuilds = hud.bestiary_rebuilds;
+    gm.in_within_phase = true;
+    gm.within_wave = 2;
+    gm.within_phase_started.emit();
+    EXPECT_EQ(hud.bestiary_rebuilds, rebuilds + 1);
+    EXPECT_EQ(hud.tier_label->text, "Tier 2");
+}
+
+TEST(HudBottom, TheClockRunsWhilePaused) {
+    HudEnv env;
+    env.save().show_clock = true;
+    env.open();
+    Hud& hud = env.hud();
+    env.tree.set_paused(true);
+    hud.local_time = [] { return std::pair<int, int>{23, 59}; };
+    env.step();
+    EXPECT_EQ(hud._clock_label->text, "23:59");
+    EXPECT_TRUE(hud._clock_label->is_visible());
+}
