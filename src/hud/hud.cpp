@@ -132,12 +132,7 @@ void Hud::_ready() {
         });
     start_log.push_back("update_all_deferred");
     _clock_label = make_label(base_control, "Clock", 18, {1, 1, 1, 1}, 3);
-    {
-        const bool event_btn = gm_.has_event_toggle && !gm_.in_last_stand;
-        const double top = event_btn ? std::floor(28 * NAV_BTN_SCALE) + 8 + 28 : 32;
-        place(_clock_label, 0, 1, 0, 1, 10, -top, 120, -top + 24);
-        _clock_label->set_visible(save_.show_clock);
-    }
+    _clock_label->set_visible(save_.show_clock);
     start_log.push_back("ability_bars_clock");
     connect_second_block();
     start_log.push_back("signals_27_36");
@@ -366,6 +361,9 @@ void Hud::_update_clock() {
                     !attack_choice_overlay.valid();
     _clock_label->set_visible(on);
     if (!on) return;
+    // Clear above the EVENT button when the run, as reset or restored, offers it.
+    const double top = _event_btn_available() ? std::floor(28 * NAV_BTN_SCALE) + 8 + 28 : 32;
+    place(_clock_label, 0, 1, 0, 1, 10, -top, 120, -top + 24);
     const auto [h, m] = local_time();
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d:%02d", h, m);

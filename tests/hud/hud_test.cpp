@@ -376,6 +376,10 @@ TEST(HudBottom, StatsLinesAndClock) {
     hud.local_time = [] { return std::pair<int, int>{9, 5}; };
     env.step();
     EXPECT_EQ(hud._clock_label->text, "09:05");
+    EXPECT_DOUBLE_EQ(hud._clock_label->offset_top, -32);
+    gm.has_event_toggle = true;  // the clock moves clear above the EVENT button
+    env.step();
+    EXPECT_DOUBLE_EQ(hud._clock_label->offset_top, -72);
     hud.tier_bonus_overlay = hud.add<Control>("Choice");
     env.step();
     EXPECT_FALSE(hud._clock_label->is_visible());
