@@ -536,3 +536,22 @@ TEST(HudBottom, TheClockRunsWhilePaused) {
     EXPECT_EQ(hud._clock_label->text, "23:59");
     EXPECT_TRUE(hud._clock_label->is_visible());
 }
+
+TEST(HudSignals, TheStartingBalanceShowsNoDriftingAmount) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    GameManager& gm = env.gm();
+    auto gains = [&] {
+        std::vector<std::string> out;
+        for (auto& c : hud.gold_label->parent()->children())
+            if (c->name().rfind("MatterGain", 0) == 0 && !c->is_queued_for_deletion())
+                out.push_back(static_cast<Label*>(c.get())->text);
+        return out;
+    };
+    EXPECT_TRUE(gains().empty());
+    const double before = gm.gold;
+    gm.add_gold(7);
+    ASSERT_EQ(gains().size(), 1u);
+    EXPECT_EQ(gains()[0], "+" + GameManager::fmt(std::floor(gm.gold) - std::floor(before)));
+}
