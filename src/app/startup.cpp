@@ -16,6 +16,7 @@
 #include "ui/audio_manager.h"
 #include "ui/key_input.h"
 #include "ui/pad_input.h"
+#include "hud/hud.h"
 #include "ui/ui_utils.h"
 
 namespace velk {
@@ -166,6 +167,9 @@ void create_services(Services& services) {
     }
     if (services.has<Audio>())
         services.add_ref<AudioOutput>(services.add(AudioManager::from_services(services)));
+
+    // The run's HUD over the run scene's seam.
+    register_run_hud(services);
 }
 
 void register_scenes(SceneTree& tree, Services& services) {

@@ -1,0 +1,830 @@
+#include "hud/hud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/clock.h"
+#include "engine/media/display.h"
+#include "engine/media/input.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "engine/ui/gui.h"
+#include "hud/hud_effects.h"
+#include "profile/save_manager.h"
+#include "rules/bosses.h"
+#include "rules/game_manager.h"
+#include "text/text_fill.h"
+#include "text/tr.h"
+#include "ui/audio_manager.h"
+#include "ui/joystick.h"
+#include "ui/pad_input.h"
+#include "ui/ui_utils.h"
+
+namespace velk {
+
+namespace {
+constexpr const char* HUB_SCENE_PATH = "scenes/title_screen";
+
+Label* make_label(Control* parent, const std::string& name, double size, Color color, int outline) {
+    auto* l = parent->add<Label>("", name);
+    l->font_size = size;
+    l->font_color = color;
+    l->outline_size = outline;
+    l->mouse_filter = MouseFilter::Ignore;
+    return l;
+}
+
+// Places `c` by anchors (fractions of the visible area) and offsets from them.
+void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
+           double ob) {
+    c->anchor_left = al;
+    c->anchor_top = at;
+    c->anchor_right = ar;
+    c->anchor_bottom = ab;
+    c->offset_left = ol;
+    c->offset_top = ot;
+    c->offset_right = orr;
+    c->offset_bottom = ob;
+}
+
+StyleBoxFlat flat(Color bg, double radius, double border = 0, Color border_color = UIUtils::YELLOW) {
+    StyleBoxFlat s;
+    s.bg_color = bg;
+    s.set_corner_radius_all(radius);
+    s.set_border_width_all(border);
+    s.border_color = border_color;
+    return s;
+}
+
+// A circle of `size` with a fill and an optional border, drawn by style box.
+class SlotCircle : public Panel {
+public:
+    explicit SlotCircle(double size) : Panel("Slot") {
+        custom_minimum_size = {size, size};
+        style = flat({1, 1, 1, 0.35}, size / 2);
+        mouse_filter = MouseFilter::Ignore;
+    }
+};
+
+// The fusion-slot badge: any finger's press flips the slot.
+class FusionBadge : public Panel {
+public:
+    explicit FusionBadge(Hud& hud) : Panel("FusionSlotBadge") {
+        gui_input.connect(life_, [&hud](const InputEvent& ev) {
+            if (ev.type != InputEvent::Type::Touch || !ev.pressed) return;
+            ev.set_handled();
+            hud.gm_ref().toggle_fusion_slot();
+            hud._refresh_fusion_slot_badge();
+        });
+    }
+
+private:
+    Lifetime life_;
+};
+
+std::pair<int, int> device_local_time(Services& s) {
+    const DateTime d = s.clock().local();
+    return {d.hour, d.minute};
+}
+}  // namespace
+
+OverlayMenu::OverlayMenu(std::string name) : Control(std::move(name)) {
+    set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+}
+
+Hud::Hud(Services& services)
+    : RunHud(services), save_(services.get<SaveManager>()), tr_(services.find<Tr>()),
+      ui_(services.find<UIUtils>()), images_(services.find<Images>()) {
+    local_time = [this] { return device_local_time(services_); };
+    auto_pick = true;
+}
+
+Hud::~Hud() = default;
+
+GameManager& Hud::gm_ref() { return gm_; }
+
+std::string Hud::t(const std::string& key) const { return tr_ ? tr_->t(key) : key; }
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void Hud::_ready() {
+    // 1. Runs while the game is paused (set by the base); 2. the pad steers the figure while
+    // the run is live.
+    start_log.push_back("process_always");
+    if (auto* pad = services_.find<PadInput>()) pad->set_gameplay_scene(this);
+    start_log.push_back("gameplay_scene");
+    build_layout();  // the named widgets the scene file would hold
+    connect_first_block();
+    start_log.push_back("signals_1_26");
+    start_log.push_back("sidebar_panels");
+    place_for_width();
+    start_log.push_back("wide_layout");
+    start_log.push_back("text_styles");
+    start_log.push_back("reality_label");  // the reality label and speedrun clock come later
+    start_log.push_back("speedrun");
+    start_log.push_back("safe_area");
+    _update_attack_slots();
+    _update_endergy();
+    start_log.push_back("bottom_band");
+    if (SceneTree* t = tree()) t->call_deferred([ref = NodeRef<Hud>(this)] {
+            if (Hud* h = ref.get()) h->_update_all();
+        });
+    start_log.push_back("update_all_deferred");
+    _clock_label = make_label(base_control, "Clock", 18, {1, 1, 1, 1}, 3);
+    _clock_label->set_visible(save_.show_clock);
+    start_log.push_back("ability_bars_clock");
+    connect_second_block();
+    start_log.push_back("signals_27_36");
+    if (save_.last_stand_mode) {
+        gm_.last_stand_wave_complete.connect(life_, [this](int64_t) { _update_bestiary(); });
+        gm_.last_stand_singularity_started.connect(life_, [this] { _update_tier(); });
+        gm_.last_stand_singularity_ended.connect(life_, [this] {
+            _update_bestiary();
+            _update_tier();
+        });
+        start_log.push_back("last_stand");
+    }
+    if (const Input* in = services_.find<Input>())
+        const_cast<Input*>(in)->input_event.connect(life_, [this](const InputEvent& ev) { on_input(ev); });
+    // Until the choice screens exist, the first choice of every offer is taken at the end of the
+    // frame that offered it; the tier bonus goes through the pick.
+    gm_.attack_choice_needed.connect(life_, [this](const std::vector<std::string>& choices) {
+        if (!auto_pick || choices.empty()) return;
+        const std::string pick = choices.front();
+        if (SceneTree* t = tree())
+            t->call_deferred([ref = NodeRef<Hud>(this), pick] {
+                if (Hud* h = ref.get(); h && !h->gm_.is_dead) h->gm_.unlock_attack(pick);
+            });
+    });
+    gm_.tier_bonus_choices.connect(life_, [this](const std::vector<TierBonusOffer>& offer) {
+        _tier_choice_made = false;
+        if (!auto_pick || offer.empty()) return;
+        const std::string id = json_str(offer.front(), "id");
+        const int64_t rarity = json_int(offer.front(), "rarity", 0);
+        if (SceneTree* t = tree())
+            t->call_deferred([ref = NodeRef<Hud>(this), id, rarity] {
+                Hud* h = ref.get();
+                if (h && h->gm_.waiting_for_tier_bonus && !h->gm_.is_dead)
+                    h->_on_tier_bonus_clicked(id, rarity);
+            });
+    });
+}
+
+void Hud::build_layout() {
+    const double safe = std::floor(save_.safe_area_offset);
+    auto base = std::make_unique<Control>("Base");
+    base->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    base->mouse_filter = MouseFilter::Ignore;
+    base_control = static_cast<Control*>(add_child(std::move(base)));
+    // The floating joystick sees only the touches that no HUD control took.
+    if (Input* in = services_.find<Input>()) {
+        joystick = add<VirtualJoystick>(*in, save_, services_.clock());
+        joystick->mouse_filter = MouseFilter::Ignore;
+        joystick->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    }
+
+    // Top row: the tier bar with its caption, then level, hit points, matter and endergy.
+    tier_bar = base_control->add<ProgressBar>("TierBar");
+    tier_bar->max_value = 1.0;
+    tier_bar->style_background = flat({0.05, 0.05, 0.08, 0.75}, 5, 1, {1, 1, 1, 0.15});
+    tier_bar->style_fill = flat(UIUtils::YELLOW, 5);
+    tier_bar->mouse_filter = MouseFilter::Ignore;
+    place(tier_bar, 0, 0, 1, 0, 10, 8 + safe, -10, 30 + safe);
+    tier_label = make_label(base_control, "TierLabel", 17, {1, 1, 1, 1}, 4);
+    place(tier_label, 0, 0, 0, 0, 45, 8 + safe, 445, 30 + safe);
+    tier_label->vertical_alignment = VAlign::Center;
+    tier_label->clip_text = true;
+
+    level_label = make_label(base_control, "LevelLabel", 18, UIUtils::YELLOW, 3);
+    place(level_label, 0, 0, 0, 0, 12, 40 + safe, 120, 62 + safe);
+
+    hp_bar = base_control->add<ProgressBar>("HPBar");
+    hp_bar->max_value = 1.0;
+    hp_bar->style_background = flat({0.1, 0.02, 0.02, 0.8}, 4, 1, {0, 0, 0, 0.8});
+    hp_bar->style_fill = flat({0.86, 0.16, 0.16, 1}, 4);
+    hp_bar->mouse_filter = MouseFilter::Ignore;
+    place(hp_bar, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
+    hp_bar_label = make_label(base_control, "HPLabel", 13, {1, 1, 1, 1}, 3);
+    hp_bar_label->horizontal_alignment = HAlign::Center;
+    hp_bar_label->vertical_alignment = VAlign::Center;
+    place(hp_bar_label, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
+
+    gold_label = make_label(base_control, "GoldLabel", 16, {1, 1, 1, 1}, 3);
+    endergy_label = make_label(base_control, "EndergyLabel", 16, UIUtils::YELLOW, 3);
+
+    // Sidebars: one dark translucent rounded panel each, clipping their lists.
+    auto make_side = [&](const std::string& name, const std::string& list) {
+        auto* panel = base_control->add<PanelContainer>(name);
+        panel->style = flat({0.03, 0.03, 0.06, 0.6}, 8);
+        panel->style.set_content_margin_all(6);
+        panel->mouse_filter = MouseFilter::Ignore;
+        panel->set_clip_contents(true);
+        auto* col = panel->add<VBoxContainer>(list);
+        col->separation = 4;
+        col->mouse_filter = MouseFilter::Ignore;
+        return std::pair<Control*, VBoxContainer*>{panel, col};
+    };
+    std::tie(bestiary_panel, bestiary_container) = make_side("BestiaryPanel", "BestiaryContainer");
+    std::tie(bestiary_panel_prev, bestiary_container_prev) =
+        make_side("BestiaryPanelPrev", "BestiaryContainerPrev");
+    bestiary_panel->hide();
+    bestiary_panel_prev->hide();
+
+    // Bottom band: the stats line (its span is set by `_update_stats`).
+    stats_label = make_label(base_control, "StatsLabel", 16, {0.85, 0.85, 0.85, 1}, 3);
+    stats_label->horizontal_alignment = HAlign::Center;
+    place(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
+    if (save_.show_damage_info) {
+        _damage_info_label = make_label(base_control, "DamageInfo", 18, {1, 1, 1, 1}, 3);
+        _damage_info_label->horizontal_alignment = HAlign::Center;
+        place(_damage_info_label, 0.5, 1, 0.5, 1, -180, -224, 180, -198);
+    }
+    _attack_slots_container = base_control->add<HBoxContainer>("AttackSlots");
+    _attack_slots_container->separation = SLOT_GAP;
+    _attack_slots_container->mouse_filter = MouseFilter::Ignore;
+
+    // Toasts of the stand-in, kept until their own widgets come.
+    enrage_label = make_label(base_control, "EnrageLabel", 40, {1.0, 0.25, 0.2, 1}, 4);
+    enrage_label->horizontal_alignment = HAlign::Center;
+    place(enrage_label, 0, 0, 1, 0, 0, 150 + safe, 0, 200 + safe);
+    enrage_label->hide();
+    toast_label = make_label(base_control, "PickupToast", 24, UIUtils::YELLOW, 3);
+    toast_label->horizontal_alignment = HAlign::Center;
+    place(toast_label, 0, 0.5, 1, 0.5, 20, -180, -20, -100);
+    toast_label->hide();
+}
+
+// The wide layout and the sidebars follow the visible width.
+void Hud::place_for_width() {
+    const double safe = std::floor(save_.safe_area_offset);
+    const Gui* gui = services_.find<Gui>();
+    const double w = gui ? gui->visible_size().x : DESIGN_WIDTH;
+    last_visible_w_ = w;
+    const bool wide = ui_ && ui_->is_wide_layout();
+    if (wide) {
+        place(gold_label, 0, 0, 0.5, 0, 12, 90 + safe, -4, 110 + safe);
+        place(endergy_label, 0.5, 0, 1, 0, 4, 90 + safe, -12, 110 + safe);
+        endergy_label->horizontal_alignment = HAlign::Left;
+        place(bestiary_panel, 0, 0, 0.25, 0, 6, 150 + safe, 0, 150 + safe);
+        place(bestiary_panel_prev, 0.75, 0, 1, 0, 0, 150 + safe, -6, 150 + safe);
+    } else {
+        place(gold_label, 0, 0, 0, 0, 12, 90 + safe, 260, 110 + safe);
+        place(endergy_label, 0, 0, 0, 0, 12, 112 + safe, 260, 132 + safe);
+        const double side = std::clamp(w * 0.34, 150.0, 240.0);
+        place(bestiary_panel, 0, 0, 0, 0, 6, 150 + safe, 6 + side, 150 + safe);
+        place(bestiary_panel_prev, 1, 0, 1, 0, -6 - side, 150 + safe, -6, 150 + safe);
+    }
+}
+
+void Hud::connect_first_block() {
+    GameManager& g = gm_;
+    g.stats_changed.connect(life_, [this] { _update_stats(); });                   // 1
+    // 2: run_counters_changed feeds the ability buttons, which come later.
+    g.xp_changed.connect(life_, [this] { _update_level(); });                      // 3
+    g.level_up.connect(life_, [this] { _on_level_up(); });                         // 4
+    g.kills_changed.connect(life_, [this] { _update_tier(); });                    // 5
+    g.glitch_phase_started.connect(life_, [this] { _update_tier(); });             // 6
+    g.glitch_phase_started.connect(life_, [this] { _update_bestiary(); });         // 7
+    g.within_phase_started.connect(life_, [this] {                                 // 8
+        _bestiary_last_tier = -1;
+        _update_bestiary();
+    });
+    g.elite_mob_spawned.connect(life_, [this] { _on_elite_mob_spawned(); });       // 9
+    g.elite_mob_killed.connect(life_, [this] { _on_elite_mob_killed(); });         // 10
+    g.glitch_wave_advanced.connect(life_, [this](int64_t) { _update_tier(); });    // 11
+    g.tier_advanced.connect(life_, [this](int64_t t) { _on_tier_advanced(t); });   // 12
+    g.gold_changed.connect(life_, [this] { _update_gold(); });                     // 13
+    // 14 and 16: the choice screens (the stand-in's first-choice pick until they come).
+    g.attack_chosen.connect(life_, [this] { _update_attack_slots(); });            // 15
+    // 17 to 19: loot popups come later.
+    g.boss_defeated.connect(life_, [this] { _on_boss_defeated(); });               // 20
+    g.deus_cinematic_started.connect(life_, [this] { base_control->hide(); });     // 21
+    g.within_phase_started.connect(life_, [this] { _on_within_phase_started(); }); // 22
+    g.boss_killed_visual.connect(life_, [this] { _on_boss_killed_visual(); });     // 23
+    // 24: the unlock popup comes later.
+    g.boss_ability_unlocked.connect(life_, [this](const std::string& a, const std::string& b) {
+        _on_ability_unlocked_nav(a, b);                                            // 25
+    });
+    // 26: the rating prompt comes later.
+}
+
+void Hud::connect_second_block() {
+    GameManager& g = gm_;
+    g.endergy_changed.connect(life_, [this] { _update_endergy(); });               // 27
+    // 28 to 31: popups, toasts and story screens come later.
+    g.metacoins_gained.connect(life_, [this](int64_t amount) {                     // 29
+        show_pickup_bonus(fill(t("METACOIN_GAIN_FMT"), {amount}));
+    });
+    g.special_event_started.connect(life_, [this] { _update_tier(); });            // 33
+    g.special_event_started.connect(life_, [this] {                                // 34
+        _bestiary_last_tier = -1;
+        _update_bestiary();
+    });
+    g.special_event_ended.connect(life_, [this] { _update_tier(); });              // 35
+    g.special_event_ended.connect(life_, [this] {                                  // 36
+        _bestiary_last_tier = -1;
+        _update_bestiary();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame polling
+
+void Hud::_process(double dt) {
+    const Gui* gui = services_.find<Gui>();
+    if (gui && gui->visible_size().x != last_visible_w_) place_for_width();
+    // Toasts of the stand-in.
+    if (toast_left_ > 0) {
+        toast_left_ -= dt;
+        if (toast_left_ <= 0) {
+            toast_.clear();
+            toast_label->hide();
+        }
+    }
+    _update_clock();
+    if (Button* ev = _nav_event_btn.get()) {
+        ev->set_visible(!_is_any_screen_open());
+        if (Control* s = _event_btn_strike.get()) s->set_visible(save_.events_disabled);
+    }
+}
+
+bool Hud::_is_any_screen_open() const {
+    return game_over_overlay.valid() || _endergy_overlay.valid() || _absolute_overlay.valid() ||
+           _dps_overlay.valid() || _quest_overlay.valid() || _fusion_overlay.valid() ||
+           character_screen.valid();
+}
+
+void Hud::_update_clock() {
+    if (!_clock_label) return;
+    const bool on = save_.show_clock && !game_over_overlay.valid() && !tier_bonus_overlay.valid() &&
+                    !attack_choice_overlay.valid();
+    _clock_label->set_visible(on);
+    if (!on) return;
+    // Clear above the EVENT button when the run, as reset or restored, offers it.
+    const double top = _event_btn_available() ? std::floor(28 * NAV_BTN_SCALE) + 8 + 28 : 32;
+    place(_clock_label, 0, 1, 0, 1, 10, -top, 120, -top + 24);
+    const auto [h, m] = local_time();
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", h, m);
+    _clock_label->text = buf;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tier bar and level texts
+
+void Hud::_update_all() {
+    if (!_first_refresh_done) {
+        _first_refresh_done = true;
+        _prev_level = gm_.player_level;
+        _prev_gold = gm_.gold;
+    }
+    _update_level();
+    _update_tier();
+    _update_gold();
+    _update_stats();
+}
+
+void Hud::_update_level() {
+    level_label->text = fill(t("LV_FMT"), {GameManager::fmt_level(gm_.player_level)});
+}
+
+void Hud::_update_tier() {
+    const GameManager& g = gm_;
+    double value = std::clamp(g.get_tier_progress(), 0.0, 1.0);
+    std::string caption;
+    bool normal = false;
+    if (g.in_last_stand && g.in_singularity) {
+        caption = t("SINGULARITY");
+        if (!g.singularity_name.empty()) caption += " \"" + g.singularity_name + "\"";
+    } else if (g.in_last_stand) {
+        caption = fill(t(g.get_stand_wave_key()), {g.last_stand_wave});
+    } else if (g.in_within_phase) {
+        caption = fill(t("WITHIN_TIER_FMT"), {g.within_wave});
+    } else if (g.in_special_event && g.is_faille_mode) {
+        caption = t("REALITY_GLITCHED_4") + " " +
+                  t(std::string(g._get_faille_data(g.current_faille_type).name_key));
+    } else if (g.in_special_event) {
+        const std::string prefix =
+            save_.simulations_completed >= 4 ? t("REALITY_GLITCHED_4") : t("SPECIAL_EVENT_GLITCH");
+        std::string variant = "8-bits";
+        if (g.special_event_rare_name == "16-bits") variant = "16-bits";
+        else if (g.special_event_rare_name == "Encoded Matrix") variant = t("GLITCH_MATRICIEL");
+        caption = prefix + " " + variant;
+    } else if (g.in_glitch_phase) {
+        caption = fill(t("GLITCH_FMT"), {g.glitch_wave});
+    } else if (g.boss_active) {
+        std::string name = g.storyteller_boss_active ? std::string(STORYTELLER_BOSS_NAME)
+                                                     : g.get_boss_name(g.current_max_tier);
+        name = name.empty() ? "BOSS" : (tr_ ? tr_->mob(name) : name);
+        caption = fill(t("BOSS_FMT"), {name});
+        value = std::clamp(g.boss_current_hp / std::max(1.0, g.boss_max_hp), 0.0, 1.0);
+    } else {
+        caption = fill(t("TIER_FMT"), {g.current_max_tier});
+        normal = true;
+    }
+    tier_label->text = caption;
+    tier_bar->value = value;
+    if (normal) {
+        const double progress = g.get_tier_progress();
+        if (progress >= 1.0 && !_bar_was_full) {
+            _bar_was_full = true;
+            _spawn_bar_particles();
+        } else if (progress < 1.0) {
+            _bar_was_full = false;
+        }
+    }
+}
+
+void Hud::_on_tier_advanced(int64_t) {
+    _active_elite_mob.reset();
+    _update_tier();
+    _update_bestiary();
+    if (_boss_particles_done) _boss_particles_done = false;
+    else _spawn_bar_particles();
+}
+
+void Hud::_on_boss_defeated() {
+    _update_tier();
+    _update_bestiary();
+}
+
+void Hud::_on_boss_killed_visual() {
+    _boss_particles_done = true;
+    _spawn_bar_particles();
+}
+
+void Hud::_spawn_bar_particles() {
+    ++bursts_played;
+    const Rect r = tier_bar->global_rect();
+    auto fx = std::make_unique<BarBurstFx>(Vec2{r.position.x, r.position.y + r.size.y * 0.5},
+                                           uint32_t(bursts_played * 7919));
+    fx->set_meta("bar_width", r.size.x > 0 ? r.size.x : 300.0);
+    fx->set_meta("bar_height", r.size.y > 0 ? r.size.y : 12.0);
+    add_child(std::move(fx));
+}
+
+void Hud::_on_level_up() {
+    const int64_t gained = gm_.player_level - _prev_level;
+    _prev_level = gm_.player_level;
+    auto text = std::make_unique<FloatingText>();
+    text->text = fill(t("LEVEL_UP_FMT"), {GameManager::fmt_level(gained)});
+    text->font_size = 14;
+    text->duration = 1.5;
+    text->velocity = {0, -30};
+    if (save_.hud_level_up) {
+        text->font_size = 20;
+        const Rect r = level_label->global_rect();
+        const double w = level_label->fonts() && level_label->fonts()->available()
+                             ? level_label->fonts()->width(level_label->text, level_label->font_size)
+                             : r.size.x;
+        text->position = {r.position.x + w + 5, r.position.y + r.size.y * 0.75 + 4};
+        add_child(std::move(text));
+    } else if (CanvasItem* p = player_.get(); p && p->parent()) {
+        text->position = p->position + Vec2{0, -40};
+        p->parent()->add_child(std::move(text));
+    }
+    _update_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matter, stats line, hit points, endergy
+
+void Hud::_update_gold() {
+    if (gm_.in_last_stand) return;
+    const double now = std::floor(gm_.gold);
+    const double gained = now - std::floor(_prev_gold);
+    gold_label->text = fill(t("MATTER_FMT"), {GameManager::fmt(now)});
+    if (Label* l = _nav_gold_lbl.get()) l->text = gold_label->text;
+    if (gained > 0 && _first_refresh_done) _spawn_matter_popup(int64_t(gained));
+    _prev_gold = gm_.gold;
+    _update_endergy();
+}
+
+void Hud::_spawn_matter_popup(int64_t amount) {
+    auto* l = make_label(static_cast<Control*>(gold_label->parent()), "MatterGain", 14, {1, 1, 1, 1}, 2);
+    l->text = "+" + GameManager::fmt(double(amount));
+    const double shown = gold_label->fonts() && gold_label->fonts()->available()
+                             ? gold_label->fonts()->width(gold_label->text, gold_label->font_size)
+                             : 100.0;
+    // Just past the end of the counter's text, drifting right as it fades.
+    const double x0 = gold_label->offset_left + std::min(shown, 200.0) + 12;
+    place(l, gold_label->anchor_left, gold_label->anchor_top, gold_label->anchor_left,
+          gold_label->anchor_top, x0, gold_label->offset_top, x0 + 80, gold_label->offset_bottom);
+    SceneTree* tr = tree();
+    if (!tr) return;
+    auto tw = tr->create_tween(l);
+    NodeRef<Label> ref(l);
+    tw->set_parallel(true);
+    tw->tween_method<double>([ref, x0](double dx) {
+            if (Label* p = ref.get()) {
+                p->offset_left = x0 + dx;
+                p->offset_right = x0 + dx + 80;
+            }
+        }, 0.0, 20.0, 1.2)
+        .set_trans(Trans::Quad)
+        .set_ease(Ease::Out);
+    tw->tween_method<double>([ref](double a) {
+            if (Label* p = ref.get()) {
+                p->font_color.a = a;
+                p->outline_color.a = a;
+            }
+        }, 1.0, 0.0, 0.8)
+        .set_delay(0.5);
+    tw->chain().tween_callback([ref] {
+        if (Label* p = ref.get()) p->queue_free();
+    });
+}
+
+void Hud::_update_stats() {
+    const GameManager& g = gm_;
+    if (stats_label) {
+        char buf[256];
+        if (save_.hud_advanced_stats) {
+            stats_label->font_size = 13;
+            place(stats_label, 0, 1, 1, 1, 10, -55, -10, -22);
+            const std::string proj = std::to_string(std::min<int64_t>(g.projectile_count, 20)) +
+                                     (g.projectile_count >= 20 ? " max" : "");
+            char res[32], crit[32], aspd[32], size[32];
+            std::snprintf(res, sizeof res, "%.0f%%%s", std::min(g.resilience_percent, 90.0),
+                          g.resilience_percent >= 90 ? " max" : "");
+            const double cap = g.get_crit_cap();
+            std::snprintf(crit, sizeof crit, "%.0f%%%s", std::min(g.crit_chance, cap),
+                          g.crit_chance >= cap ? " max" : "");
+            std::snprintf(aspd, sizeof aspd, "%.0f%%%s", g.attack_speed_percent,
+                          g.attack_speed_percent >= 500 ? " max" : "");
+            std::snprintf(size, sizeof size, "%.0f%%%s", g.projectile_size * 100.0,
+                          g.projectile_size >= 5.0 ? " max" : "");
+            std::snprintf(buf, sizeof buf, "DMG %.0f%%  CDMG %.0f%%  PROJ %s  RES %s\nCRIT %s  XP %.0f%%  ASPD %s  SIZE %s",
+                          g.damage_percent, g.crit_damage, proj.c_str(), res, crit, 100.0 + g.xp_bonus,
+                          aspd, size);
+            stats_label->text = buf;
+        } else {
+            stats_label->font_size = 16;
+            place(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
+            stats_label->text = fill(t("STATS_FMT"), {GameManager::fmt(g.atk), GameManager::fmt(g.hp_stat),
+                                                      GameManager::fmt(g.def_stat), GameManager::fmt(g.luck)});
+        }
+    }
+    if (_damage_info_label) {
+        const double base = g.get_attack_damage("");
+        const double crit = g.crit_damage / 100.0;
+        if (g.crit_chance >= 100)
+            _damage_info_label->text = "CRIT: " + GameManager::fmt(base * crit) +
+                                       "  |  S.CRIT: " + GameManager::fmt(base * crit * 4);
+        else
+            _damage_info_label->text = "DMG: " + GameManager::fmt(base) + "  |  CRIT: " + GameManager::fmt(base * crit);
+    }
+    hp_bar->value = g.player_max_hp > 0 ? std::clamp(g.player_current_hp / g.player_max_hp, 0.0, 1.0) : 0.0;
+    hp_bar_label->text = GameManager::fmt(std::max(0.0, g.player_current_hp)) + " / " + GameManager::fmt(g.player_max_hp);
+}
+
+void Hud::_update_endergy() {
+    if (!endergy_label) return;
+    if (gm_.in_last_stand || !save_.endergy_ever_collected) {
+        endergy_label->hide();
+        return;
+    }
+    const double e = save_.endergy.value();
+    endergy_label->text = fill(t("ENDERGY_FMT"), {GameManager::fmt(std::floor(e))}) +
+                          (e >= SaveManager::ENDERGY_MAX ? " (max)" : "");
+    endergy_label->show();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attack slots
+
+bool Hud::_is_op_daily_attack_id(const std::string& id) const {
+    return gm_.has_overpowered_attack && !id.empty() && gm_.get_daily_overpowered_fusion() == id;
+}
+
+void Hud::_add_op_daily_ring(Control* slot, const std::string& id, double slot_size) {
+    if (!slot || !_is_op_daily_attack_id(id)) return;
+    auto* ring = slot->add<Panel>("OpDailyRing");
+    ring->mouse_filter = MouseFilter::Ignore;
+    ring->style = StyleBoxFlat::make_empty();
+    ring->style.empty = false;
+    ring->style.draw_center = false;
+    ring->style.set_border_width_all(3);
+    ring->style.border_color = UIUtils::YELLOW;
+    ring->style.set_corner_radius_all(std::floor((slot_size + 6) / 2));
+    place(ring, 0, 0, 1, 1, -3, -3, 3, 3);
+}
+
+void Hud::_update_attack_slots() {
+    if (!_attack_slots_container) return;
+    while (_attack_slots_container->child_count() > 0)
+        _attack_slots_container->remove_child(_attack_slots_container->child(0));
+    const int64_t n = gm_.get_max_attacks();
+    for (int64_t i = 0; i < n; ++i) {
+        auto* slot = _attack_slots_container->add<SlotCircle>(SLOT_SIZE);
+        if (i < int64_t(gm_.unlocked_attacks.size())) {
+            const std::string& id = gm_.unlocked_attacks[size_t(i)];
+            slot->set_meta("attack_id", id);
+            if (gm_.abs_attack_bonus(i) > 0) {
+                slot->style.set_border_width_all(2);
+                slot->style.border_color = UIUtils::YELLOW;
+                slot->set_meta("absolute_border", true);
+            }
+            if (const AttackRecord* rec = find_attack(id); rec && !rec->icon.empty() && images_) {
+                auto* icon = slot->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
+                icon->mouse_filter = MouseFilter::Ignore;
+                icon->expand = true;
+            icon->expand = true;
+                place(icon, 0.5, 0.5, 0.5, 0.5, -20, -20, 20, 20);
+            }
+            _add_op_daily_ring(slot, id, SLOT_SIZE);
+        } else {
+            slot->style.bg_color = {0.5, 0.5, 0.5, 0.35};
+        }
+    }
+    const double row_w = double(n) * SLOT_SIZE + double(n - 1) * SLOT_GAP;
+    place(_attack_slots_container, 0.5, 1, 0.5, 1, -row_w / 2, -156, row_w / 2, -112);
+    _refresh_fusion_slot_badge();
+    _build_nav_bar();
+}
+
+void Hud::_refresh_fusion_slot_badge() {
+    if (Control* old = _fusion_slot_badge.get()) old->queue_free();
+    _fusion_slot_badge.reset();
+    if (!gm_.has_fusion_slot || !_attack_slots_container) return;
+    const int64_t n = gm_.get_max_attacks();
+    const double row_w = double(n) * SLOT_SIZE + double(n - 1) * SLOT_GAP;
+    auto* badge = base_control->add<FusionBadge>(*this);
+    badge->mouse_filter = MouseFilter::Stop;
+    const double left = row_w / 2 + SLOT_GAP;
+    place(badge, 0.5, 1, 0.5, 1, left, -167, left + 22, -145);
+    const bool parked = !gm_.fusion_slot_attack.empty();
+    if (parked) {
+        badge->style = flat({1, 1, 1, 0.35}, 11);
+        if (const AttackRecord* rec = find_attack(gm_.fusion_slot_attack); rec && images_) {
+            auto* icon = badge->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
+            icon->mouse_filter = MouseFilter::Ignore;
+            icon->expand = true;
+            place(icon, 0.5, 0.5, 0.5, 0.5, -10, -10, 10, 10);
+        }
+    } else if (gm_.fusion_slot_active) {
+        badge->style = flat({0.5, 0.5, 0.5, 0.35}, 11);
+    } else {
+        badge->style = flat({0.35, 0.35, 0.35, 0.45}, 11);
+    }
+    if (!gm_.fusion_slot_active) {
+        auto* x = make_label(badge, "Cross", 13, {0.05, 0.05, 0.05, 1}, 0);
+        x->text = "\u2715";
+        x->horizontal_alignment = HAlign::Center;
+        x->vertical_alignment = VAlign::Center;
+        x->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    }
+    _fusion_slot_badge = badge;
+}
+
+void Hud::_on_ability_unlocked_nav(const std::string&, const std::string&) {
+    if (save_.endergy_upgrades_unlocked != _nav_built_endergy) _build_nav_bar();
+}
+
+void Hud::_on_within_phase_started() {
+    _update_tier();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The director's calls
+
+void Hud::set_player_ref(CanvasItem* player) {
+    RunHud::set_player_ref(player);
+    if (VirtualJoystick* j = joystick.get()) j->set_player(player);
+}
+
+void Hud::_cancel_player_touch() {
+    // The figure has no touch steering of its own yet; the count tells the closing screens
+    // found it.
+    if (player_.valid()) ++touch_cancels;
+}
+
+void Hud::show_enrage_warning() {
+    RunHud::show_enrage_warning();
+    enrage_label->text = t("ENRAGE");
+    enrage_label->show();
+}
+
+void Hud::hide_enrage_warning() {
+    RunHud::hide_enrage_warning();
+    enrage_label->hide();
+}
+
+void Hud::show_pickup_bonus(const std::string& text) {
+    RunHud::show_pickup_bonus(text);
+    toast_label->text = text;
+    toast_label->show();
+}
+
+StyleBoxFlat Hud::_go_make_panel_style(double bg_alpha) {
+    StyleBoxFlat s;
+    s.bg_color = {0.05, 0.05, 0.05, bg_alpha};
+    s.set_corner_radius_all(6);
+    s.set_border_width_all(1);
+    s.border_color = {1, 1, 1, 0.08};
+    s.set_content_margin_all(10);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tier-bonus pick
+
+void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
+    _tier_choice_made = true;
+    if (save_.selection_sounds_enabled)
+        if (auto* audio = services_.find<AudioManager>()) audio->play_sfx("pickup", 1.0, 0.0);
+    gm_.apply_tier_bonus(bonus_id, rarity < 0 ? 0 : rarity);
+    if (!tier_bonus_overlay.valid()) {
+        _cancel_player_touch();
+        _unpause_by_rule(Closing::Keeper);
+        return;
+    }
+    NodeRef<Control> old = tier_bonus_overlay;
+    auto card = _tier_bonus_panels.find(bonus_id);
+    if (card != _tier_bonus_panels.end() && card->second.valid()) {
+        Control* c = card->second.get();
+        if (SceneTree* tr = tree()) {
+            auto tw = tr->create_tween(c);
+            NodeRef<Control> cref(c);
+            tw->tween_method<double>([cref](double k) {
+                    if (Control* p = cref.get()) p->modulate = {k, k, 1.0, 1.0};
+                }, 1.0, 1.8, 0.05);
+            tw->tween_method<double>([cref](double k) {
+                    if (Control* p = cref.get()) p->modulate = {k, k, k < 1.0 ? k : 1.0, 1.0};
+                }, 1.8, 1.0, 0.1);
+        }
+        tier_bonus_overlay.reset();
+        if (SceneTree* tr = tree()) {
+            auto timer = tr->create_timer(PICK_CLOSE_DELAY, true, true);
+            timer->timeout.connect(life_, [this, old] { apply_pick_close(old); });
+        }
+        return;
+    }
+    tier_bonus_overlay.reset();
+    if (Control* o = old.get()) o->queue_free();
+    _cancel_player_touch();
+    _unpause_by_rule(Closing::Keeper);
+}
+
+void Hud::_on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity) {
+    if (_tier_choice_made) return;
+    if (_tier_ban_mode) {
+        gm_.ban_tier_bonus(bonus_id);
+        return;
+    }
+    _on_tier_bonus_chosen(bonus_id, rarity);
+}
+
+void Hud::apply_pick_close(NodeRef<Control> old_screen) {
+    if (Control* o = old_screen.get()) o->queue_free();
+    _cancel_player_touch();
+    _unpause_by_rule(Closing::Keeper);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end-of-run screen (a plain panel until its own screen comes)
+
+void Hud::show_game_over() {
+    if (game_over_shown_) return;
+    RunHud::show_game_over();
+    game_over_overlay = make_game_over_panel();
+    _ensure_nav_on_top();
+    _set_dps_btn_visible(true);
+}
+
+Control* Hud::make_game_over_panel() {
+    auto* root = add<Control>("GameOver");
+    root->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    auto* dim = root->add<ColorRect>(Color{0.02, 0.02, 0.05, 0.78}, "Dim");
+    dim->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    auto* panel = root->add<Panel>("Card");
+    panel->style = _go_make_panel_style(0.9);
+    panel->style.border_color = UIUtils::YELLOW;
+    panel->style.set_border_width_all(2);
+    place(panel, 0.5, 0.5, 0.5, 0.5, -230, -150, 230, 150);
+    auto* title = make_label(panel, "Title", 40, UIUtils::YELLOW, 3);
+    title->text = "RUN OVER";
+    title->horizontal_alignment = HAlign::Center;
+    place(title, 0, 0, 1, 0, 0, 30, 0, 80);
+    auto* body = make_label(panel, "Body", 22, UIUtils::LIGHT_TEXT, 2);
+    body->text = fill(t("TIER_FMT"), {gm_.current_max_tier}) + "   " +
+                 fill(t("LV_FMT"), {GameManager::fmt_level(gm_.player_level)});
+    body->horizontal_alignment = HAlign::Center;
+    place(body, 0, 0, 1, 0, 0, 110, 0, 140);
+    if (ui_) {
+        auto btn = ui_->make_button("MENU", {160, 48}, 20);
+        btn->pressed.connect(life_, [this] { _return_to_menu(); });
+        btn->set_meta("pad_key", "game_over_menu");
+        Button* b = static_cast<Button*>(panel->add_child(std::move(btn)));
+        place(b, 0.5, 1, 0.5, 1, -80, -80, 80, -32);
+    }
+    return root;
+}
+
+void register_run_hud(Services& services) {
+    services.add<RunHudFactory>(std::make_unique<RunHudFactory>(
+        [](Services& s) -> std::unique_ptr<RunHud> { return std::make_unique<Hud>(s); }));
+}
+
+}  // namespace velk

@@ -1,0 +1,244 @@
+#pragma once
+// The run's HUD: the scene's `UI` layer over the field. It starts before the director resets or
+// restores the run, follows the rules' signals, polls a few display states once per frame (also
+// while paused), routes the in-run menus one at a time under the run's pause rule, and lists the
+// creatures met now in two sidebars.
+//
+// Screens that other code builds attach here:
+//  - menus: `set_menu_factory(MenuIndex, fn)` and `dps_factory`; each made overlay is an
+//    `OverlayMenu` (a full-screen control with `closed`) that the HUD adds, opens and frees;
+//  - choice, side-panel and story screens set the matching field (`tier_bonus_overlay`,
+//    `attack_choice_overlay`, ...) to themselves when they open, call `_ensure_nav_on_top`, and
+//    when they close unpause only when `_should_stay_paused()` is false;
+//  - popups push themselves on `_unlock_popups` while open (they keep the pause).
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/media/input_event.h"
+#include "engine/ui/button.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/control.h"
+#include "engine/ui/label.h"
+#include "engine/ui/widgets.h"
+#include "run/run_hud.h"
+
+namespace velk {
+
+class SaveManager;
+class Tr;
+class UIUtils;
+class Images;
+class VirtualJoystick;
+
+// The code of the in-run menu that is open.
+enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
+
+// An in-run menu or the damage meter: full screen; `closed` when its own return button is used.
+class OverlayMenu : public Control {
+public:
+    explicit OverlayMenu(std::string name = "OverlayMenu");
+    virtual void open() {}
+    bool in_game = false;
+    bool show_quit_button = false;
+    Signal<> closed;
+    Signal<> purchase_made;
+    Signal<> quit_run_requested;
+    Signal<> attack_slot_purchased;
+};
+using OverlayMenuFactory = std::function<std::unique_ptr<OverlayMenu>()>;
+
+class Hud : public RunHud {
+public:
+    static constexpr double NAV_BTN_SCALE = 1.3;
+    static constexpr double SWIPE_MIN_DIST = 80.0;
+    static constexpr double SWIPE_DIR_RATIO = 1.5;
+    static constexpr double SLOT_SIZE = 44.0;
+    static constexpr double SLOT_GAP = 6.0;
+    static constexpr double PICK_CLOSE_DELAY = 0.12;
+
+    explicit Hud(Services& services);
+    ~Hud() override;
+
+    // ---- The director's calls
+    void set_player_ref(CanvasItem* player) override;
+    void set_mob_database(const std::vector<MobData>* mobs) override;
+    void show_enrage_warning() override;
+    void hide_enrage_warning() override;
+    void show_pickup_bonus(const std::string& text) override;
+    void _update_bestiary() override;
+    void show_game_over() override;
+
+    // ---- Refreshes (the signal table's handlers)
+    void _update_all();
+    void _update_level();
+    void _update_tier();
+    void _update_gold();
+    void _update_stats();
+    void _update_endergy();
+    void _update_attack_slots();
+    void _refresh_fusion_slot_badge();
+    void _on_tier_advanced(int64_t new_tier);
+    void _on_boss_defeated();
+    void _on_boss_killed_visual();
+    void _on_level_up();
+    void _on_elite_mob_spawned();
+    void _on_elite_mob_killed();
+    void _on_ability_unlocked_nav(const std::string& title, const std::string& desc);
+    void _on_within_phase_started();
+    void _spawn_bar_particles();
+    void _spawn_matter_popup(int64_t amount);
+    void _update_clock();
+    bool _is_any_screen_open() const;
+    bool _is_op_daily_attack_id(const std::string& attack_id) const;
+    void _add_op_daily_ring(Control* slot, const std::string& attack_id, double slot_size);
+
+    // ---- Menus and the pause rule
+    // The menu of a `MenuIndex`; a menu without one is not built yet and its button opens nothing.
+    void set_menu_factory(int index, OverlayMenuFactory fn) { menu_factories_[index] = std::move(fn); }
+    bool has_menu(int index) const;
+    OverlayMenuFactory dps_factory;
+    bool _should_stay_paused() const;
+    int _get_active_menu() const;
+    std::vector<int> _get_menu_order() const;
+    void _close_menus_silent();
+    void _nav_toggle_endergy();
+    void _nav_toggle_velk();
+    void _nav_toggle_entity();
+    void _nav_toggle_absolute();
+    void _nav_toggle_dps();
+    void _nav_toggle_event();
+    void _open_endergy_menu();
+    void _close_endergy_menu();
+    void _open_shop();
+    void _on_shop_closed();
+    void _swipe_navigate(int direction);
+    void _open_menu_by_index(int index);
+    void _flash_swipe();
+    void _return_to_menu();
+    // Ends the run from a menu: every menu closed silently, the end panel shown, paused.
+    void _quit_run();
+    // Closing something of `kind` lets the run go on by the pause rule.
+    enum class Closing { Menu, SidePanel, Keeper };
+    void _unpause_by_rule(Closing kind);
+
+    // ---- Menu bar
+    void _build_nav_bar();
+    void _update_nav_highlight();
+    void _set_dps_btn_visible(bool on);
+    bool _event_btn_available() const;
+    void _show_currency_labels();
+    void _hide_currency_labels();
+    void _update_currency_labels();
+    void _ensure_nav_on_top();
+
+    // ---- Tier-bonus pick and player handle
+    void _on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity = -1);
+    // A card's tap on the tier-bonus screen: ignored once a choice is made; bans in ban mode.
+    void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1);
+    bool _tier_ban_mode = false;
+    void _cancel_player_touch();
+    static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
+    GameManager& gm_ref();
+    std::string t(const std::string& key) const;
+
+    // ---- Open screens (null when closed). Choice, panel and story screens are later work; the
+    // fields are here so that the pause rule and the polling read them from the start.
+    NodeRef<Control> game_over_overlay, attack_choice_overlay, tier_bonus_overlay, _quest_overlay,
+        _fusion_overlay, _story_overlay, _sim_exit_overlay;
+    std::map<std::string, NodeRef<Control>> _tier_bonus_panels;
+    bool _tier_choice_made = false;
+    std::vector<NodeRef<Control>> _unlock_popups;
+    NodeRef<OverlayMenu> _endergy_overlay, shop_overlay, character_screen, _absolute_overlay, _dps_overlay;
+
+    // ---- Widgets (read by tests and the later HUD parts)
+    Control* base_control = nullptr;
+    NodeRef<VirtualJoystick> joystick;
+    ProgressBar* tier_bar = nullptr;
+    Label* tier_label = nullptr;
+    Label* level_label = nullptr;
+    Label* gold_label = nullptr;
+    Label* endergy_label = nullptr;
+    ProgressBar* hp_bar = nullptr;
+    Label* hp_bar_label = nullptr;
+    Label* stats_label = nullptr;
+    Label* _damage_info_label = nullptr;
+    Label* _clock_label = nullptr;
+    Label* enrage_label = nullptr;
+    Label* toast_label = nullptr;
+    HBoxContainer* _attack_slots_container = nullptr;
+    NodeRef<Control> _fusion_slot_badge;
+    Control* bestiary_panel = nullptr;
+    Control* bestiary_panel_prev = nullptr;
+    VBoxContainer* bestiary_container = nullptr;
+    VBoxContainer* bestiary_container_prev = nullptr;
+    NodeRef<Control> _nav_container;
+    NodeRef<Button> _nav_entity_btn, _nav_velk_btn, _nav_endergy_btn, _nav_absolute_btn;
+    NodeRef<Button> _nav_dps_btn, _nav_event_btn;
+    NodeRef<Control> _event_btn_strike;
+    NodeRef<Control> _nav_currency_box;
+    NodeRef<Label> _nav_gold_lbl, _nav_endergy_lbl;
+    bool _nav_built_endergy = false;
+
+    // ---- State
+    int64_t _bestiary_last_tier = -1;
+    int64_t _ls_bestiary_wave = -1;
+    std::optional<MobData> _active_elite_mob;
+    std::map<int64_t, std::vector<MobData>> _mob_by_tier;
+    bool _bar_was_full = false;
+    bool _boss_particles_done = false;
+    int64_t _prev_level = 1;
+    double _prev_gold = 0.0;
+    bool _first_refresh_done = false;
+    Vec2 _swipe_start_pos;
+    bool _swipe_active = false;
+    int menu_switches = 0;       // switches with sound and flash
+    int bestiary_rebuilds = 0;   // sidebar rebuilds (the cache key changed)
+    int bursts_played = 0;       // bar bursts since start-up
+    int touch_cancels = 0;       // `_cancel_player_touch` calls that found a figure
+    std::vector<std::string> start_log;  // the start-up steps, in order
+    // The local time the wall clock shows; the device's clock unless a test sets it.
+    std::function<std::pair<int, int>()> local_time;
+
+protected:
+    void _ready() override;
+    void _process(double dt) override;
+
+private:
+    void connect_first_block();
+    void connect_second_block();
+    void build_layout();
+    void place_for_width();
+    void on_input(const InputEvent& ev);
+    void apply_pick_close(NodeRef<Control> old_screen);
+    std::unique_ptr<Button> make_nav_button(const std::string& text, double min_w, double font,
+                                            Color color, bool second_finger);
+    OverlayMenu* make_menu(int index, std::function<void()> on_closed);
+    void style_nav_button(Button& b, bool active) const;
+    Button* create_bottom_button(bool dps);
+    void add_bestiary_entry(VBoxContainer* col, const MobData& mob, bool boss, double hp = -1.0,
+                            double dmg = -1.0);
+    void add_ls_bestiary_entry(VBoxContainer* col, bool black, double hp, double dmg, int64_t level);
+    void update_bestiary_last_stand();
+    bool is_boss_mob(const MobData& m) const;
+    void clear_column(VBoxContainer* col);
+    Control* make_game_over_panel();
+
+    SaveManager& save_;
+    Tr* tr_ = nullptr;
+    UIUtils* ui_ = nullptr;
+    Images* images_ = nullptr;
+    std::map<int, OverlayMenuFactory> menu_factories_;
+    std::vector<Control*> top_widgets_;
+    double last_visible_w_ = -1;
+    Lifetime hud_life_;
+};
+
+// Registers the HUD as the run scene's `RunHudFactory`.
+void register_run_hud(Services& services);
+
+}  // namespace velk

@@ -1,0 +1,74 @@
+#include "hud/hud_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/media/canvas.h"
+#include "ui/ui_utils.h"
+
+namespace velk {
+
+namespace {
+// A small repeatable sequence: the sparks need no shared random stream.
+double next_unit(uint32_t& s) {
+    s = s * 1664525u + 1013904223u;
+    return double(s >> 8) / double(1u << 24);
+}
+}  // namespace
+
+BarBurstFx::BarBurstFx(Vec2 origin, uint32_t seed)
+    : Control("BarBurst"), bar_origin(origin), seed_(seed ? seed : 1u) {
+    mouse_filter = MouseFilter::Ignore;
+    set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    set_z_index(200);
+}
+
+void BarBurstFx::_ready() {
+    const double w = get_meta("bar_width", 300.0).get<double>();
+    const double h = get_meta("bar_height", 12.0).get<double>();
+    for (auto& s : sparks_) {
+        s.pos = bar_origin + Vec2{next_unit(seed_) * w, (next_unit(seed_) - 0.5) * h};
+        s.vel = {(next_unit(seed_) - 0.5) * 60.0, -(60.0 + next_unit(seed_) * 140.0)};
+    }
+}
+
+void BarBurstFx::_process(double dt) {
+    t_ += dt;
+    for (auto& s : sparks_) s.pos += s.vel * dt;
+    if (t_ >= DURATION) queue_free();
+}
+
+void BarBurstFx::_draw_control(Canvas& canvas) {
+    const double w = get_meta("bar_width", 300.0).get<double>();
+    const double h = get_meta("bar_height", 12.0).get<double>();
+    const double a = std::clamp(1.0 - t_ / DURATION, 0.0, 1.0);
+    canvas.draw_rect({bar_origin.x, bar_origin.y - h * 0.5, w, h}, UIUtils::YELLOW.with_alpha(0.6 * a));
+    for (const auto& s : sparks_) canvas.draw_circle(s.pos, 2.0, UIUtils::YELLOW.with_alpha(a));
+}
+
+FloatingText::FloatingText() : CanvasItem("FloatingText") {}
+
+void FloatingText::_ready() {
+    static uint32_t seed = 12345u;
+    if (spread > 0) velocity.x = (next_unit(seed) * 2.0 - 1.0) * spread;
+    set_z_index(100);
+}
+
+void FloatingText::_process(double dt) {
+    t_ += dt;
+    position += velocity * dt;
+    velocity.y *= 0.95;
+    if (t_ >= duration) queue_free();
+}
+
+void FloatingText::_draw(Canvas& canvas) {
+    const double a = std::clamp(1.0 - t_ / std::max(duration, 1e-6), 0.0, 1.0);
+    TextStyle s;
+    s.size = font_size;
+    s.color = color.with_alpha(color.a * a);
+    s.outline_size = 2;
+    s.outline_color = outline_color.with_alpha(outline_color.a * a);
+    canvas.draw_string(text, {0, 0}, s);
+}
+
+}  // namespace velk

@@ -1,0 +1,98 @@
+#pragma once
+// The run scene with the real HUD over the game's services, a headless screen (for layout,
+// input and pictures), a manual clock and a seeded random source.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/app.h"
+#include "engine/media/display.h"
+#include "engine/media/input.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "engine/ui/gui.h"
+#include "hud/hud.h"
+#include "profile/save_manager.h"
+#include "rules/game_manager.h"
+#include "rules/bosses.h"
+#include "run/run_scene.h"
+
+namespace velk::test {
+
+// A menu stand-in: a full-screen panel that counts its openings.
+class TestMenu : public OverlayMenu {
+public:
+    explicit TestMenu(int code) : OverlayMenu("TestMenu"), code(code) { mouse_filter = MouseFilter::Ignore; }
+    void open() override { ++opened; }
+    int code;
+    int opened = 0;
+};
+
+struct HudEnv {
+    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
+    Platform platform;
+    SceneTree tree;
+    std::unique_ptr<Services> services;
+
+    explicit HudEnv(uint64_t seed = 7) : platform(Platform::for_tests(capture, seed)) {
+        platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+        services = std::make_unique<Services>(platform, &tree);
+        create_media_services(*services, true);
+        create_services(*services);
+        register_scenes(tree, *services);
+        tree.step(0);
+    }
+    ~HudEnv() {
+        while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
+        services.reset();
+    }
+    GameManager& gm() { return services->get<GameManager>(); }
+    SaveManager& save() { return services->get<SaveManager>(); }
+    Input& input() { return services->get<Input>(); }
+    Gui& gui() { return services->get<Gui>(); }
+    RunScene& open(bool played = true) {
+        save().has_played = played;
+        gm().resuming_run = false;
+        tree.change_scene_now(RUN_SCENE_PATH);
+        step();
+        return scene();
+    }
+    RunScene& scene() { return *static_cast<RunScene*>(tree.current_scene()); }
+    Hud& hud() { return *dynamic_cast<Hud*>(scene().hud()); }
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            gui().set_visible_size(services->get<Display>().visible_size());
+            tree.step(1.0 / 60.0);
+            static_cast<ManualClock&>(*platform.clock).advance(1.0 / 60.0);
+            input().end_frame();
+            gui().layout();
+        }
+    }
+    void run_for(double s) { step(int(s * 60 + 0.5)); }
+    void with_test_menus() {
+        for (int code : {0, 1, 2, 3})
+            hud().set_menu_factory(code, [code] { return std::make_unique<TestMenu>(code); });
+        hud().dps_factory = [] { return std::make_unique<TestMenu>(-1); };
+    }
+    void touch(Vec2 from, Vec2 to) {
+        InputEvent down;
+        down.type = InputEvent::Type::Touch;
+        down.pressed = true;
+        down.position = from;
+        input().dispatch(down);
+        InputEvent up = down;
+        up.pressed = false;
+        up.position = to;
+        input().dispatch(up);
+    }
+    PixelImage shot(const std::string& path) {
+        Display& d = services->get<Display>();
+        gui().layout();
+        d.begin_frame();
+        d.draw(tree.root());
+        EXPECT_TRUE(d.save_png(path));
+        return d.read_pixels();
+    }
+};
+
+}  // namespace velk::test
