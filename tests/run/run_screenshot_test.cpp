@@ -70,7 +70,7 @@ TEST(RunScreenshots, ABusyFieldAtThreeTiers) {
         gm.chosen_path = c.path;
         gm.current_max_tier = c.tier;
         gm.tier_kill_progress = 0;
-        scene._on_tier_advanced(c.tier);
+        gm.tier_advanced.emit(c.tier);  // as the rules announce it: the field and the HUD follow
         scene.pending_spawns = 200;
         s.step(90);
         // Fights in progress: damage numbers, puffs and a few hurt creatures.
