@@ -189,8 +189,8 @@ void raise_blocker(Control* overlay) {
     if (Node* b = overlay->get_node("InputBlocker")) overlay->move_child(b, overlay->child_count() - 1);
 }
 
-void pick_feedback(Hud& hud, Control* overlay, Control* card) {
-    if (SceneTree* t = hud.tree()) {
+void pick_feedback(Hud& hud, Control* overlay, Control* card, bool flash) {
+    if (SceneTree* t = hud.tree(); t && flash) {
         auto tw = t->create_tween(card);
         NodeRef<Control> ref(card);
         tw->tween_method<double>([ref](double k) {

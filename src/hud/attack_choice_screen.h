@@ -68,7 +68,7 @@ void card_entrance(Hud& hud, const std::vector<Control*>& cards);
 // The blocker above everything else of the overlay.
 void raise_blocker(Control* overlay);
 // The picked card's flash and the 180-particle burst behind the column.
-void pick_feedback(Hud& hud, Control* overlay, Control* card);
+void pick_feedback(Hud& hud, Control* overlay, Control* card, bool flash = true);
 // A dark rounded card with a flat button over its whole area, wide for the pad cursor.
 Button* card_button(Control* card, const std::string& pad_key, bool first_focus, bool second_finger);
 // A button that also fires on a second finger's press, which it swallows.

@@ -11,6 +11,7 @@
 #include "engine/ui/gui.h"
 #include "hud/attack_choice_screen.h"
 #include "hud/hud_effects.h"
+#include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
@@ -168,6 +169,7 @@ void Hud::_ready() {
     });
     gm_.tier_bonus_choices.connect(life_, [this](const std::vector<TierBonusOffer>& offer) {
         _tier_choice_made = false;
+        if (!auto_pick && !offer.empty()) show_tier_bonus_choice(*this, offer);
         if (!auto_pick || offer.empty()) return;
         const std::string id = json_str(offer.front(), "id");
         const int64_t rarity = json_int(offer.front(), "rarity", 0);
