@@ -102,13 +102,16 @@ void ChoiceBurstFx::_draw_control(Canvas& canvas) {
 
 namespace choice_frame {
 
-void SecondFingerButton::_on_gui_input(const InputEvent& ev) {
-    if (second_ && ev.type == InputEvent::Type::Touch && ev.pressed && ev.finger > 0) {
-        ev.set_handled();
-        pressed.emit();
-        return;
-    }
-    Button::_on_gui_input(ev);
+// Raw touches reach a control through `gui_input` only; the first finger goes on as the mouse.
+SecondFingerButton::SecondFingerButton(std::string text, bool second_finger)
+    : Button(std::move(text), "ChoiceButton") {
+    if (!second_finger) return;
+    gui_input.connect(lifetime(), [this](const InputEvent& ev) {
+        if (ev.type == InputEvent::Type::Touch && ev.pressed && ev.finger > 0 && !disabled) {
+            ev.set_handled();
+            pressed.emit();
+        }
+    });
 }
 
 Rect band_rect(Hud& hud, Control* overlay) {

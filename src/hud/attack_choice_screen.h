@@ -74,14 +74,7 @@ Button* card_button(Control* card, const std::string& pad_key, bool first_focus,
 // A button that also fires on a second finger's press, which it swallows.
 class SecondFingerButton : public Button {
 public:
-    explicit SecondFingerButton(std::string text = "", bool second_finger = true)
-        : Button(std::move(text), "ChoiceButton"), second_(second_finger) {}
-
-protected:
-    void _on_gui_input(const InputEvent& ev) override;
-
-private:
-    bool second_;
+    explicit SecondFingerButton(std::string text = "", bool second_finger = true);
 };
 }  // namespace choice_frame
 

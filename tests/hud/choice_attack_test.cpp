@@ -17,9 +17,17 @@ struct ChoiceRun : HudEnv {
         stand_in_picks = false;
         save().selection_sounds_enabled = true;
         open();
-        gm().rerolls_remaining = rerolls;
+        gm().player_invincible = true;
         // The run asks for the first attack at the end of the first frame.
         if (!hud().attack_choice_overlay.valid()) step();
+        if (rerolls > 0) {
+            // The run's rerolls are set at its start: open the same offer again with them.
+            gm().rerolls_remaining = rerolls;
+            const std::vector<std::string> offered = screen()->offered;
+            screen()->queue_free();
+            hud().attack_choice_overlay.reset();
+            show_attack_choice(hud(), offered);
+        }
     }
     AttackChoiceScreen* screen() { return static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay.get()); }
     Vec2 centre_of(Control* c) {
@@ -159,7 +167,7 @@ TEST(AttackChoice, TheKeyboardPicksTheFocusedCard) {
 
 TEST(AttackChoiceScreenshot, ThreeCardsAndTheReroll) {
     ChoiceRun env(2);
-    env.run_for(0.5);  // the entrance and the opening burst are over
+    env.run_for(0.8);  // the entrance and the opening burst are over
     const std::string path = std::string(VELK_SOURCE_DIR) + "/docs/choice-attack.png";
     PixelImage img = env.shot(path);
     ASSERT_FALSE(img.empty());

@@ -43,7 +43,7 @@ std::string english(const std::string& k) {
     return it == T.end() ? k : it->second;
 }
 
-TierBonusOffer stat(const std::string& id, int64_t rarity) {
+TierBonusOffer stat_bonus(const std::string& id, int64_t rarity) {
     TierBonusOffer o = Json::object();
     o["id"] = id;
     o["name_key"] = "BONUS_DAMAGE";
@@ -88,8 +88,8 @@ TEST(TierBonusCards, DescriptionValuesByRarityBonusAndMetacoinLevel) {
 TEST(TierBonusCards, StyleDecisionForEachKindOfOffer) {
     test::CombatRig rig;
     rig.meta.balance["nova"] = 1.5;
-    TierBonusOffer overall = stat("overall_dmg", 0);
-    overall.erase("rarity");
+    TierBonusOffer overall = Json::object();
+    overall["id"] = "overall_dmg";
     overall["is_overall"] = true;
     overall["name_key"] = "BONUS_OVERALL_DMG";
     overall["desc_key"] = "BONUS_OVERALL_DMG_DESC";
@@ -99,14 +99,18 @@ TEST(TierBonusCards, StyleDecisionForEachKindOfOffer) {
     fusion["desc_key"] = "ATK_NOVA_DESC";
     fusion["dmg_pct"] = 80;
     fusion["is_fusion"] = true;
-    TierBonusOffer attack = fusion;
+    TierBonusOffer attack = Json::object();
     attack["id"] = "new_attack:nova";
-    attack.erase("is_fusion");
+    attack["name_key"] = "ATK_NOVA";
+    attack["desc_key"] = "ATK_NOVA_DESC";
+    attack["dmg_pct"] = 80;
     TierBonusOffer quiet = attack;
     quiet["dmg_pct"] = 0;
+    const std::vector<TierBonusOffer> offers = {stat_bonus("damage", 0), stat_bonus("damage", 3), stat_bonus("damage", 4),
+                                                overall, fusion, attack, quiet};
     struct Case {
         const char* what;
-        TierBonusOffer offer;
+        size_t offer;
         bool today;
         double border;
         Color border_color, name_color;
@@ -114,19 +118,20 @@ TEST(TierBonusCards, StyleDecisionForEachKindOfOffer) {
         const char* desc;
         bool badge;
     };
-    const Color Y = UIUtils::YELLOW, W{1, 1, 1, 1};
-    const Case cases[] = {
-        {"normal", stat("damage", 0), false, 0, {0, 0, 0, 0}, W, "Damage", "Damage +10.0%", false},
-        {"epic", stat("damage", 3), false, 2, Color::hex("fed84c"), Color::hex("fed84c"), "Damage  Epic", "Damage +17.5%", false},
-        {"legendary", stat("damage", 4), false, 2, Color::hex("fed132"), Color::hex("fed132"), "Damage  Legendary", "Damage +20.0%", false},
-        {"overall", overall, false, 3, Y, Y, "\u2605 Absolute Power", "DMG Overall +10%", false},
-        {"fusion with balance", fusion, false, 3, Y, Y, "\u2605 Nova", "Bursts (120% Dmg)", false},
-        {"today's fusion", fusion, true, 3, Y, Y, "\u2605 Nova", "Bursts (120% Dmg)", true},
-        {"new attack", attack, false, 0, {0, 0, 0, 0}, Y, "Nova", "Bursts (80% Dmg)", false},
-        {"no damage share", quiet, false, 0, {0, 0, 0, 0}, Y, "Nova", "Bursts", false},
+    const Color Y = UIUtils::YELLOW, W{1, 1, 1, 1}, NONE{0, 0, 0, 0};
+    const Color EPIC = Color::hex("fed84c"), LEGENDARY = Color::hex("fed132");
+    const std::vector<Case> cases = {
+        {"normal", 0, false, 0, NONE, W, "Damage", "Damage +10.0%", false},
+        {"epic", 1, false, 2, EPIC, EPIC, "Damage  Epic", "Damage +17.5%", false},
+        {"legendary", 2, false, 2, LEGENDARY, LEGENDARY, "Damage  Legendary", "Damage +20.0%", false},
+        {"overall", 3, false, 3, Y, Y, "\u2605 Absolute Power", "DMG Overall +10%", false},
+        {"fusion with balance", 4, false, 3, Y, Y, "\u2605 Nova", "Bursts (120% Dmg)", false},
+        {"today's fusion", 4, true, 3, Y, Y, "\u2605 Nova", "Bursts (120% Dmg)", true},
+        {"new attack", 5, false, 0, NONE, Y, "Nova", "Bursts (80% Dmg)", false},
+        {"no damage share", 6, false, 0, NONE, Y, "Nova", "Bursts", false},
     };
     for (const Case& c : cases) {
-        const TierCardLook l = tier_card_look(rig.gm(), c.offer, c.today, english);
+        const TierCardLook l = tier_card_look(rig.gm(), offers[c.offer], c.today, english);
         EXPECT_EQ(l.border_width, c.border) << c.what;
         if (c.border > 0) EXPECT_TRUE(velk::testing::near(l.border_color, c.border_color, 0.01)) << c.what;
         EXPECT_TRUE(velk::testing::near(l.name_color, c.name_color, 0.01)) << c.what;
@@ -149,6 +154,7 @@ struct TierRun : HudEnv {
     TierRun() {
         stand_in_picks = false;
         open();
+        gm().player_invincible = true;
         if (!hud().attack_choice_overlay.valid()) step();
         if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay.get()))
             on_attack_chosen(hud(), s->offered.front());
@@ -205,7 +211,7 @@ TEST(TierBonusScreenRun, ADeadPlayersOfferIsDroppedAndANewOfferReplacesTheScreen
     env.offer_now();
     NodeRef<Control> first(env.screen());
     ASSERT_TRUE(first.valid());
-    std::vector<TierBonusOffer> two = {stat("damage", 0), stat("crit_chance", 2)};
+    std::vector<TierBonusOffer> two = {stat_bonus("damage", 0), stat_bonus("crit_chance", 2)};
     show_tier_bonus_choice(env.hud(), two);
     env.step();
     EXPECT_FALSE(first.valid());
@@ -238,7 +244,7 @@ TEST(TierBonusScreenRun, BanRules) {
     // Ban mode by button and pad, the visuals, a ban that reduces the screen, the last card.
     TierRun env;
     env.gm().bans_remaining = 5;
-    const std::vector<TierBonusOffer> offers = {stat("damage", 3), stat("crit_chance", 0)};
+    const std::vector<TierBonusOffer> offers = {stat_bonus("damage", 3), stat_bonus("crit_chance", 0)};
     show_tier_bonus_choice(env.hud(), offers);
     env.run_for(0.25);
     TierBonusScreen* s = env.screen();
@@ -288,7 +294,7 @@ TEST(TierBonusScreenRun, TheLastAvailableStatBonusCannotBeBanned) {
             env.gm().banned_bonuses.push_back(id);
     }
     ASSERT_EQ(env.gm().get_available_stat_bonus_count(), 1);
-    show_tier_bonus_choice(env.hud(), {stat("damage", 0), TierBonusOffer{{"id", "new_attack:nova"}, {"name_key", "ATK_NOVA"}}});
+    show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 0), TierBonusOffer{{"id", "new_attack:nova"}, {"name_key", "ATK_NOVA"}}});
     env.run_for(0.25);
     if (!env.screen()->ban_button.valid()) GTEST_SKIP() << "only one bonus left to the run";
     env.tap(env.centre_of(env.screen()->ban_button.get()));
@@ -307,7 +313,7 @@ TEST(TierBonusScreenRun, NoBanButtonWhenOnlyOneBonusIsLeft) {
     for (const TierBonusOffer& o : env.gm().get_available_bonuses())
         if (json_str(o, "id") != "damage") env.gm().banned_bonuses.push_back(json_str(o, "id"));
     ASSERT_EQ(env.gm().get_available_bonus_count(), 1);
-    show_tier_bonus_choice(env.hud(), {stat("damage", 0)});
+    show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 0)});
     EXPECT_FALSE(env.screen()->ban_button.valid());
     EXPECT_FALSE(static_cast<bool>(env.screen()->toggle_ban));
 }
@@ -315,7 +321,7 @@ TEST(TierBonusScreenRun, NoBanButtonWhenOnlyOneBonusIsLeft) {
 TEST(TierBonusScreenRun, TheStatsLineIsACopyTakenAtOpening) {
     TierRun env;
     env.hud().stats_label->text = "DMG 10";
-    show_tier_bonus_choice(env.hud(), {stat("damage", 0)});
+    show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 0)});
     env.hud().stats_label->text = "DMG 99";
     EXPECT_EQ(env.screen()->stats_copy->text, "DMG 10");
 }
@@ -338,9 +344,9 @@ TEST(TierBonusScreenshot, NormalEpicFusionAndAbsoluteCards) {
     fusion["desc_key"] = rec->desc_key;
     fusion["dmg_pct"] = rec->dmg_pct;
     fusion["is_fusion"] = true;
-    TierBonusOffer normal = stat("hp_percent", 0);
+    TierBonusOffer normal = stat_bonus("hp_percent", 0);
     normal["name_key"] = "BONUS_HP_PCT";
-    TierBonusOffer epic = stat("damage", 3);
+    TierBonusOffer epic = stat_bonus("damage", 3);
     TierBonusOffer absolute = Json::object();
     absolute["id"] = "overall_dmg";
     absolute["name_key"] = "BONUS_OVERALL_DMG";
@@ -367,4 +373,27 @@ TEST(TierBonusScreenshot, NormalEpicFusionAndAbsoluteCards) {
     EXPECT_LT(left_edge(1).g, 0.3);
     EXPECT_NE(s->cards[0]->get_node("EventBadge"), nullptr);
     EXPECT_TRUE(s->info_button.valid());
+}
+
+TEST(TierBonusScreenRun, ABanWritesTheReducedOfferToTheCheckpoint) {
+    // Without it a game killed after a ban resumes with the banned card back on the screen.
+    TierRun env;
+    GameManager& gm = env.gm();
+    gm.bans_remaining = 2;
+    gm.run_resume_disabled = false;
+    std::vector<std::string> saved;
+    auto prev = gm.run_rule_hooks.save_run_state;
+    gm.run_rule_hooks.save_run_state = [&] {
+        saved.clear();
+        for (const TierBonusOffer& o : gm._saved_tier_choices) saved.push_back(json_str(o, "id"));
+        if (prev) prev();
+    };
+    show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 3), stat_bonus("crit_chance", 0)});
+    env.run_for(0.25);
+    ASSERT_TRUE(env.screen()->ban_button.valid());
+    env.tap(env.centre_of(env.screen()->ban_button.get()));
+    env.press(0);
+    EXPECT_EQ(saved, std::vector<std::string>{"crit_chance"});
+    EXPECT_TRUE(gm._saved_tier_choices.empty());  // only the checkpoint keeps it
+    gm.run_rule_hooks.save_run_state = prev;
 }
