@@ -279,6 +279,10 @@ Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const Ti
 // The attack slots, the stats line and the collected major stats along the bottom.
 void add_bottom_rows(Hud& hud, TierBonusScreen* screen) {
     GameManager& gm = hud.gm_ref();
+    // A dark strip hides the HUD's own slots and stats line under the copies.
+    auto* strip = screen->add<ColorRect>(Color{0.03, 0.03, 0.04, 0.96}, "BottomStrip");
+    strip->mouse_filter = MouseFilter::Ignore;
+    place(strip, 0, 1, 1, 1, 0, -158, 0, 0);
     auto* box = screen->add<VBoxContainer>("BottomRows");
     box->mouse_filter = MouseFilter::Ignore;
     box->separation = 6;
