@@ -65,6 +65,8 @@ struct Field {
         services = std::make_unique<Services>(platform, &tree);
         create_media_services(*services, true);
         create_services(*services);
+        // As the game does: the profile and checkpoint writes leave the frame.
+        services->get<SaveManager>().start_background_writes();
         register_scenes(tree, *services);
         tree.step(0);
         services->get<SaveManager>().has_played = false;

@@ -57,6 +57,12 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
                                  services_->get<Display>().focus_changed);
     if (auto* achievements = services_->find<Achievements>())
         achievements->follow_app_events(services_->get<Display>().paused_changed);
+    // Saves leave the frame; pause and focus loss put them on the disk at once.
+    if (auto* save = services_->find<SaveManager>()) {
+        save->start_background_writes();
+        save->follow_app_events(services_->get<Display>().paused_changed,
+                                services_->get<Display>().focus_changed);
+    }
     register_scenes(tree_, *services_);
 }
 
@@ -146,9 +152,12 @@ int App::run() {
         }
     }
     // A player's way out (the window, a quit, Ctrl-C or SIGTERM) keeps the profile as it stands;
-    // a run bounded by --frames leaves the folder as it found it.
-    if (!frames_done)
-        if (auto* save = services_->find<SaveManager>()) save->save_data();
+    // a run bounded by --frames adds no save of its own. Either way, quitting waits for every
+    // save asked for.
+    if (auto* save = services_->find<SaveManager>()) {
+        if (!frames_done) save->save_data();
+        save->flush();
+    }
     if (opts_.screenshot) {
         // The last frame's picture, drawn again after its step so that it shows the final state.
         auto& display = services_->get<Display>();

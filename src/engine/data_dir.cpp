@@ -28,6 +28,11 @@ bool DataDir::is_safe_name(std::string_view name) {
     return true;
 }
 
+bool DataDir::make_owner_only(std::string_view name) {
+    auto text = read(name);
+    return text && write(name, *text, {.owner_only = true, .durable = true});
+}
+
 bool make_dirs(const std::string& path, unsigned mode) {
     if (path.empty()) return false;
     std::string cur;
@@ -106,6 +111,26 @@ bool fsync_dir(const std::string& dir) {
     ::close(fd);
     return ok;
 }
+
+// Opens `path` for writing without following a link at its end; a name that is not a plain
+// file (a link, a pipe, a device, a folder) is refused, so a write never lands elsewhere.
+int open_regular_for_write(const std::string& path, int flags, mode_t mode, Logger& log) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags,
+                    mode);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            log.error("Files", "refused to write through a link or a special file: " + path);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        log.error("Files", "refused to write through a link or a special file: " + path);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 }  // namespace
 
 bool FsDataDir::write(std::string_view name, std::string_view data, WriteOptions opts) {
@@ -113,11 +138,15 @@ bool FsDataDir::write(std::string_view name, std::string_view data, WriteOptions
     if (!path) return false;
     make_dirs(parent_of(*path));
     mode_t mode = opts.owner_only ? 0600 : 0644;
-    int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // Emptied only once it is known to be a plain file.
+    int fd = open_regular_for_write(*path, 0, mode, log_);
     if (fd < 0) return false;
     // A file that existed before keeps its mode through O_CREAT; tighten it when asked.
-    if (opts.owner_only) ::fchmod(fd, 0600);
-    bool ok = write_all(fd, data);
+    if (opts.owner_only && ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = ::ftruncate(fd, 0) == 0 && write_all(fd, data);
     if (ok && opts.durable) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     return ok;
@@ -126,7 +155,7 @@ bool FsDataDir::write(std::string_view name, std::string_view data, WriteOptions
 bool FsDataDir::append(std::string_view name, std::string_view data) {
     auto path = resolve(name);
     if (!path) return false;
-    int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = open_regular_for_write(*path, O_APPEND, 0644, log_);
     if (fd < 0) return false;
     bool ok = write_all(fd, data);
     if (::close(fd) != 0) ok = false;
@@ -193,6 +222,17 @@ bool FsDataDir::make_dir(std::string_view dir) {
 
 bool FsDataDir::sync() { return fsync_dir(root_); }
 
+bool FsDataDir::make_owner_only(std::string_view name) {
+    auto path = resolve(name);
+    if (!path) return false;
+    int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // ---- MemoryDataDir
 
 bool MemoryDataDir::check(std::string_view name) {
@@ -217,6 +257,14 @@ bool MemoryDataDir::write(std::string_view name, std::string_view data, WriteOpt
     f.mtime = now;
     f.owner_only = f.owner_only || opts.owner_only;
     ++writes;
+    return true;
+}
+
+bool MemoryDataDir::make_owner_only(std::string_view name) {
+    if (!check(name)) return false;
+    auto it = files.find(name);
+    if (it == files.end()) return false;
+    it->second.owner_only = true;
     return true;
 }
 

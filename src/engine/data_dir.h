@@ -38,6 +38,9 @@ public:
     virtual bool make_dir(std::string_view dir) = 0;
     // Makes earlier renames in the folder durable.
     virtual bool sync() = 0;
+    // Makes an existing file readable and writable by its owner only (a renamed copy keeps the
+    // mode it had). This default rewrites the file; folders with modes do it in place.
+    virtual bool make_owner_only(std::string_view name);
 
     // Relative, non-empty, made of plain segments separated by "/".
     static bool is_safe_name(std::string_view name);
@@ -60,6 +63,7 @@ public:
     std::optional<int64_t> size(std::string_view name) override;
     bool make_dir(std::string_view dir) override;
     bool sync() override;
+    bool make_owner_only(std::string_view name) override;
 
     // A full path for `name`, or nullopt (logged) when the name is refused.
     std::optional<std::string> resolve(std::string_view name);
@@ -85,6 +89,7 @@ public:
     std::optional<int64_t> size(std::string_view name) override;
     bool make_dir(std::string_view) override { return true; }
     bool sync() override { return true; }
+    bool make_owner_only(std::string_view name) override;
 
     struct File {
         std::string data;

@@ -5,8 +5,40 @@
 
 namespace velk {
 
-JsonParse parse_json(std::string_view text) {
+namespace {
+
+// The deepest list or object nesting of `text` (outside strings) goes past `max_depth`. Runs
+// before the parser so that no too-deep value is ever built.
+bool nests_deeper_than(std::string_view text, int max_depth) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+JsonParse parse_json(std::string_view text, int max_depth) {
     JsonParse out;
+    if (nests_deeper_than(text, max_depth)) {
+        out.error = "nested deeper than " + std::to_string(max_depth) + " levels";
+        return out;
+    }
     try {
         out.value = Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {

@@ -18,7 +18,11 @@ struct JsonParse {
     explicit operator bool() const { return value.has_value(); }
 };
 
-JsonParse parse_json(std::string_view text);
+// Deeper than any file the game writes; nesting beyond it counts as unreadable, because copying
+// and writing a value recurse once per level and a hostile file could exhaust the stack.
+inline constexpr int JSON_MAX_DEPTH = 128;
+
+JsonParse parse_json(std::string_view text, int max_depth = JSON_MAX_DEPTH);
 
 // Compact text by default; indent >= 0 pretty-prints. Invalid UTF-8 is replaced, not thrown.
 std::string to_json_text(const Json& value, int indent = -1);

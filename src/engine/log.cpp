@@ -74,7 +74,10 @@ std::string Logger::redact(std::string_view line) const {
 
 void Logger::write(LogLevel level, std::string_view line) {
     if (quiet_ && level == LogLevel::Info) return;
-    if (sink_) sink_->write(level, redact(line));
+    if (!sink_) return;
+    std::string clean = redact(line);
+    std::lock_guard lock(sink_mutex_);
+    sink_->write(level, clean);
 }
 
 std::string short_id(std::string_view id) {

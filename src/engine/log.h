@@ -59,6 +59,7 @@ private:
     std::vector<std::string> secrets_;
     bool quiet_ = false;
     mutable std::mutex mutex_;
+    std::mutex sink_mutex_;  // lines come from the save writer's thread too
 };
 
 // A short, safe form of an identifier for log lines: the first four characters and a mark.

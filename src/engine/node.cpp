@@ -1,10 +1,21 @@
 #include "engine/node.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/scene_tree.h"
 
 namespace velk {
+
+// Past this many children a parent keeps a table of its children's names; below it a scan is
+// cheaper than the table.
+constexpr size_t NAME_TABLE_AT = 8;
+
+struct Node::ChildNames {
+    bool indexed = false;
+    std::unordered_map<std::string_view, Node*> by_name;  // views of the children's own names
+    std::unordered_map<std::string, uint32_t> next_suffix;
+};
 
 Node::Node(std::string name) : name_(std::move(name)) {}
 
@@ -14,28 +25,94 @@ Node::~Node() {
 }
 
 void Node::set_name(std::string name) {
-    if (parent_) name = parent_->unique_child_name(name, this);
-    name_ = std::move(name);
+    if (!parent_) {
+        name_ = std::move(name);
+        return;
+    }
+    if (name == name_) return;
+    Node* p = parent_;
+    p->unindex_name(this);
+    name_ = p->unique_child_name(std::move(name), this);
+    p->index_name(this);
 }
 
-std::string Node::unique_child_name(const std::string& wanted, const Node* except) const {
-    auto taken = [&](const std::string& n) {
-        return std::any_of(children_.begin(), children_.end(),
-                           [&](auto& c) { return c.get() != except && c->name_ == n; });
+Node* Node::find_direct_child(std::string_view name) const {
+    if (names_ && names_->indexed) {
+        auto it = names_->by_name.find(name);
+        return it == names_->by_name.end() ? nullptr : it->second;
+    }
+    for (auto& c : children_)
+        if (c && c->name_ == name) return c.get();
+    return nullptr;
+}
+
+std::string Node::unique_child_name(std::string wanted, const Node* except) {
+    auto taken = [&](std::string_view n) {
+        Node* c = find_direct_child(n);
+        return c && c != except;
     };
     if (!taken(wanted)) return wanted;
-    for (int i = 2;; ++i) {
-        std::string candidate = wanted + std::to_string(i);
-        if (!taken(candidate)) return candidate;
+    if (!names_) names_ = std::make_unique<ChildNames>();
+    uint32_t& next = names_->next_suffix[wanted];
+    if (next < 2) next = 2;
+    for (;; ++next) {
+        std::string candidate = wanted + std::to_string(next);
+        if (!taken(candidate)) {
+            ++next;
+            return candidate;
+        }
     }
+}
+
+void Node::index_name(Node* c) {
+    if (names_ && names_->indexed) names_->by_name.emplace(c->name_, c);
+}
+
+void Node::unindex_name(Node* c) {
+    if (!names_ || !names_->indexed) return;
+    auto it = names_->by_name.find(c->name_);
+    if (it != names_->by_name.end() && it->second == c) names_->by_name.erase(it);
+}
+
+void Node::compact_children() const {
+    if (holes_ == 0) return;
+    size_t w = 0;
+    for (size_t r = 0; r < children_.size(); ++r) {
+        if (!children_[r]) continue;
+        if (w != r) children_[w] = std::move(children_[r]);
+        children_[w]->slot_ = w;
+        ++w;
+    }
+    children_.resize(w);
+    holes_ = 0;
+}
+
+const std::vector<std::unique_ptr<Node>>& Node::children() const {
+    compact_children();
+    return children_;
+}
+
+Node* Node::child(size_t i) const {
+    compact_children();
+    return i < children_.size() ? children_[i].get() : nullptr;
 }
 
 Node* Node::add_child(std::unique_ptr<Node> child) {
     if (!child || child->parent_) return nullptr;
     Node* c = child.get();
-    c->name_ = unique_child_name(c->name_, nullptr);
+    c->name_ = unique_child_name(std::move(c->name_), nullptr);
     c->parent_ = this;
+    c->slot_ = children_.size();
     children_.push_back(std::move(child));
+    if (names_ && names_->indexed) {
+        index_name(c);
+    } else if (child_count() >= NAME_TABLE_AT) {
+        if (!names_) names_ = std::make_unique<ChildNames>();
+        names_->indexed = true;
+        names_->by_name.reserve(children_.size() * 2);
+        for (auto& k : children_)
+            if (k) names_->by_name.emplace(k->name_, k.get());
+    }
     if (tree_) {
         c->propagate_enter(tree_);
         c->propagate_ready();
@@ -44,33 +121,42 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
 }
 
 std::unique_ptr<Node> Node::remove_child(Node* child) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](auto& c) { return c.get() == child; });
-    if (it == children_.end()) return nullptr;
+    auto ours = [&] {
+        return child && child->parent_ == this && child->slot_ < children_.size() &&
+               children_[child->slot_].get() == child;
+    };
+    if (!ours()) return nullptr;
     if (child->tree_) child->propagate_exit();
-    // The exit callbacks may have reordered the children; find it again.
-    it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
-    std::unique_ptr<Node> owned = std::move(*it);
-    children_.erase(it);
+    // The exit callbacks may have moved the child, or taken it away already.
+    if (!ours()) return nullptr;
+    unindex_name(child);
+    std::unique_ptr<Node> owned = std::move(children_[child->slot_]);
+    ++holes_;
+    while (!children_.empty() && !children_.back()) {
+        children_.pop_back();
+        --holes_;
+    }
+    if (children_.empty()) names_.reset();  // nothing left to be unique against
     owned->parent_ = nullptr;
     return owned;
 }
 
 void Node::move_child(Node* child, size_t index) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](auto& c) { return c.get() == child; });
-    if (it == children_.end()) return;
-    std::unique_ptr<Node> owned = std::move(*it);
-    children_.erase(it);
+    compact_children();
+    if (!child || child->parent_ != this) return;
+    const size_t from = child->slot_;
+    std::unique_ptr<Node> owned = std::move(children_[from]);
+    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(from));
     index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+    for (size_t i = std::min(from, index); i <= std::max(from, index); ++i)
+        children_[i]->slot_ = i;
 }
 
 size_t Node::index_in_parent() const {
     if (!parent_) return 0;
-    for (size_t i = 0; i < parent_->children_.size(); ++i)
-        if (parent_->children_[i].get() == this) return i;
-    return 0;
+    parent_->compact_children();
+    return slot_;
 }
 
 Node* Node::get_node(std::string_view path) const {
@@ -89,22 +175,15 @@ Node* Node::get_node(std::string_view path) const {
             cur = cur->parent_;
             continue;
         }
-        const Node* next = nullptr;
-        for (auto& c : cur->children_)
-            if (c->name_ == part) {
-                next = c.get();
-                break;
-            }
-        cur = next;
+        cur = cur->find_direct_child(part);
     }
     return const_cast<Node*>(cur);
 }
 
 Node* Node::find_child(std::string_view name, bool recursive) const {
-    for (auto& c : children_)
-        if (c->name_ == name) return c.get();
+    if (Node* c = find_direct_child(name)) return c;
     if (recursive)
-        for (auto& c : children_)
+        for (auto& c : children())
             if (Node* n = c->find_child(name, true)) return n;
     return nullptr;
 }
@@ -139,9 +218,20 @@ bool Node::can_process() const {
     }
 }
 
+void Node::set_meta(const std::string& key, Json value) {
+    if (!meta_) meta_ = std::make_unique<Json>(Json::object());
+    (*meta_)[key] = std::move(value);
+}
+
 Json Node::get_meta(const std::string& key, Json fallback) const {
-    auto it = meta_.find(key);
-    return it == meta_.end() ? fallback : *it;
+    if (!meta_) return fallback;
+    auto it = meta_->find(key);
+    return it == meta_->end() ? fallback : *it;
+}
+
+const Json& Node::meta() const {
+    static const Json empty = Json::object();
+    return meta_ ? *meta_ : empty;
 }
 
 // Enter runs parent first, ready runs children first, exit runs children first.
@@ -151,11 +241,13 @@ void Node::propagate_enter(SceneTree* tree) {
     tree_entered.emit();
     if (tree_) tree_->node_added.emit(this);
     if (queued_free_ && tree_) tree_->queue_delete(this);
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->propagate_enter(tree);
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (Node* c = children_[i].get()) c->propagate_enter(tree);
 }
 
 void Node::propagate_ready() {
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->propagate_ready();
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (Node* c = children_[i].get()) c->propagate_ready();
     if (!ready_done_ && tree_) {
         ready_done_ = true;
         _ready();
@@ -164,10 +256,15 @@ void Node::propagate_ready() {
 }
 
 void Node::propagate_exit() {
-    for (size_t i = children_.size(); i-- > 0;) children_[i]->propagate_exit();
+    for (size_t i = children_.size(); i-- > 0;)
+        if (i < children_.size())
+            if (Node* c = children_[i].get()) c->propagate_exit();
     tree_exiting.emit();
     _exit_tree();
-    if (tree_) tree_->node_removed.emit(this);
+    if (tree_) {
+        tree_->node_removed.emit(this);
+        tree_->forget_walked(this);
+    }
     tree_ = nullptr;
 }
 

@@ -3,6 +3,7 @@
 // a per-frame step, a process mode under the tree's pause, deferred freeing and weak handles.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,9 @@ public:
     Node& operator=(const Node&) = delete;
 
     const std::string& name() const { return name_; }
-    // Sibling names stay unique, as path lookup needs: a taken name gets a number appended.
+    // Sibling names stay unique, as path lookup needs: a taken name gets a number appended, the
+    // next of a counter kept per parent and name (numbers of removed siblings are not reused,
+    // so that adding among thousands of namesakes costs the same as adding the first).
     void set_name(std::string name);
 
     Node* parent() const { return parent_; }
@@ -64,9 +67,10 @@ public:
     // Detaches the child (running its exit callbacks) and hands ownership to the caller.
     std::unique_ptr<Node> remove_child(Node* child);
     void move_child(Node* child, size_t index);
-    size_t child_count() const { return children_.size(); }
-    Node* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
-    const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+    size_t child_count() const { return children_.size() - holes_; }
+    Node* child(size_t i) const;
+    // The children in tree order (drawing and step order), none missing.
+    const std::vector<std::unique_ptr<Node>>& children() const;
     size_t index_in_parent() const;
 
     // "Player", "UI/Hud", "..", "../Enemies"; a leading "/" starts at the tree's root.
@@ -97,14 +101,20 @@ public:
     void set_process(bool on) { process_enabled_ = on; }
     bool is_processing() const { return process_enabled_; }
 
-    // Free-form metadata (gamepad tags and the like).
-    void set_meta(const std::string& key, Json value) { meta_[key] = std::move(value); }
+    // Free-form metadata (gamepad tags and the like), made on the first `set_meta`.
+    void set_meta(const std::string& key, Json value);
     Json get_meta(const std::string& key, Json fallback = nullptr) const;
-    bool has_meta(const std::string& key) const { return meta_.contains(key); }
-    void remove_meta(const std::string& key) { meta_.erase(key); }
-    const Json& meta() const { return meta_; }
+    bool has_meta(const std::string& key) const { return meta_ && meta_->contains(key); }
+    void remove_meta(const std::string& key) {
+        if (meta_) meta_->erase(key);
+    }
+    const Json& meta() const;
 
-    const Lifetime& lifetime() const { return lifetime_; }
+    // Made on first use: most nodes (shots, particles) are never listened to nor referred to.
+    const Lifetime& lifetime() const {
+        if (!lifetime_) lifetime_.emplace();
+        return *lifetime_;
+    }
     template <class T = Node>
     NodeRef<T> ref() {
         return NodeRef<T>(static_cast<T*>(this));
@@ -125,18 +135,29 @@ private:
     void propagate_enter(SceneTree* tree);
     void propagate_ready();
     void propagate_exit();
-    std::string unique_child_name(const std::string& wanted, const Node* except) const;
+    struct ChildNames;
+    Node* find_direct_child(std::string_view name) const;
+    std::string unique_child_name(std::string wanted, const Node* except);
+    void index_name(Node* c);
+    void unindex_name(Node* c);
+    void compact_children() const;
 
     std::string name_;
     Node* parent_ = nullptr;
     SceneTree* tree_ = nullptr;
-    std::vector<std::unique_ptr<Node>> children_;
+    // A removed child leaves an empty slot, so that removing is constant time; the slots close
+    // up, in order, at the next read by position.
+    mutable std::vector<std::unique_ptr<Node>> children_;
+    mutable size_t holes_ = 0;
+    mutable size_t slot_ = 0;          // this node's place in its parent's children_
+    size_t walk_slot_ = SIZE_MAX;      // this node's place in the tree's walk of the frame
+    std::unique_ptr<ChildNames> names_;  // only for parents with many children or namesakes
     ProcessMode process_mode_ = ProcessMode::Inherit;
     bool process_enabled_ = true;
     bool queued_free_ = false;
     bool ready_done_ = false;
-    Json meta_ = Json::object();
-    Lifetime lifetime_;
+    std::unique_ptr<Json> meta_;
+    mutable std::optional<Lifetime> lifetime_;
 };
 
 template <class T>

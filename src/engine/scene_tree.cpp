@@ -14,22 +14,26 @@ SceneTree::~SceneTree() {
     root_.reset();
 }
 
-void SceneTree::collect(Node* n, std::vector<NodeRef<Node>>& out) {
-    out.emplace_back(n);
-    for (auto& c : n->children_) collect(c.get(), out);
+void SceneTree::collect(Node* n) {
+    n->walk_slot_ = walk_.size();
+    walk_.push_back(n);
+    for (auto& c : n->children_)
+        if (c) collect(c.get());
 }
 
 void SceneTree::process_nodes(double dt) {
     // A snapshot, so that nodes added, moved or freed by a step don't disturb the walk; nodes
-    // added this frame step from the next one.
+    // added this frame step from the next one. Raw pointers, struck out as nodes leave the tree
+    // (a node is freed only once out of it), so the walk asks no node for a weak handle.
     walk_.clear();
-    collect(root_.get(), walk_);
-    for (auto& ref : walk_) {
-        Node* n = ref.get();
+    collect(root_.get());
+    for (size_t i = 0; i < walk_.size(); ++i) {
+        Node* n = walk_[i];
         if (!n || !n->is_inside_tree() || n->queued_free_ || !n->process_enabled_) continue;
         if (!n->can_process() || n->has_queued_ancestor()) continue;
         n->_process(dt);
     }
+    walk_.clear();
 }
 
 void SceneTree::step(double dt) {

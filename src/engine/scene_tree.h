@@ -88,7 +88,11 @@ private:
     friend class Node;
     void queue_delete(Node* n) { to_free_.emplace_back(n); }
     void process_nodes(double dt);
-    void collect(Node* n, std::vector<NodeRef<Node>>& out);
+    void collect(Node* n);
+    // A node leaving the tree during the walk is struck from it, so it is never reached freed.
+    void forget_walked(Node* n) {
+        if (n->walk_slot_ < walk_.size() && walk_[n->walk_slot_] == n) walk_[n->walk_slot_] = nullptr;
+    }
     void flush_frees();
     void apply_scene_switch();
 
@@ -100,7 +104,7 @@ private:
     std::map<std::string, SceneFactory> scenes_;
     CallQueue deferred_;
     std::vector<NodeRef<Node>> to_free_;
-    std::vector<NodeRef<Node>> walk_;
+    std::vector<Node*> walk_;  // the frame's snapshot of the tree, in tree order
     std::vector<std::shared_ptr<SceneTreeTimer>> timers_;
     std::vector<std::shared_ptr<Tween>> tweens_;
     bool paused_ = false;

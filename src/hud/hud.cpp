@@ -18,6 +18,7 @@
 #include "text/text_fill.h"
 #include "text/tr.h"
 #include "ui/audio_manager.h"
+#include "ui/joystick.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -70,19 +71,17 @@ public:
 // The fusion-slot badge: any finger's press flips the slot.
 class FusionBadge : public Panel {
 public:
-    explicit FusionBadge(Hud& hud) : Panel("FusionSlotBadge"), hud_(hud) {}
-
-protected:
-    void _on_gui_input(const InputEvent& ev) override {
-        if (ev.type == InputEvent::Type::Touch && ev.pressed) {
+    explicit FusionBadge(Hud& hud) : Panel("FusionSlotBadge") {
+        gui_input.connect(life_, [&hud](const InputEvent& ev) {
+            if (ev.type != InputEvent::Type::Touch || !ev.pressed) return;
             ev.set_handled();
-            hud_.gm_ref().toggle_fusion_slot();
-            hud_._refresh_fusion_slot_badge();
-        }
+            hud.gm_ref().toggle_fusion_slot();
+            hud._refresh_fusion_slot_badge();
+        });
     }
 
 private:
-    Hud& hud_;
+    Lifetime life_;
 };
 
 std::pair<int, int> device_local_time(Services& s) {
@@ -136,12 +135,7 @@ void Hud::_ready() {
         });
     start_log.push_back("update_all_deferred");
     _clock_label = make_label(base_control, "Clock", 18, {1, 1, 1, 1}, 3);
-    {
-        const bool event_btn = gm_.has_event_toggle && !gm_.in_last_stand;
-        const double top = event_btn ? std::floor(28 * NAV_BTN_SCALE) + 8 + 28 : 32;
-        place(_clock_label, 0, 1, 0, 1, 10, -top, 120, -top + 24);
-        _clock_label->set_visible(save_.show_clock);
-    }
+    _clock_label->set_visible(save_.show_clock);
     start_log.push_back("ability_bars_clock");
     connect_second_block();
     start_log.push_back("signals_27_36");
@@ -188,6 +182,12 @@ void Hud::build_layout() {
     base->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     base->mouse_filter = MouseFilter::Ignore;
     base_control = static_cast<Control*>(add_child(std::move(base)));
+    // The floating joystick sees only the touches that no HUD control took.
+    if (Input* in = services_.find<Input>()) {
+        joystick = add<VirtualJoystick>(*in, save_, services_.clock());
+        joystick->mouse_filter = MouseFilter::Ignore;
+        joystick->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    }
 
     // Top row: the tier bar with its caption, then level, hit points, matter and endergy.
     tier_bar = base_control->add<ProgressBar>("TierBar");
@@ -276,7 +276,7 @@ void Hud::place_for_width() {
     } else {
         place(gold_label, 0, 0, 0, 0, 12, 90 + safe, 260, 110 + safe);
         place(endergy_label, 0, 0, 0, 0, 12, 112 + safe, 260, 132 + safe);
-        const double side = std::clamp(w * 0.27, 140.0, 200.0);
+        const double side = std::clamp(w * 0.34, 150.0, 240.0);
         place(bestiary_panel, 0, 0, 0, 0, 6, 150 + safe, 6 + side, 150 + safe);
         place(bestiary_panel_prev, 1, 0, 1, 0, -6 - side, 150 + safe, -6, 150 + safe);
     }
@@ -285,7 +285,7 @@ void Hud::place_for_width() {
 void Hud::connect_first_block() {
     GameManager& g = gm_;
     g.stats_changed.connect(life_, [this] { _update_stats(); });                   // 1
-    g.run_counters_changed.connect(life_, [] {});                                  // 2: ability buttons come later
+    // 2: run_counters_changed feeds the ability buttons, which come later.
     g.xp_changed.connect(life_, [this] { _update_level(); });                      // 3
     g.level_up.connect(life_, [this] { _on_level_up(); });                         // 4
     g.kills_changed.connect(life_, [this] { _update_tier(); });                    // 5
@@ -366,6 +366,9 @@ void Hud::_update_clock() {
                     !attack_choice_overlay.valid();
     _clock_label->set_visible(on);
     if (!on) return;
+    // Clear above the EVENT button when the run, as reset or restored, offers it.
+    const double top = _event_btn_available() ? std::floor(28 * NAV_BTN_SCALE) + 8 + 28 : 32;
+    place(_clock_label, 0, 1, 0, 1, 10, -top, 120, -top + 24);
     const auto [h, m] = local_time();
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d:%02d", h, m);
@@ -631,6 +634,8 @@ void Hud::_update_attack_slots() {
             if (const AttackRecord* rec = find_attack(id); rec && !rec->icon.empty() && images_) {
                 auto* icon = slot->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
                 icon->mouse_filter = MouseFilter::Ignore;
+                icon->expand = true;
+            icon->expand = true;
                 place(icon, 0.5, 0.5, 0.5, 0.5, -20, -20, 20, 20);
             }
             _add_op_daily_ring(slot, id, SLOT_SIZE);
@@ -660,6 +665,7 @@ void Hud::_refresh_fusion_slot_badge() {
         if (const AttackRecord* rec = find_attack(gm_.fusion_slot_attack); rec && images_) {
             auto* icon = badge->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
             icon->mouse_filter = MouseFilter::Ignore;
+            icon->expand = true;
             place(icon, 0.5, 0.5, 0.5, 0.5, -10, -10, 10, 10);
         }
     } else if (gm_.fusion_slot_active) {
@@ -690,6 +696,7 @@ void Hud::_on_within_phase_started() {
 
 void Hud::set_player_ref(CanvasItem* player) {
     RunHud::set_player_ref(player);
+    if (VirtualJoystick* j = joystick.get()) j->set_player(player);
 }
 
 void Hud::_cancel_player_touch() {

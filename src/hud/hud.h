@@ -33,6 +33,7 @@ class SaveManager;
 class Tr;
 class UIUtils;
 class Images;
+class VirtualJoystick;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -97,7 +98,9 @@ public:
     void _add_op_daily_ring(Control* slot, const std::string& attack_id, double slot_size);
 
     // ---- Menus and the pause rule
+    // The menu of a `MenuIndex`; a menu without one is not built yet and its button opens nothing.
     void set_menu_factory(int index, OverlayMenuFactory fn) { menu_factories_[index] = std::move(fn); }
+    bool has_menu(int index) const;
     OverlayMenuFactory dps_factory;
     bool _should_stay_paused() const;
     int _get_active_menu() const;
@@ -155,6 +158,7 @@ public:
 
     // ---- Widgets (read by tests and the later HUD parts)
     Control* base_control = nullptr;
+    NodeRef<VirtualJoystick> joystick;
     ProgressBar* tier_bar = nullptr;
     Label* tier_label = nullptr;
     Label* level_label = nullptr;

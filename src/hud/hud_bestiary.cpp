@@ -193,9 +193,16 @@ void Hud::add_bestiary_entry(VBoxContainer* col, const MobData& mob, bool boss, 
     auto* pic = row->add<TextureRect>(images_ && !mob.sprite_texture.empty() ? images_->load(mob.sprite_texture) : Texture{},
                                      "Picture");
     pic->custom_minimum_size = {30, 30};
+    pic->expand = true;
     pic->size_flags_vertical = SIZE_SHRINK_CENTER;
     pic->mouse_filter = MouseFilter::Ignore;
     if (mob.mob_name == "Dark Multivers") pic->modulate = {0.2, 0.2, 0.2, 1};
+    if (mob.mob_name == "Everything and Nothing Deus" && save_.hell_level > 0) {
+        const Color yellow{0.996, 0.816, 0.196, 1};
+        const Color dark{0.05, 0.05, 0.05, 1};
+        pic->look = save_.hell_level >= 10 ? OutlineLook::hell_boss(dark, yellow)
+                                           : OutlineLook::hell_boss(yellow, {0, 0, 0, 1});
+    }
     auto* text = row->add<VBoxContainer>("Text");
     text->separation = -2;
     text->size_flags_horizontal = SIZE_EXPAND_FILL;

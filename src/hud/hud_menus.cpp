@@ -22,20 +22,18 @@ namespace {
 // be tapped while another finger steers.
 class NavButton : public Button {
 public:
-    NavButton(std::string text, bool second_finger) : Button(std::move(text), "NavButton"), second_(second_finger) {}
-
-protected:
-    void _on_gui_input(const InputEvent& ev) override {
-        if (second_ && ev.type == InputEvent::Type::Touch && ev.pressed && ev.finger > 0) {
-            ev.set_handled();
-            pressed.emit();
-            return;
-        }
-        Button::_on_gui_input(ev);
+    NavButton(std::string text, bool second_finger) : Button(std::move(text), "NavButton") {
+        if (second_finger)
+            gui_input.connect(life_, [this](const InputEvent& ev) {
+                if (ev.type == InputEvent::Type::Touch && ev.pressed && ev.finger > 0) {
+                    ev.set_handled();
+                    pressed.emit();
+                }
+            });
     }
 
 private:
-    bool second_;
+    Lifetime life_;
 };
 
 void place_rect(Control* c, double al, double at, double ar, double ab, double ol, double ot,
@@ -142,7 +140,13 @@ void Hud::_quit_run() {
     if (SceneTree* t = tree()) t->set_paused(true);
 }
 
+bool Hud::has_menu(int index) const {
+    auto f = menu_factories_.find(index);
+    return f != menu_factories_.end() && f->second;
+}
+
 void Hud::_nav_toggle_endergy() {
+    if (!_endergy_overlay.valid() && !has_menu(MENU_ENDERGY)) return;  // not built yet: opens nothing
     if (_endergy_overlay.valid()) {
         free_menu(_endergy_overlay);
         _hide_currency_labels();
@@ -177,6 +181,7 @@ void Hud::_close_endergy_menu() {
 }
 
 void Hud::_nav_toggle_velk() {
+    if (!shop_overlay.valid() && !has_menu(MENU_SHOP)) return;
     if (shop_overlay.valid()) {
         _close_menus_silent();
         _unpause_by_rule(Closing::Menu);
@@ -213,6 +218,7 @@ void Hud::_on_shop_closed() {
 }
 
 void Hud::_nav_toggle_entity() {
+    if (!character_screen.valid() && !has_menu(MENU_ENTITY)) return;
     if (character_screen.valid()) {
         _close_menus_silent();
         _unpause_by_rule(Closing::Menu);
@@ -232,6 +238,7 @@ void Hud::_nav_toggle_entity() {
 }
 
 void Hud::_nav_toggle_absolute() {
+    if (!_absolute_overlay.valid() && !has_menu(MENU_ABSOLUTE)) return;
     if (_absolute_overlay.valid()) {
         free_menu(_absolute_overlay);
         _hide_currency_labels();
@@ -253,6 +260,7 @@ void Hud::_nav_toggle_absolute() {
 }
 
 void Hud::_nav_toggle_dps() {
+    if (!_dps_overlay.valid() && !dps_factory) return;
     if (_dps_overlay.valid()) {
         free_menu(_dps_overlay);
         _unpause_by_rule(Closing::Menu);
@@ -280,7 +288,9 @@ void Hud::_nav_toggle_event() {
 void Hud::_swipe_navigate(int direction) {
     const int cur = _get_active_menu();
     if (cur < 0) return;
-    const std::vector<int> order = _get_menu_order();
+    // Menus still to be built are passed over.
+    std::vector<int> order = _get_menu_order();
+    std::erase_if(order, [this](int m) { return !has_menu(m); });
     auto it = std::find(order.begin(), order.end(), cur);
     if (it == order.end()) return;
     const int n = int(order.size());

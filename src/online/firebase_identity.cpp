@@ -85,8 +85,8 @@ bool Firebase::reconcile_identity_with_save() {
         return true;
     }
     if (!save_id.empty()) {
-        _log("la sauvegarde nomme le compte " + save_id + ": compte de l'appareil " + user_id +
-             " gardé");
+        _log("la sauvegarde nomme le compte " + _short(save_id) + ": compte de l'appareil " +
+             _short(user_id) + " gardé");
         if (valid) _previous_user_id = save_id;
     }
     _stamp_identity();
@@ -109,7 +109,7 @@ void Firebase::adopt_identity(const std::string& uid, const std::string& token,
     a->token = token;
     a->done = std::move(done);
     a->old_uid = user_id;
-    _log("bascule du compte " + user_id + " vers " + uid);
+    _log("bascule du compte " + _short(user_id) + " vers " + _short(uid));
     _auth_http.cancel();
     _profile_http.cancel();
     _is_refreshing_token = false;
@@ -149,7 +149,7 @@ void Firebase::_adopt_probe(const std::shared_ptr<Adoption>& a) {
 
 void Firebase::_adopt_failed(const std::shared_ptr<Adoption>& a, int code) {
     const bool transient = is_transient_code(code);
-    _warn("bascule vers " + a->uid + " en échec (code " + std::to_string(code) + ")");
+    _warn("bascule vers " + _short(a->uid) + " en échec (code " + std::to_string(code) + ")");
     _adopting = false;
     if (!transient) {
         // The save no longer names the refused account.
@@ -212,7 +212,7 @@ void Firebase::_adopt_take(const std::shared_ptr<Adoption>& a, const Json& answe
         save_.save_data();
         _restart_token_timer();
         _adopting = false;
-        _log("compte adopté: " + user_id);
+        _log("compte adopté: " + _short(user_id));
         _identity_last = fill("bascule vers %s", {_short(a->uid)});
         _identity_retry_n = 0;
         if (_cloud_identity && _cloud_identity->uid == a->uid) {
@@ -259,7 +259,10 @@ void Firebase::_old_account_request(HttpMethod method, const std::string& path,
     req.headers = headers;
     if (body) req.body = to_json_text(*body);
     req.timeout_s = 15.0;
-    const std::string doc = path.substr(0, path.find('?'));
+    // The document's last segment names the account left: the log shows its first characters.
+    std::string doc = path.substr(0, path.find('?'));
+    const size_t last = doc.rfind('/') + 1;
+    doc = doc.substr(0, last) + _short(std::string_view(doc).substr(last));
     auto shared_done = std::make_shared<std::function<void()>>(std::move(done));
     bool started = _one_shot(std::move(req), [this, doc, shared_done](const HttpResponse& r) {
         if (r.code != 200 && r.code != 404)
@@ -295,7 +298,8 @@ void Firebase::_carry_ls_record(bool asc, int64_t wave) {
             HttpMethod::Patch, path + store::update_mask({"player_name", "max_wave", "user_id"}),
             &body, [this, score_id, wave](const HttpResponse& w) {
                 if (w.code == 200)
-                    _log("record LS repris: " + score_id + " vague " + std::to_string(wave));
+                    _log("record LS repris: " + _short(score_id) + " vague " +
+                         std::to_string(wave));
             });
     });
 }

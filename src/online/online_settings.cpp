@@ -1,5 +1,9 @@
 #include "online/online_settings.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "engine/data_dir.h"
 #include "engine/log.h"
 #include "engine/net/http_client.h"
@@ -9,8 +13,33 @@ namespace velk {
 
 namespace {
 
-// "https://host" or "http://127.0.0.1:8787": a scheme, a host and an optional port, no path.
-bool valid_host(const std::string& url, std::string& error, bool allow_path) {
+// The letters of a plain path segment: an escape could spell "..", a slash or a NUL.
+bool plain_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+           c == '~';
+}
+
+// A path prefix ("" or "/a/b", a trailing "/" allowed) of plain segments, none "." or "..".
+bool valid_path(std::string_view path) {
+    if (path.empty()) return true;
+    if (path.front() != '/') return false;
+    path.remove_prefix(1);
+    if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    if (path.empty()) return true;
+    for (;;) {
+        const size_t slash = path.find('/');
+        const std::string_view seg = path.substr(0, slash);
+        if (seg.empty() || seg == "." || seg == ".." ||
+            !std::all_of(seg.begin(), seg.end(), plain_char))
+            return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+// "https://host[:port][/prefix]" or "http://127.0.0.1:8787[/prefix]": a scheme, a host, an
+// optional port and an optional path under which the service's requests are built.
+bool valid_host(const std::string& url, std::string& error) {
     std::string rest;
     bool tls = false;
     if (url.rfind("https://", 0) == 0) {
@@ -22,18 +51,35 @@ bool valid_host(const std::string& url, std::string& error, bool allow_path) {
         error = "adresse sans https:// : " + url;
         return false;
     }
-    std::string authority = rest.substr(0, rest.find('/'));
-    if (!allow_path && authority.size() != rest.size()) {
-        error = "un hôte ne prend pas de chemin: " + url;
+    const size_t slash = rest.find('/');
+    const std::string authority = rest.substr(0, slash);
+    const std::string path = slash == std::string::npos ? "" : rest.substr(slash);
+    std::string host = authority, port;
+    if (host.rfind("[", 0) == 0) {
+        const size_t close = host.find(']');
+        host = authority.substr(0, close == std::string::npos ? 0 : close + 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    if (authority.size() > host.size()) {
+        if (authority[host.size()] != ':') host.clear();
+        port = authority.substr(host.size() + 1);
+    }
+    const bool port_ok =
+        authority.size() == host.size() ||
+        (!port.empty() && port.size() <= 5 &&
+         port.find_first_not_of("0123456789") == std::string::npos && std::stoi(port) > 0 &&
+         std::stoi(port) <= 65535);
+    const bool plain_authority = std::all_of(authority.begin(), authority.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == ':' ||
+               c == '[' || c == ']';
+    });
+    if (host.empty() || !port_ok || !plain_authority) {
+        error = "hôte invalide: " + url;
         return false;
     }
-    std::string host = authority;
-    if (host.rfind("[", 0) == 0)
-        host = host.substr(0, host.find(']') + 1);
-    else
-        host = host.substr(0, host.find(':'));
-    if (host.empty() || authority.find_first_of("@?# ") != std::string::npos) {
-        error = "hôte invalide: " + url;
+    if (!valid_path(path)) {
+        error = "chemin invalide: " + url;
         return false;
     }
     if (!tls && host != "127.0.0.1" && host != "localhost" && host != "[::1]") {
@@ -90,9 +136,8 @@ std::optional<OnlineSettings> parse_online_settings(const Json& object, std::str
         error = "réglages incomplets (api_key, project_id et les quatre adresses)";
         return std::nullopt;
     }
-    for (auto* host : {&s.auth_host, &s.token_host, &s.firestore_host})
-        if (!valid_host(*host, error, false)) return std::nullopt;
-    if (!valid_host(s.functions_base_url, error, true)) return std::nullopt;
+    for (auto* host : {&s.auth_host, &s.token_host, &s.firestore_host, &s.functions_base_url})
+        if (!valid_host(*host, error)) return std::nullopt;
     if (s.functions_base_url.back() != '/') s.functions_base_url += '/';
     if (s.project_id.find_first_of("/?#% ") != std::string::npos) {
         error = "project_id invalide";

@@ -19,7 +19,10 @@ struct OnlineSettings {
 
     std::string api_key;
     std::string project_id;
-    std::string auth_host;           // identity service: "https://host[:port]"
+    // Each service address is "https://host[:port]" with an optional path prefix under which
+    // its requests are built (emulators and proxies serve there), e.g.
+    // "http://127.0.0.1:9099/identitytoolkit.googleapis.com".
+    std::string auth_host;           // identity service
     std::string token_host;          // secure-token service
     std::string firestore_host;      // document database
     std::string functions_base_url;  // cloud functions, ending with "/"

@@ -62,15 +62,14 @@ void Speedrun::_store_ledger(const Json& ledger) {
 }
 
 Json Speedrun::_read_array_file(const std::string& path) {
-    auto text = services_.data().read(path);
-    if (!text) return Json::array();
-    auto parsed = parse_json(*text);
-    return parsed && parsed.value->is_array() ? *parsed.value : Json::array();
+    // As it will be once the writes handed to the save writer are done.
+    auto read = save_.read_json_value(path);
+    return read && read->is_array() ? *read : Json::array();
 }
 
 Json Speedrun::_paid_file() {
-    auto read = save_._read_json_file(paid_path());
-    Json paid = read ? *read : Json::object();
+    auto read = save_.read_json_value(paid_path());
+    Json paid = read && read->is_object() ? *read : Json::object();
     for (const char* list : {"end", "rank"})
         if (!paid.contains(list) || !paid[list].is_array()) paid[list] = Json::array();
     return paid;
@@ -79,7 +78,7 @@ Json Speedrun::_paid_file() {
 void Speedrun::_add_paid(const std::string& list, const std::string& entry) {
     Json paid = _paid_file();
     append_kept(paid[list], entry, PAID_KEEP);
-    save_._atomic_write(paid_path(), to_json_text(paid));
+    save_.queue_json_file(paid_path(), paid);
 }
 
 void Speedrun::_emit_settled() {
@@ -356,7 +355,7 @@ void Speedrun::add_grant(const std::string& kind, int64_t amount, const Json& ex
     if (extra.is_object())
         for (const auto& [k, v] : extra.items()) grant[k] = v;
     grants.push_back(grant);
-    save_._atomic_write(grants_path(), to_json_text(grants));
+    save_.queue_json_file(grants_path(), grants);
 }
 
 void Speedrun::apply_grants() {
@@ -392,9 +391,9 @@ void Speedrun::apply_grants() {
     for (const auto& g : grants)
         if (std::string id = json_str(g, "id"); id.empty() || !applied.count(id)) left.push_back(g);
     if (left.empty())
-        services_.data().remove(grants_path());
+        save_.queue_remove_file(grants_path());
     else
-        save_._atomic_write(grants_path(), to_json_text(left));
+        save_.queue_json_file(grants_path(), left);
 }
 
 }  // namespace velk

@@ -83,10 +83,12 @@ bool PlayGamesManager::_is_local_fresh() const {
 }
 
 std::optional<std::string> PlayGamesManager::_read_local_save() {
+    save_.flush();
     return services_.data().read(save_.SAVE_PATH);
 }
 
 SaveSummary PlayGamesManager::_local_summary() const {
+    save_.flush();
     auto text = services_.data().read(save_.SAVE_PATH);
     Json local = text ? _parse_dict(*text) : Json::object();
     if (local.empty()) local = save_.save_object();
@@ -338,8 +340,11 @@ bool PlayGamesManager::_apply_cloud_json(const std::string& text, bool backup) {
         return false;
     }
     DataDir& data = services_.data();
+    // The restore reads and replaces the save file: every write asked for lands first.
+    save_.flush();
     if (backup) {
         save_.save_data();
+        save_.flush();
         // On iOS the backup before is kept too: copies can arrive from the store at any time.
         if (platform == CloudPlatform::IOS)
             if (auto previous = data.read(BACKUP_BEFORE_CLOUD))

@@ -20,6 +20,8 @@ Json SaveManager::fresh_profile() const {
 
 void SaveManager::switch_ascension_mode() {
     if (speedrun_active) return;
+    // The profile being left reaches the disk before the swap, and the new one right after.
+    flush();
     LeagueAccount* league = _league();
     const bool signed_in = league && league->league_signed_in();
     if (signed_in) {
@@ -71,6 +73,7 @@ void SaveManager::switch_ascension_mode() {
     }
     clear_run_save();
     save_data();
+    flush();
 }
 
 void SaveManager::reset_all() {
@@ -149,6 +152,7 @@ void SaveManager::reset_all() {
     _play_accum = 0.0;
     dev_force_elite = false;
     save_data();
+    flush();
 }
 
 void SaveManager::dev_full_reset() {
@@ -174,6 +178,7 @@ void SaveManager::dev_full_reset() {
                                                       "inactive_profile"};
     for (auto key : reset_keys) find_profile_field(key)->reset(*this);
     save_data();
+    flush();
 }
 
 }  // namespace velk

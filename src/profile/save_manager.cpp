@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/node.h"
 #include "engine/scene_tree.h"
@@ -87,9 +88,12 @@ SaveManager::SaveManager(Services& services)
     : SAVE_PATH(services.os().dev_environment ? "save_data_editor.json" : "save_data.json"),
       services_(services) {
     endergy.owner_ = this;
-    if (SceneTree* tree = services_.tree())
+    if (SceneTree* tree = services_.tree()) {
         play_clock_ =
             tree->root()->add<StepNode>("SaveManagerClock", [this](double dt) { _process(dt); });
+        // The next scene may read the files; whatever the last one asked for lands first.
+        tree->scene_changed.connect(lifetime_, [this](const std::string&) { flush(); });
+    }
     // The portrait lock belongs to the mobile ports; a desktop window has no orientation.
     // Taken before the load: a migration may rewrite the file and stamp a new `saved_at`.
     auto found_mtime = services_.data().modified_time(SAVE_PATH);
@@ -102,6 +106,8 @@ SaveManager::SaveManager(Services& services)
 }
 
 SaveManager::~SaveManager() {
+    flush();
+    writer_.reset();
     if (Node* clock = play_clock_.get(); clock && clock->parent())
         clock->parent()->remove_child(clock);
 }
@@ -123,6 +129,7 @@ std::string SaveManager::_detect_language() const {
 
 void SaveManager::_process(double delta) {
     if (delta > 0.0) _play_accum += std::min(delta, 1.0);
+    _hand_over_if_due();
 }
 
 // ---- Paths
@@ -180,6 +187,8 @@ bool SaveManager::_atomic_write(std::string_view path, std::string_view content,
     opts.owner_only = owner_only || _is_secret_file(main);
     // On the disk before any rename, so a power loss can't leave an empty main file.
     opts.durable = true;
+    // The scratch copy is made anew: whatever stands under its name (a link included) goes.
+    data.remove(tmp);
     if (!data.write(tmp, content, opts)) {
         log.warn("Save", "Cannot open tmp file: " + tmp);
         return false;
@@ -194,7 +203,11 @@ bool SaveManager::_atomic_write(std::string_view path, std::string_view content,
         return false;
     }
     // Between these renames there is no main file; loading reads the .tmp copy then.
-    if (data.exists(main)) data.rename(main, bak);
+    // The backup keeps the mode the main file had, which an older build or a copy by hand may
+    // have left readable by others.
+    if (data.exists(main) && data.rename(main, bak) && opts.owner_only &&
+        !data.make_owner_only(bak))
+        log.warn("Save", "Cannot make the backup owner-only: " + bak);
     if (!data.rename(tmp, main)) {
         log.warn("Save", "Cannot move tmp file into place: " + main);
         return false;
@@ -233,9 +246,28 @@ std::optional<Json> SaveManager::_read_with_recovery(const std::string& path, bo
         obj = _read_json_file(path + ".bak");
         if (obj) log.warn("Save", std::string(what) + " corrupted, restored from backup");
     }
+    // A profile that is there but cannot be read, with no copy to fall back on, is kept aside
+    // rather than replaced by the first save of the defaults.
+    if (!obj && is_profile && services_.data().exists(path)) {
+        log.error("Save", std::string(what) + " unreadable and no copy found: starting from the "
+                                              "defaults");
+        _set_aside_unreadable(path);
+    }
     // A copy found while the main file is gone becomes the main file again.
     if (obj && !services_.data().exists(path)) _atomic_write(path, to_json_text(*obj));
     return obj;
+}
+
+void SaveManager::_set_aside_unreadable(const std::string& path) {
+    DataDir& data = services_.data();
+    const std::string aside = path + UNREADABLE_SUFFIX;
+    if (data.rename(path, aside)) {
+        // It may hold the account's refresh token.
+        data.make_owner_only(aside);
+        services_.log().warn("Save", "Unreadable file kept aside as " + aside);
+    } else {
+        services_.log().error("Save", "Cannot keep the unreadable file aside: " + path);
+    }
 }
 
 void SaveManager::_remove_with_twins(const std::string& path) {
@@ -253,20 +285,124 @@ void SaveManager::_stamp_save_time() {
     _play_accum -= whole;
 }
 
-Json SaveManager::save_object() const {
+namespace {
+
+// What a save holds besides the record's own fields, read on the frame thread.
+struct SaveExtras {
+    bool league = false;  // signed in with the league profile loaded
+    int64_t league_tier = 0;
+    std::string league_pool;
+    bool speedrun = false;
+    std::string speedrun_date;
+    std::string speedrun_variant;
+};
+
+Json build_save_object(const ProfileRecord& r, const SaveExtras& x) {
     Json obj = Json::object();
-    for (const auto& f : profile_fields()) obj[f.key] = f.save(*this);
-    obj["endergy"] = std::min(endergy.value(), ENDERGY_MAX);
-    if (LeagueAccount* league = _league();
-        league && league->league_signed_in() && league->league_profile_loaded()) {
-        obj["cloud_pvp_tier"] = std::max(league->league_tier(), cloud_pvp_tier);
-        obj["cloud_pool_id"] = league->league_pool_id();
+    for (const auto& f : profile_fields()) obj[f.key] = f.save(r);
+    obj["endergy"] = std::min(r.endergy.value(), SaveManager::ENDERGY_MAX);
+    if (x.league) {
+        obj["cloud_pvp_tier"] = std::max(x.league_tier, r.cloud_pvp_tier);
+        obj["cloud_pool_id"] = x.league_pool;
     }
-    if (speedrun_active) {
-        obj["speedrun_date"] = speedrun_date;
-        obj["speedrun_variant"] = speedrun_variant;
+    if (x.speedrun) {
+        obj["speedrun_date"] = x.speedrun_date;
+        obj["speedrun_variant"] = x.speedrun_variant;
     }
     return obj;
+}
+
+// A copy of the profile taken on the frame thread; the writer serialises it. The lists, maps
+// and JSON trees (most of a late-game profile, and seldom changed during a run) are not in the
+// record's copy: each is shared with the previous snapshot while it is unchanged, and put back
+// into the record on the writer's thread.
+struct ProfileSnapshot {
+    ProfileRecord record;
+    std::vector<std::function<void(ProfileRecord&)>> fills;
+    SaveExtras extras;
+};
+
+SaveExtras save_extras(const SaveManager& s, LeagueAccount* league) {
+    SaveExtras x;
+    if (league && league->league_signed_in() && league->league_profile_loaded()) {
+        x.league = true;
+        x.league_tier = league->league_tier();
+        x.league_pool = league->league_pool_id();
+    }
+    if (s.speedrun_active) {
+        x.speedrun = true;
+        x.speedrun_date = s.speedrun_date;
+        x.speedrun_variant = s.speedrun_variant;
+    }
+    return x;
+}
+
+// One large field shared between snapshots: the value last handed over, and the live value
+// while it is moved aside for the record's copy.
+struct SharedFieldBase {
+    virtual ~SharedFieldBase() = default;
+    virtual void share(const ProfileRecord& live, ProfileSnapshot& snap) = 0;
+    virtual void stash(ProfileRecord& live) = 0;
+    virtual void restore(ProfileRecord& live) = 0;
+};
+
+template <class T>
+struct SharedField : SharedFieldBase {
+    explicit SharedField(T ProfileRecord::*m) : member(m) {}
+    void share(const ProfileRecord& live, ProfileSnapshot& snap) override {
+        if (!last || *last != live.*member) last = std::make_shared<const T>(live.*member);
+        snap.fills.push_back([m = member, v = last](ProfileRecord& r) { r.*m = *v; });
+    }
+    void stash(ProfileRecord& live) override { held = std::move(live.*member); }
+    void restore(ProfileRecord& live) override { live.*member = std::move(held); }
+    T ProfileRecord::*member;
+    std::shared_ptr<const T> last;
+    T held;
+};
+
+}  // namespace
+
+struct SaveManager::SnapshotCache {
+    std::vector<std::unique_ptr<SharedFieldBase>> fields;
+
+    template <class T>
+    void add(T ProfileRecord::*m) {
+        fields.push_back(std::make_unique<SharedField<T>>(m));
+    }
+    SnapshotCache() {
+        using R = ProfileRecord;
+        for (auto m : {&R::collected_matrix_ids, &R::collected_equipment_ids,
+                       &R::equipped_element_ids, &R::ever_looted_ids, &R::ever_fused_ids,
+                       &R::ever_seen_elite_names, &R::ever_seen_tier99_names,
+                       &R::ever_seen_hard_mode_names, &R::cached_top_names, &R::daily_quest_ids,
+                       &R::weekly_quest_ids, &R::achievements_unlocked, &R::bosses_defeated,
+                       &R::applied_grant_ids})
+            add(m);
+        for (auto m : {&R::metacoin_upgrades, &R::equipment_reality_levels,
+                       &R::sin_item_hell_levels, &R::endergy_purchases, &R::daily_quest_progress,
+                       &R::weekly_quest_progress})
+            add(m);
+        for (auto m : {&R::daily_quest_collected, &R::weekly_quest_collected}) add(m);
+        for (auto m : {&R::equipment_sets, &R::inactive_bank_sets}) add(m);
+        for (auto m : {&R::yesterday_pool_data, &R::dev_finish_snapshot, &R::inactive_profile,
+                       &R::speedrun_ledger})
+            add(m);
+        add(&R::absolute_nodes);
+        add(&R::dev_hells_met);
+        add(&R::achievements_reported);
+    }
+    // Fills `snap` with a copy of `live`: the large fields shared, the rest copied.
+    void take(ProfileRecord& live, ProfileSnapshot& snap) {
+        snap.fills.reserve(fields.size());
+        for (auto& f : fields) f->share(live, snap);
+        for (auto& f : fields) f->stash(live);
+        snap.record = live;
+        for (auto& f : fields) f->restore(live);
+    }
+};
+
+Json SaveManager::save_object() const {
+    return build_save_object(*this, save_extras(*this, _league()));
 }
 
 bool SaveManager::_write_save_object(const Json& obj) {
@@ -275,11 +411,110 @@ bool SaveManager::_write_save_object(const Json& obj) {
 }
 
 bool SaveManager::save_data() {
+    if (!_writes_enabled) return true;
+    if (!writer_) {
+        _stamp_save_time();
+        return _write_save_object(save_object());
+    }
+    _profile_dirty = true;
+    _hand_over_if_due();
+    return writer_->healthy();
+}
+
+// ---- Writes off the frame
+
+void SaveManager::start_background_writes() {
+    if (writer_) return;
+    writer_ = std::make_unique<ProfileWriter>(
+        [this](const std::string& path, const std::string& text, bool owner_only) {
+            return _atomic_write(path, text, owner_only);
+        },
+        [this](const std::string& path) { _remove_with_twins(path); });
+}
+
+ProfileWriter::Stats SaveManager::writer_stats() const {
+    return writer_ ? writer_->stats() : ProfileWriter::Stats{};
+}
+
+void SaveManager::_hand_over_if_due() {
+    if (!writer_ || !_profile_dirty) return;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - _last_hand_over;
+    if (since.count() >= WRITE_INTERVAL) _hand_over_profile();
+}
+
+void SaveManager::_hand_over_profile() {
+    _profile_dirty = false;
+    _last_hand_over = std::chrono::steady_clock::now();
     _stamp_save_time();
-    return _write_save_object(save_object());
+    _register_secrets();
+    auto snap = std::make_shared<ProfileSnapshot>();
+    if (!_snapshot_cache) _snapshot_cache = std::make_shared<SnapshotCache>();
+    _snapshot_cache->take(*this, *snap);
+    snap->extras = save_extras(*this, _league());
+    ProfileWriter::Job job;
+    job.path = save_path();
+    job.owner_only = true;
+    job.text = [snap] {
+        for (auto& fill : snap->fills) fill(snap->record);
+        return to_json_text(build_save_object(snap->record, snap->extras));
+    };
+    writer_->submit(std::move(job));
+}
+
+bool SaveManager::flush() {
+    if (!writer_) return true;
+    if (_profile_dirty) _hand_over_profile();
+    return writer_->flush();
+}
+
+void SaveManager::follow_app_events(Signal<bool>& paused_changed, Signal<bool>& focus_changed) {
+    paused_changed.connect(lifetime_, [this](bool paused) {
+        if (paused) flush();
+    });
+    focus_changed.connect(lifetime_, [this](bool focused) {
+        if (!focused) flush();
+    });
+}
+
+bool SaveManager::queue_json_file(const std::string& path, const Json& content, bool owner_only) {
+    if (!writer_) return _atomic_write(path, to_json_text(content), owner_only);
+    // Whatever the profile owes goes first, so files land in the order they were changed.
+    if (_profile_dirty) _hand_over_profile();
+    auto copy = std::make_shared<const Json>(content);
+    ProfileWriter::Job job;
+    job.path = path;
+    job.owner_only = owner_only;
+    job.content = copy;
+    job.text = [copy] { return to_json_text(*copy); };
+    writer_->submit(std::move(job));
+    return writer_->healthy();
+}
+
+void SaveManager::queue_remove_file(const std::string& path) {
+    if (!writer_) return _remove_with_twins(path);
+    if (_profile_dirty) _hand_over_profile();
+    ProfileWriter::Job job;
+    job.path = path;
+    job.remove = true;
+    writer_->submit(std::move(job));
+}
+
+std::optional<Json> SaveManager::read_json_value(const std::string& path) {
+    if (writer_) {
+        if (auto job = writer_->pending(path)) {
+            if (job->remove || !job->content) return std::nullopt;
+            return *job->content;
+        }
+    }
+    auto text = services_.data().read(path);
+    if (!text) return std::nullopt;
+    auto parsed = parse_json(*text);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed.value);
 }
 
 bool SaveManager::load_data() {
+    flush();
     auto obj = _read_with_recovery(save_path(), true);
     if (!obj) return false;
     _apply_profile_object(*obj);
@@ -374,21 +609,31 @@ void SaveManager::_raise_reality_levels() {
 
 bool SaveManager::has_run_save() {
     const std::string path = run_path();
+    if (writer_)
+        if (auto job = writer_->pending(path)) return !job->remove;
     if (services_.data().exists(path)) return true;
     // A crash between the two renames of a checkpoint write leaves only its copies.
     return _read_json_file(path + ".tmp") || _read_json_file(path + ".bak");
 }
 
 bool SaveManager::save_run(const Json& data) {
-    return _atomic_write(run_path(), to_json_text(data));
+    return queue_json_file(run_path(), data);
 }
 
 Json SaveManager::load_run() {
+    if (writer_) {
+        if (auto job = writer_->pending(run_path())) {
+            if (!job->remove && job->content && job->content->is_object()) return *job->content;
+            return Json::object();
+        }
+    }
     return _read_with_recovery(run_path(), false).value_or(Json::object());
 }
 
 void SaveManager::clear_run_save() {
-    _remove_with_twins(run_path());
+    queue_remove_file(run_path());
+    // The run is over (or abandoned): its last gains and the removal land now.
+    flush();
 }
 
 // ---- Shards floor
@@ -438,7 +683,8 @@ bool SaveManager::dev_slot_exists(int slot) {
 
 bool SaveManager::dev_backup_slot(int slot) {
     if (!_dev_build() || speedrun_active) return false;
-    if (!save_data()) return false;
+    save_data();
+    if (!flush()) return false;
     auto text = services_.data().read(SAVE_PATH);
     if (!text) return false;
     return _atomic_write(_dev_slot_path(slot), *text, true);
@@ -446,6 +692,7 @@ bool SaveManager::dev_backup_slot(int slot) {
 
 bool SaveManager::dev_restore_slot(int slot) {
     if (!_dev_build() || speedrun_active || !dev_slot_exists(slot)) return false;
+    flush();
     auto text = services_.data().read(_dev_slot_path(slot));
     if (!text || !_atomic_write(SAVE_PATH, *text, true)) return false;
     return load_data();

@@ -1,10 +1,14 @@
 #pragma once
 // The player's profile and its files. `SaveManager` owns every persistent value as a plain
 // public field; any part may read or write a field and then calls `save_data()`, which writes
-// the whole live profile at once. It is the only writer of the profile's files.
+// the whole live profile. It is the only writer of the profile's files. With the background
+// writer started (the game does), those writes are handed to a thread of their own and
+// coalesced; `flush()` waits until everything asked for is on the disk.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +17,9 @@
 #include "engine/json.h"
 #include "engine/node.h"
 #include "engine/os_info.h"
+#include "engine/signal.h"
 #include "profile/profile_seams.h"
+#include "profile/profile_writer.h"
 #include "profile/save_summary.h"
 
 namespace velk {
@@ -299,6 +305,8 @@ public:
     std::string run_path() const;
 
     // Writes the whole live profile to the current save path; false when the write failed.
+    // With the background writer: asks for the write (coalesced, at most one snapshot every
+    // WRITE_INTERVAL) and answers false when a handed write has failed since the last flush.
     bool save_data();
     // Reads the current save path (falling back to its .tmp, then .bak copy) into the fields,
     // starting from the defaults, and runs the load-time migrations. False when no readable
@@ -306,6 +314,34 @@ public:
     bool load_data();
     // The flat object that `save_data` writes, built from the live fields.
     Json save_object() const;
+
+    // ---- When the files are written
+    // At most this long between a change asked to be saved and its snapshot being handed to
+    // the writer, so that a crash loses under half a second of play even when the disk takes
+    // its time: the loss is at most this plus two writes.
+    static constexpr double WRITE_INTERVAL = 0.1;
+    // From now on gameplay's writes (the profile, the run checkpoint, the speedrun ledgers) go
+    // to a writer thread: the frame only hands a snapshot over. Without it they are written at
+    // once, as headless tools need.
+    void start_background_writes();
+    bool background_writes() const { return writer_ != nullptr; }
+    // Hands the unsaved profile over and waits until every handed write is done; false when one
+    // of them failed (each failure is also logged). Called before the files are read back or
+    // the profile is swapped, and on pause, focus loss, scene switch, the run's end and quit.
+    bool flush();
+    // Pause and focus loss flush at once.
+    void follow_app_events(Signal<bool>& paused_changed, Signal<bool>& focus_changed);
+    // A JSON file of the store written through the writer (after the unsaved profile), or at
+    // once without it; false when that write (or, handed, an earlier one) failed.
+    bool queue_json_file(const std::string& path, const Json& content, bool owner_only = false);
+    // Deletes the file and its twins in turn with the writes handed before.
+    void queue_remove_file(const std::string& path);
+    // The file's JSON value as it will be once the handed writes are done: the newest handed
+    // content, else the file on the disk; nullopt when missing (or to be removed) or not JSON.
+    std::optional<Json> read_json_value(const std::string& path);
+    // Off, `save_data` does nothing: the benchmarks' baseline of a frame without saving.
+    void set_writes_enabled(bool on) { _writes_enabled = on; }
+    ProfileWriter::Stats writer_stats() const;
 
     // The run checkpoint of the live profile (normal or speedrun).
     bool has_run_save();
@@ -375,7 +411,12 @@ private:
     std::string _shards_floor_path() const;
     bool _is_secret_file(std::string_view path) const;
     std::optional<Json> _read_with_recovery(const std::string& path, bool is_profile);
+    // Renames a profile file that cannot be read to `path` + UNREADABLE_SUFFIX.
+    void _set_aside_unreadable(const std::string& path);
+    static constexpr const char* UNREADABLE_SUFFIX = ".unreadable";
     void _stamp_save_time();
+    void _hand_over_if_due();
+    void _hand_over_profile();
     bool _write_save_object(const Json& obj);
     void _apply_profile_object(const Json& obj);
     // Sets every saved field (or the PROFILE_KEYS only) from `obj`; absent keys take defaults.
@@ -399,6 +440,15 @@ private:
     // real save can no longer be read, so the real progress is never replaced.
     Json _real_save_at_entry;
     int64_t _loaded_saved_at = 0;  // `saved_at` of the last save read, before any migration
+    // The writes off the frame: the profile changed since its last snapshot, and when that
+    // snapshot was handed over.
+    bool _profile_dirty = false;
+    bool _writes_enabled = true;
+    std::chrono::steady_clock::time_point _last_hand_over{};
+    struct SnapshotCache;
+    std::shared_ptr<SnapshotCache> _snapshot_cache;  // shared_ptr: complete only in the .cpp
+    Lifetime lifetime_;
+    std::unique_ptr<ProfileWriter> writer_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace velk

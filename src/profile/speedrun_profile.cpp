@@ -48,7 +48,8 @@ bool SaveManager::enter_speedrun(bool fresh, const std::string& variant, const s
     if (speedrun_active) return true;
     if (!find_variant(variant)) return false;
     // The real progress must be on the disk before the speedrun profile takes the fields.
-    if (!save_data()) return false;
+    save_data();
+    if (!flush()) return false;
     auto real = _read_json_file(SAVE_PATH);
     if (!real) return false;
 
@@ -92,6 +93,7 @@ bool SaveManager::enter_speedrun(bool fresh, const std::string& variant, const s
 void SaveManager::exit_speedrun() {
     if (!speedrun_active) return;
     save_data();
+    flush();
     auto sr = _read_json_file(_speedrun_save_path());
     speedrun_active = false;
     speedrun_wallet = Json::object();
@@ -120,10 +122,12 @@ void SaveManager::exit_speedrun() {
     if (real && rewrite) _atomic_write(SAVE_PATH, to_json_text(*real), true);
     if (!load_data() && real) _apply_profile_object(*real);
     _real_save_at_entry = Json();
+    flush();
 }
 
 void SaveManager::clear_speedrun_files() {
     if (speedrun_active) return;
+    flush();
     _remove_with_twins(_speedrun_save_path());
     _remove_with_twins(_speedrun_run_path());
 }

@@ -3,6 +3,7 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
+#include "rules/attack_catalogue.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 
@@ -20,10 +21,12 @@ public:
     bool in_singularity() const override { return gm_.in_singularity; }
     std::string singularity_name() const override { return gm_.singularity_name; }
     double loot_chance_bonus() const override { return gm_.loot_chance_bonus; }
-    // The attack catalogue comes with the combat rules; until it is here no attack counts as a
-    // fusion and the certificate shows attack ids.
-    std::string resolve_fusion_id(const std::string& attack_id) const override { return attack_id; }
-    bool is_fusion_attack(const std::string&) const override { return false; }
+    std::string resolve_fusion_id(const std::string& attack_id) const override {
+        return gm_._resolve_fusion_id(attack_id);
+    }
+    bool is_fusion_attack(const std::string& attack_id) const override {
+        return velk::is_fusion_attack(attack_id);
+    }
     bool has_equipment_definition(const std::string& id) const override {
         return gm_.get_equipment_by_id(id) != nullptr;
     }
@@ -34,7 +37,8 @@ public:
             gm_.run_items_gained.emplace_back(item);
         }
     }
-    std::optional<std::string> attack_name_key(const std::string&) const override {
+    std::optional<std::string> attack_name_key(const std::string& attack_id) const override {
+        if (const AttackRecord* a = find_attack(attack_id)) return a->name_key;
         return std::nullopt;
     }
     std::optional<std::string> matrix_display_name(const std::string& id) const override {

@@ -67,7 +67,9 @@ void Player::_process(double dt) {
         camera_->visible_size = scene_.visible_size();
     }
     contact_hits(dt);
-    if (shooting_enabled && gm_.has_attack(BASE_SHOT_ID)) {
+    // The base shot stands for the whole attack set until the attack frame exists, so every run
+    // can kill, whatever attack its first choice took.
+    if (shooting_enabled) {
         shot_timer_ -= dt;
         if (shot_timer_ <= 0) {
             shot_timer_ = gm_.attack_delay / std::max(0.1, gm_.attack_speed_percent / 100.0);

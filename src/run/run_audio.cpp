@@ -3,6 +3,7 @@
 #include "engine/media/audio.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
+#include "ui/audio_manager.h"
 
 namespace velk {
 
@@ -22,6 +23,10 @@ double RunAudio::now() const { return static_cast<double>(services_.clock().tick
 void RunAudio::play_music(std::string_view name, double fade) {
     if (music_ == name) return;
     music_ = std::string(name);
+    if (auto* manager = services_.find<AudioManager>()) {
+        manager->play_music(music_, fade);
+        return;
+    }
     if (!audio_) return;
     const auto* save = services_.find<SaveManager>();
     if (save && !save->sound_enabled) return;
@@ -35,6 +40,12 @@ void RunAudio::play_music(std::string_view name, double fade) {
 }
 
 void RunAudio::play_sfx(std::string_view name, double pitch, double volume_db) {
+    if (auto* manager = services_.find<AudioManager>()) {
+        // The game's audio keeps its own throttles.
+        if (sfx_.size() < 256) sfx_.emplace_back(name);
+        manager->play_sfx(std::string(name), pitch, volume_db);
+        return;
+    }
     const double t = now();
     if (auto it = last_played_.find(name); it != last_played_.end() && t - it->second < throttle_of(name))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // What the run scene asks of the game's audio: a music track by name and sound effects with the
-// throttle of each name. Over the engine's `Audio` when there is one; silent otherwise. It keeps
+// throttle of each name. Through the game's `AudioManager` when there is one, else over the
+// engine's `Audio` directly; silent without either. It keeps
 // the names it was asked for, so tests read what a run would have played.
 #include <map>
 #include <string>

@@ -38,7 +38,11 @@ TEST(AppFrames, ReplaysTheInputScriptOnTheFixedClockAndWritesTheLastFrame) {
     EXPECT_EQ(seen[1].second, InputEvent::Type::Touch);
     PixelImage img = read_image_file(dir.file("last.png"));
     ASSERT_EQ(img.width, 540);
-    EXPECT_EQ(img.at(270, 480), (Color{0, 1, 0, 1}));
+    // The last frame is the run's field: the player's yellow figure at the centre.
+    const Color centre = img.at(270, 480);
+    EXPECT_NEAR(centre.r, 0.996, 0.12);
+    EXPECT_NEAR(centre.g, 0.82, 0.12);
+    EXPECT_NEAR(centre.b, 0.196, 0.12);
 }
 
 TEST(AppFrames, AnUnreadableInputScriptStopsWithAMessage) {

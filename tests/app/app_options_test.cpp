@@ -55,7 +55,8 @@ TEST(App, RunsTheFirstSceneForAFixedNumberOfFrames) {
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(app.tree().frame_count(), 5u);
     ASSERT_NE(app.tree().current_scene(), nullptr);
-    EXPECT_EQ(app.tree().current_scene_path(), FIRST_SCENE);
+    // Until the hub exists, the first scene opens the run at the end of its first frame.
+    EXPECT_EQ(app.tree().current_scene_path(), "scenes/main");
 }
 
 TEST(App, StartUpWiresTheTextServiceIntoTheRunRules) {

@@ -130,3 +130,150 @@ TEST(Node, MetadataDictionary) {
     n.remove_meta("pad_wide");
     EXPECT_FALSE(n.has_meta("pad_wide"));
 }
+
+// A field of namesakes (shots, creatures): each gets its own name, found again by path, and the
+// children stay in the order they were added, which is the order they step and draw.
+TEST(Node, ThousandsOfNamesakesStayUniqueFindableAndInOrder) {
+    SceneTree tree;
+    Node* shots = tree.root()->add<Node>("Projectiles");
+    std::vector<Node*> added;
+    for (int i = 0; i < 3000; ++i) added.push_back(shots->add<Node>("Shot"));
+    ASSERT_EQ(shots->child_count(), 3000u);
+    EXPECT_EQ(added[0]->name(), "Shot");
+    EXPECT_EQ(added[1]->name(), "Shot2");
+    EXPECT_EQ(added[2999]->name(), "Shot3000");
+    EXPECT_EQ(tree.root()->get_node("Projectiles/Shot1500"), added[1499]);
+    EXPECT_EQ(shots->find_child("Shot3000", false), added[2999]);
+    for (size_t i = 0; i < added.size(); ++i) ASSERT_EQ(shots->child(i), added[i]);
+}
+
+// Removing leaves the others in their order, whichever are taken out, and their places by index
+// follow; children added afterwards come last.
+TEST(Node, RemovingChildrenKeepsTheOrderOfTheRest) {
+    for (int count : {5, 40}) {  // below and above the size where names are kept in a table
+        SCOPED_TRACE(count);
+        Node parent("P");
+        std::vector<Node*> kept;
+        std::vector<std::unique_ptr<Node>> removed;
+        for (int i = 0; i < count; ++i) {
+            Node* c = parent.add<Node>("C");
+            if (i % 3 == 0 || i == count - 1) {
+                removed.push_back(parent.remove_child(c));
+                ASSERT_EQ(removed.back().get(), c);
+                ASSERT_EQ(c->parent(), nullptr);
+            } else {
+                kept.push_back(c);
+            }
+        }
+        Node* late = parent.add<Node>("Late");
+        kept.push_back(late);
+        ASSERT_EQ(parent.child_count(), kept.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(parent.child(i), kept[i]);
+            EXPECT_EQ(kept[i]->index_in_parent(), i);
+            EXPECT_EQ(parent.get_node(kept[i]->name()), kept[i]);
+        }
+        for (auto& r : removed) EXPECT_NE(parent.get_node(r->name()), r.get());
+        // Moving after removals uses the places of the children that are left.
+        std::unique_ptr<Node> gone = parent.remove_child(kept[1]);
+        parent.move_child(late, 0);
+        EXPECT_EQ(parent.child(0), late);
+        EXPECT_EQ(parent.child(1), kept[0]);
+        EXPECT_EQ(parent.child(2), kept.size() > 3 ? kept[2] : nullptr);
+        EXPECT_EQ(parent.remove_child(gone.get()), nullptr) << "no longer a child";
+    }
+}
+
+// A freed number is not handed out again while namesakes remain, so adding never probes the
+// numbers already given; an empty parent starts afresh.
+TEST(Node, NamesakeNumbersCountOnAndRestartWhenThePartyIsEmpty) {
+    Node parent("P");
+    Node* a = parent.add<Node>("Mob");
+    Node* b = parent.add<Node>("Mob");
+    parent.add<Node>("Mob3");  // taken by hand: the counter steps over it
+    parent.remove_child(b).reset();
+    EXPECT_EQ(parent.add<Node>("Mob")->name(), "Mob4");
+    parent.remove_child(a).reset();
+    EXPECT_EQ(parent.add<Node>("Mob")->name(), "Mob") << "the plain name is free again";
+    while (parent.child_count() > 0) parent.remove_child(parent.child(0)).reset();
+    parent.add<Node>("Mob");
+    EXPECT_EQ(parent.add<Node>("Mob")->name(), "Mob2");
+}
+
+TEST(Node, RenamingAmongManySiblingsKeepsPathsRight) {
+    Node parent("P");
+    std::vector<Node*> kids;
+    for (int i = 0; i < 30; ++i) kids.push_back(parent.add<Node>("Item"));
+    kids[4]->set_name("Boss");
+    EXPECT_EQ(parent.get_node("Boss"), kids[4]);
+    EXPECT_EQ(parent.get_node("Item5"), nullptr) << "the old name is free";
+    kids[5]->set_name("Boss");
+    EXPECT_EQ(kids[5]->name(), "Boss2");
+    kids[4]->set_name("Boss");  // its own name: unchanged
+    EXPECT_EQ(kids[4]->name(), "Boss");
+    Node* again = parent.add<Node>("Item5");
+    EXPECT_EQ(again->name(), "Item5");
+    EXPECT_EQ(parent.get_node("Item5"), again);
+}
+
+// The tree's walk holds no weak handles: a node that an earlier step takes out and destroys is
+// never reached, nor is one taken out and put back (it steps from the next frame, as any node
+// added during the walk).
+TEST(Node, ANodeDestroyedOrReaddedDuringTheWalkIsNotStepped) {
+    std::vector<std::string> log;
+    SceneTree tree;
+    struct Remover : Node {
+        Remover(Node* victim, Node* moved, std::vector<std::string>& log)
+            : Node("Remover"), victim_(victim), moved_(moved), log_(log) {}
+        void _process(double) override {
+            log_.push_back("remover");
+            if (victim_) victim_->parent()->remove_child(victim_).reset();
+            victim_ = nullptr;
+            if (moved_) {
+                Node* p = moved_->parent();
+                p->add_child(p->remove_child(moved_));
+                moved_ = nullptr;
+            }
+        }
+        Node* victim_;
+        Node* moved_;
+        std::vector<std::string>& log_;
+    };
+    auto* holder = tree.root()->add<Node>("Holder");
+    auto* victim = holder->add<Recorder>("Victim", log);
+    victim->add<Recorder>("VictimChild", log);
+    auto* moved = holder->add<Recorder>("Moved", log);
+    tree.root()->move_child(tree.root()->add<Remover>(victim, moved, log), 0);
+    tree.root()->add<Recorder>("After", log);
+    log.clear();
+    tree.step(0.016);
+    EXPECT_EQ(log, (std::vector<std::string>{"remover", "exit VictimChild", "exit Victim",
+                                             "exit Moved", "enter Moved", "step After"}));
+    log.clear();
+    tree.step(0.016);
+    EXPECT_EQ(log, (std::vector<std::string>{"remover", "step Moved", "step After"}));
+}
+
+TEST(Node, MetadataAndHandlesAreMadeOnFirstUse) {
+    Node n("Plain");
+    EXPECT_TRUE(n.meta().is_object());
+    EXPECT_TRUE(n.meta().empty());
+    EXPECT_FALSE(n.has_meta("x"));
+    n.remove_meta("x");  // nothing to remove: no harm
+    EXPECT_EQ(n.get_meta("x", 5).get<int>(), 5);
+    n.set_meta("x", 1);
+    EXPECT_EQ(n.meta().size(), 1u);
+    // A handle and a connection made late still end with the node.
+    Signal<> ping;
+    int calls = 0;
+    NodeRef<Node> ref;
+    {
+        auto late = std::make_unique<Node>("Late");
+        ref = late->ref();
+        ping.connect(late->lifetime(), [&] { ++calls; });
+        ping.emit();
+    }
+    ping.emit();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(ref.valid());
+}

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -115,6 +119,100 @@ TEST(Json, KeepsLargeIntegersExactAndReturnsParseFailures) {
     EXPECT_FALSE(bad);
     EXPECT_FALSE(bad.error.empty());
     EXPECT_EQ(json_int(Json::parse("{\"big\": 1e30}"), "big"), INT64_MAX);  // saturates
+}
+
+// Copying and writing a value recurse once per level: nesting past the limit is refused at
+// reading, so a hostile file is unreadable instead of a stack overflow.
+TEST(Json, NestingPastTheDepthLimitIsUnreadable) {
+    auto lists = [](int depth) {
+        return std::string(static_cast<size_t>(depth), '[') +
+               std::string(static_cast<size_t>(depth), ']');
+    };
+    auto objects = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "{\"k\":";
+        text += "1";
+        for (int i = 0; i < depth; ++i) text += "}";
+        return text;
+    };
+    struct Case {
+        std::string text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {lists(JSON_MAX_DEPTH), true},
+        {lists(JSON_MAX_DEPTH + 1), false},
+        {objects(JSON_MAX_DEPTH), true},
+        {objects(JSON_MAX_DEPTH + 1), false},
+        {"{\"a\": " + lists(59000) + "}", false},
+        {"[" + lists(JSON_MAX_DEPTH) + "]", false},
+        // Brackets inside strings, escaped quotes included, are text, not nesting.
+        {"{\"name\": \"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"}", true},
+        {"[\"\\\\\", " + lists(JSON_MAX_DEPTH - 1) + "]", true},
+        // Siblings do not add up.
+        {"[" + lists(JSON_MAX_DEPTH - 1) + "," + lists(JSON_MAX_DEPTH - 1) + "]", true},
+    };
+    for (const Case& c : cases) {
+        auto p = parse_json(c.text);
+        EXPECT_EQ(static_cast<bool>(p), c.readable) << c.text.substr(0, 60) << " " << p.error;
+        if (c.readable && p) {
+            EXPECT_EQ(parse_json(to_json_text(*p.value)).value, p.value);
+        } else if (!c.readable) {
+            EXPECT_NE(p.error.find("nested deeper than"), std::string::npos);
+        }
+    }
+    // A reader may ask for less.
+    EXPECT_FALSE(parse_json(lists(3), 2));
+    EXPECT_TRUE(parse_json(lists(2), 2));
+}
+
+TEST(DataDir, WritesNeverFollowALinkOrOpenASpecialFile) {
+    test::TempDir tmp, outside;
+    auto capture = std::make_shared<CaptureSink>();
+    Logger log(capture);
+    FsDataDir dir(tmp.path(), log);
+    const std::string target = outside.file("target.txt");
+    { std::ofstream(target) << "untouched"; }
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(target.c_str(), tmp.file("link.json").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("new.txt").c_str(), tmp.file("dangling.json").c_str()), 0);
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.json").c_str(), 0600), 0);
+    // With a reader at the other end a write that opened the pipe would not wait: it would pass.
+    const int reader = ::open(tmp.file("pipe.json").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::mkdir(tmp.file("folder.json").c_str(), 0700), 0);
+    for (const char* name : {"link.json", "dangling.json", "pipe.json", "folder.json"}) {
+        EXPECT_FALSE(dir.write(name, "secret", {.owner_only = true, .durable = true})) << name;
+        EXPECT_FALSE(dir.append(name, "secret")) << name;
+        EXPECT_FALSE(dir.make_owner_only(name)) << name;
+    }
+    ::close(reader);
+    std::ifstream in(target);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "untouched");
+    struct stat st {};
+    EXPECT_NE(::stat(outside.file("new.txt").c_str(), &st), 0);
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(capture->contains("[Files] refused to write through a link or a special file"));
+    // A plain file is still replaced, emptied first.
+    ASSERT_TRUE(dir.write("plain.json", "a longer first text"));
+    ASSERT_TRUE(dir.write("plain.json", "short"));
+    EXPECT_EQ(dir.read("plain.json"), "short");
+}
+
+TEST(DataDir, MakeOwnerOnlyTightensAFileInPlace) {
+    test::TempDir tmp;
+    Logger log(std::make_shared<CaptureSink>());
+    FsDataDir dir(tmp.path(), log);
+    ASSERT_TRUE(dir.write("copy.json.bak", "token"));
+    ASSERT_EQ(::chmod(tmp.file("copy.json.bak").c_str(), 0644), 0);
+    struct stat st {};
+    EXPECT_TRUE(dir.make_owner_only("copy.json.bak"));
+    ASSERT_EQ(::stat(tmp.file("copy.json.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(dir.read("copy.json.bak"), "token");
+    EXPECT_FALSE(dir.make_owner_only("missing.json"));
 }
 
 TEST(Logger, MasksRegisteredSecretsInEveryLine) {

@@ -75,3 +75,36 @@ TEST(HudScreenshots, ARunAtThreeTiersAndABossFight) {
         EXPECT_EQ(hud.tier_label->text, c.boss ? "BOSS: Jupiter" : "Tier " + std::to_string(c.tier)) << c.file;
     }
 }
+
+TEST(HudScreenshots, AWideDesktopWindow) {
+    HudEnv env;
+    env.save().endergy_ever_collected = true;
+    env.save().endergy = 98765.0;
+    env.services->get<Display>().resize(1600, 900);
+    RunScene& scene = env.open();
+    Hud& hud = env.hud();
+    GameManager& gm = env.gm();
+    gm.player_invincible = true;
+    gm.current_max_tier = 8;
+    scene._on_tier_advanced(8);
+    gm.tier_kill_progress = double(gm.get_kills_to_advance()) * 0.4;
+    gm.gold = 50000;
+    gm.player_current_hp = gm.player_max_hp * 0.5;
+    gm.tier_advanced.emit(8);
+    hud._update_all();
+    scene.pending_spawns = 60;
+    env.step(60);
+    const Vec2 vis = env.services->get<Display>().visible_size();
+    ASSERT_GE(vis.x, 1100.0);
+    // Matter and endergy share one row, halves of the screen; the sidebars sit at the quarters.
+    EXPECT_DOUBLE_EQ(hud.gold_label->offset_top, hud.endergy_label->offset_top);
+    EXPECT_DOUBLE_EQ(hud.endergy_label->anchor_left, 0.5);
+    EXPECT_DOUBLE_EQ(hud.bestiary_panel->anchor_right, 0.25);
+    EXPECT_DOUBLE_EQ(hud.bestiary_panel_prev->anchor_left, 0.75);
+    PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/hud-wide.png");
+    ASSERT_FALSE(img.empty());
+    const double sx = img.width / vis.x, sy = img.height / vis.y;
+    EXPECT_TRUE(near_rgb(img.at(int(20 * sx), int(19 * sy)), UIUtils::YELLOW, 0.15));
+    EXPECT_GT(img.at(int(20 * sx), int(75 * sy)).r, 0.6);
+    EXPECT_LT(img.at(int(190 * sx), int(75 * sy)).r, 0.4);
+}

@@ -354,11 +354,11 @@ TEST(HudBottom, AttackSlotsBorderRingAndFusionBadge) {
     }
     ASSERT_TRUE(hud._fusion_slot_badge.valid());
     EXPECT_NE(hud._fusion_slot_badge->find_child("Cross", false), nullptr);
+    // The badge acts on a finger's press.
+    env.step();
     InputEvent tap;
     tap.type = InputEvent::Type::Touch;
     tap.pressed = true;
-    hud._fusion_slot_badge->gui_input.emit(tap);
-    // The badge acts on its own press.
     Control* badge = hud._fusion_slot_badge.get();
     Rect r = badge->global_rect();
     tap.position = r.center();
@@ -376,6 +376,10 @@ TEST(HudBottom, StatsLinesAndClock) {
     hud.local_time = [] { return std::pair<int, int>{9, 5}; };
     env.step();
     EXPECT_EQ(hud._clock_label->text, "09:05");
+    EXPECT_DOUBLE_EQ(hud._clock_label->offset_top, -32);
+    gm.has_event_toggle = true;  // the clock moves clear above the EVENT button
+    env.step();
+    EXPECT_DOUBLE_EQ(hud._clock_label->offset_top, -72);
     hud.tier_bonus_overlay = hud.add<Control>("Choice");
     env.step();
     EXPECT_FALSE(hud._clock_label->is_visible());
@@ -455,4 +459,99 @@ TEST(HudBestiary, ScaledValuesOfATierCreature) {
             EXPECT_NEAR(row->get_meta("hp", 0.0).get<double>(), m.get_max_hp() * gm.get_simulation_mob_hp_mult(), 1e-6);
             EXPECT_NEAR(row->get_meta("dmg", 0.0).get<double>(), m.get_damage() * gm.get_simulation_mob_dmg_mult(), 1e-6);
         }
+}
+
+TEST(HudMenus, MenusNotBuiltYetOpenNothingAndKeepTheRunGoing) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    hud._nav_entity_btn->pressed.emit();
+    hud._nav_velk_btn->pressed.emit();
+    EXPECT_EQ(hud._get_active_menu(), MENU_NONE);
+    EXPECT_FALSE(env.tree.is_paused());
+}
+
+TEST(HudMenus, ASecondFingerTapsTheMenuBar) {
+    HudEnv env;
+    env.open();
+    env.with_test_menus();
+    Hud& hud = env.hud();
+    env.step();
+    InputEvent tap;
+    tap.type = InputEvent::Type::Touch;
+    tap.pressed = true;
+    tap.finger = 1;
+    tap.position = hud._nav_entity_btn->global_rect().center();
+    env.input().dispatch(tap);
+    EXPECT_EQ(hud._get_active_menu(), MENU_ENTITY);
+    EXPECT_TRUE(tap.handled);
+}
+
+TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
+    HudEnv env;
+    env.open();
+    env.with_test_menus();
+    Hud& hud = env.hud();
+    hud.show_game_over();
+    env.tree.set_paused(true);
+    ASSERT_TRUE(hud.game_over_overlay.valid());
+    EXPECT_TRUE(hud._is_any_screen_open());
+    hud._nav_toggle_velk();  // the shop hides the end panel
+    EXPECT_FALSE(hud.game_over_overlay->is_visible());
+    hud.shop_overlay->closed.emit();
+    EXPECT_TRUE(hud.game_over_overlay->is_visible());
+    EXPECT_TRUE(env.tree.is_paused());
+    hud._nav_toggle_dps();
+    hud._nav_toggle_dps();
+    EXPECT_TRUE(env.tree.is_paused());
+    hud._return_to_menu();
+    EXPECT_FALSE(env.tree.is_paused());
+    env.step(2);
+    // Until the hub exists its path opens a new run with a fresh HUD.
+    ASSERT_NE(dynamic_cast<RunScene*>(env.tree.current_scene()), nullptr);
+    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+}
+
+TEST(HudSignals, WithinPhaseRebuildsTheSidebarsThenTheCaption) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    GameManager& gm = env.gm();
+    const int rebuilds = hud.bestiary_rebuilds;
+    gm.in_within_phase = true;
+    gm.within_wave = 2;
+    gm.within_phase_started.emit();
+    EXPECT_EQ(hud.bestiary_rebuilds, rebuilds + 1);
+    EXPECT_EQ(hud.tier_label->text, "Tier 2");
+}
+
+TEST(HudBottom, TheClockRunsWhilePaused) {
+    HudEnv env;
+    env.save().show_clock = true;
+    env.open();
+    Hud& hud = env.hud();
+    env.tree.set_paused(true);
+    hud.local_time = [] { return std::pair<int, int>{23, 59}; };
+    env.step();
+    EXPECT_EQ(hud._clock_label->text, "23:59");
+    EXPECT_TRUE(hud._clock_label->is_visible());
+}
+
+TEST(HudSignals, TheStartingBalanceShowsNoDriftingAmount) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    GameManager& gm = env.gm();
+    auto gains = [&] {
+        std::vector<std::string> out;
+        for (auto& c : hud.gold_label->parent()->children())
+            if (c->name().rfind("MatterGain", 0) == 0 && !c->is_queued_for_deletion())
+                out.push_back(static_cast<Label*>(c.get())->text);
+        return out;
+    };
+    EXPECT_TRUE(gains().empty());
+    const double before = gm.gold;
+    gm.add_gold(7);
+    ASSERT_EQ(gains().size(), 1u);
+    EXPECT_EQ(gains()[0], "+" + GameManager::fmt(std::floor(gm.gold) - std::floor(before)));
 }

@@ -41,9 +41,22 @@ TEST(OnlineSettings, IncompleteOrUnsafeSettingsAreRefused) {
     for (const Case& c :
          {Case{"api_key", ""}, Case{"project_id", nullptr}, Case{"project_id", "a/b"},
           Case{"auth_host", "ftp://x"}, Case{"token_host", "http://example.org"},
-          Case{"firestore_host", "https://db.example.org/path"},
           Case{"functions_base_url", "http://10.0.0.1/fn/"},
-          Case{"auth_host", "https://user@host"}}) {
+          Case{"auth_host", "https://user@host"},
+          // A path prefix is plain segments: no escapes, dot segments, query or fragment.
+          Case{"firestore_host", "https://db.example.org/a/../b"},
+          Case{"firestore_host", "https://db.example.org/./b"},
+          Case{"firestore_host", "https://db.example.org/a//b"},
+          Case{"firestore_host", "https://db.example.org/a?x=1"},
+          Case{"firestore_host", "https://db.example.org/a#top"},
+          Case{"firestore_host", "https://db.example.org/a b"},
+          Case{"firestore_host", "https://db.example.org/%2e%2e"},
+          Case{"firestore_host", "https://db.example.org/a\\b"},
+          Case{"token_host", "http://10.0.0.1/identitytoolkit.googleapis.com"},
+          Case{"token_host", "http://127.0.0.1:99999/x"},
+          Case{"token_host", "https://host:port"},
+          Case{"token_host", "https://host:/x"},
+          Case{"functions_base_url", "https://fn.example.org/base?x"}}) {
         Json j = complete();
         j[c.key] = c.value;
         std::string error;
@@ -52,6 +65,24 @@ TEST(OnlineSettings, IncompleteOrUnsafeSettingsAreRefused) {
     }
     std::string error;
     EXPECT_FALSE(parse_online_settings(Json::array(), error));
+}
+
+TEST(OnlineSettings, ABackendAddressMayCarryAPathPrefix) {
+    Json j = complete();
+    j["auth_host"] = "http://127.0.0.1:9099/identitytoolkit.googleapis.com";
+    j["token_host"] = "http://127.0.0.1:9099/securetoken.googleapis.com/";
+    j["firestore_host"] = "https://proxy.example.org/velk/db";
+    j["functions_base_url"] = "http://[::1]:5001/velk-local/us-central1";
+    std::string error;
+    auto s = parse_online_settings(j, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->auth_url(),
+              "http://127.0.0.1:9099/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k%2F%2B");
+    EXPECT_EQ(s->token_url(),
+              "http://127.0.0.1:9099/securetoken.googleapis.com/v1/token?key=k%2F%2B");
+    EXPECT_EQ(s->firestore_url(),
+              "https://proxy.example.org/velk/db/v1/projects/proj/databases/(default)/documents");
+    EXPECT_EQ(s->claim_key_url(), "http://[::1]:5001/velk-local/us-central1/claimSteamKey");
 }
 
 TEST(OnlineSettings, PlainHttpIsAcceptedForThisMachineOnly) {
@@ -81,6 +112,12 @@ TEST(OnlineSettings, ThePlayersFileWinsOverTheShippedOneAndBadFilesLeaveTheGameO
 
     data.write(OnlineSettings::FILE_NAME, "{not json");
     EXPECT_FALSE(load_online_settings(data, res, log).enabled());
+    // Nesting past the reader's limit is a bad file too.
+    data.write(OnlineSettings::FILE_NAME,
+               R"({"api_key": "k", "x": )" + std::string(59000, '[') + std::string(59000, ']') +
+                   "}");
+    EXPECT_FALSE(load_online_settings(data, res, log).enabled());
+    EXPECT_TRUE(capture->contains("nested deeper than"));
     EXPECT_TRUE(capture->contains("jeu hors ligne"));
 }
 

@@ -1,15 +1,21 @@
 // A process killed at any moment of a save leaves a complete profile behind: the one before
-// the save or the one it was writing, never a mix of the two and never nothing.
+// the save or the one it was writing, never a mix of the two and never nothing. A run saving
+// through the background writer loses at most the last half second of its gains.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
 
+#include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
+#include "rules/game_manager.h"
 #include "support/temp_dir.h"
 
 namespace velk {
@@ -113,6 +119,113 @@ TEST(SaveCrash, AKilledSaveLeavesTheOldOrTheNewProfileComplete) {
         last_gen = gen;
     }
     EXPECT_GT(progressed, 0);
+}
+
+// ---- A run saving through the background writer
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the child had in its profile after each frame, shared with the parent.
+struct Timeline {
+    static constexpr int FRAMES = 1 << 14;
+    std::atomic<int> ready;
+    std::atomic<int> frames;
+    struct Frame {
+        int64_t at_ns;
+        double gold;
+    } frame[FRAMES];
+};
+
+// A run: every frame kills twenty creatures, each giving matter (and so asking for a save); a
+// checkpoint every thirtieth frame; about 400 frames a second.
+[[noreturn]] void play_forever(const std::string& dir, Timeline* timeline) {
+    Platform platform = Platform::for_tests();
+    platform.log->set_quiet(true);
+    platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
+    SceneTree tree;
+    Services services{platform, &tree};
+    SaveManager save(services);
+    services.add_ref<SaveManager>(save);
+    GameManager gm(services);
+    gm.gold = save.gold;
+    save.start_background_writes();
+    timeline->ready.store(1);
+    for (int f = 0;; ++f) {
+        for (int i = 0; i < 20; ++i) {
+            gm.register_kill(99);
+            gm.add_gold(3);
+        }
+        if (f % 30 == 0) gm.save_run_state();
+        tree.step(1.0 / 60.0);
+        const int n = timeline->frames.load(std::memory_order_relaxed);
+        if (n < Timeline::FRAMES) {
+            timeline->frame[n] = {now_ns(), save.gold};
+            timeline->frames.store(n + 1, std::memory_order_release);
+        }
+        ::usleep(2500);
+    }
+}
+
+TEST(SaveCrash, AKilledRunLosesAtMostHalfASecondOfItsGains) {
+    test::TempDir dir;
+    constexpr int64_t ITEMS_IN_RUN = 1000;
+    {
+        DiskProfile disk(dir.path());
+        SaveManager save(disk.services);
+        for (int i = 0; i < ITEMS_IN_RUN; ++i)
+            save.collected_equipment_ids.push_back("item_" + std::to_string(i));
+        ASSERT_TRUE(save.save_data());
+    }
+    void* shared = ::mmap(nullptr, sizeof(Timeline), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* timeline = static_cast<Timeline*>(shared);
+
+    std::mt19937 rng(20261231);
+    std::uniform_int_distribution<int> short_ms(0, 120), long_ms(550, 800);
+    int checked_late = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        timeline->ready.store(0);
+        timeline->frames.store(0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) play_forever(dir.path(), timeline);
+        for (int waited = 0; !timeline->ready.load() && waited < 30000; ++waited) ::usleep(1000);
+        EXPECT_TRUE(timeline->ready.load());
+        // Most kills land early in a run (often in the middle of a write); every fourth comes
+        // late enough that half a second of gains must already be on the disk.
+        const int ms = round % 4 == 3 ? long_ms(rng) : short_ms(rng);
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+        const int64_t killed_at = now_ns();
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        double owed = 0;  // the profile's matter half a second before the kill
+        const int frames = timeline->frames.load(std::memory_order_acquire);
+        for (int i = 0; i < frames; ++i)
+            if (timeline->frame[i].at_ns <= killed_at - 500'000'000) owed = timeline->frame[i].gold;
+        if (owed > 0) ++checked_late;
+
+        DiskProfile disk(dir.path());
+        SaveManager save(disk.services);
+        ASSERT_EQ(save.collected_equipment_ids.size(), static_cast<size_t>(ITEMS_IN_RUN))
+            << "not a complete profile";
+        ASSERT_GE(save.gold, owed) << "lost more than half a second of gains";
+        // The checkpoint is handed after the profile it goes with, so it is never ahead of it.
+        if (save.has_run_save()) {
+            Json run = save.load_run();
+            ASSERT_TRUE(run.is_object() && run.contains("gold")) << "a broken checkpoint";
+            ASSERT_LE(json_num(run, "gold", 0), save.gold);
+        }
+    }
+    EXPECT_GT(checked_late, 50);
+    ::munmap(shared, sizeof(Timeline));
 }
 
 }  // namespace

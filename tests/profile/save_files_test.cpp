@@ -193,6 +193,7 @@ TEST(SaveFiles, LoadRecoversFromTheTemporaryThenTheBackup) {
         double gold;       // 0 = nothing loaded
         const char* line;  // expected log line, or ""
         bool main_rewritten;
+        bool kept_aside = false;  // unreadable with no copy: renamed, not overwritten later
     };
     const Case cases[] = {
         {missing, true, true, 111, "[Save] Main save missing, restored from tmp", true},
@@ -201,7 +202,7 @@ TEST(SaveFiles, LoadRecoversFromTheTemporaryThenTheBackup) {
         {"{\"a\":1}", false, true, 222, "[Save] Main save corrupted, restored from backup", false},
         {"not json at all", true, false, 111, "[Save] Main save missing, restored from tmp", false},
         {"[1, 2, 3, 4, 5, 6]", false, true, 222, "[Save] Main save corrupted", false},
-        {"[1, 2, 3, 4, 5, 6]", false, false, 0, "", false},
+        {"[1, 2, 3, 4, 5, 6]", false, false, 0, "", false, true},
         {R"({"gold": 333, "x": 1})", true, true, 333, "", false},
     };
     for (const Case& c : cases) {
@@ -218,6 +219,8 @@ TEST(SaveFiles, LoadRecoversFromTheTemporaryThenTheBackup) {
             EXPECT_EQ(env.count_lines("restored from"), 0);
         if (c.main_rewritten)
             EXPECT_EQ(env.json("save_data.json")["gold"].get<double>(), c.gold);
+        else if (c.kept_aside)
+            EXPECT_EQ(env.text("save_data.json.unreadable"), c.main);
         else if (c.main != missing)
             EXPECT_EQ(env.text("save_data.json"), c.main);
         else

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/app.h"
 #include "engine/data_dir.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "online/firebase.h"
 #include "profile/save_manager.h"
+#include "rules/attack_catalogue.h"
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
+#include "rules/meta_metacoins.h"
 
 using namespace velk;
 
@@ -137,4 +141,52 @@ TEST(MetaRulesStartUp, OwnRankingRowsAreToldApartByTheBackendAccount) {
     other.player_name = "Rival";
     services.get<MetaRules>().cache_global_top_names({mine, other});
     EXPECT_EQ(services.get<SaveManager>().cached_top_names, std::vector<std::string>{"Rival"});
+}
+
+// The alteration reads the run's own fusions: a fusion, or a part the run fused, is altered; a
+// plain attack and the nova never are.
+TEST(MetaRulesWiring, BalanceAlterationReadsTheRunsFusions) {
+    Game g;
+    g.save->metacoin_upgrades = {{"balance_alter", 2}};
+    g.save->dev_hells_met = {6, 12};
+    struct Case {
+        std::vector<std::string> owned;
+        std::string attack;
+        double mult;
+    };
+    const Case cases[] = {
+        {{}, "knock", 9.0},              // a weak fusion: 3 per level
+        {{"knock"}, "rebond", 9.0},      // a part of the owned fusion counts as the fusion
+        {{}, "rebond", 1.0},             // a part fused into nothing is a plain attack
+        {{}, "nova", 1.0},
+        {{}, "no_such_attack", 1.0},
+    };
+    for (const Case& c : cases) {
+        g.gm->unlocked_attacks = c.owned;
+        EXPECT_DOUBLE_EQ(g.gm->balance_alter_mult_for_id(c.attack), c.mult) << c.attack;
+    }
+    const auto strong = std::find_if(attack_fusions().begin(), attack_fusions().end(),
+                                     [](const FusionRecipe& r) {
+                                         return r.result != "nova" &&
+                                                !MetacoinShop::is_weak_fusion(r.result);
+                                     });
+    ASSERT_NE(strong, attack_fusions().end());
+    g.gm->unlocked_attacks.clear();
+    EXPECT_DOUBLE_EQ(g.gm->balance_alter_mult_for_id(strong->result), 4.0) << strong->result;
+}
+
+TEST(MetaRulesStartUp, CompletionCertificateNamesTheAttacks) {
+    Platform platform = Platform::for_tests();
+    platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+    SceneTree tree;
+    Services services(platform, &tree);
+    create_services(services);
+    auto& save = services.get<SaveManager>();
+    save.dev_finish_snapshot = Json{{"attacks", {"knock", "no_such_attack"}}};
+    const auto sections = services.get<MetaRules>().meta().storyteller.get_finish_snapshot_sections();
+    ASSERT_FALSE(sections.empty());
+    const std::string knock = services.get<GameManager>().t("ATK_KNOCK");
+    ASSERT_NE(knock, "ATK_KNOCK");
+    // An id the catalogue does not hold is shown as it stands.
+    EXPECT_EQ(sections[0].text, knock + " · no_such_attack");
 }

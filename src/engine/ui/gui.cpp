@@ -9,7 +9,9 @@ Gui::Gui(SceneTree& tree, Input& input, Fonts* fonts, Images* images)
     adopt(tree_.root());
     added_ = tree_.node_added.connect([this](Node* n) {
         if (auto* c = dynamic_cast<Control*>(n)) c->gui_ = this;
+        hit_order_stale_ = true;
     });
+    removed_ = tree_.node_removed.connect([this](Node*) { hit_order_stale_ = true; });
     input_.gui_input = [this](const InputEvent& ev) { route(ev); };
 }
 
@@ -58,6 +60,7 @@ void Gui::layout() {
     // Wrapped text knows its height only once its width is known: two passes settle it.
     walk(tree_.root());
     walk(tree_.root());
+    hit_order_stale_ = true;
 }
 
 void Gui::grab_focus(Control* c) {
@@ -98,7 +101,10 @@ bool receives(const Control* c) {
 }  // namespace
 
 Transform2D Gui::screen_transform(const Control& c) const {
-    Camera2D* cam = c.follows_camera() ? find_current_camera(tree_.root()) : nullptr;
+    // The camera of the frame's hit order when it is current: finding it walks the whole tree.
+    Camera2D* cam = !c.follows_camera()  ? nullptr
+                    : hit_order_stale_ ? find_current_camera(tree_.root())
+                                       : hit_camera_;
     return cam ? cam->view_transform(visible_) * c.global_transform() : c.global_transform();
 }
 
@@ -113,13 +119,25 @@ InputEvent Gui::localised(const InputEvent& ev, const Control& c) const {
     return local;
 }
 
+void Gui::build_hit_order() const {
+    hit_order_.clear();
+    hit_camera_ = find_current_camera(tree_.root());
+    for (const DrawEntry& e : draw_order(tree_.root(), visible_))
+        if (auto* c = dynamic_cast<Control*>(e.item))
+            hit_order_.push_back({c, e.xform.inverse(), e.clip});
+    hit_order_stale_ = false;
+}
+
 Control* Gui::control_at(Vec2 pos) const {
-    auto entries = draw_order(tree_.root(), visible_);
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        auto* c = dynamic_cast<Control*>(it->item);
-        if (!c || c->mouse_filter == MouseFilter::Ignore || !receives(c)) continue;
+    if (hit_order_stale_) build_hit_order();
+    for (auto it = hit_order_.rbegin(); it != hit_order_.rend(); ++it) {
+        Control* c = it->control;
+        if (c->mouse_filter == MouseFilter::Ignore) continue;
         if (it->clip && !it->clip->has_point(pos)) continue;
-        if (c->has_point(it->xform.inverse().xform(pos))) return c;
+        if (!c->has_point(it->to_local.xform(pos))) continue;
+        // The walks up the tree last, for the few under the pointer; hidden since it was drawn,
+        // the player no longer sees it.
+        if (receives(c) && c->is_visible_in_tree()) return c;
     }
     return nullptr;
 }

@@ -5,6 +5,9 @@
 // phases of `Input`: the listeners that see every event come before, the listeners of unhandled
 // events after. The first finger of a touch screen also acts as the mouse for the controls;
 // other fingers reach them only as touches.
+#include <optional>
+#include <vector>
+
 #include "engine/media/fonts.h"
 #include "engine/media/input.h"
 #include "engine/media/texture.h"
@@ -16,6 +19,7 @@
 namespace velk {
 
 class Control;
+class Camera2D;
 
 class Gui {
 public:
@@ -31,12 +35,14 @@ public:
     // The visible area that top-level controls are anchored to.
     void set_visible_size(Vec2 s) { visible_ = s; }
     Vec2 visible_size() const { return visible_; }
-    // Places every control (the frame loop calls it before drawing).
+    // Places every control (the frame loop calls it before drawing). The controls' hit order is
+    // taken afresh at the next pointer event, then reused for the frame's other events.
     void layout();
 
     // The controls' phase of an input event.
     void route(const InputEvent& ev);
-    // The control that a press at `pos` (layout units) would reach first, if any.
+    // The control that a press at `pos` (layout units) would reach first, if any: among the
+    // controls as last laid out and drawn, skipping those hidden, paused or gone since.
     Control* control_at(Vec2 pos) const;
 
     Control* focus_owner() const { return focus_.get(); }
@@ -67,7 +73,21 @@ private:
     NodeRef<Control> focus_;
     NodeRef<Control> hover_;
     NodeRef<Control> capture_;  // the control that took the press, until its release
+    // Controls in drawing order, topmost last, with the inverse of their drawn transform.
+    struct HitEntry {
+        Control* control;
+        Transform2D to_local;
+        std::optional<Rect> clip;
+    };
+    void build_hit_order() const;
+
     ScopedConnection added_;
+    ScopedConnection removed_;
+    // Raw pointers are safe here: a control leaving the tree (before it can be freed) or joining
+    // it marks the order stale, and a stale order is rebuilt before it is read.
+    mutable std::vector<HitEntry> hit_order_;
+    mutable bool hit_order_stale_ = true;
+    mutable Camera2D* hit_camera_ = nullptr;
 };
 
 }  // namespace velk

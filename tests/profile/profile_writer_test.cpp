@@ -1,0 +1,281 @@
+// Saves off the frame: gameplay's writes are coalesced and written by the background writer,
+// the newest state winning, and every flush point puts what was asked for on the disk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "profile/save_manager.h"
+#include "rules/game_manager.h"
+#include "support/temp_dir.h"
+
+namespace velk {
+namespace {
+
+// A game on a real folder: a scene tree, the store with its writer started and the run rules.
+struct WriterGame {
+    test::TempDir dir;
+    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
+    Platform platform = Platform::for_tests(capture);
+    SceneTree tree;
+    Services services{platform, &tree};
+    std::unique_ptr<SaveManager> save;
+    std::unique_ptr<GameManager> gm;
+
+    explicit WriterGame(bool dev = false) {
+        platform.os.dev_environment = dev;
+        platform.data = std::make_unique<FsDataDir>(dir.path(), *platform.log);
+        save = std::make_unique<SaveManager>(services);
+        services.add_ref<SaveManager>(*save);
+        gm = std::make_unique<GameManager>(services);
+        save->start_background_writes();
+    }
+    ~WriterGame() {
+        gm.reset();
+        save.reset();
+    }
+    // The file as it is on the disk now.
+    Json disk(const std::string& name) {
+        auto text = platform.data->read(name);
+        if (!text) return Json();
+        auto parsed = parse_json(*text);
+        return parsed ? *parsed.value : Json();
+    }
+    double disk_gold(const std::string& name) { return json_num(disk(name), "gold", -1); }
+    // A hand-over has just been made, so the next request waits for its interval.
+    void hand_over_now() {
+        save->save_data();
+        ASSERT_TRUE(save->flush());
+        handed_at = std::chrono::steady_clock::now();
+    }
+    // The interval has not passed since: a request is only noted, not yet written.
+    bool within_interval() const {
+        const std::chrono::duration<double> since = std::chrono::steady_clock::now() - handed_at;
+        return since.count() < SaveManager::WRITE_INTERVAL;
+    }
+    std::chrono::steady_clock::time_point handed_at;
+};
+
+TEST(ProfileWriter, ManyKillsInAFrameMakeFewWritesAndTheNewestWins) {
+    WriterGame g;
+    g.save->save_data();
+    g.hand_over_now();
+    const auto before = g.save->writer_stats();
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 5; ++frame) {
+        for (int i = 0; i < 100; ++i) {
+            g.gm->register_kill(99);
+            g.gm->add_gold(3);
+        }
+        g.tree.step(1.0 / 60.0);
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const auto during = g.save->writer_stats();
+    // At most one snapshot per interval (plus the first): 500 requests, a handful of writes.
+    const auto allowed = static_cast<int64_t>(spent.count() / SaveManager::WRITE_INTERVAL) + 2;
+    EXPECT_LE(during.handed - before.handed, allowed);
+    EXPECT_GT(g.save->gold, 0.0);
+    ASSERT_TRUE(g.save->flush());
+    EXPECT_EQ(g.disk_gold(g.save->SAVE_PATH), g.save->gold);
+    EXPECT_LE(g.save->writer_stats().done - before.done, allowed + 1);
+}
+
+TEST(ProfileWriter, FilesLandInTheOrderHandedAndABurstOfOneFileMakesOneWrite) {
+    // The writer on its own, with a write that holds the first file until it is let go.
+    std::mutex gate;
+    gate.lock();
+    std::vector<std::string> written;
+    ProfileWriter w(
+        [&](const std::string& path, const std::string& text, bool) {
+            if (path == "first") std::lock_guard hold(gate);
+            written.push_back(path + "=" + text);
+            return true;
+        },
+        [&](const std::string& path) { written.push_back(path + " removed"); });
+    auto job = [](std::string path, std::string text, bool remove = false) {
+        ProfileWriter::Job j;
+        j.path = std::move(path);
+        j.remove = remove;
+        j.content = std::make_shared<const Json>(text);
+        j.text = [text] { return text; };
+        return j;
+    };
+    w.submit(job("first", "1"));
+    while (!w.pending("first")) std::this_thread::yield();
+    for (int i = 0; i < 50; ++i) w.submit(job("profile", std::to_string(i)));
+    w.submit(job("ledger", "a"));
+    w.submit(job("profile", "last"));
+    w.submit(job("run", "x"));
+    w.submit(job("run", "", true));
+    EXPECT_EQ(*w.pending("profile")->content, Json("last"));
+    EXPECT_TRUE(w.pending("run")->remove);
+    gate.unlock();
+    ASSERT_TRUE(w.flush());
+    // Files land in the order they were handed: the fifty profiles in a row make one write,
+    // the profile handed after the ledger lands after it.
+    EXPECT_EQ(written, (std::vector<std::string>{"first=1", "profile=49", "ledger=a",
+                                                 "profile=last", "run removed"}));
+    EXPECT_FALSE(w.pending("profile"));
+    EXPECT_EQ(w.stats().handed, 55);
+    EXPECT_EQ(w.stats().done, 5);
+}
+
+TEST(ProfileWriter, FlushWaitsUntilTheFilesHoldTheNewestState) {
+    WriterGame g;
+    g.hand_over_now();
+    g.save->gold = 777;
+    g.save->add_matrix("matrix_flushed");
+    g.gm->save_run_state();
+    g.save->gold = 778;
+    g.save->save_data();
+    // Read back before the writer is done: the checkpoint reads as it will be.
+    EXPECT_TRUE(g.save->has_run_save());
+    EXPECT_FALSE(g.save->load_run().empty());
+    ASSERT_TRUE(g.save->flush());
+    Json disk = g.disk(g.save->SAVE_PATH);
+    EXPECT_EQ(json_num(disk, "gold", 0), 778);
+    EXPECT_TRUE(disk["collected_matrix_ids"].dump().find("matrix_flushed") != std::string::npos);
+    EXPECT_TRUE(g.disk(g.save->run_path()).is_object());
+    // A new start on the same folder loads it.
+    g.gm.reset();
+    g.save.reset();
+    SaveManager again(g.services);
+    EXPECT_EQ(again.gold, 778);
+    EXPECT_TRUE(again.has_run_save());
+}
+
+TEST(ProfileWriter, TheRunsEndRemovesTheCheckpointAfterItsLastWrite) {
+    WriterGame g;
+    g.gm->save_run_state();
+    g.gm->save_run_state();
+    g.save->clear_run_save();  // flushes: the removal is on the disk when it returns
+    EXPECT_FALSE(g.platform.data->exists(g.save->run_path()));
+    EXPECT_FALSE(g.save->has_run_save());
+    EXPECT_TRUE(g.save->load_run().empty());
+}
+
+TEST(ProfileWriter, PauseFocusLossAndSceneSwitchFlush) {
+    Signal<bool> paused, focus;
+    WriterGame g;
+    g.save->follow_app_events(paused, focus);
+    g.tree.register_scene("scenes/next", [] { return std::make_unique<Node>(); });
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"pause", [&] { paused.emit(true); }},
+        {"focus loss", [&] { focus.emit(false); }},
+        {"scene switch", [&] { g.tree.change_scene_now("scenes/next"); }},
+    };
+    double gold = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.hand_over_now();
+        g.save->gold = ++gold;
+        g.save->save_data();  // within the interval: only asked for
+        c.act();
+        EXPECT_EQ(g.disk_gold(g.save->SAVE_PATH), gold);
+    }
+    // Coming back and regaining focus write nothing.
+    g.hand_over_now();
+    const auto before = g.save->writer_stats();
+    g.save->gold = ++gold;
+    g.save->save_data();
+    paused.emit(false);
+    focus.emit(true);
+    if (g.within_interval()) {
+        EXPECT_EQ(g.save->writer_stats().handed, before.handed);
+    }
+}
+
+TEST(ProfileWriter, EveryProfileSwapPutsTheGainsAskedForOnTheDiskFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(WriterGame&)> setup;  // before the gains
+        std::function<void(WriterGame&)> swap;
+        std::function<double(WriterGame&)> gold_of_the_profile_left;  // as on the disk
+    };
+    const Case cases[] = {
+        {"speedrun entry", nullptr,
+         [](WriterGame& g) { ASSERT_TRUE(g.save->enter_speedrun(true, "sim", "2026-12-28")); },
+         [](WriterGame& g) { return g.disk_gold(g.save->SAVE_PATH); }},
+        {"speedrun exit",
+         [](WriterGame& g) { ASSERT_TRUE(g.save->enter_speedrun(true, "sim", "2026-12-28")); },
+         [](WriterGame& g) { g.save->exit_speedrun(); },
+         [](WriterGame& g) { return g.disk_gold("speedrun_save_editor.json"); }},
+        {"ascension", [](WriterGame& g) { g.save->ascension_unlocked = true; },
+         [](WriterGame& g) { g.save->switch_ascension_mode(); },
+         [](WriterGame& g) {
+             return json_num(g.disk(g.save->SAVE_PATH)["inactive_profile"], "gold", -1);
+         }},
+        {"developer slot backup", nullptr,
+         [](WriterGame& g) { ASSERT_TRUE(g.save->dev_backup_slot(1)); },
+         [](WriterGame& g) { return g.disk_gold("dev_save_slot_1.json"); }},
+        {"developer slot restore",
+         [](WriterGame& g) {
+             g.save->gold = 5;
+             ASSERT_TRUE(g.save->dev_backup_slot(2));
+         },
+         [](WriterGame& g) { ASSERT_TRUE(g.save->dev_restore_slot(2)); },
+         // The gains reached the disk before the slot replaced it: they are the backup copy.
+         [](WriterGame& g) { return g.disk_gold(g.save->SAVE_PATH + ".bak"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriterGame g(true);  // developer slots exist in development builds only
+        if (c.setup) c.setup(g);
+        g.hand_over_now();
+        g.save->gold = 4242;
+        g.save->save_data();
+        // Only asked for (unless this slow machine let the interval pass meanwhile).
+        if (g.within_interval()) {
+            EXPECT_NE(g.disk_gold(g.save->save_path()), 4242);
+        }
+        c.swap(g);
+        EXPECT_EQ(c.gold_of_the_profile_left(g), 4242);
+    }
+}
+
+TEST(ProfileWriter, AFailedWriteIsLoggedAndAnsweredByTheBlockingPaths) {
+    auto capture = std::make_shared<CaptureSink>();
+    Platform platform = Platform::for_tests(capture);
+    SceneTree tree;
+    Services services{platform, &tree};
+    auto& files = static_cast<MemoryDataDir&>(*platform.data);
+    SaveManager save(services);
+    save.start_background_writes();
+    files.fail_writes = true;  // the writer is idle: nothing touches the folder now
+    save.gold = 9;
+    save.save_data();
+    EXPECT_FALSE(save.flush());
+    EXPECT_TRUE(capture->contains("[Save] Cannot open tmp file: save_data.json.tmp"));
+    // A swap that needs the profile on the disk first refuses.
+    EXPECT_FALSE(save.enter_speedrun(true, "sim", "2026-12-28"));
+    EXPECT_FALSE(save.speedrun_active);
+    files.fail_writes = false;
+    save.save_data();
+    EXPECT_TRUE(save.flush());
+    EXPECT_TRUE(save.save_data());
+}
+
+TEST(ProfileWriter, WithoutTheWriterEverySaveIsWrittenAtOnce) {
+    Platform platform = Platform::for_tests();
+    Services services{platform};
+    auto& files = static_cast<MemoryDataDir&>(*platform.data);
+    SaveManager save(services);
+    const int before = files.writes;
+    save.gold = 3;
+    EXPECT_TRUE(save.save_data());
+    save.gold = 4;
+    EXPECT_TRUE(save.save_data());
+    EXPECT_EQ(files.writes, before + 2);
+    EXPECT_TRUE(save.flush());
+}
+
+}  // namespace
+}  // namespace velk
