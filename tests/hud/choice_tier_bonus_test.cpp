@@ -397,3 +397,21 @@ TEST(TierBonusScreenRun, ABanWritesTheReducedOfferToTheCheckpoint) {
     EXPECT_TRUE(gm._saved_tier_choices.empty());  // only the checkpoint keeps it
     gm.run_rule_hooks.save_run_state = prev;
 }
+
+TEST(TierBonusScreenRun, AfterAResumeARerollDrawsAFreshOffer) {
+    // The resumed offer is shown from the checkpoint's copy, which is spent by showing it.
+    TierRun env;
+    GameManager& gm = env.gm();
+    gm.rerolls_remaining = 1;
+    const std::vector<TierBonusOffer> kept = {stat_bonus("damage", 2), stat_bonus("crit_chance", 1)};
+    gm.waiting_for_tier_bonus = false;
+    gm._saved_tier_choices = kept;
+    gm._trigger_tier_bonus(true);
+    ASSERT_NE(env.screen(), nullptr);
+    EXPECT_EQ(env.screen()->offers, kept);
+    env.run_for(0.25);
+    env.tap(env.centre_of(env.screen()->reroll_button.get()));
+    ASSERT_NE(env.screen(), nullptr);
+    EXPECT_EQ(gm.rerolls_remaining, 0);
+    EXPECT_NE(env.screen()->offers, kept);
+}
