@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "engine/log.h"
+#include "engine/media/canvas_item.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/strings.h"
+#include "engine/ui/control.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/line_edit.h"
 #include "profile/save_manager.h"
@@ -56,25 +58,38 @@ std::string ascii_lower(const std::string& s) {
 }  // namespace
 
 PadInput::PadInput(SaveManager& save, Input& input, KeyInput& keys, Logger& log, Gui* gui,
-                   SceneTree* tree)
-    : save_(save), input_(input), keys_(keys), log_(log), gui_(gui), tree_(tree) {
+                   SceneTree* tree, const Clock* clock)
+    : save_(save), input_(input), keys_(keys), log_(log), gui_(gui), tree_(tree), clock_(clock) {
     register_actions();
     connection_watch_ = input_.pad_connection_changed.connect([this](int device, bool connected) {
         family_device_ = NO_DEVICE;
-        log_.info(concat({"[Pad] Manette ", connected ? "branchée" : "débranchée", " : ",
-                          device_text(device)}));
+        log_.info(concat(
+            {"[Pad] Manette ", connected ? "branchée" : "débranchée", " : ", device_text(device)}));
     });
     auto pads = input_.connected_pads();
     std::string list;
     for (size_t i = 0; i < pads.size(); ++i) list += (i ? ", " : "") + device_text(pads[i]);
     log_.info(concat({"[Pad] Manettes connectées au lancement : ", std::to_string(pads.size()),
                       pads.empty() ? "" : " [" + list + "]"}));
+    // After the screens' own handlers: an event that a screen consumed never reaches navigation.
+    event_watch_ =
+        input_.input_event_late.connect([this](const InputEvent& ev) { handle_event(ev); });
+    if (gui_)
+        focus_watch_ = gui_->focus_changed.connect([this](Control* c) { _on_focus_changed(c); });
+    mode_watch_ = mode_changed.connect([this](bool) {
+        _prune();
+        for (auto& r : focusables_)
+            if (Control* c = r.get()) _apply_style(c);
+        std::erase_if(pad_only_, [](const NodeRef<CanvasItem>& r) { return !r.get(); });
+        for (auto& r : pad_only_) r->set_visible(active);
+    });
+    _build_cursor();
 }
 
 std::unique_ptr<PadInput> PadInput::from_services(Services& services) {
     return std::make_unique<PadInput>(services.get<SaveManager>(), services.get<Input>(),
                                       services.get<KeyInput>(), services.log(),
-                                      services.find<Gui>(), services.tree());
+                                      services.find<Gui>(), services.tree(), &services.clock());
 }
 
 void PadInput::register_actions() {
@@ -134,9 +149,9 @@ bool PadInput::observe(const InputEvent& ev) {
                         : std::abs(ev.axis_value) >= SWITCH_THRESHOLD;
         if (push && !first_pad_event_logged_) {
             first_pad_event_logged_ = true;
-            log_.info(concat({"[Pad] Premier appui manette de la session : ",
-                              device_text(ev.device), ", ", event_text(ev), ", option Manette ",
-                              enabled() ? "activée" : "coupée"}));
+            log_.info(concat(
+                {"[Pad] Premier appui manette de la session : ", device_text(ev.device), ", ",
+                 event_text(ev), ", option Manette ", enabled() ? "activée" : "coupée"}));
         }
         if (!enabled()) return false;
         if (push) {
@@ -168,8 +183,7 @@ int PadInput::family_of(int vendor_id, const std::string& name, const std::strin
     if (vendor_id == 1356 ||
         has_any({"dualsense", "dualshock", "playstation", "ps3", "ps4", "ps5", "sony"}))
         return FAMILY_PS;
-    if (vendor_id == 1406 ||
-        has_any({"nintendo", "switch", "pro controller", "joy-con", "joycon"}))
+    if (vendor_id == 1406 || has_any({"nintendo", "switch", "pro controller", "joy-con", "joycon"}))
         return FAMILY_NINTENDO;
     return FAMILY_XBOX;
 }

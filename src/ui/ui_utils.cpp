@@ -13,8 +13,10 @@
 namespace velk {
 
 UIUtils::UIUtils(std::function<double()> visible_width, Fonts* fonts,
-                 std::function<std::string(const std::string&)> tr)
-    : visible_width_(std::move(visible_width)), fonts_(fonts), tr_(std::move(tr)) {}
+                 std::function<std::string(const std::string&)> tr, Images* images)
+    : visible_width_(std::move(visible_width)), fonts_(fonts), tr_(std::move(tr)), images_(images) {
+    load_icon_pictures();
+}
 
 std::unique_ptr<UIUtils> UIUtils::from_services(Services& services) {
     Display* display = services.find<Display>();
@@ -26,7 +28,8 @@ std::unique_ptr<UIUtils> UIUtils::from_services(Services& services) {
         const Tr* t = s->find<Tr>();
         return t ? t->t(key) : key;
     };
-    return std::make_unique<UIUtils>(width, display ? &display->fonts() : nullptr, tr);
+    return std::make_unique<UIUtils>(width, display ? &display->fonts() : nullptr, tr,
+                                     services.find<Images>());
 }
 
 bool UIUtils::is_wide_layout() const {
@@ -63,7 +66,8 @@ void UIUtils::wrap_label(Label* lbl, double max_w) const {
     if (fonts) {
         std::istringstream lines(lbl->text);
         std::string line;
-        while (std::getline(lines, line)) widest = std::max(widest, fonts->width(line, lbl->font_size));
+        while (std::getline(lines, line))
+            widest = std::max(widest, fonts->width(line, lbl->font_size));
     }
     lbl->custom_minimum_size.x = std::min(std::ceil(widest) + 2.0, max_w);
 }

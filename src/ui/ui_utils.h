@@ -2,11 +2,14 @@
 // The kit's base: the palette, the centred phone column that keeps every menu inside a band of
 // phone width on wider screens, label wrapping, and the buttons in the game's one flat look.
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/media/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 
@@ -14,6 +17,14 @@ namespace velk {
 
 class Services;
 class Fonts;
+class Images;
+class Control;
+class VBoxContainer;
+class GameManager;
+class SaveManager;
+class PadInput;
+struct EquipmentItem;
+struct PowerMatrix;
 
 class UIUtils {
 public:
@@ -41,9 +52,10 @@ public:
     static constexpr bool TWO_COLUMN_MENUS = true;
 
     // `visible_width` gives the visible width in layout units (the display's, in the game);
-    // `fonts` measures label texts; `tr` translates the price button's caption.
+    // `fonts` measures label texts; `tr` translates the price button's caption; `images` (may
+    // be null: icons then have no pictures) loads the icon pictures once, here.
     UIUtils(std::function<double()> visible_width, Fonts* fonts,
-            std::function<std::string(const std::string&)> tr);
+            std::function<std::string(const std::string&)> tr, Images* images = nullptr);
     // From the registered services (Display, Tr), each optional.
     static std::unique_ptr<UIUtils> from_services(Services& services);
 
@@ -68,10 +80,75 @@ public:
     // the word for matter.
     std::unique_ptr<Button> make_price_button(int64_t price) const;
 
+    // --- item and matrix icons -------------------------------------------------------------
+    static inline const std::vector<std::string> WHITE_OUTLINE_ITEM_IDS = {
+        "elem_elite_dragon_constellation", "elem_elite_gargantua_galaxy"};
+    static constexpr const char* HELL_CORE_ID = "noyau_end_deus_hell";
+    static constexpr const char* HELL_X_CORE_ID = "noyau_end_deus_hell_x";
+    static constexpr const char* ETERNAL_CYCLE_ID = "matrix_eternel_cycle";
+
+    // Badge shapes by key ("matrix", "noyau", "coeur", "element"); the shop draws with them too.
+    std::map<std::string, Texture> shape_textures;
+    std::map<std::string, Texture> stat_icons;      // "atk", "hp", "def", "luck"
+    std::map<std::string, Texture> category_icons;  // "noyau", "coeur", "element", "matrix"
+
+    static bool is_pure_single_stat(const EquipmentItem& item);
+    std::optional<Texture> get_stat_icon_for_item(const EquipmentItem* item) const;
+    std::optional<Texture> get_icon_for_matrix(const PowerMatrix* m) const;
+    static Color get_item_icon_tint(const EquipmentItem& item);
+    static Color get_matrix_icon_tint(const PowerMatrix& m);
+    static bool is_hell_mode_item(const EquipmentItem* item);
+    static bool is_hell_mode_matrix(const PowerMatrix* m);
+    static Color get_item_outline(const EquipmentItem& item);
+    static Color get_matrix_outline(const PowerMatrix& m);
+    // The materials: the two outline looks of the drawing layer.
+    static std::optional<OutlineLook> get_hell_icon_material(const EquipmentItem* item);
+    static std::optional<OutlineLook> get_matrix_icon_material(const PowerMatrix* m);
+    static std::string shape_key_for_slot(int slot_type);
+
+    // A new icon, not placed: the badge's outline and shape layers, then `mob_tex` when given.
+    std::unique_ptr<Control> build_item_icon(
+        const std::string& shape_key, std::optional<Texture> mob_tex = std::nullopt,
+        double icon_size = 80.0, Color tint = {1, 1, 1, 1}, double inner_scale = 0.85,
+        Color outline_color = DEFAULT_OUTLINE,
+        std::optional<OutlineLook> icon_material = std::nullopt) const;
+    // What the recipe passes to `build_item_icon` for an item or a matrix.
+    struct IconRecipe {
+        std::string shape_key;
+        std::optional<Texture> picture;
+        Color tint{1, 1, 1, 1};
+        double inner_scale = 0.85;
+        Color outline = DEFAULT_OUTLINE;
+        std::optional<OutlineLook> material;
+    };
+    IconRecipe item_recipe(const EquipmentItem& item) const;
+    IconRecipe matrix_recipe(const PowerMatrix& m) const;
+    std::unique_ptr<Control> build_icon(const IconRecipe& r, double icon_size = 80.0) const;
+
+    // --- stats panel, slots, section label, equip popup --------------------------------------
+    void build_stats_section(VBoxContainer* parent, const GameManager& gm,
+                             const SaveManager& save) const;
+    void build_section_label(VBoxContainer* parent, const std::string& text) const;
+    Button* build_clickable_slot(
+        Control* parent, const std::string& icon_text, const std::string& slot_label,
+        std::optional<std::string> item_name, std::optional<std::string> item_desc,
+        std::function<void()> on_click, const std::string& shape_key = "",
+        std::optional<Texture> mob_tex = std::nullopt, Color icon_tint = {1, 1, 1, 1},
+        double icon_scale = 0.85, Color icon_outline = DEFAULT_OUTLINE,
+        std::optional<OutlineLook> icon_material = std::nullopt,
+        const std::vector<std::string>& abs_detail = {}, const std::string& abs_label = "") const;
+    // `pad` (may be null) gets YES as the control to focus first.
+    Control* build_equip_popup(Control* parent, const std::string& text,
+                               std::function<void()> on_yes, std::function<void()> on_no,
+                               int z_idx = 10, PadInput* pad = nullptr) const;
+
 private:
+    void load_icon_pictures();
+    std::string t(const std::string& key) const { return tr_ ? tr_(key) : key; }
     std::function<double()> visible_width_;
     Fonts* fonts_;
     std::function<std::string(const std::string&)> tr_;
+    Images* images_ = nullptr;
 };
 
 }  // namespace velk

@@ -383,7 +383,10 @@ TEST_F(VelkBackendTest, RefusesDeepNestingAndBodiesOverTheLimit) {
         size_t depth;
         int code;
     };
-    for (const Case& c : {Case{20, 200}, Case{150, 200}, Case{201, 400}, Case{80000, 400}}) {
+    // The document's own object is one level: the lists may nest one level less than the limit.
+    for (const Case& c : {Case{20, 200}, Case{backend::MAX_JSON_DEPTH - 1, 200},
+                          Case{backend::MAX_JSON_DEPTH, 400},
+                          Case{80000, 400}}) {
         auto r = call(HttpMethod::Patch, base + own, with_nesting(c.depth), alice.id_token);
         EXPECT_EQ(r.code, c.code) << c.depth;
     }

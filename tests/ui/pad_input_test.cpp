@@ -123,7 +123,8 @@ TEST_F(Pad, TypingInATextFieldNeverSwitchesMode) {
     pad->observe(InputEvent::key_event('z', true, scancodes::W));
     EXPECT_FALSE(pad->active);
     EXPECT_TRUE(keys->likely());
-    feed(InputEvent::pad_button_event(0, PadButton::A, true));
+    // B: a press that focus navigation leaves alone (A would place the default focus).
+    feed(InputEvent::pad_button_event(0, PadButton::B, true));
     EXPECT_EQ(env.gui.focus_owner(), nullptr) << "entering pad mode drops a button's focus";
 }
 

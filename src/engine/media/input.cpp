@@ -155,6 +155,8 @@ void Input::dispatch(const InputEvent& ev) {
     update_actions(ev);
     input_event.emit(ev);
     if (ev.handled) return;
+    input_event_late.emit(ev);
+    if (ev.handled) return;
     if (gui_input) gui_input(ev);
     if (ev.handled) return;
     unhandled_input.emit(ev);

@@ -51,6 +51,9 @@ public:
     // Updates state and actions, then delivers `ev` to the phases until one marks it handled.
     void dispatch(const InputEvent& ev);
     Signal<const InputEvent&> input_event;             // first, every event (also while paused)
+    // Still first, after every `input_event` listener: services that act on what the screens'
+    // own handlers left (gamepad focus navigation).
+    Signal<const InputEvent&> input_event_late;
     std::function<void(const InputEvent&)> gui_input;  // the controls' hit test (set by the UI)
     Signal<const InputEvent&> unhandled_input;         // last, what nobody took
     // A mouse press and release at `pos`, delivered now (not queued), marked synthetic.

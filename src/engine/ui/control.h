@@ -85,6 +85,9 @@ public:
     void release_focus();
     // Drawn over the control while it has focus; an empty style draws nothing.
     StyleBoxFlat focus_style = StyleBoxFlat::make_empty();
+    // Sliders, spin boxes and scroll bars take left and right themselves while focused, so
+    // focus navigation leaves those presses to them.
+    virtual bool is_value_control() const { return false; }
 
     // Cuts the children's drawing and pointer hits to the rectangle.
     void set_clip_contents(bool c) { set_clip_children(c); }

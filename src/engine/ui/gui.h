@@ -30,6 +30,8 @@ public:
 
     Fonts* fonts() const { return fonts_; }
     Images* images() const { return images_; }
+    // Pictures that controls draw with a look (outlines); none leaves looks undrawn.
+    void set_images(Images* images) { images_ = images; }
     Input& input() const { return input_; }
 
     // The visible area that top-level controls are anchored to.

@@ -57,6 +57,7 @@ void ScrollContainer::ensure_control_visible(const Control* target) {
 }
 
 void ScrollContainer::_on_gui_input(const InputEvent& ev) {
+    if (!vertical_scroll_enabled) return;
     if (ev.type != InputEvent::Type::MouseButton || !ev.pressed) return;
     int before = scroll_;
     if (ev.button == MouseButton::WheelUp)

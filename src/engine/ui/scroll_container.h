@@ -16,6 +16,10 @@ public:
     int max_scroll() const;
     double wheel_step = 40.0;
     bool show_scroll_bar = true;
+    // Off: the page never scrolls vertically (neither wheel, drag nor focus navigation).
+    bool vertical_scroll_enabled = true;
+    // Vertical scrolling is on and the content is taller than the page by more than a unit.
+    bool can_scroll_vertically() const { return vertical_scroll_enabled && max_scroll() > 1; }
     double scroll_bar_width = 6.0;
     Color scroll_bar_color{1, 1, 1, 0.35};
     Signal<int> scrolled;

@@ -90,8 +90,9 @@ private:
 };
 
 // Deeper nesting than any document of the game: bodies and data files beyond it are refused
-// before they are parsed, since copying or writing such a value would run out of stack.
-inline constexpr size_t MAX_JSON_DEPTH = 200;
+// before they are parsed, since copying or writing such a value would run out of stack. The
+// game's own reader refuses the same depth.
+inline constexpr size_t MAX_JSON_DEPTH = JSON_MAX_DEPTH;
 // Whether `text` nests lists and objects at most `max_depth` deep (strings are skipped).
 bool json_nesting_within(std::string_view text, size_t max_depth);
 
