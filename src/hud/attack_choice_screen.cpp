@@ -340,12 +340,15 @@ void show_attack_choice(Hud& hud, const std::vector<std::string>& choices) {
         });
         screen->reroll_button = rb;
     }
-    const PadInput* pad = sv.find<PadInput>();
-    if (pad && pad->active) {
-        std::string hint = "A " + hud.t("PAD_PICK");
-        if (can_reroll) hint += "    X " + hud.t("PAD_REROLL");
-        auto* h = add_label(col, "PadHints", hint, 16, UIUtils::LIGHT_TEXT);
-        h->horizontal_alignment = HAlign::Center;
+    if (PadInput* pad = sv.find<PadInput>()) {
+        std::vector<std::pair<std::string, std::string>> hints = {{"ui_accept", hud.t("PAD_PICK")}};
+        if (can_reroll) hints.emplace_back("pad_reroll", hud.t("PAD_REROLL"));
+        Node* row = col->add_child(pad->make_hint_row(hints));
+        row->set_name("PadHints");
+        pad->attach_pad_only(static_cast<CanvasItem*>(row));
+        for (size_t i = 0; i < cards.size(); ++i)
+            if (auto* b = static_cast<Control*>(cards[i]->get_node("CardButton")))
+                pad->register_control(b, i == 0, 0.0, true);
     }
     // The pad's reroll action while this screen is open.
     if (const Input* in = sv.find<Input>())

@@ -395,13 +395,16 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
             screen->ban_button = b;
         }
     }
-    const PadInput* pad = sv.find<PadInput>();
-    if (pad && pad->active) {
-        std::string hint = "A " + hud.t("PAD_PICK");
-        if (can_reroll) hint += "    X " + hud.t("PAD_REROLL");
-        if (can_ban) hint += "    B " + hud.t("PAD_BAN");
-        auto* h = add_label(col, "PadHints", hint, 16, UIUtils::LIGHT_TEXT, 2);
-        h->horizontal_alignment = HAlign::Center;
+    if (PadInput* pad = sv.find<PadInput>()) {
+        std::vector<std::pair<std::string, std::string>> hints = {{"ui_accept", hud.t("PAD_PICK")}};
+        if (can_reroll) hints.emplace_back("pad_reroll", hud.t("PAD_REROLL"));
+        if (can_ban) hints.emplace_back("pad_ban", hud.t("PAD_BAN"));
+        Node* row = col->add_child(pad->make_hint_row(hints));
+        row->set_name("PadHints");
+        pad->attach_pad_only(static_cast<CanvasItem*>(row));
+        for (size_t i = 0; i < cards.size(); ++i)
+            if (auto* b = static_cast<Control*>(cards[i]->get_node("CardButton")))
+                pad->register_control(b, i == 0, 0.0, true);
     }
     if (gm.has_info_skills) {
         // The skills codex is not built yet: the button is shown and opens nothing.
