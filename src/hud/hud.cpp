@@ -9,7 +9,9 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/ui/gui.h"
+#include "hud/attack_choice_screen.h"
 #include "hud/hud_effects.h"
+#include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
@@ -96,7 +98,8 @@ Hud::Hud(Services& services)
     : RunHud(services), save_(services.get<SaveManager>()), tr_(services.find<Tr>()),
       ui_(services.find<UIUtils>()), images_(services.find<Images>()) {
     local_time = [this] { return device_local_time(services_); };
-    auto_pick = true;
+    // The choice screens take the offers; tests that pick themselves turn the stand-in on.
+    auto_pick = false;
 }
 
 Hud::~Hud() = default;
@@ -150,6 +153,7 @@ void Hud::_ready() {
     // Until the choice screens exist, the first choice of every offer is taken at the end of the
     // frame that offered it; the tier bonus goes through the pick.
     gm_.attack_choice_needed.connect(life_, [this](const std::vector<std::string>& choices) {
+        if (!auto_pick && !choices.empty()) show_attack_choice(*this, choices);
         if (!auto_pick || choices.empty()) return;
         const std::string pick = choices.front();
         if (SceneTree* t = tree())
@@ -159,6 +163,7 @@ void Hud::_ready() {
     });
     gm_.tier_bonus_choices.connect(life_, [this](const std::vector<TierBonusOffer>& offer) {
         _tier_choice_made = false;
+        if (!auto_pick && !offer.empty()) show_tier_bonus_choice(*this, offer);
         if (!auto_pick || offer.empty()) return;
         const std::string id = json_str(offer.front(), "id");
         const int64_t rarity = json_int(offer.front(), "rarity", 0);

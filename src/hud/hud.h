@@ -144,6 +144,7 @@ public:
     void _cancel_player_touch();
     static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
     GameManager& gm_ref();
+    Services& services() { return services_; }
     std::string t(const std::string& key) const;
 
     // ---- Open screens (null when closed). Choice, panel and story screens are later work; the

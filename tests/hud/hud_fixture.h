@@ -34,6 +34,9 @@ struct HudEnv {
     SceneTree tree;
     std::unique_ptr<Services> services;
 
+    // The first choice of every offer is taken at once unless a test opens the choice screens.
+    bool stand_in_picks = true;
+
     explicit HudEnv(uint64_t seed = 7) : platform(Platform::for_tests(capture, seed)) {
         platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
         services = std::make_unique<Services>(platform, &tree);
@@ -54,6 +57,7 @@ struct HudEnv {
         save().has_played = played;
         gm().resuming_run = false;
         tree.change_scene_now(RUN_SCENE_PATH);
+        hud().auto_pick = stand_in_picks;
         step();
         return scene();
     }

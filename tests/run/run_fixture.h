@@ -46,6 +46,8 @@ struct RunEnv {
         save().has_played = played;
         gm().resuming_run = resume;
         tree.change_scene_now(RUN_SCENE_PATH);
+        // The stand-in takes the first choice of every offer; choice-screen tests turn it off.
+        if (scene().hud()) scene().hud()->auto_pick = true;
         return scene();
     }
     RunScene& scene() { return *static_cast<RunScene*>(tree.current_scene()); }

@@ -66,6 +66,7 @@ TEST(RunScreenshots, ABusyFieldAtThreeTiers) {
         s.services->get<SaveManager>().has_played = false;  // the base shot from the start
         s.tree.change_scene_now(RUN_SCENE_PATH);
         auto& scene = *static_cast<RunScene*>(s.tree.current_scene());
+        if (scene.hud()) scene.hud()->auto_pick = true;  // the pictures show the field, not a choice
         gm.player_invincible = true;
         gm.chosen_path = c.path;
         gm.current_max_tier = c.tier;

@@ -1,0 +1,103 @@
+#pragma once
+// The full-screen choice of the run's starting attack, and the frame it shares with the
+// tier-bonus screen: the dimmed background, the short input blocker, the bursts of yellow
+// particles, the staggered card entrance and the pick's flash.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/ui/button.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/control.h"
+#include "engine/ui/label.h"
+
+namespace velk {
+
+class Hud;
+
+// Particles sent at once from a rectangle: fully opaque for the first half of their life, then
+// fading to transparent; frees itself when the last one is gone. Ignores the pointer.
+class ChoiceBurstFx : public Control {
+public:
+    struct Params {
+        int count = 350;
+        double lifetime = 0.6;
+        double speed_min = 200, speed_max = 500;
+        double damping_min = 400, damping_max = 700;
+        double size_min = 3, size_max = 8;
+    };
+    ChoiceBurstFx(Rect from, Params params, uint32_t seed);
+    double elapsed() const { return t_; }
+    int count() const { return static_cast<int>(parts_.size()); }
+
+protected:
+    void _process(double dt) override;
+    void _draw_control(Canvas& canvas) override;
+
+private:
+    struct Part {
+        Vec2 pos, vel;
+        double damping, size;
+    };
+    Params params_;
+    std::vector<Part> parts_;
+    double t_ = 0;
+};
+
+namespace choice_frame {
+// The band between the menu bar and the bottom displays, in the screen's units.
+constexpr double BAND_TOP = 85.0;
+constexpr double BAND_BOTTOM = 165.0;
+constexpr double INPUT_GRACE = 0.2;
+constexpr double COLUMN_W = 460.0;
+constexpr double VERTICAL_BIAS = 2.5;
+
+// A full-screen overlay on the HUD: pad tag, the 80% black background (touches pass), the
+// input blocker (lifted after 0.2 s, also while paused) and the column holder for the band.
+void setup_overlay(Hud& hud, Control* overlay);
+// The band's rectangle in the overlay's units.
+Rect band_rect(Hud& hud, Control* overlay);
+// The column in the band (centred in the phone column in the wide layout).
+VBoxContainer* add_column(Hud& hud, Control* overlay);
+// The opening burst over the band, behind the column.
+void opening_burst(Hud& hud, Control* overlay);
+// Starts every card transparent at 85% and brings it in 0.05 s after the previous one.
+void card_entrance(Hud& hud, const std::vector<Control*>& cards);
+// The blocker above everything else of the overlay.
+void raise_blocker(Control* overlay);
+// The picked card's flash and the 180-particle burst behind the column.
+void pick_feedback(Hud& hud, Control* overlay, Control* card, bool flash = true);
+// A dark rounded card with a flat button over its whole area, wide for the pad cursor.
+Button* card_button(Control* card, const std::string& pad_key, bool first_focus, bool second_finger);
+// A button that also fires on a second finger's press, which it swallows.
+class SecondFingerButton : public Button {
+public:
+    explicit SecondFingerButton(std::string text = "", bool second_finger = true);
+};
+}  // namespace choice_frame
+
+// The open attack choice screen (the HUD's `attack_choice_overlay`).
+class AttackChoiceScreen : public Control {
+public:
+    AttackChoiceScreen() : Control("AttackChoiceScreen") {}
+    std::map<std::string, NodeRef<Control>> cards;
+    std::vector<std::string> offered;
+    bool picked = false;
+    // Empty when the screen offers no reroll.
+    std::function<void()> reroll;
+    NodeRef<Button> reroll_button;
+    Lifetime life;
+};
+
+// Opens the screen over the HUD; a second offer while one is open is dropped.
+void show_attack_choice(Hud& hud, const std::vector<std::string>& choices);
+// The reroll of the open screen: one reroll spent, a fresh offer raised, the pause kept.
+void reroll_attack_choice(Hud& hud);
+// Applies the pick once; the screen closes 0.12 s later.
+void on_attack_chosen(Hud& hud, const std::string& attack_id);
+// The description line of an attack card: the description and, above 0, " (N% Dmg)".
+std::string attack_card_desc(const std::string& desc, double dmg_pct);
+
+}  // namespace velk

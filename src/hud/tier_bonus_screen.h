@@ -1,0 +1,57 @@
+#pragma once
+// The tier-bonus choice screen: one card per offer in the frame of the attack choice, reroll
+// and ban, the Information button, the run's attack slots, stats line and major stats.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/button.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/label.h"
+#include "rules/game_manager.h"
+
+namespace velk {
+
+class Hud;
+
+// How a card of an offer looks, decided from the offer alone (and today's fusion).
+struct TierCardLook {
+    Color border_color{0, 0, 0, 0};
+    double border_width = 0;  // 0: none
+    Color name_color{1, 1, 1, 1};
+    std::string name;        // the text shown, with its star or rarity word
+    std::string desc;        // the description line, damage share included
+    double multiplier = 1.0;
+    bool event_badge = false;  // today's overpowered fusion: badge and icon ring
+};
+
+// The description of a stat bonus at a rarity's multiplier; "" for any other id.
+std::string bonus_desc_with_rarity(const GameManager& gm, const std::string& bonus_id, double mult,
+                                   const std::function<std::string(const std::string&)>& tr);
+TierCardLook tier_card_look(const GameManager& gm, const TierBonusOffer& offer, bool todays_fusion,
+                            const std::function<std::string(const std::string&)>& tr);
+// The abbreviation of a major stat on its badge.
+std::string major_stat_abbrev(const std::string& stat_id);
+
+// The open tier-bonus screen (the HUD's `tier_bonus_overlay`).
+class TierBonusScreen : public Control {
+public:
+    TierBonusScreen() : Control("TierBonusScreen") {}
+    std::vector<TierBonusOffer> offers;  // the offers shown; a ban removes one
+    std::vector<NodeRef<Panel>> cards;
+    std::vector<StyleBoxFlat> own_styles;
+    NodeRef<Label> subtitle, stats_copy;
+    NodeRef<Button> reroll_button, ban_button, info_button;
+    std::function<void()> reroll, toggle_ban;  // empty without the button
+    Lifetime life;
+};
+
+// Opens the screen, replacing an open one; nothing while the player is dead.
+void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers);
+// A card's press: nothing after a pick; bans in ban mode; else the HUD's pick.
+void tier_bonus_card_pressed(Hud& hud, const std::string& bonus_id, int64_t rarity);
+// Ban mode on or off, with the screen redrawn for it.
+void toggle_tier_ban_mode(Hud& hud);
+void reroll_tier_bonus_screen(Hud& hud);
+
+}  // namespace velk
