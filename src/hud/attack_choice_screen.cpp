@@ -6,6 +6,7 @@
 #include "engine/media/canvas.h"
 #include "engine/media/input.h"
 #include "engine/media/texture.h"
+#include "engine/media/viewport.h"
 #include "engine/random.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -116,7 +117,11 @@ SecondFingerButton::SecondFingerButton(std::string text, bool second_finger)
 
 Rect band_rect(Hud& hud, Control* overlay) {
     const double safe = std::floor(hud.services().get<SaveManager>().safe_area_offset);
-    const Vec2 sz = overlay->size().x > 0 ? overlay->size() : hud.services().get<Gui>().visible_size();
+    // Before the first layout the overlay has no size yet: the visible area stands for it.
+    const Gui* gui = hud.services().find<Gui>();
+    const Vec2 sz = overlay->size().x > 0 ? overlay->size()
+                    : gui                 ? gui->visible_size()
+                                          : Vec2{DESIGN_WIDTH, DESIGN_HEIGHT};
     const double top = BAND_TOP + safe;
     return {0, top, sz.x, std::max(sz.y - BAND_BOTTOM - top, 0.0)};
 }
@@ -155,7 +160,7 @@ VBoxContainer* add_column(Hud& hud, Control* overlay) {
 }
 
 void opening_burst(Hud& hud, Control* overlay) {
-    hud.services().get<Gui>().layout();
+    if (Gui* gui = hud.services().find<Gui>()) gui->layout();
     auto fx = std::make_unique<ChoiceBurstFx>(band_rect(hud, overlay), ChoiceBurstFx::Params{}, burst_seed++);
     // Behind the column: right after the background.
     Node* n = overlay->add_child(std::move(fx));

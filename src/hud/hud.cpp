@@ -150,10 +150,11 @@ void Hud::_ready() {
     }
     if (const Input* in = services_.find<Input>())
         const_cast<Input*>(in)->input_event.connect(life_, [this](const InputEvent& ev) { on_input(ev); });
-    // Until the choice screens exist, the first choice of every offer is taken at the end of the
-    // frame that offered it; the tier bonus goes through the pick.
+    // Offers open the choice screens. With `auto_pick` (tests and tools) the first choice of every
+    // offer is taken at the end of the frame that offered it instead; the tier bonus goes through
+    // the pick.
     gm_.attack_choice_needed.connect(life_, [this](const std::vector<std::string>& choices) {
-        if (!auto_pick && !choices.empty()) show_attack_choice(*this, choices);
+        if (!auto_pick && choice_screens && !choices.empty()) show_attack_choice(*this, choices);
         if (!auto_pick || choices.empty()) return;
         const std::string pick = choices.front();
         if (SceneTree* t = tree())
@@ -163,7 +164,7 @@ void Hud::_ready() {
     });
     gm_.tier_bonus_choices.connect(life_, [this](const std::vector<TierBonusOffer>& offer) {
         _tier_choice_made = false;
-        if (!auto_pick && !offer.empty()) show_tier_bonus_choice(*this, offer);
+        if (!auto_pick && choice_screens && !offer.empty()) show_tier_bonus_choice(*this, offer);
         if (!auto_pick || offer.empty()) return;
         const std::string id = json_str(offer.front(), "id");
         const int64_t rarity = json_int(offer.front(), "rarity", 0);

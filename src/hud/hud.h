@@ -63,6 +63,8 @@ public:
 
     explicit Hud(Services& services);
     ~Hud() override;
+    // Off, offers are left unanswered: tests that drive the field alone choose its attacks.
+    bool choice_screens = true;
 
     // ---- The director's calls
     void set_player_ref(CanvasItem* player) override;

@@ -160,18 +160,18 @@ void BossDeathFlash::_draw(Canvas& canvas) {
 }
 
 void spawn_death_burst(Node& root, Vec2 pos, uint64_t seed) {
-    struct Spec {
+    struct Burst {
         int amount;
         double explosiveness, life, vmin, vmax, gravity, dmin, dmax, smin, smax;
         Color color;
     };
-    static constexpr Spec specs[3] = {
+    static constexpr Burst bursts[3] = {
         {80, 1.0, 1.2, 120, 350, 0, 80, 120, 3, 7, {0.996, 0.82, 0.196, 1}},
         {40, 1.0, 0.6, 200, 500, 0, 150, 250, 2, 4, {1, 1, 1, 1}},
         {25, 0.8, 1.8, 30, 90, 15, 20, 40, 1.5, 3.5, {0.788, 0.627, 0.125, 1}},
     };
     for (int i = 0; i < 3; ++i) {
-        const Spec& s = specs[i];
+        const Burst& s = bursts[i];
         auto* p = root.add<CpuParticles>("DeathBurst");
         p->position = pos;
         p->set_z_index(60);

@@ -133,7 +133,9 @@ TEST(TierBonusCards, StyleDecisionForEachKindOfOffer) {
     for (const Case& c : cases) {
         const TierCardLook l = tier_card_look(rig.gm(), offers[c.offer], c.today, english);
         EXPECT_EQ(l.border_width, c.border) << c.what;
-        if (c.border > 0) EXPECT_TRUE(velk::testing::near(l.border_color, c.border_color, 0.01)) << c.what;
+        if (c.border > 0) {
+            EXPECT_TRUE(velk::testing::near(l.border_color, c.border_color, 0.01)) << c.what;
+        }
         EXPECT_TRUE(velk::testing::near(l.name_color, c.name_color, 0.01)) << c.what;
         EXPECT_EQ(l.name, c.name) << c.what;
         EXPECT_EQ(l.desc, c.desc) << c.what;

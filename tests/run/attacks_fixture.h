@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/media/input.h"
+#include "hud/hud.h"
 #include "run/attacks/clones.h"
 #include "run/attacks/gravitation.h"
 #include "run/attacks/lightning.h"
@@ -33,6 +34,7 @@ struct AttackField : RunEnv {
         }
         s = &open(false, true);
         s->hud()->auto_pick = false;
+        if (auto* hud = dynamic_cast<Hud*>(s->hud())) hud->choice_screens = false;
         gm().player_invincible = true;
         p = s->player();
         p->shooting_enabled = false;

@@ -64,10 +64,10 @@ TRI = [((-1) ** ((k - 1) // 2)) / k ** 2 if k % 2 else 0.0 for k in range(1, 10)
 def shaped_noise(n, rng, low, high):
     """White noise band-limited to low..high Hz through the spectrum."""
     x = rng.standard_normal(n)
-    spec = np.fft.rfft(x)
+    spectrum = np.fft.rfft(x)
     freqs = np.fft.rfftfreq(n, 1.0 / SR)
-    spec[(freqs < low) | (freqs > high)] = 0.0
-    y = np.fft.irfft(spec, n)
+    spectrum[(freqs < low) | (freqs > high)] = 0.0
+    y = np.fft.irfft(spectrum, n)
     return y / (np.max(np.abs(y)) + 1e-9)
 
 
@@ -124,12 +124,12 @@ class Track:
             rest = rest[k:]
 
 
-def render_track(spec, seed):
+def render_track(track, seed):
     rng = np.random.default_rng(seed)
-    tr = Track(spec["bpm"], spec["bars"])
-    prog = spec["progression"]  # one chord (list of midi notes, root first) per bar, cycled
+    tr = Track(track["bpm"], track["bars"])
+    prog = track["progression"]  # one chord (list of midi notes, root first) per bar, cycled
     beat = tr.beat
-    k, sn, hc, ho = kick(spec.get("kick_punch", 1.0)), snare(rng), hat(rng), hat(rng, True)
+    k, sn, hc, ho = kick(track.get("kick_punch", 1.0)), snare(rng), hat(rng), hat(rng, True)
     mel_rng = np.random.default_rng(seed + 1)
     for bar in range(tr.bars):
         chord = prog[bar % len(prog)]
@@ -142,43 +142,43 @@ def render_track(spec, seed):
         for note in chord[1:] + [chord[0] + 12]:
             for det in (-7.0, 7.0):
                 pad += additive(midi_hz(note), n, SOFT_SAW, det)
-        tr.add(tr.at(b0), pad * env, spec["pad"] / len(chord))
+        tr.add(tr.at(b0), pad * env, track["pad"] / len(chord))
         # Bass on the root, with a fifth now and then.
         root = chord[0] - 12
-        steps = spec["bass_steps"]
+        steps = track["bass_steps"]
         for i in range(steps):
             note = root + (7 if (i % 4 == 3 and steps >= 8) else 0)
             length = 4.0 / steps * 0.9
             n = int(length * beat * SR + 0.05 * SR)
             sig = additive(midi_hz(note), n, SAW[:6]) * env_adsr(n, 0.005, 0.15, 0.6, 0.05)
-            tr.add(tr.at(b0 + i * 4.0 / steps), sig, spec["bass"])
+            tr.add(tr.at(b0 + i * 4.0 / steps), sig, track["bass"])
         # Arpeggio up and down the chord, an octave up.
-        arp_steps = spec["arp_steps"]
+        arp_steps = track["arp_steps"]
         arp_notes = [x + 12 for x in chord] + [chord[1] + 24]
         order = arp_notes + arp_notes[-2:0:-1]
         for i in range(arp_steps):
             note = order[i % len(order)]
             length = 4.0 / arp_steps
             n = int(length * beat * SR * 1.5)
-            sig = additive(midi_hz(note), n, SQUARE if spec["arp_bright"] else TRI)
+            sig = additive(midi_hz(note), n, SQUARE if track["arp_bright"] else TRI)
             sig *= env_adsr(n, 0.004, length * beat * 0.8, 0.0, 0.02)
-            tr.add(tr.at(b0 + i * length), sig, spec["arp"])
+            tr.add(tr.at(b0 + i * length), sig, track["arp"])
         # Lead: a short phrase on chord tones, rested in the first round of each section.
-        if spec["lead"] > 0 and section != 0:
+        if track["lead"] > 0 and section != 0:
             t = 0.0
             while t < 4.0:
-                dur = mel_rng.choice(spec["lead_durs"])
+                dur = mel_rng.choice(track["lead_durs"])
                 if mel_rng.random() < 0.8:
                     note = mel_rng.choice(chord) + 24 + (12 if mel_rng.random() < 0.15 else 0)
                     n = int(dur * beat * SR + 0.1 * SR)
                     tone = additive(midi_hz(note), n, SAW[:8], 4.0) + additive(midi_hz(note), n, SAW[:8], -4.0)
                     vib = 1.0 + 0.004 * np.sin(TWO_PI * 5.5 * np.arange(n) / SR)
                     sig = tone * vib * env_adsr(n, 0.02, 0.2, 0.7, 0.08, hold=dur * beat)
-                    tr.add(tr.at(b0 + t), sig, spec["lead"] * 0.5)
+                    tr.add(tr.at(b0 + t), sig, track["lead"] * 0.5)
                 t += dur
         # Drums: the pattern of the band, quieter in the first round of each section.
-        dg = spec["drums"] * (0.6 if section == 0 else 1.0)
-        for pos, voice in spec["drum_pattern"]:
+        dg = track["drums"] * (0.6 if section == 0 else 1.0)
+        for pos, voice in track["drum_pattern"]:
             sig = {"k": k, "s": sn, "h": hc, "o": ho}[voice]
             tr.add(tr.at(b0 + pos), sig, dg)
     return tr.buf
@@ -324,16 +324,16 @@ def main():
         write_ogg(path, normalise(sig, SFX_PEAK), serial + i, 5)
         print(f"sound/{name}.ogg  {len(sig) / SR:.2f} s")
 
-    for i, (name, spec) in enumerate(TRACKS.items()):
-        spec = dict(spec, bars=bars_for(spec["bpm"]))
-        buf = render_track(spec, 100 + i)
+    for i, (name, track) in enumerate(TRACKS.items()):
+        track = dict(track, bars=bars_for(track["bpm"]))
+        buf = render_track(track, 100 + i)
         buf *= 10 ** (MUSIC_RMS_DB[name] / 20) / np.sqrt(np.mean(buf ** 2))
         if np.max(np.abs(buf)) > MUSIC_PEAK_CAP:
             buf = normalise(buf, MUSIC_PEAK_CAP)
         rms = 20 * np.log10(np.sqrt(np.mean(buf ** 2)))
         path = os.path.join(out, "music", name + ".ogg")
         write_ogg(path, buf, serial + 16 + i, 4)
-        print(f"music/{name}.ogg  {len(buf) / SR:.2f} s, {spec['bars']} bars at {spec['bpm']} "
+        print(f"music/{name}.ogg  {len(buf) / SR:.2f} s, {track['bars']} bars at {track['bpm']} "
               f"bpm, rms {rms:.1f} dBFS, peak {20 * np.log10(np.max(np.abs(buf))):.1f} dBFS")
 
 

@@ -335,9 +335,9 @@ void SweepAttacks::draw_sector(Canvas& c, double range, double dir, double half,
     c.draw_polyline(poly_, ATTACK_YELLOW.with_alpha(alpha + 0.1), 2);
 }
 
-void SweepAttacks::draw_glow_line(Canvas& c, Vec2 a, Vec2 b, const double (*spec)[5], int n, double width) const {
+void SweepAttacks::draw_glow_line(Canvas& c, Vec2 a, Vec2 b, const double (*layers)[5], int n, double width) const {
     for (int i = 0; i < n; ++i)
-        c.draw_line(a, b, {spec[i][0], spec[i][1], spec[i][2], spec[i][3]}, spec[i][4] * width);
+        c.draw_line(a, b, {layers[i][0], layers[i][1], layers[i][2], layers[i][3]}, layers[i][4] * width);
 }
 
 }  // namespace velk

@@ -65,7 +65,7 @@ private:
     void _handle_helios(double dt);
     void _handle_laser(double dt);
     void draw_sector(Canvas& c, double range, double dir, double half, double alpha, int steps) const;
-    void draw_glow_line(Canvas& c, Vec2 a, Vec2 b, const double (*spec)[5], int n, double mul) const;
+    void draw_glow_line(Canvas& c, Vec2 a, Vec2 b, const double (*layers)[5], int n, double mul) const;
 
     AttackFrame& f_;
     std::vector<Enemy*> found_;
