@@ -679,15 +679,23 @@ void RunScene::take_major(ExplorationPickup& p) {
         if (!p.orig_stat.empty()) meta->counters().mark_major_collected(p.orig_stat);
     }
     gm_.advance_quest("pickup_exploration");
+    announce_pickup(p, m, 5.0, 1.25);
+}
+
+// The toast, the burst and the sound of a pickup taken; a maxed stat turns into damage.
+void RunScene::announce_pickup(ExplorationPickup& p, double explo_mult, double maxed_dmg_pct,
+                               double pitch) {
     Tr* tr = services_.find<Tr>();
     std::string text;
     if (!p.maxed_from.empty())
-        text = (tr ? tr->t(p.maxed_from) : p.maxed_from) + " MAX\n+" + fmt_pct_short(5 * m) + "% DMG";
+        text = (tr ? tr->t(p.maxed_from) : p.maxed_from) + " MAX\n+" +
+               fmt_pct_short(maxed_dmg_pct * explo_mult) + "% DMG";
     else
-        text = pickup_toast_text(tr ? tr->t(p.pickup_key) : p.pickup_key, p.stat, p.value, m);
+        text = pickup_toast_text(tr ? tr->t(p.pickup_key) : p.pickup_key, p.stat, p.value,
+                                 explo_mult);
     if (RunHud* h = hud_.get()) h->show_pickup_bonus(text);
     _spawn_pickup_fx(p.position);
-    audio_.play_sfx("pickup", 1.25, -2.0);
+    audio_.play_sfx("pickup", pitch, -2.0);
     p.queue_free();
 }
 
@@ -754,16 +762,7 @@ void RunScene::take_mini(ExplorationPickup& p) {
     MetaRules* meta = services_.find<MetaRules>();
     const double m = meta ? meta->meta().metacoins.get_metacoin_explo_mult() : 1.0;
     if (meta) meta->counters().apply_phase_bonus(p.stat, p.value, false);
-    Tr* tr = services_.find<Tr>();
-    std::string text;
-    if (!p.maxed_from.empty())
-        text = (tr ? tr->t(p.maxed_from) : p.maxed_from) + " MAX\n+" + fmt_pct_short(1 * m) + "% DMG";
-    else
-        text = pickup_toast_text(tr ? tr->t(p.pickup_key) : p.pickup_key, p.stat, p.value, m);
-    if (RunHud* h = hud_.get()) h->show_pickup_bonus(text);
-    _spawn_pickup_fx(p.position);
-    audio_.play_sfx("pickup", 1.5, -2.0);
-    p.queue_free();
+    announce_pickup(p, m, 1.0, 1.5);
 }
 
 void RunScene::_check_mini_pickups() {

@@ -167,6 +167,8 @@ private:
     ExplorationPickup* make_pickup(bool major, Vec2 pos);
     void take_major(ExplorationPickup& p);
     void take_mini(ExplorationPickup& p);
+    void announce_pickup(ExplorationPickup& p, double explo_mult, double maxed_dmg_pct,
+                         double pitch);
     void show_second_chance_message();
     void finish_death_sequence();
 
