@@ -90,10 +90,6 @@ std::pair<int, int> device_local_time(Services& s) {
 }
 }  // namespace
 
-OverlayMenu::OverlayMenu(std::string name) : Control(std::move(name)) {
-    set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-}
-
 Hud::Hud(Services& services)
     : RunHud(services), save_(services.get<SaveManager>()), tr_(services.find<Tr>()),
       ui_(services.find<UIUtils>()), images_(services.find<Images>()) {

@@ -26,6 +26,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "run/run_hud.h"
+#include "ui/overlay_menu.h"
 
 namespace velk {
 
@@ -38,19 +39,6 @@ class VirtualJoystick;
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
 
-// An in-run menu or the damage meter: full screen; `closed` when its own return button is used.
-class OverlayMenu : public Control {
-public:
-    explicit OverlayMenu(std::string name = "OverlayMenu");
-    virtual void open() {}
-    bool in_game = false;
-    bool show_quit_button = false;
-    Signal<> closed;
-    Signal<> purchase_made;
-    Signal<> quit_run_requested;
-    Signal<> attack_slot_purchased;
-};
-using OverlayMenuFactory = std::function<std::unique_ptr<OverlayMenu>()>;
 
 class Hud : public RunHud {
 public:
