@@ -10,7 +10,8 @@
 //  - choice, side-panel and story screens set the matching field (`tier_bonus_overlay`,
 //    `attack_choice_overlay`, ...) to themselves when they open, call `_ensure_nav_on_top`, and
 //    when they close unpause only when `_should_stay_paused()` is false;
-//  - popups push themselves on `_unlock_popups` while open (they keep the pause).
+//  - popups that keep the pause push themselves on `_unlock_popups` while open, with the way out
+//    that Back takes (`_close_top_popup`).
 #include <array>
 #include <functional>
 #include <map>
@@ -143,7 +144,13 @@ public:
         _fusion_overlay, _story_overlay, _sim_exit_overlay;
     std::map<std::string, NodeRef<Control>> _tier_bonus_panels;
     bool _tier_choice_made = false;
-    std::vector<NodeRef<Control>> _unlock_popups;
+    struct KeptPopup {
+        NodeRef<Control> node;
+        std::function<void()> close;  // the popup's own cancel/OK; null: freed as it is
+    };
+    std::vector<KeptPopup> _unlock_popups;
+    // Closes the newest open popup as its own way out would; false when none is open.
+    bool _close_top_popup();
     NodeRef<OverlayMenu> _endergy_overlay, shop_overlay, character_screen, _absolute_overlay, _dps_overlay;
 
     // ---- Widgets (read by tests and the later HUD parts)

@@ -72,7 +72,24 @@ bool Hud::_should_stay_paused() const {
         _quest_overlay.valid() || _fusion_overlay.valid() || _story_overlay.valid())
         return true;
     for (const auto& p : _unlock_popups)
-        if (const Control* c = p.get(); c && !c->has_queued_ancestor()) return true;
+        if (const Control* c = p.node.get(); c && !c->has_queued_ancestor()) return true;
+    return false;
+}
+
+bool Hud::_close_top_popup() {
+    while (!_unlock_popups.empty()) {
+        KeptPopup top = std::move(_unlock_popups.back());
+        _unlock_popups.pop_back();
+        Control* c = top.node.get();
+        if (!c || c->has_queued_ancestor()) continue;
+        if (top.close) {
+            top.close();
+        } else {
+            c->queue_free();
+            _unpause_by_rule(Closing::Keeper);
+        }
+        return true;
+    }
     return false;
 }
 

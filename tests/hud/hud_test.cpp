@@ -177,7 +177,7 @@ TEST(HudMenus, PauseKeepersDecideWhetherAClosingMenuUnpauses) {
         if (k == "quest") hud._quest_overlay = keeper;
         if (k == "fusion") hud._fusion_overlay = keeper;
         if (k == "story") hud._story_overlay = keeper;
-        if (k == "unlock_popup") hud._unlock_popups.push_back(keeper);
+        if (k == "unlock_popup") hud._unlock_popups.push_back({keeper, nullptr});
         if (k == "game_over") hud.game_over_overlay = keeper;
         hud._nav_toggle_entity();
         EXPECT_TRUE(env.tree.is_paused()) << k;
@@ -186,6 +186,25 @@ TEST(HudMenus, PauseKeepersDecideWhetherAClosingMenuUnpauses) {
         EXPECT_EQ(hud._get_active_menu(), MENU_NONE);
         EXPECT_EQ(env.tree.is_paused(), c.stays_paused) << k;
     }
+}
+
+TEST(HudMenus, BackClosesTheNewestPopupByItsOwnWayOut) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    env.tree.set_paused(true);
+    auto* plain = hud.add<Control>("Plain");
+    auto* own = hud.add<Control>("Own");
+    int own_closed = 0;
+    hud._unlock_popups.push_back({plain, nullptr});
+    hud._unlock_popups.push_back({own, [&] { ++own_closed; }});
+    ASSERT_TRUE(hud._close_top_popup());
+    EXPECT_EQ(own_closed, 1);
+    EXPECT_TRUE(env.tree.is_paused());  // the plain popup still keeps the pause
+    ASSERT_TRUE(hud._close_top_popup());
+    EXPECT_TRUE(plain->is_queued_for_deletion());
+    EXPECT_FALSE(env.tree.is_paused());
+    EXPECT_FALSE(hud._close_top_popup());
 }
 
 TEST(HudMenus, OneMenuAtATimeAndASidePanelWaitsForTheMenus) {
