@@ -530,11 +530,12 @@ TEST(EndScreenLastStand, NotesOfEachStand) {
 
 namespace {
 struct StandEnv : EndEnv {
-    Hud& stand_end(int64_t tier, int64_t wave, double absolute = 50) {
+    Hud& stand_end(int64_t tier, int64_t wave, double absolute = 50, int64_t best = -1) {
         save().last_stand_mode = true;
         save().stand_tier = tier;
         open();
         gm().last_stand_wave = wave;
+        if (best >= 0) gm().set_stand_best_wave(best);
         gm().last_stand_absolute_gained = absolute;
         hud().show_game_over();
         tree.set_paused(true);
@@ -726,4 +727,95 @@ TEST(EndScreenKeys, ArrowsMoveTheFocusAndEnterPressesIt) {
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
     EXPECT_FALSE(env.hud().game_over_overlay.valid());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+namespace {
+bool near_rgb(Color a, Color b, double tol) {
+    return std::abs(a.r - b.r) < tol && std::abs(a.g - b.g) < tol && std::abs(a.b - b.b) < tol;
+}
+Vec2 inside(const Control* c, double fx, double fy) {
+    const Rect r = c->global_rect();
+    return {r.position.x + r.size.x * fx, r.position.y + r.size.y * fy};
+}
+Color pixel(const PixelImage& img, Vec2 p) { return img.at(int(p.x), int(p.y)); }
+}  // namespace
+
+TEST(EndScreenPictures, RealityRunWithItsLeaguePool) {
+    EndEnv env;
+    env.open();
+    SaveManager& save = env.save();
+    GameManager& gm = env.gm();
+    save.simulations_completed = 2;
+    save.endergy = 1234567.0;
+    save.sim_exit_available = true;
+    env.fb().pvp_tier = 6;
+    gm.player_level = 187;
+    gm.gold = 98765;
+    gm.run_endergy_gained = 45678;
+    gm.run_matter_gained = 23456;
+    size_t n = 0;
+    for (const auto& [id, item] : gm._all_equipment) {
+        if (n == 5) break;
+        gm.run_items_gained.push_back(item);
+        ++n;
+    }
+    Hud& hud = env.hud();
+    hud.show_game_over();
+    env.tree.set_paused(true);
+    std::vector<RankingEntry> rows = pool(40, "me", 12);
+    rows[2].player_name = "\u2605 Nebula";
+    rows[11].player_name = "Me";
+    env.fb().pool_rankings_received.emit(rows, "me", 40);
+    env.run_for(1.6);  // the count-up and the burst are over
+    const std::string path = std::string(VELK_SOURCE_DIR) + "/docs/end-reality-pool.png";
+    PixelImage img = env.shot(path);
+    ASSERT_FALSE(img.empty());
+    // The endergy card's yellow, left of its amount.
+    Control* ecard = find_as<Control>(env.screen(), "EndergyCard");
+    ASSERT_NE(ecard, nullptr);
+    EXPECT_TRUE(near_rgb(pixel(img, inside(ecard, 0.97, 0.5)), UIUtils::YELLOW, 0.12));
+    EXPECT_EQ(hud._go_countup_lbl_endergy->text, "+45.6k");
+    // The player's own row: a faint yellow over the dark list, in view after the scroll.
+    Control* mine = nullptr;
+    for (auto& c : hud._go_pool_rankings_box->children())
+        if (c->get_meta("mine", false).get<bool>()) mine = static_cast<Control*>(c.get());
+    ASSERT_NE(mine, nullptr);
+    const Rect list = hud._go_pool_scroll->global_rect();
+    const Vec2 row_px = inside(mine, 0.6, 0.5);
+    ASSERT_TRUE(list.has_point(row_px));
+    const Color row = pixel(img, row_px);
+    EXPECT_GT(row.r, row.b + 0.04);
+    // The backdrop: near black away from every card.
+    const Rect col = env.screen()->get_node("Column") ? static_cast<Control*>(env.screen()->get_node("Column"))->global_rect() : Rect{};
+    EXPECT_LT(pixel(img, {col.position.x - 4 > 0 ? col.position.x - 4 : 2, 500}).r, 0.12);
+    // The MENU button's grey face.
+    const Color menu = pixel(img, inside(hud._go_menu_btn.get(), 0.1, 0.5));
+    EXPECT_TRUE(near_rgb(menu, UIUtils::BUTTON_NORMAL, 0.08));
+}
+
+TEST(EndScreenPictures, LastStandWithItsRanking) {
+    StandEnv env;
+    env.save().ascension_active = false;
+    env.save().absolute = 4321;
+    Hud& hud = env.stand_end(2, 23, 640, 23);  // the best wave rose as the waves were completed
+    std::vector<RankingEntry> rows;
+    for (int64_t r = 1; r <= 8; ++r) rows.push_back({"u" + std::to_string(r), r, "stand_player" + std::to_string(r), 0, 200 - 9 * r});
+    rows[1].player_name = "\u2605 Ascended";
+    rows.push_back({"me", -50, "Me", 0, 115});
+    env.fb().ls_pool_rankings_received.emit(rows, "me", 120);
+    env.run_for(1.6);
+    const std::string path = std::string(VELK_SOURCE_DIR) + "/docs/end-last-stand.png";
+    PixelImage img = env.shot(path);
+    ASSERT_FALSE(img.empty());
+    Control* abs = find_as<Control>(env.screen(), "AbsoluteCard");
+    ASSERT_NE(abs, nullptr);
+    EXPECT_TRUE(near_rgb(pixel(img, inside(abs, 0.97, 0.5)), UIUtils::YELLOW, 0.12));
+    EXPECT_EQ(hud._go_countup_lbl_endergy->text, "+640");
+    Control* last = static_cast<Control*>(hud._ls_rankings_box->child(hud._ls_rankings_box->child_count() - 1));
+    EXPECT_GT(pixel(img, inside(last, 0.6, 0.5)).r, pixel(img, inside(last, 0.6, 0.5)).b + 0.04);
+    // The Replay button's face beside MENU.
+    EXPECT_TRUE(near_rgb(pixel(img, inside(hud._go_replay_btn.get(), 0.08, 0.5)), UIUtils::BUTTON_NORMAL, 0.08));
 }
