@@ -22,14 +22,9 @@ using end_kit::add_label;
 
 void Hud::_quit_run() {
     _close_menus_silent();
-    if (game_over_overlay.valid()) {
-        // A quit from a menu over the end screen: the run has ended already.
-        if (SceneTree* t = tree()) t->set_paused(true);
-        return;
-    }
     Firebase* firebase = services_.find<Firebase>();
-    // A stand quit counts as its end: its record and weighted wave score go out as after a death.
-    if (gm_.in_last_stand) {
+    // Quitting a stand ends it as a death does: its record and weighted wave score go out.
+    if (gm_.in_last_stand && !game_over_overlay.valid()) {
         if (gm_.last_stand_wave > gm_.get_stand_best_wave()) gm_.set_stand_best_wave(gm_.last_stand_wave);
         save_.save_data();
         if (firebase) firebase->submit_last_stand_score(gm_.last_stand_wave * stand_score_weight(gm_.stand_tier));

@@ -660,7 +660,10 @@ TEST(EndScreenSimExit, GlitchDeathOpensOneConfirmationAtTheEndOfTheFrame) {
     find_as<Button>(popup, "StayButton")->press();
     EXPECT_FALSE(hud._sim_exit_overlay.valid());
     EXPECT_EQ(pad->default_control(), hud._go_menu_btn.get());
-    // Escape closes it too.
+    // The pad's back button and Escape close it too.
+    hud._show_sim_exit_popup();
+    env.input().dispatch(InputEvent::pad_button_event(0, PadButton::B, true));
+    EXPECT_FALSE(hud._sim_exit_overlay.valid());
     hud._show_sim_exit_popup();
     InputEvent esc;
     esc.type = InputEvent::Type::Key;
