@@ -114,7 +114,8 @@ public:
     void _open_menu_by_index(int index);
     void _flash_swipe();
     void _return_to_menu();
-    // Ends the run from a menu: every menu closed silently, the end panel shown, paused.
+    // Ends the run from a menu: every menu closed silently, the checkpoint dropped, the score sent,
+    // the end screen shown, paused.
     void _quit_run();
     // Closing something of `kind` lets the run go on by the pause rule.
     enum class Closing { Menu, SidePanel, Keeper };

@@ -464,7 +464,11 @@ TEST(EndScreenPool, RefreshShowsAfterFiveSecondsWithoutRowsAndAgainAfterARetry) 
     EXPECT_FALSE(refresh->is_visible());
     env.run_for(0.2);
     EXPECT_TRUE(refresh->is_visible());
-    refresh->press();
+    env.step();
+    // A finger's tap inside the list reaches the button.
+    const Rect r = refresh->global_rect();
+    env.input().dispatch(InputEvent::touch(0, r.position + r.size * 0.5, true));
+    env.input().dispatch(InputEvent::touch(0, r.position + r.size * 0.5, false));
     EXPECT_FALSE(refresh->is_visible());
     EXPECT_EQ(hud._go_pool_loading_lbl->text, "Loading ranking...");
     env.run_for(5.1);
