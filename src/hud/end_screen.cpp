@@ -223,6 +223,9 @@ void Hud::show_game_over() {
     if (game_over_overlay.valid()) return;
     RunHud::show_game_over();
     _update_nav_highlight();
+    // The creature sidebars would show through the screen's cards: the run is over.
+    if (bestiary_panel) bestiary_panel->hide();
+    if (bestiary_panel_prev) bestiary_panel_prev->hide();
     if (gm_.in_last_stand) {
         _show_last_stand_game_over();
         return;

@@ -826,3 +826,45 @@ TEST(EndScreenPictures, LastStandWithItsRanking) {
     // The Replay button's face beside MENU.
     EXPECT_TRUE(near_rgb(pixel(img, inside(hud._go_replay_btn.get(), 0.08, 0.5)), UIUtils::BUTTON_NORMAL, 0.08));
 }
+
+TEST(EndScreenPictures, SimulationExitConfirmationOverAHellRun) {
+    EndEnv env;
+    env.end([&] {
+        SaveManager& save = env.save();
+        save.simulations_completed = 0;
+        save.hell_level = 3;
+        save.sim_exit_available = true;
+        save.endergy = 900.0;
+        env.gm().player_level = 1234;
+        env.gm().in_glitch_phase = true;
+        env.gm().run_endergy_gained = 321;
+        env.gm().run_matter_gained = 4567;
+        env.gm().gold = 4567;
+    });
+    Hud& hud = env.hud();
+    env.run_for(1.6);
+    ASSERT_TRUE(hud._sim_exit_overlay.valid());
+    // The screen under it, kept as well: the hell level's card and notes.
+    hud._close_sim_exit_popup();
+    env.step();
+    PixelImage under = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/end-hell.png");
+    ASSERT_FALSE(under.empty());
+    EXPECT_EQ(label_text(env.screen(), "HellLine"), "Hell Multiplier \u00d78  (Lv.1234)");
+    Control* ecard = find_as<Control>(env.screen(), "EndergyCard");
+    EXPECT_TRUE(near_rgb(pixel(under, inside(ecard, 0.97, 0.5)), UIUtils::YELLOW, 0.12));
+    hud._show_sim_exit_popup();
+    env.step(2);
+    PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/end-sim-exit.png");
+    ASSERT_FALSE(img.empty());
+    Control* popup = hud._sim_exit_overlay.get();
+    Control* panel = find_as<Control>(popup, "Panel");
+    ASSERT_NE(panel, nullptr);
+    const Rect pr = panel->global_rect();
+    // The yellow border at the panel's left edge, the dark inside, the dimmed screen outside.
+    EXPECT_TRUE(near_rgb(pixel(img, {pr.position.x + 1, pr.position.y + pr.size.y * 0.5}), UIUtils::YELLOW, 0.15));
+    EXPECT_LT(pixel(img, {pr.position.x + 8, pr.position.y + pr.size.y * 0.5}).r, 0.15);
+    EXPECT_LT(pixel(img, {std::max(2.0, pr.position.x - 6), pr.position.y + 20}).g, 0.2);
+    // "Exit" in yellow on its button: the button's face is the kit's grey.
+    Control* exit = find_as<Control>(popup, "ExitButton");
+    EXPECT_TRUE(near_rgb(pixel(img, inside(exit, 0.06, 0.5)), UIUtils::BUTTON_NORMAL, 0.08));
+}
