@@ -625,7 +625,7 @@ TEST(EndScreenQuit, QuitFromTheShopEndsTheRunAndAQuitOverTheScreenBuildsNoSecond
     EXPECT_TRUE(env.tree.is_paused());
 }
 
-TEST(EndScreenQuit, QuittingAStandRecordsItsBestWave) {
+TEST(EndScreenQuit, QuittingAStandRecordsItsBestWaveAndSendsItsScore) {
     StandEnv env;
     env.save().last_stand_mode = true;
     env.save().stand_tier = 2;
@@ -638,6 +638,7 @@ TEST(EndScreenQuit, QuittingAStandRecordsItsBestWave) {
     hud.shop_overlay->quit_run_requested.emit();
     env.step();
     EXPECT_EQ(env.gm().get_stand_best_wave(), 14);
+    EXPECT_EQ(env.fb()._pending_ls_score, 14 * 5);  // the Final Stand's weighted score, owed while offline
     ASSERT_TRUE(hud.game_over_overlay.valid());
     EXPECT_EQ(label_text(env.screen(), "Value"), "Final Stand 14");
     EXPECT_NE(find_named(env.screen(), "RecordBadge"), nullptr);
