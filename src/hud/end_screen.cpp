@@ -84,12 +84,15 @@ EndBlocks decide_end_blocks(const RunSummary& s, const TextOf& t) {
     b.sim_exit_button = s.sim_exit_available && !s.speedrun_active;
     b.auto_sim_exit = s.in_glitch_phase && !s.simulation_mode && !s.speedrun_active;
     const bool hell = s.hell_level >= 1;
-    b.level_value = hell ? GameManager::fmt_score(s.league_score) : GameManager::fmt_level(double(s.player_level));
+    b.level_value = hell ? GameManager::fmt_score(s.league_score)
+                         : GameManager::fmt_level(double(s.player_level));
     if (hell)
-        b.hell_line = fill(t("GO_HELL_MULT_FMT"), {s.hell_score_mult, GameManager::fmt_level(double(s.player_level))});
+        b.hell_line = fill(t("GO_HELL_MULT_FMT"),
+                           {s.hell_score_mult, GameManager::fmt_level(double(s.player_level))});
     const std::string hell_note = fill(t("RUN_HELL_MULT"), {mult_text(s.hell_mult)});
     std::string note;
-    if (s.endergy_mult > 1.0) note = fill(t("RUN_ENDERGY_MULT_REALITY"), {mult_text(s.endergy_mult)});
+    if (s.endergy_mult > 1.0)
+        note = fill(t("RUN_ENDERGY_MULT_REALITY"), {mult_text(s.endergy_mult)});
     if (s.hell_mult > 1.0) note += (note.empty() ? "" : ", ") + hell_note;
     if (!note.empty()) b.endergy_note = "(" + note + ")";
     if (s.matter_mult > 1.0 && s.hell_mult > 1.0)
@@ -234,12 +237,14 @@ void Hud::show_game_over() {
     _ensure_nav_on_top();
     _set_dps_btn_visible(true);
     _go_spawn_burst();
-    const EndBlocks blocks = decide_end_blocks(read_run_summary(gm_, save_), [this](const std::string& k) { return t(k); });
+    const EndBlocks blocks = decide_end_blocks(read_run_summary(gm_, save_),
+                                               [this](const std::string& k) { return t(k); });
     if (blocks.reality_run) _go_connect_pool_feed();
     if (blocks.auto_sim_exit)
         if (SceneTree* tr = tree())
             tr->call_deferred([ref = NodeRef<Hud>(this)] {
-                if (Hud* h = ref.get(); h && h->game_over_overlay.valid()) h->_show_sim_exit_popup();
+                if (Hud* h = ref.get(); h && h->game_over_overlay.valid())
+                    h->_show_sim_exit_popup();
             });
 }
 
@@ -250,7 +255,8 @@ Control* Hud::make_game_over_panel() {
     Control* root = make_end_screen_root();
     _go_new_record = false;
     if (blocks.record_eligible)
-        _go_new_record = update_daily_record(save_, sum.league_score, utc_date_text(services_.clock().unix_time()));
+        _go_new_record = update_daily_record(save_, sum.league_score,
+                                             utc_date_text(services_.clock().unix_time()));
     VBoxContainer* col = end_kit::build_frame(*this, root);
 
     // 1. The speedrun line, after the owed result is sent.
@@ -297,7 +303,8 @@ Control* Hud::make_game_over_panel() {
         lc->separation = 2;
         lc->mouse_filter = MouseFilter::Ignore;
         const Firebase* fb = services_.find<Firebase>();
-        auto* name = add_label(lc, "LeagueName", upper(fb ? fb->get_tier_name(fb->pvp_tier) : ""), 15, DIM_TEXT);
+        auto* name = add_label(lc, "LeagueName", upper(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
+                               15, DIM_TEXT);
         name->clip_text = true;
         _go_rank_lbl = add_label(lc, "Rank", "...", 34, UIUtils::YELLOW, 3);
         _go_rank_section_lbl = add_label(lc, "Section", "", 14, UIUtils::LIGHT_TEXT);
@@ -322,8 +329,9 @@ Control* Hud::make_game_over_panel() {
             if (auto cell = _build_run_item_cell(*it)) grid->add_child(std::move(cell));
         if (items.size() > 3) {
             Input* in = services_.find<Input>();
-            auto* scroll = in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "ItemScroll"))
-                              : col->add<ScrollContainer>("ItemScroll");
+            auto* scroll =
+                in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "ItemScroll"))
+                   : col->add<ScrollContainer>("ItemScroll");
             scroll->show_scroll_bar = false;
             scroll->custom_minimum_size = {0, 100};
             scroll->mouse_filter = MouseFilter::Pass;
@@ -347,7 +355,8 @@ Control* Hud::make_game_over_panel() {
         auto* note = add_label(erow, "Note", blocks.endergy_note, 14, DARK_TEXT);
         note->size_flags_vertical = SIZE_SHRINK_CENTER;
     }
-    _go_endergy_total_lbl = add_label(ev, "Total", endergy_total_text(sum.endergy_balance, tx), 15, DARK_TEXT);
+    _go_endergy_total_lbl =
+        add_label(ev, "Total", endergy_total_text(sum.endergy_balance, tx), 15, DARK_TEXT);
     _go_countup_target_endergy = sum.endergy_gained;
     _go_countup_endergy = 0;
     _go_countup_elapsed = 0;
@@ -370,7 +379,8 @@ Control* Hud::make_game_over_panel() {
         auto* note = add_label(mamount, "Note", blocks.matter_note, 13, DIM_TEXT);
         note->size_flags_vertical = SIZE_SHRINK_CENTER;
     }
-    auto* mtotal = add_label(mrow, "Total", matter_total_text(sum.gold, tx), 14, UIUtils::LIGHT_TEXT);
+    auto* mtotal =
+        add_label(mrow, "Total", matter_total_text(sum.gold, tx), 14, UIUtils::LIGHT_TEXT);
     mtotal->size_flags_vertical = SIZE_SHRINK_CENTER;
     _go_matter_total_lbl = mtotal;
 
@@ -388,12 +398,13 @@ Control* Hud::make_game_over_panel() {
     buttons->separation = 8;
     buttons->mouse_filter = MouseFilter::Ignore;
     if (blocks.sim_exit_button) {
-        Button* b = end_kit::add_button(*this, buttons, "SimExitButton", t("SIM_EXIT_BTN"), UIUtils::YELLOW,
-                                        "go_sim_exit", false, 0.0);
+        Button* b = end_kit::add_button(*this, buttons, "SimExitButton", t("SIM_EXIT_BTN"),
+                                        UIUtils::YELLOW, "go_sim_exit", false, 0.0);
         b->pressed.connect(life_, [this] { _show_sim_exit_popup(); });
         _go_sim_exit_btn = b;
     }
-    Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1}, "game_over_menu", true, 0.8);
+    Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
+                                       "game_over_menu", true, 0.8);
     menu->pressed.connect(life_, [this] { _return_to_menu(); });
     _go_menu_btn = menu;
     return root;
@@ -525,12 +536,15 @@ bool Hud::_end_screen_key(const InputEvent& ev) {
     std::vector<Button*> order;
     auto collect = [&](Node* n, auto& self) -> void {
         if (!n) return;
-        if (auto* b = dynamic_cast<Button*>(n); b && b->is_visible_in_tree() && b->focus_mode == FocusMode::All)
+        if (auto* b = dynamic_cast<Button*>(n);
+            b && b->is_visible_in_tree() && b->focus_mode == FocusMode::All)
             order.push_back(b);
         for (auto& c : n->children())
             if (!c->is_queued_for_deletion()) self(c.get(), self);
     };
-    collect(_sim_exit_overlay.valid() ? static_cast<Node*>(_sim_exit_overlay.get()) : game_over_overlay.get(), collect);
+    collect(_sim_exit_overlay.valid() ? static_cast<Node*>(_sim_exit_overlay.get())
+                                      : game_over_overlay.get(),
+            collect);
     if (order.empty()) return false;
     Gui* gui = services_.find<Gui>();
     Control* focused = gui ? gui->focus_owner() : nullptr;
@@ -545,10 +559,14 @@ bool Hud::_end_screen_key(const InputEvent& ev) {
         return true;
     }
     if (ev.key == keys::SPACE || ev.key == keys::RETURN) {
-        if (at != order.end()) (*at)->press();
-        else if (_sim_exit_overlay.valid()) order.front()->press();
-        else if (Button* m = _go_menu_btn.get()) m->press();
-        else order.front()->press();
+        if (at != order.end())
+            (*at)->press();
+        else if (_sim_exit_overlay.valid())
+            order.front()->press();
+        else if (Button* m = _go_menu_btn.get())
+            m->press();
+        else
+            order.front()->press();
         return true;
     }
     return false;

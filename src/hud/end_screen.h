@@ -43,10 +43,10 @@ struct EndBlocks {
     bool record_eligible = false;  // the daily record is compared and written
     bool speedrun_line = false;
     bool sim_exit_button = false;
-    bool auto_sim_exit = false;    // the confirmation opens by itself at the end of the frame
-    std::string level_value;       // the level card's large value
-    std::string hell_line;         // "" outside hell levels
-    std::string endergy_note;      // "" when no multiplier applies
+    bool auto_sim_exit = false;  // the confirmation opens by itself at the end of the frame
+    std::string level_value;     // the level card's large value
+    std::string hell_line;       // "" outside hell levels
+    std::string endergy_note;    // "" when no multiplier applies
     std::string matter_note;
 };
 EndBlocks decide_end_blocks(const RunSummary& s, const TextOf& t);

@@ -9,8 +9,8 @@
 #include "hud/hud.h"
 #include "online/firebase.h"
 #include "profile/save_manager.h"
-#include "rules/game_manager.h"
 #include "rules/bosses.h"
+#include "rules/game_manager.h"
 #include "rules/run_arc_seams.h"
 #include "text/text_fill.h"
 #include "ui/touch_scroll.h"
@@ -36,7 +36,8 @@ int64_t stand_score_mult(int64_t stand_tier) {
     return stand_tier > 2 ? 25 : 1;
 }
 
-StandSummary read_stand_summary(const GameManager& gm, const SaveManager& save, Services& services) {
+StandSummary read_stand_summary(const GameManager& gm, const SaveManager& save,
+                                Services& services) {
     StandSummary s;
     s.stand_tier = gm.stand_tier;
     s.wave = gm.last_stand_wave;
@@ -44,28 +45,35 @@ StandSummary read_stand_summary(const GameManager& gm, const SaveManager& save, 
     s.absolute_gained = gm.last_stand_absolute_gained;
     s.stand_abs_mult = gm.get_stand_abs_mult();
     s.ascension = save.ascension_active;
-    if (const RunArcMeta* meta = services.find<RunArcMeta>()) s.metacoin_abs_mult = meta->get_metacoin_absolute_mult();
+    if (const RunArcMeta* meta = services.find<RunArcMeta>())
+        s.metacoin_abs_mult = meta->get_metacoin_absolute_mult();
     s.absolute_balance = save.absolute;
     return s;
 }
 
-StandBlocks decide_stand_blocks(const StandSummary& s, const std::function<std::string(const std::string&)>& t) {
+StandBlocks decide_stand_blocks(const StandSummary& s,
+                                const std::function<std::string(const std::string&)>& t) {
     StandBlocks b;
     b.record = s.wave >= s.best_wave && s.wave > 0;
     const int64_t tier = s.stand_tier;
     b.name_key = tier == 2 ? "FINAL_STAND" : tier > 2 ? "ULTIMATE_STAND" : "LAST_STAND";
-    const std::string wave_key = tier == 2 ? "FINAL_STAND_WAVE" : tier > 2 ? "ULTIMATE_STAND_WAVE" : "LAST_STAND_WAVE";
+    const std::string wave_key = tier == 2  ? "FINAL_STAND_WAVE"
+                                 : tier > 2 ? "ULTIMATE_STAND_WAVE"
+                                            : "LAST_STAND_WAVE";
     b.wave_text = fill(t(wave_key), {s.wave});
     b.best_line = fill(t("LAST_STAND_BEST_WAVE"), {s.best_wave});
     if (tier >= 2) {
         const int64_t m = stand_score_mult(tier);
-        b.score_line = fill("\u00d7%d %s multiplier  \u2192  Score: %s",
-                            {m, tier == 2 ? "Final" : "Ultimate", GameManager::fmt(double(s.wave * m))});
+        b.score_line =
+            fill("\u00d7%d %s multiplier  \u2192  Score: %s",
+                 {m, tier == 2 ? "Final" : "Ultimate", GameManager::fmt(double(s.wave * m))});
     }
     std::vector<std::string> parts;
     if (tier >= 2) parts.push_back("x" + std::to_string(int64_t(std::llround(s.stand_abs_mult))));
     if (s.ascension) parts.push_back(t("RUN_ABSOLUTE_MULT_ASC"));
-    if (s.metacoin_abs_mult > 1.0) parts.push_back(fill(t("RUN_ABSOLUTE_MULT_META"), {int64_t(std::llround(s.metacoin_abs_mult))}));
+    if (s.metacoin_abs_mult > 1.0)
+        parts.push_back(
+            fill(t("RUN_ABSOLUTE_MULT_META"), {int64_t(std::llround(s.metacoin_abs_mult))}));
     if (!parts.empty()) {
         std::string note = "(";
         for (size_t i = 0; i < parts.size(); ++i) note += (i ? " + " : "") + parts[i];
@@ -96,7 +104,8 @@ void Hud::_show_last_stand_game_over() {
     if (blocks.record) add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
     add_label(wv, "Value", blocks.wave_text, 36, {1, 1, 1, 1}, 3);
     add_label(wv, "BestWave", blocks.best_line, 14, UIUtils::LIGHT_TEXT);
-    if (!blocks.score_line.empty()) add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
+    if (!blocks.score_line.empty())
+        add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
     auto* abs = end_kit::add_card(col, "AbsoluteCard", UIUtils::YELLOW);
     auto* av = abs->add<VBoxContainer>("Rows");
@@ -125,8 +134,9 @@ void Hud::_show_last_stand_game_over() {
     frame->custom_minimum_size = {0, 120};
     frame->mouse_filter = MouseFilter::Ignore;
     Input* in = services_.find<Input>();
-    ScrollContainer* scroll = in ? static_cast<ScrollContainer*>(frame->add<TouchScroll>(*in, "RankingScroll"))
-                                 : frame->add<ScrollContainer>("RankingScroll");
+    ScrollContainer* scroll =
+        in ? static_cast<ScrollContainer*>(frame->add<TouchScroll>(*in, "RankingScroll"))
+           : frame->add<ScrollContainer>("RankingScroll");
     scroll->show_scroll_bar = false;
     scroll->mouse_filter = MouseFilter::Pass;
     auto* box = scroll->add<VBoxContainer>("RankingRows");
@@ -141,12 +151,13 @@ void Hud::_show_last_stand_game_over() {
     buttons->alignment = BoxAlignment::Center;
     buttons->separation = 12;
     buttons->mouse_filter = MouseFilter::Ignore;
-    Button* replay = end_kit::add_button(*this, buttons, "ReplayButton", t("LS_REPLAY"), UIUtils::YELLOW, "ls_replay",
-                                         false, 0.0);
+    Button* replay = end_kit::add_button(*this, buttons, "ReplayButton", t("LS_REPLAY"),
+                                         UIUtils::YELLOW, "ls_replay", false, 0.0);
     replay->custom_minimum_size = {180, 46};
     replay->pressed.connect(life_, [this] { _ls_replay(); });
     _go_replay_btn = replay;
-    Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1}, "game_over_menu", true, 0.8);
+    Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
+                                       "game_over_menu", true, 0.8);
     menu->custom_minimum_size = {180, 46};
     menu->pressed.connect(life_, [this] { _return_to_menu(); });
     _go_menu_btn = menu;
@@ -162,7 +173,8 @@ void Hud::_go_connect_ls_feed() {
     Control* root = game_over_overlay.get();
     if (!fb || !root) return;
     fb->ls_pool_rankings_received.connect(
-        root->lifetime(), [this](const std::vector<RankingEntry>& rows, const std::string& id, int64_t total) {
+        root->lifetime(),
+        [this](const std::vector<RankingEntry>& rows, const std::string& id, int64_t total) {
             _on_ls_pool_rankings_received(rows, id, total);
         });
     if (fb->_cached_ls_ready) {
@@ -174,7 +186,8 @@ void Hud::_go_connect_ls_feed() {
     }
 }
 
-void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings, const std::string& my_id, int64_t) {
+void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings,
+                                        const std::string& my_id, int64_t) {
     VBoxContainer* box = _ls_rankings_box.get();
     if (!box) return;
     while (box->child_count() > 0) box->remove_child(box->child(0));
@@ -190,17 +203,19 @@ void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& ranking
             held = &r;
             continue;
         }
-        box->add_child(_make_ls_player_row(r.rank, r.player_name.empty() ? "?" : r.player_name, r.max_wave, is_me));
+        box->add_child(_make_ls_player_row(r.rank, r.player_name.empty() ? "?" : r.player_name,
+                                           r.max_wave, is_me));
     }
     if (held) {
         auto* sep = add_label(box, "Separator", "\u00b7\u00b7\u00b7", 16, GREY);
         sep->horizontal_alignment = HAlign::Center;
-        box->add_child(_make_ls_player_row(held->rank, held->player_name.empty() ? "?" : held->player_name,
-                                           held->max_wave, true));
+        box->add_child(_make_ls_player_row(
+            held->rank, held->player_name.empty() ? "?" : held->player_name, held->max_wave, true));
     }
 }
 
-std::unique_ptr<Control> Hud::_make_ls_player_row(int64_t rank, const std::string& name, int64_t wave, bool is_me) {
+std::unique_ptr<Control> Hud::_make_ls_player_row(int64_t rank, const std::string& name,
+                                                  int64_t wave, bool is_me) {
     auto row = std::make_unique<PanelContainer>("PlayerRow");
     row->set_meta("rank_text", rank_text(rank));
     row->set_meta("mine", is_me);
@@ -219,7 +234,8 @@ std::unique_ptr<Control> Hud::_make_ls_player_row(int64_t rank, const std::strin
     n->clip_text = true;
     n->size_flags_horizontal = SIZE_EXPAND_FILL;
     n->custom_minimum_size = {10, 0};
-    add_label(h, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), 14, is_me ? UIUtils::YELLOW.with_alpha(0.7) : grey);
+    add_label(h, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), 14,
+              is_me ? UIUtils::YELLOW.with_alpha(0.7) : grey);
     return row;
 }
 

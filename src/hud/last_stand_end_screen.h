@@ -24,14 +24,15 @@ StandSummary read_stand_summary(const GameManager& gm, const SaveManager& save, 
 
 struct StandBlocks {
     bool record = false;
-    std::string name_key;    // the stand's name
-    std::string wave_text;   // the large value
+    std::string name_key;   // the stand's name
+    std::string wave_text;  // the large value
     std::string best_line;
     std::string score_line;  // "" for the first stand
     std::string abs_note;    // "" when no multiplier applies
     std::string abs_total;
 };
-StandBlocks decide_stand_blocks(const StandSummary& s, const std::function<std::string(const std::string&)>& t);
+StandBlocks decide_stand_blocks(const StandSummary& s,
+                                const std::function<std::string(const std::string&)>& t);
 // The weight of a stand's wave in its ranking score: 1, 5 from the Final Stand, 25 above.
 int64_t stand_score_mult(int64_t stand_tier);
 

@@ -42,10 +42,14 @@ PoolSectionLook pool_section_look(const std::string& section) {
 
 std::string pool_section_text_key(int64_t reward_tier) {
     switch (reward_tier) {
-        case 1: return "PVP_TOP10";
-        case 2: return "PVP_TOP25";
-        case 3: return "PVP_TOP50";
-        default: return "PVP_REST";
+        case 1:
+            return "PVP_TOP10";
+        case 2:
+            return "PVP_TOP25";
+        case 3:
+            return "PVP_TOP50";
+        default:
+            return "PVP_REST";
     }
 }
 
@@ -67,8 +71,10 @@ void Hud::_go_build_pool_section(VBoxContainer* col) {
     const Firebase* fb = services_.find<Firebase>();
     auto* header = col->add<HBoxContainer>("PoolHeader");
     header->mouse_filter = MouseFilter::Ignore;
-    auto* title = add_label(header, "League", upper(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})),
-                            15, UIUtils::YELLOW, 2);
+    auto* title =
+        add_label(header, "League",
+                  upper(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
+                  UIUtils::YELLOW, 2);
     title->size_flags_horizontal = SIZE_EXPAND_FILL;
     title->clip_text = true;
     _go_pool_header_lbl = title;
@@ -81,8 +87,9 @@ void Hud::_go_build_pool_section(VBoxContainer* col) {
     frame->custom_minimum_size = {0, 120};
     frame->mouse_filter = MouseFilter::Ignore;
     Input* in = services_.find<Input>();
-    ScrollContainer* scroll = in ? static_cast<ScrollContainer*>(frame->add<TouchScroll>(*in, "PoolScroll"))
-                                 : frame->add<ScrollContainer>("PoolScroll");
+    ScrollContainer* scroll =
+        in ? static_cast<ScrollContainer*>(frame->add<TouchScroll>(*in, "PoolScroll"))
+           : frame->add<ScrollContainer>("PoolScroll");
     scroll->show_scroll_bar = false;
     scroll->mouse_filter = MouseFilter::Pass;
     _go_pool_scroll = scroll;
@@ -98,8 +105,8 @@ void Hud::_go_build_pool_section(VBoxContainer* col) {
     auto* text = add_label(loading, "Text", t("PVP_POOL_LOADING"), 15, GREY);
     text->horizontal_alignment = HAlign::Center;
     _go_pool_loading_lbl = text;
-    Button* refresh = end_kit::add_button(*this, loading, "RefreshButton", t("PVP_POOL_REFRESH"), UIUtils::YELLOW,
-                                          "go_pool_refresh", false, 0.0);
+    Button* refresh = end_kit::add_button(*this, loading, "RefreshButton", t("PVP_POOL_REFRESH"),
+                                          UIUtils::YELLOW, "go_pool_refresh", false, 0.0);
     refresh->custom_minimum_size = {160, 40};
     refresh->hide();
     refresh->pressed.connect(life_, [this] { _go_pool_refresh_pressed(); });
@@ -131,9 +138,8 @@ void Hud::_go_connect_pool_feed() {
     if (!fb || !root) return;
     // Tied to the screen: a delivery after it is gone reaches nothing.
     fb->pool_rankings_received.connect(
-        root->lifetime(), [this](const std::vector<RankingEntry>& rows, const std::string& id, int64_t total) {
-            _on_pool_rankings_received(rows, id, total);
-        });
+        root->lifetime(), [this](const std::vector<RankingEntry>& rows, const std::string& id,
+                                 int64_t total) { _on_pool_rankings_received(rows, id, total); });
     if (fb->_cached_pool_rankings_ready) {
         fb->_cached_pool_rankings_ready = false;  // used once: the next reader fetches afresh
         const std::vector<RankingEntry> rows = fb->_cached_pool_rankings;
@@ -143,8 +149,8 @@ void Hud::_go_connect_pool_feed() {
     }
 }
 
-void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings, const std::string& my_id,
-                                     int64_t total_pool_size) {
+void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
+                                     const std::string& my_id, int64_t total_pool_size) {
     VBoxContainer* box = _go_pool_rankings_box.get();
     if (!box) return;
     while (box->child_count() > 0) box->remove_child(box->child(0));
@@ -178,18 +184,20 @@ void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings, 
             continue;
         }
         const std::string section = Firebase::tier_section(Firebase::rank_tier(r.rank, total));
-        if (first || section != last_section) box->add_child(_make_go_section_header(section, total));
+        if (first || section != last_section)
+            box->add_child(_make_go_section_header(section, total));
         first = false;
         last_section = section;
-        Node* row = box->add_child(_make_go_player_row(r.rank, r.player_name.empty() ? "?" : r.player_name,
-                                                       r.max_level, is_me));
+        Node* row = box->add_child(_make_go_player_row(
+            r.rank, r.player_name.empty() ? "?" : r.player_name, r.max_level, is_me));
         if (is_me) mine = static_cast<Control*>(row);
     }
     if (held) {
         auto* sep = add_label(box, "Separator", "\u00b7\u00b7\u00b7", 16, GREY);
         sep->horizontal_alignment = HAlign::Center;
         mine = static_cast<Control*>(box->add_child(
-            _make_go_player_row(held->rank, held->player_name.empty() ? "?" : held->player_name, held->max_level, true)));
+            _make_go_player_row(held->rank, held->player_name.empty() ? "?" : held->player_name,
+                                held->max_level, true)));
     }
     if (mine && _go_pool_scroll.valid())
         if (SceneTree* tr = tree())
@@ -213,25 +221,30 @@ std::unique_ptr<Control> Hud::_make_go_section_header(const std::string& section
     left->separation = 0;
     left->mouse_filter = MouseFilter::Ignore;
     left->size_flags_horizontal = SIZE_EXPAND_FILL;
-    add_label(left, "Label", look.label_key.empty() ? "" : upper(t(look.label_key)), 14, UIUtils::YELLOW);
+    add_label(left, "Label", look.label_key.empty() ? "" : upper(t(look.label_key)), 14,
+              UIUtils::YELLOW);
     if (section == "TOP5") {
         const Firebase* fb = services_.find<Firebase>();
         const int64_t tier = fb ? fb->pvp_tier : 1;
         const int64_t next = std::min<int64_t>(tier + 1, Firebase::PVP_MAX_TIER);
         if (next > tier && fb)
-            add_label(left, "Promotion", fill(t("PVP_PROMOTION_FMT"), {fb->get_tier_name(next)}), 12, UIUtils::LIGHT_TEXT);
+            add_label(left, "Promotion", fill(t("PVP_PROMOTION_FMT"), {fb->get_tier_name(next)}),
+                      12, UIUtils::LIGHT_TEXT);
         const std::string id = eternal_preview_id(tier);
         if (!id.empty())
             if (EquipmentRef item = gm_._all_equipment.get(id); item && !gm_.has_equipment(id))
-                add_label(left, "EternalPreview", fill(t("PVP_ETERNAL_PREVIEW"), {item->get_display_name(gm_)}), 12,
+                add_label(left, "EternalPreview",
+                          fill(t("PVP_ETERNAL_PREVIEW"), {item->get_display_name(gm_)}), 12,
                           UIUtils::YELLOW);
     }
-    auto* share = add_label(row, "Share", std::to_string(look.share) + "% " + t("PVP_PAGE_ENDERGY"), 13, UIUtils::YELLOW);
+    auto* share = add_label(row, "Share", std::to_string(look.share) + "% " + t("PVP_PAGE_ENDERGY"),
+                            13, UIUtils::YELLOW);
     share->size_flags_vertical = SIZE_SHRINK_CENTER;
     return header;
 }
 
-std::unique_ptr<Control> Hud::_make_go_player_row(int64_t rank, const std::string& name, double level, bool is_me) {
+std::unique_ptr<Control> Hud::_make_go_player_row(int64_t rank, const std::string& name,
+                                                  double level, bool is_me) {
     auto row = std::make_unique<PanelContainer>("PlayerRow");
     row->set_meta("rank_text", rank_text(rank));
     row->set_meta("mine", is_me);
@@ -277,7 +290,8 @@ void Hud::_go_scroll_to_player(NodeRef<Control> row) {
         Control* r = row.get();
         if (!list || !r) return;
         const Control* box = _go_pool_rankings_box.get();
-        const double top = box ? r->global_rect().position.y - box->global_rect().position.y : r->position.y;
+        const double top =
+            box ? r->global_rect().position.y - box->global_rect().position.y : r->position.y;
         const double target = std::trunc(top - list->size().y / 2 + r->size().y / 2);
         list->set_scroll_vertical(int(std::max(0.0, target)));
         ++go_pool_scrolls;

@@ -7,9 +7,9 @@
 namespace velk {
 
 struct PoolSectionLook {
-    std::string label_key;  // "" for an unknown section
-    int64_t share = 0;      // percent of an endergy page
-    bool promotion = false; // the lighter background of the promoted ranks
+    std::string label_key;   // "" for an unknown section
+    int64_t share = 0;       // percent of an endergy page
+    bool promotion = false;  // the lighter background of the promoted ranks
 };
 PoolSectionLook pool_section_look(const std::string& section);
 // The translation key of a player's section text by its reward tier.

@@ -25,9 +25,12 @@ void Hud::_quit_run() {
     Firebase* firebase = services_.find<Firebase>();
     // Quitting a stand ends it as a death does: its record and weighted wave score go out.
     if (gm_.in_last_stand && !game_over_overlay.valid()) {
-        if (gm_.last_stand_wave > gm_.get_stand_best_wave()) gm_.set_stand_best_wave(gm_.last_stand_wave);
+        if (gm_.last_stand_wave > gm_.get_stand_best_wave())
+            gm_.set_stand_best_wave(gm_.last_stand_wave);
         save_.save_data();
-        if (firebase) firebase->submit_last_stand_score(gm_.last_stand_wave * stand_score_weight(gm_.stand_tier));
+        if (firebase)
+            firebase->submit_last_stand_score(gm_.last_stand_wave *
+                                              stand_score_weight(gm_.stand_tier));
     }
     save_.clear_run_save();
     if (firebase) firebase->submit_run_score();
@@ -74,12 +77,12 @@ void Hud::_show_sim_exit_popup() {
     row->alignment = BoxAlignment::Center;
     row->separation = 14;
     row->mouse_filter = MouseFilter::Ignore;
-    Button* stay = end_kit::add_button(*this, row, "StayButton", t("SIM_EXIT_CANCEL"), {1, 1, 1, 1}, "sim_exit_stay",
-                                       true, 0.0);
+    Button* stay = end_kit::add_button(*this, row, "StayButton", t("SIM_EXIT_CANCEL"), {1, 1, 1, 1},
+                                       "sim_exit_stay", true, 0.0);
     stay->custom_minimum_size = {120, 44};
     stay->pressed.connect(life_, [this] { _close_sim_exit_popup(); });
-    Button* exit = end_kit::add_button(*this, row, "ExitButton", t("SIM_EXIT_CONFIRM"), UIUtils::YELLOW,
-                                       "sim_exit_confirm", false, 0.0);
+    Button* exit = end_kit::add_button(*this, row, "ExitButton", t("SIM_EXIT_CONFIRM"),
+                                       UIUtils::YELLOW, "sim_exit_confirm", false, 0.0);
     exit->custom_minimum_size = {120, 44};
     exit->pressed.connect(life_, [this] { _accept_sim_exit(); });
     // Back on the pad closes it as Escape does.

@@ -27,14 +27,10 @@ backend::ServerOptions server_options() {
 }
 
 std::string settings_text(const std::string& base) {
-    Json s = {{"api_key", API_KEY},
-              {"project_id", "velk-test"},
-              {"auth_host", base},
-              {"token_host", base},
-              {"firestore_host", base},
-              {"functions_base_url", base + "/functions/"},
-              {"ca_file", ""},
-              {"request_timeout_s", 5}};
+    Json s = {{"api_key", API_KEY},     {"project_id", "velk-test"},
+              {"auth_host", base},      {"token_host", base},
+              {"firestore_host", base}, {"functions_base_url", base + "/functions/"},
+              {"ca_file", ""},          {"request_timeout_s", 5}};
     return to_json_text(s);
 }
 
@@ -57,9 +53,11 @@ protected:
             return 0;
         });
     }
-    // Frames of no game time until `done` holds: the answers arrive meanwhile. Bounded in real time.
+    // Frames of no game time until `done` holds: the answers arrive meanwhile. Bounded in real
+    // time.
     bool pump(const std::function<bool()>& done, double max_real_s = 15.0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_real_s);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(max_real_s);
         while (std::chrono::steady_clock::now() < until) {
             if (done()) return true;
             env->tree.step(0.0);
@@ -135,7 +133,8 @@ TEST_F(EndScreenPlay, ADeathShowsTheRealPoolAndRankThenMenuStartsTheNextRun) {
     const Control* box = hud._go_pool_rankings_box.get();
     bool own_row = false;
     for (auto& c : box->children())
-        if (c->get_meta("mine", false).get<bool>()) own_row = c->get_meta("rank_text", "").get<std::string>() == "#2";
+        if (c->get_meta("mine", false).get<bool>())
+            own_row = c->get_meta("rank_text", "").get<std::string>() == "#2";
     EXPECT_TRUE(own_row);
 
     // MENU, by the keyboard as a player without a pad would: the next run starts.

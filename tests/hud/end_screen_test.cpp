@@ -1,18 +1,19 @@
 // The end-of-run screen over the real HUD, rules and run scene: the blocks by mode, the daily
 // record, the looted items, the count-up and the totals; the league pool drawn from canned
 // answers of the backend client; the last-stand screen; quitting and leaving a simulation.
+#include "hud/end_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 
-#include "hud/end_screen.h"
+#include "engine/ui/scroll_container.h"
 #include "hud/hud_fixture.h"
 #include "hud/last_stand_end_screen.h"
 #include "hud/league_pool_section.h"
 #include "online/firebase.h"
 #include "rules/run_arc_seams.h"
 #include "text/tr.h"
-#include "engine/ui/scroll_container.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -46,22 +47,31 @@ std::vector<std::string> rows_of(const Control* box) {
     for (auto& c : box->children()) {
         if (c->is_queued_for_deletion()) continue;
         std::string n = c->name();
-        while (!n.empty() && std::isdigit(static_cast<unsigned char>(n.back()))) n.pop_back();  // sibling numbering
-        if (n == "SectionHeader") out.push_back("H:" + c->get_meta("section", "").get<std::string>());
+        while (!n.empty() && std::isdigit(static_cast<unsigned char>(n.back())))
+            n.pop_back();  // sibling numbering
+        if (n == "SectionHeader")
+            out.push_back("H:" + c->get_meta("section", "").get<std::string>());
         else if (n == "PlayerRow")
-            out.push_back(c->get_meta("rank_text", "").get<std::string>() + (c->get_meta("mine", false).get<bool>() ? "*" : ""));
-        else if (n == "Separator") out.push_back("...");
-        else if (n == "Empty") out.push_back("E");
-        else if (n == "Loading") out.push_back("L");
-        else if (n == "Waiting") out.push_back("W");
-        else out.push_back("?" + n);
+            out.push_back(c->get_meta("rank_text", "").get<std::string>() +
+                          (c->get_meta("mine", false).get<bool>() ? "*" : ""));
+        else if (n == "Separator")
+            out.push_back("...");
+        else if (n == "Empty")
+            out.push_back("E");
+        else if (n == "Loading")
+            out.push_back("L");
+        else if (n == "Waiting")
+            out.push_back("W");
+        else
+            out.push_back("?" + n);
     }
     return out;
 }
 std::vector<RankingEntry> pool(int64_t listed, const std::string& me, int64_t my_rank) {
     std::vector<RankingEntry> rows;
     for (int64_t r = 1; r <= listed; ++r)
-        rows.push_back({r == my_rank ? me : "u" + std::to_string(r), r, "player" + std::to_string(r), double(100 - r), 0});
+        rows.push_back({r == my_rank ? me : "u" + std::to_string(r), r,
+                        "player" + std::to_string(r), double(100 - r), 0});
     if (my_rank < 0) rows.push_back({me, my_rank, "me", 3.0, 0});
     return rows;
 }
@@ -100,14 +110,20 @@ TEST(EndScreenBlocks, SummaryToBlocksByRealityModeHellAndSpeedrun) {
     // outside a speedrun.
     const Case cases[] = {
         {0, false, 0, false, false, false, false, false, false, false, false, "(Reality x2)", ""},
-        {2, false, 0, false, false, false, true, true, false, false, false, "(Reality x8)", "(x4 Reality)"},
-        {5, true, 0, false, false, false, true, false, false, false, false, "(Reality x16)", "(x8 Reality)"},
-        {1, false, 3, false, false, false, true, true, false, false, false, "(Reality x4, Hell x2.5)",
-         "(x2 Reality, Hell x2.5)"},
-        {0, false, 2, false, false, false, false, false, false, false, false, "(Reality x2, Hell x2)", "(Hell x2)"},
-        {2, false, 0, true, true, true, false, false, true, false, false, "(Reality x4)", "(x4 Reality)"},
-        {1, false, 0, false, true, true, true, true, false, true, true, "(Reality x4)", "(x2 Reality)"},
-        {1, true, 0, false, true, true, true, false, false, true, false, "(Reality x4)", "(x2 Reality)"},
+        {2, false, 0, false, false, false, true, true, false, false, false, "(Reality x8)",
+         "(x4 Reality)"},
+        {5, true, 0, false, false, false, true, false, false, false, false, "(Reality x16)",
+         "(x8 Reality)"},
+        {1, false, 3, false, false, false, true, true, false, false, false,
+         "(Reality x4, Hell x2.5)", "(x2 Reality, Hell x2.5)"},
+        {0, false, 2, false, false, false, false, false, false, false, false,
+         "(Reality x2, Hell x2)", "(Hell x2)"},
+        {2, false, 0, true, true, true, false, false, true, false, false, "(Reality x4)",
+         "(x4 Reality)"},
+        {1, false, 0, false, true, true, true, true, false, true, true, "(Reality x4)",
+         "(x2 Reality)"},
+        {1, true, 0, false, true, true, true, false, false, true, false, "(Reality x4)",
+         "(x2 Reality)"},
     };
     for (const Case& c : cases) {
         EndEnv env;
@@ -120,9 +136,11 @@ TEST(EndScreenBlocks, SummaryToBlocksByRealityModeHellAndSpeedrun) {
         s.sim_exit_available = c.exit_available;
         env.gm().in_glitch_phase = c.glitch;
         env.gm().player_level = 1234;
-        const EndBlocks b = decide_end_blocks(read_run_summary(env.gm(), s), [&](const std::string& k) { return env.hud().t(k); });
-        const std::string where = "sims " + std::to_string(c.sims) + " hell " + std::to_string(c.hell) +
-                                  (c.sim_mode ? " sim" : "") + (c.speedrun ? " speedrun" : "");
+        const EndBlocks b = decide_end_blocks(read_run_summary(env.gm(), s),
+                                              [&](const std::string& k) { return env.hud().t(k); });
+        const std::string where = "sims " + std::to_string(c.sims) + " hell " +
+                                  std::to_string(c.hell) + (c.sim_mode ? " sim" : "") +
+                                  (c.speedrun ? " speedrun" : "");
         EXPECT_EQ(b.reality_run, c.reality) << where;
         EXPECT_EQ(b.record_eligible, c.record) << where;
         EXPECT_EQ(b.speedrun_line, c.speedrun_line) << where;
@@ -190,8 +208,11 @@ TEST(EndScreenRecord, FirstEligibleRunOfTheDayAndHigherScoresMarkIt) {
     // Yesterday's high score does not count today.
     env.save().daily_best_date = "2000-01-01";
     env.save().daily_best_level = 99999;
-    const Step steps[] = {{10, true, true, 10}, {10, true, false, 10}, {8, true, false, 10},
-                          {12, true, true, 12}, {50, false, false, 12}};
+    const Step steps[] = {{10, true, true, 10},
+                          {10, true, false, 10},
+                          {8, true, false, 10},
+                          {12, true, true, 12},
+                          {50, false, false, 12}};
     for (const Step& s : steps) {
         env.open();
         env.save().simulations_completed = s.eligible ? 1 : 0;
@@ -303,7 +324,8 @@ TEST(EndScreenTotals, RefreshedWhenAMenuOverTheScreenCloses) {
     hud.shop_overlay->closed.emit();
     EXPECT_TRUE(env.screen()->is_visible());
     EXPECT_TRUE(env.tree.is_paused());
-    EXPECT_EQ(hud._go_endergy_total_lbl->text, "Total Endergy: " + GameManager::fmt(SaveManager::ENDERGY_MAX) + " (max)");
+    EXPECT_EQ(hud._go_endergy_total_lbl->text,
+              "Total Endergy: " + GameManager::fmt(SaveManager::ENDERGY_MAX) + " (max)");
     EXPECT_EQ(hud._go_matter_total_lbl->text, "Total Matter: 4321");
 }
 
@@ -330,8 +352,8 @@ TEST(EndScreenPool, SectionsRankAndCountOfADelivery) {
         const char* section;
         const char* count;
     };
-    std::vector<std::string> forty = {"H:TOP5", "#1", "#2", "#3", "#4", "H:TOP25", "#5", "#6", "#7", "#8", "#9", "#10",
-                                      "H:TOP50"};
+    std::vector<std::string> forty = {"H:TOP5", "#1", "#2", "#3", "#4",  "H:TOP25", "#5",
+                                      "#6",     "#7", "#8", "#9", "#10", "H:TOP50"};
     for (int r = 11; r <= 20; ++r) forty.push_back(r == 12 ? "#12*" : "#" + std::to_string(r));
     forty.push_back("H:REST");
     for (int r = 21; r <= 40; ++r) forty.push_back("#" + std::to_string(r));
@@ -347,10 +369,21 @@ TEST(EndScreenPool, SectionsRankAndCountOfADelivery) {
     outside.push_back("+50*");
     const Case cases[] = {
         {"pool of 40, 12th", pool(40, "me", 12), 40, forty, "#12", "Top 50%", "40"},
-        {"pool of 3", pool(3, "me", 2), 3, {"H:TOP5", "#1", "H:TOP25", "#2*", "H:TOP50", "#3"}, "#2", "Top 25%", "3"},
+        {"pool of 3",
+         pool(3, "me", 2),
+         3,
+         {"H:TOP5", "#1", "H:TOP25", "#2*", "H:TOP50", "#3"},
+         "#2",
+         "Top 25%",
+         "3"},
         {"outside the top", pool(50, "me", -50), 80, outside, "+50", "Participation", "80"},
-        {"no total", pool(7, "me", 1), 0, {"H:TOP5", "#1*", "#2", "H:TOP25", "#3", "H:TOP50", "#4", "H:REST", "#5", "#6", "#7"},
-         "#1", "Top 10%", "7"},
+        {"no total",
+         pool(7, "me", 1),
+         0,
+         {"H:TOP5", "#1*", "#2", "H:TOP25", "#3", "H:TOP50", "#4", "H:REST", "#5", "#6", "#7"},
+         "#1",
+         "Top 10%",
+         "7"},
         {"not in the pool", pool(2, "me", 0), 2, {"H:TOP5", "#1", "H:TOP25", "#2"}, "...", "", "2"},
     };
     for (const Case& c : cases) {
@@ -408,7 +441,8 @@ TEST(EndScreenPool, EmptyAnswerNamesAndTheTopHeader) {
     EXPECT_EQ(label_text(top, "Promotion"), "Promotion \u2192 " + env.fb().get_tier_name(7));
     EquipmentRef shield = env.gm()._all_equipment.get("coeur_eternel_pvp_moleculaire");
     ASSERT_TRUE(shield);
-    EXPECT_EQ(label_text(top, "EternalPreview"), "Eternal Item: " + shield->get_display_name(env.gm()));
+    EXPECT_EQ(label_text(top, "EternalPreview"),
+              "Eternal Item: " + shield->get_display_name(env.gm()));
     EXPECT_EQ(label_text(box->child(3), "Promotion"), "<none>");  // the next section's header
 }
 
@@ -446,7 +480,8 @@ TEST(EndScreenPool, CachedRankingIsDrawnOnceThenFetchedAfresh) {
     env.hud().show_game_over();
     EXPECT_FALSE(fb._cached_pool_rankings_ready);
     EXPECT_EQ(rows_of(env.hud()._go_pool_rankings_box.get()),
-              (std::vector<std::string>{"H:TOP5", "#1", "#2*", "H:TOP25", "#3", "H:TOP50", "#4", "H:REST", "#5"}));
+              (std::vector<std::string>{"H:TOP5", "#1", "#2*", "H:TOP25", "#3", "H:TOP50", "#4",
+                                        "H:REST", "#5"}));
 }
 
 TEST(EndScreenPool, RefreshShowsAfterFiveSecondsWithoutRowsAndAgainAfterARetry) {
@@ -503,12 +538,13 @@ TEST(EndScreenLastStand, NotesOfEachStand) {
         const char* note;
     };
     const Case cases[] = {
-        {2, 20, 20, false, 1, true, "Final Stand 20", "\u00d75 Final multiplier  \u2192  Score: 100", "(x5)"},
+        {2, 20, 20, false, 1, true, "Final Stand 20",
+         "\u00d75 Final multiplier  \u2192  Score: 100", "(x5)"},
         {1, 7, 9, false, 1, false, "Last Stand 7", "", ""},
         {1, 9, 9, false, 1, true, "Last Stand 9", "", ""},
         {1, 0, 0, false, 1, false, "Last Stand 0", "", ""},
-        {3, 4, 6, true, 4, false, "Ultimate Stand 4", "\u00d725 Ultimate multiplier  \u2192  Score: 100",
-         "(x25 + x3 Ascension + \u25c8 x4)"},
+        {3, 4, 6, true, 4, false, "Ultimate Stand 4",
+         "\u00d725 Ultimate multiplier  \u2192  Score: 100", "(x25 + x3 Ascension + \u25c8 x4)"},
         {1, 3, 3, true, 1, true, "Last Stand 3", "", "(x3 Ascension)"},
     };
     HudEnv env(7, OFFLINE);
@@ -559,10 +595,12 @@ TEST(EndScreenLastStand, ScreenRankingHeldBackOwnRowAndMenuRefresh) {
     EXPECT_EQ(find_named(go, "PoolFrame"), nullptr);
     EXPECT_EQ(rows_of(hud._ls_rankings_box.get()), std::vector<std::string>{"W"});
     std::vector<RankingEntry> rows;
-    for (int64_t r = 1; r <= 3; ++r) rows.push_back({"u" + std::to_string(r), r, "\u2605 p" + std::to_string(r), 0, 500 - r});
+    for (int64_t r = 1; r <= 3; ++r)
+        rows.push_back({"u" + std::to_string(r), r, "\u2605 p" + std::to_string(r), 0, 500 - r});
     rows.push_back({"me", -50, "me", 0, 100});
     env.fb().ls_pool_rankings_received.emit(rows, "me", 99);
-    EXPECT_EQ(rows_of(hud._ls_rankings_box.get()), (std::vector<std::string>{"#1", "#2", "#3", "...", "+50*"}));
+    EXPECT_EQ(rows_of(hud._ls_rankings_box.get()),
+              (std::vector<std::string>{"#1", "#2", "#3", "...", "+50*"}));
     EXPECT_EQ(label_text(hud._ls_rankings_box->child(0), "Name"), "\u2605 p1");  // the star kept
     EXPECT_EQ(label_text(hud._ls_rankings_box->child(4), "Wave"), "Wave 100");
     env.fb().ls_pool_rankings_received.emit({}, "me", 0);
@@ -638,7 +676,8 @@ TEST(EndScreenQuit, QuittingAStandRecordsItsBestWaveAndSendsItsScore) {
     hud.shop_overlay->quit_run_requested.emit();
     env.step();
     EXPECT_EQ(env.gm().get_stand_best_wave(), 14);
-    EXPECT_EQ(env.fb()._pending_ls_score, 14 * 5);  // the Final Stand's weighted score, owed while offline
+    EXPECT_EQ(env.fb()._pending_ls_score,
+              14 * 5);  // the Final Stand's weighted score, owed while offline
     ASSERT_TRUE(hud.game_over_overlay.valid());
     EXPECT_EQ(label_text(env.screen(), "Value"), "Final Stand 14");
     EXPECT_NE(find_named(env.screen(), "RecordBadge"), nullptr);
@@ -748,7 +787,9 @@ Vec2 inside(const Control* c, double fx, double fy) {
     const Rect r = c->global_rect();
     return {r.position.x + r.size.x * fx, r.position.y + r.size.y * fy};
 }
-Color pixel(const PixelImage& img, Vec2 p) { return img.at(int(p.x), int(p.y)); }
+Color pixel(const PixelImage& img, Vec2 p) {
+    return img.at(int(p.x), int(p.y));
+}
 }  // namespace
 
 TEST(EndScreenPictures, RealityRunWithItsLeaguePool) {
@@ -797,7 +838,9 @@ TEST(EndScreenPictures, RealityRunWithItsLeaguePool) {
     const Color row = pixel(img, row_px);
     EXPECT_GT(row.r, row.b + 0.04);
     // The backdrop: near black away from every card.
-    const Rect col = env.screen()->get_node("Column") ? static_cast<Control*>(env.screen()->get_node("Column"))->global_rect() : Rect{};
+    const Rect col = env.screen()->get_node("Column")
+                         ? static_cast<Control*>(env.screen()->get_node("Column"))->global_rect()
+                         : Rect{};
     EXPECT_LT(pixel(img, {col.position.x - 4 > 0 ? col.position.x - 4 : 2, 500}).r, 0.12);
     // The MENU button's grey face.
     const Color menu = pixel(img, inside(hud._go_menu_btn.get(), 0.1, 0.5));
@@ -810,7 +853,9 @@ TEST(EndScreenPictures, LastStandWithItsRanking) {
     env.save().absolute = 4321;
     Hud& hud = env.stand_end(2, 23, 640, 23);  // the best wave rose as the waves were completed
     std::vector<RankingEntry> rows;
-    for (int64_t r = 1; r <= 8; ++r) rows.push_back({"u" + std::to_string(r), r, "stand_player" + std::to_string(r), 0, 200 - 9 * r});
+    for (int64_t r = 1; r <= 8; ++r)
+        rows.push_back(
+            {"u" + std::to_string(r), r, "stand_player" + std::to_string(r), 0, 200 - 9 * r});
     rows[1].player_name = "\u2605 Ascended";
     rows.push_back({"me", -50, "Me", 0, 115});
     env.fb().ls_pool_rankings_received.emit(rows, "me", 120);
@@ -822,10 +867,12 @@ TEST(EndScreenPictures, LastStandWithItsRanking) {
     ASSERT_NE(abs, nullptr);
     EXPECT_TRUE(near_rgb(pixel(img, inside(abs, 0.97, 0.5)), UIUtils::YELLOW, 0.12));
     EXPECT_EQ(hud._go_countup_lbl_endergy->text, "+640");
-    Control* last = static_cast<Control*>(hud._ls_rankings_box->child(hud._ls_rankings_box->child_count() - 1));
+    Control* last =
+        static_cast<Control*>(hud._ls_rankings_box->child(hud._ls_rankings_box->child_count() - 1));
     EXPECT_GT(pixel(img, inside(last, 0.6, 0.5)).r, pixel(img, inside(last, 0.6, 0.5)).b + 0.04);
     // The Replay button's face beside MENU.
-    EXPECT_TRUE(near_rgb(pixel(img, inside(hud._go_replay_btn.get(), 0.08, 0.5)), UIUtils::BUTTON_NORMAL, 0.08));
+    EXPECT_TRUE(near_rgb(pixel(img, inside(hud._go_replay_btn.get(), 0.08, 0.5)),
+                         UIUtils::BUTTON_NORMAL, 0.08));
 }
 
 TEST(EndScreenPictures, SimulationExitConfirmationOverAHellRun) {
@@ -862,7 +909,8 @@ TEST(EndScreenPictures, SimulationExitConfirmationOverAHellRun) {
     ASSERT_NE(panel, nullptr);
     const Rect pr = panel->global_rect();
     // The yellow border at the panel's left edge, the dark inside, the dimmed screen outside.
-    EXPECT_TRUE(near_rgb(pixel(img, {pr.position.x + 1, pr.position.y + pr.size.y * 0.5}), UIUtils::YELLOW, 0.15));
+    EXPECT_TRUE(near_rgb(pixel(img, {pr.position.x + 1, pr.position.y + pr.size.y * 0.5}),
+                         UIUtils::YELLOW, 0.15));
     EXPECT_LT(pixel(img, {pr.position.x + 8, pr.position.y + pr.size.y * 0.5}).r, 0.15);
     EXPECT_LT(pixel(img, {std::max(2.0, pr.position.x - 6), pr.position.y + 20}).g, 0.2);
     // "Exit" in yellow on its button: the button's face is the kit's grey.
