@@ -141,6 +141,8 @@ namespace {
 TierBonusScreen* open_screen(Hud& hud) { return static_cast<TierBonusScreen*>(hud.tier_bonus_overlay.get()); }
 
 void close_now(Hud& hud) {
+    // A side panel inside the screen goes with it.
+    hud._free_side_panels();
     if (Control* o = hud.tier_bonus_overlay.get()) o->queue_free();
     hud.tier_bonus_overlay.reset();
 }
@@ -421,6 +423,7 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
         screen->info_button = b;
     }
     add_bottom_rows(hud, screen);
+    hud._add_edge_buttons(screen);
     // The pad's reroll and ban actions while this screen is open.
     if (const Input* in = sv.find<Input>())
         const_cast<Input*>(in)->input_event.connect(
@@ -428,6 +431,8 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
                 TierBonusScreen* s = ref.get();
                 Hud* h = href.get();
                 if (!s || !h || h->_tier_choice_made || !ev.is_pad()) return;
+                // A side panel over the screen takes the pad's back (the ban's button) itself.
+                if (h->_quest_overlay.valid() || h->_fusion_overlay.valid()) return;
                 if (s->reroll && in->event_is_action_pressed(ev, "pad_reroll")) {
                     ev.set_handled();
                     auto cb = s->reroll;
