@@ -242,6 +242,8 @@ void finish(Hud& hud, SidePanel* p, double top, std::function<void()> toggle) {
     if (UIUtils* ui = sv.find<UIUtils>()) ui->pin_children_to_column(p, {p->background.get()});
     hud._add_edge_buttons(p);
     if (PadInput* pad = sv.find<PadInput>()) pad->register_control(ret, true);
+    // Enter or Space closes the panel from the keyboard too.
+    ret->grab_focus();
 }
 
 }  // namespace side_panel
