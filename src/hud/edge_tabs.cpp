@@ -97,22 +97,27 @@ EdgeTabButton::EdgeTabButton(EdgeTab t, const std::string& label) : Button("", "
     caption->vertical_alignment = VAlign::Center;
     caption->mouse_filter = MouseFilter::Ignore;
     caption->rotation = -std::numbers::pi / 2;
-    place(caption, 0, 0, 0, 0, 0, QUEST_EDGE_LENGTH, QUEST_EDGE_LENGTH, QUEST_EDGE_LENGTH + QUEST_EDGE_THICKNESS);
+    place(caption, 0, 0, 0, 0, 0, QUEST_EDGE_LENGTH, QUEST_EDGE_LENGTH,
+          QUEST_EDGE_LENGTH + QUEST_EDGE_THICKNESS);
 }
 
 void Hud::_add_edge_buttons(Control* parent) {
     if (!parent) return;
-    const auto places = edge_tab_places(save_.edge_buttons_mode, save_.quests_unlocked, gm_.has_info_skills);
+    const auto places =
+        edge_tab_places(save_.edge_buttons_mode, save_.quests_unlocked, gm_.has_info_skills);
     PadInput* pad = services_.find<PadInput>();
     for (const EdgeTabPlace& p : places) {
         const bool quest = p.tab == EdgeTab::Quest;
-        auto* b = parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : upper(t("SKILLS_FUSIONS")));
+        auto* b =
+            parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : upper(t("SKILLS_FUSIONS")));
         b->set_name(quest ? "QuestTab" : "FusionTab");
         b->set_meta("pad_key", quest ? "edge_quest" : "edge_fusion");
-        place(b, 1, 0.5, 1, 0.5, -QUEST_EDGE_THICKNESS, p.lower_end - QUEST_EDGE_LENGTH, 0, p.lower_end);
+        place(b, 1, 0.5, 1, 0.5, -QUEST_EDGE_THICKNESS, p.lower_end - QUEST_EDGE_LENGTH, 0,
+              p.lower_end);
         NodeRef<Hud> self(this);
         b->pressed.connect(b->lifetime(), [self, quest] {
-            if (Hud* h = self.get()) quest ? h->_toggle_quest_overlay() : h->_toggle_fusion_overlay();
+            if (Hud* h = self.get())
+                quest ? h->_toggle_quest_overlay() : h->_toggle_fusion_overlay();
         });
         if (pad) pad->register_control(b);
     }
@@ -137,9 +142,10 @@ void Hud::_update_edge_buttons() {
         _add_edge_buttons(holder);
         ++edge_tab_builds;
     }
-    const bool show = save_.edge_buttons_mode == 0 && !game_over_overlay.valid() && !tier_bonus_overlay.valid() &&
-                      !attack_choice_overlay.valid() && !gm_.is_dead && _get_active_menu() < 0 &&
-                      !_quest_overlay.valid() && !_fusion_overlay.valid();
+    const bool show = save_.edge_buttons_mode == 0 && !game_over_overlay.valid() &&
+                      !tier_bonus_overlay.valid() && !attack_choice_overlay.valid() &&
+                      !gm_.is_dead && _get_active_menu() < 0 && !_quest_overlay.valid() &&
+                      !_fusion_overlay.valid();
     holder->set_visible(show);
 }
 
@@ -182,8 +188,8 @@ void place_band(Control* c, double top, double bottom) {
     place(c, 0, 0, 1, 0, 12, top, -SIDE_TAB_STRIP, bottom);
 }
 
-Label* add_label(Control* parent, const std::string& name, const std::string& text, double size, Color color,
-                 int outline) {
+Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
+                 Color color, int outline) {
     auto* l = parent->add<Label>(text, name);
     l->font_size = size;
     l->font_color = color;
@@ -198,7 +204,8 @@ SidePanel* begin(Hud& hud, std::unique_ptr<SidePanel> panel, const std::string& 
     if (SceneTree* t = hud.tree()) t->set_paused(true);
     Control* host = hud.tier_bonus_overlay.get();
     if (host && host->has_queued_ancestor()) host = nullptr;
-    SidePanel* p = static_cast<SidePanel*>(host ? host->add_child(std::move(panel)) : hud.add_child(std::move(panel)));
+    SidePanel* p = static_cast<SidePanel*>(host ? host->add_child(std::move(panel))
+                                                : hud.add_child(std::move(panel)));
     if (!host) hud._ensure_nav_on_top();
     p->hud = NodeRef<Hud>(&hud);
     p->set_anchors_and_offsets_preset(LayoutPreset::FullRect);

@@ -26,12 +26,12 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
 // The attacks a profile obtains through an unlock flag of its own.
 const bool* unlock_flag(const SaveManager& save, const std::string& id) {
     const std::pair<const char*, const bool*> flags[] = {
-        {"tentacle", &save.tentacle_unlocked},       {"rebond", &save.rebond_unlocked},
-        {"anneau", &save.anneau_unlocked},           {"vif", &save.vif_unlocked},
-        {"pulse", &save.pulse_unlocked},             {"nef", &save.nef_unlocked},
-        {"ray", &save.ray_unlocked},                 {"gravitation", &save.gravitation_unlocked},
-        {"cosmic", &save.cosmic_unlocked},           {"eclair", &save.eclair_unlocked},
-        {"stars", &save.stars_unlocked},             {"alcoves", &save.alcoves_unlocked},
+        {"tentacle", &save.tentacle_unlocked}, {"rebond", &save.rebond_unlocked},
+        {"anneau", &save.anneau_unlocked},     {"vif", &save.vif_unlocked},
+        {"pulse", &save.pulse_unlocked},       {"nef", &save.nef_unlocked},
+        {"ray", &save.ray_unlocked},           {"gravitation", &save.gravitation_unlocked},
+        {"cosmic", &save.cosmic_unlocked},     {"eclair", &save.eclair_unlocked},
+        {"stars", &save.stars_unlocked},       {"alcoves", &save.alcoves_unlocked},
     };
     for (const auto& [name, flag] : flags)
         if (id == name) return flag;
@@ -86,15 +86,20 @@ PanelContainer* stat_badge(Control* parent, const std::string& stat, bool collec
     b->style.content_margin = {6, 2, 6, 2};
     b->mouse_filter = MouseFilter::Ignore;
     b->set_meta("stat", stat);
-    side_panel::add_label(b, "Text", major_stat_abbrev(stat), 12, collected ? UIUtils::YELLOW : BADGE_GREY_TEXT, 1);
+    side_panel::add_label(b, "Text", major_stat_abbrev(stat), 12,
+                          collected ? UIUtils::YELLOW : BADGE_GREY_TEXT, 1);
     return b;
 }
 
 }  // namespace
 
-bool fusion_attack_available(const SaveManager& save, const std::string& id) { return available_at(save, id, 0); }
+bool fusion_attack_available(const SaveManager& save, const std::string& id) {
+    return available_at(save, id, 0);
+}
 
-bool fusion_displayable(const SaveManager& save, const FusionRecipe& r) { return displayable_at(save, r, 0); }
+bool fusion_displayable(const SaveManager& save, const FusionRecipe& r) {
+    return displayable_at(save, r, 0);
+}
 
 std::vector<std::string> fusion_required_stats(const FusionRecipe& r) {
     std::vector<std::string> out;
@@ -109,17 +114,22 @@ FusionListing fusion_listing(const SaveManager& save, const std::vector<std::str
     for (const FusionRecipe& r : attack_fusions()) {
         if (contains(unlocked, r.result) || !fusion_displayable(save, r)) continue;
         const std::vector<std::string> need = fusion_required_stats(r);
-        const auto have = std::count_if(need.begin(), need.end(), [&](const std::string& s) { return contains(collected, s); });
-        if (size_t(have) == need.size()) out.ready.push_back(&r);
-        else if (have > 0) out.partial.push_back(&r);
-        else out.empty.push_back(&r);
+        const auto have = std::count_if(
+            need.begin(), need.end(), [&](const std::string& s) { return contains(collected, s); });
+        if (size_t(have) == need.size())
+            out.ready.push_back(&r);
+        else if (have > 0)
+            out.partial.push_back(&r);
+        else
+            out.empty.push_back(&r);
     }
     return out;
 }
 
 namespace {
 
-FusionPanel::Row build_row(Hud& hud, VBoxContainer* list, const FusionRecipe& r, FusionGroup group) {
+FusionPanel::Row build_row(Hud& hud, VBoxContainer* list, const FusionRecipe& r,
+                           FusionGroup group) {
     const SaveManager& save = hud.services().get<SaveManager>();
     const std::vector<std::string>& collected = hud.gm_ref().collected_major_stats;
     FusionPanel::Row out;
@@ -166,21 +176,24 @@ FusionPanel::Row build_row(Hud& hud, VBoxContainer* list, const FusionRecipe& r,
     desc->autowrap = Autowrap::Smart;
     desc->size_flags_horizontal = SIZE_EXPAND_FILL;
     auto* parts = text->add<HBoxContainer>("Requires");
-    parts->separation = 6;
+    parts->separation = 12;
     parts->mouse_filter = MouseFilter::Ignore;
-    for (size_t i = 0; i < r.requires_.size(); ++i) {
-        const std::string& part = r.requires_[i];
+    for (const std::string& part : r.requires_) {
         const AttackRecord* prec = find_attack(part);
-        add_icon(hud, parts, prec, 18);
-        const std::string pname = hud.t(prec ? prec->name_key : part) + (i + 1 < r.requires_.size() ? " +" : "");
-        side_panel::add_label(parts, "Part", pname, 13, UIUtils::LIGHT_TEXT, 1);
+        auto* one = parts->add<HBoxContainer>("Part");
+        one->separation = 3;
+        one->mouse_filter = MouseFilter::Ignore;
+        add_icon(hud, one, prec, 18);
+        side_panel::add_label(one, "Name", hud.t(prec ? prec->name_key : part), 13,
+                              UIUtils::LIGHT_TEXT, 1);
     }
     const std::vector<std::string> need = fusion_required_stats(r);
     if (!need.empty()) {
         auto* badges = text->add<HBoxContainer>("Stats");
         badges->separation = 6;
         badges->mouse_filter = MouseFilter::Ignore;
-        for (const std::string& s : need) out.badges.emplace_back(stat_badge(badges, s, contains(collected, s)));
+        for (const std::string& s : need)
+            out.badges.emplace_back(stat_badge(badges, s, contains(collected, s)));
     }
     return out;
 }
@@ -188,7 +201,8 @@ FusionPanel::Row build_row(Hud& hud, VBoxContainer* list, const FusionRecipe& r,
 }  // namespace
 
 void Hud::_show_fusion_overlay() {
-    SidePanel* base = side_panel::begin(*this, std::make_unique<FusionPanel>(), t("SKILLS_FUSIONS"));
+    SidePanel* base =
+        side_panel::begin(*this, std::make_unique<FusionPanel>(), t("SKILLS_FUSIONS"));
     if (!base) return;
     auto* p = static_cast<FusionPanel*>(base);
     _fusion_overlay = p;
@@ -211,7 +225,8 @@ void Hud::_show_fusion_overlay() {
         header->horizontal_alignment = HAlign::Center;
         header->set_meta("group", int(g.group));
         p->headers.emplace_back(header);
-        for (const FusionRecipe* r : *g.recipes) p->listed.push_back(build_row(*this, list, *r, g.group));
+        for (const FusionRecipe* r : *g.recipes)
+            p->listed.push_back(build_row(*this, list, *r, g.group));
         auto* gap = list->add<Control>("Gap");
         gap->custom_minimum_size = {0, 8};
         gap->mouse_filter = MouseFilter::Ignore;

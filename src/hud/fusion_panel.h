@@ -25,7 +25,8 @@ struct FusionListing {
 };
 // The recipes the panel lists, in table order per group: those whose result the run does not own
 // and that the profile can make.
-FusionListing fusion_listing(const SaveManager& save, const std::vector<std::string>& unlocked_attacks,
+FusionListing fusion_listing(const SaveManager& save,
+                             const std::vector<std::string>& unlocked_attacks,
                              const std::vector<std::string>& collected_major_stats);
 
 class FusionPanel : public SidePanel {

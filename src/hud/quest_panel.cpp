@@ -33,10 +33,12 @@ StyleBoxFlat box(Color bg, double radius, double border = 0, Color border_color 
     return s;
 }
 
-int64_t floor_mod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
+int64_t floor_mod(int64_t a, int64_t b) {
+    return ((a % b) + b) % b;
+}
 
-ProgressBar* add_bar(Control* parent, double height, double ratio, Color fill_color, const std::string& text,
-                     Label** text_out) {
+ProgressBar* add_bar(Control* parent, double height, double ratio, Color fill_color,
+                     const std::string& text, Label** text_out) {
     auto* bar = parent->add<ProgressBar>("Bar");
     bar->max_value = 1.0;
     bar->value = std::clamp(ratio, 0.0, 1.0);
@@ -63,7 +65,8 @@ Label* add_side_label(HBoxContainer* row, const std::string& text, Color color) 
     return l;
 }
 
-Button* add_collect_button(HBoxContainer* row, const std::string& text, double height, const std::string& pad_key) {
+Button* add_collect_button(HBoxContainer* row, const std::string& text, double height,
+                           const std::string& pad_key) {
     auto* b = row->add<choice_frame::SecondFingerButton>(text, false);
     b->set_name("Collect");
     UIUtils::apply_button_style(b);
@@ -83,7 +86,8 @@ Button* add_collect_button(HBoxContainer* row, const std::string& text, double h
 
 }  // namespace
 
-std::string quest_countdown_text(int64_t now, bool weekly, const std::function<std::string(const std::string&)>& tr) {
+std::string quest_countdown_text(int64_t now, bool weekly,
+                                 const std::function<std::string(const std::string&)>& tr) {
     const int64_t s = floor_mod(now, DAY);
     if (!weekly) {
         const int64_t left = DAY - s;
@@ -114,7 +118,8 @@ void Hud::_show_quest_overlay() {
     PadInput* pad = services_.find<PadInput>();
     NodeRef<QuestPanel> pref(p);
     for (int sub : {0, 1}) {
-        auto* b = tabs->add<Button>(t(sub == 0 ? "QUEST_DAILY" : "QUEST_WEEKLY"), sub == 0 ? "DailyTab" : "WeeklyTab");
+        auto* b = tabs->add<Button>(t(sub == 0 ? "QUEST_DAILY" : "QUEST_WEEKLY"),
+                                    sub == 0 ? "DailyTab" : "WeeklyTab");
         UIUtils::apply_button_style(b);
         b->custom_minimum_size = {140, 36};
         b->font_size = 16;
@@ -157,7 +162,8 @@ void QuestPanel::style_sub_tabs() {
     for (auto [ref, on] : {std::pair{daily_btn, !w}, std::pair{weekly_btn, w}}) {
         Button* b = ref.get();
         if (!b) continue;
-        const StyleBoxFlat look = on ? box({0.3, 0.28, 0.12, 1}, 6, 1) : box(UIUtils::BUTTON_NORMAL, 6);
+        const StyleBoxFlat look =
+            on ? box({0.3, 0.28, 0.12, 1}, 6, 1) : box(UIUtils::BUTTON_NORMAL, 6);
         b->style_normal = look;
         b->style_hover = on ? look : box(UIUtils::BUTTON_HOVER, 6);
         b->font_color = on ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT;
@@ -218,7 +224,8 @@ void QuestPanel::add_quest_row(const std::string& id, bool w) {
     r.id = id;
     r.row = card;
     const std::string name = def ? fill(h->t(std::string(def->name_key)), {target}) : id;
-    auto* nl = side_panel::add_label(col, "Name", name, 16, complete ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT, 2);
+    auto* nl = side_panel::add_label(col, "Name", name, 16,
+                                     complete ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT, 2);
     nl->autowrap = Autowrap::Smart;
     nl->size_flags_horizontal = SIZE_EXPAND_FILL;
     r.name = nl;
@@ -226,10 +233,12 @@ void QuestPanel::add_quest_row(const std::string& id, bool w) {
     line->separation = 8;
     line->mouse_filter = MouseFilter::Ignore;
     Label* bt = nullptr;
-    r.bar = add_bar(line, 20, target > 0 ? double(progress) / double(target) : 0.0,
-                    complete ? UIUtils::YELLOW : DARK_GOLD, fill("%d / %d", {progress, target}), &bt);
+    r.bar =
+        add_bar(line, 20, target > 0 ? double(progress) / double(target) : 0.0,
+                complete ? UIUtils::YELLOW : DARK_GOLD, fill("%d / %d", {progress, target}), &bt);
     r.bar_text = bt;
-    const std::string reward_text = fill(h->t("QUEST_REWARD_FMT"), {GameManager::fmt(double(reward))});
+    const std::string reward_text =
+        fill(h->t("QUEST_REWARD_FMT"), {GameManager::fmt(double(reward))});
     if (collected) {
         r.side = add_side_label(line, h->t("QUEST_COLLECTED"), GREY);
     } else if (complete) {
@@ -269,7 +278,8 @@ void QuestPanel::add_bonus_row(bool w) {
     auto* gap = col->add<Control>("Gap");
     gap->custom_minimum_size = {0, 4};
     gap->mouse_filter = MouseFilter::Ignore;
-    auto* title = side_panel::add_label(col, "Title", h->t("QUEST_BONUS_TITLE"), 18, UIUtils::YELLOW, 2);
+    auto* title =
+        side_panel::add_label(col, "Title", h->t("QUEST_BONUS_TITLE"), 18, UIUtils::YELLOW, 2);
     title->horizontal_alignment = HAlign::Center;
     auto* line = col->add<HBoxContainer>("BarRow");
     line->separation = 8;
@@ -279,9 +289,11 @@ void QuestPanel::add_bonus_row(bool w) {
     r.row = col;
     Label* bt = nullptr;
     r.bar = add_bar(line, 22, threshold > 0 ? double(shown) / double(threshold) : 0.0,
-                    reached ? UIUtils::YELLOW : DARK_GOLD, fill(h->t("QUEST_BONUS_FMT"), {shown, threshold}), &bt);
+                    reached ? UIUtils::YELLOW : DARK_GOLD,
+                    fill(h->t("QUEST_BONUS_FMT"), {shown, threshold}), &bt);
     r.bar_text = bt;
-    const std::string reward_text = fill(h->t("QUEST_REWARD_FMT"), {GameManager::fmt(double(reward))});
+    const std::string reward_text =
+        fill(h->t("QUEST_REWARD_FMT"), {GameManager::fmt(double(reward))});
     if (collected) {
         r.side = add_side_label(line, h->t("QUEST_COLLECTED"), GREY);
     } else if (reached) {
@@ -328,7 +340,8 @@ void QuestPanel::burst(Rect screen_rect, int count) {
     ChoiceBurstFx::Params params{count, 0.4, 80, 250, 150, 300, 2, 5};
     static uint32_t seed = 0x51ed27u;
     seed = seed * 1664525u + 1013904223u;
-    auto fx = std::make_unique<ChoiceBurstFx>(Rect{screen_rect.position - mine.position, screen_rect.size}, params, seed);
+    auto fx = std::make_unique<ChoiceBurstFx>(
+        Rect{screen_rect.position - mine.position, screen_rect.size}, params, seed);
     fx->set_name("CollectBurst");
     add_child(std::move(fx));
     ++bursts;

@@ -15,7 +15,8 @@ class Quests;
 
 // The countdown line for `now` (Unix seconds): to the next 00:00 UTC, or to the next Monday
 // 00:00 UTC for the weekly list.
-std::string quest_countdown_text(int64_t now, bool weekly, const std::function<std::string(const std::string&)>& tr);
+std::string quest_countdown_text(int64_t now, bool weekly,
+                                 const std::function<std::string(const std::string&)>& tr);
 
 class QuestPanel : public SidePanel {
 public:

@@ -30,7 +30,8 @@ struct PanelRun : HudEnv {
         // Offers that the start may bring are taken, so that a test starts on the plain screen.
         for (int i = 0; i < 5 && hud().tier_bonus_overlay.valid(); ++i) {
             run_for(0.25);
-            if (auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get()); s && !s->cards.empty())
+            if (auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+                s && !s->cards.empty())
                 tap(centre_of(s->cards.front().get()));
             run_for(0.3);
         }
@@ -41,7 +42,9 @@ struct PanelRun : HudEnv {
     Quests& quests() { return services->get<MetaRules>().meta().quests; }
     QuestPanel* quest_panel() { return static_cast<QuestPanel*>(hud()._quest_overlay.get()); }
     FusionPanel* fusion_panel() { return static_cast<FusionPanel*>(hud()._fusion_overlay.get()); }
-    TierBonusScreen* tier_screen() { return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get()); }
+    TierBonusScreen* tier_screen() {
+        return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+    }
     Control* holder() { return hud()._edge_btn_holder.get(); }
 
     // Today's quests fixed (the date set, so that the reset check keeps them).
@@ -85,7 +88,8 @@ struct PanelRun : HudEnv {
         std::vector<EdgeTabButton*> out;
         if (!parent) return out;
         for (Control* c : child_controls(parent))
-            if (auto* t = dynamic_cast<EdgeTabButton*>(c); t && !t->has_queued_ancestor()) out.push_back(t);
+            if (auto* t = dynamic_cast<EdgeTabButton*>(c); t && !t->has_queued_ancestor())
+                out.push_back(t);
         return out;
     }
     EdgeTabButton* tab_of(Control* parent, EdgeTab which) {

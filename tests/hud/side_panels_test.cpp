@@ -43,13 +43,15 @@ std::vector<std::string> results(const std::vector<const FusionRecipe*>& v) {
     return out;
 }
 
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 // Every attack flag of the profile on or off.
 void all_attack_flags(SaveManager& s, bool on) {
-    for (bool* f : {&s.tentacle_unlocked, &s.rebond_unlocked, &s.anneau_unlocked, &s.vif_unlocked, &s.pulse_unlocked,
-                    &s.nef_unlocked, &s.ray_unlocked, &s.gravitation_unlocked, &s.cosmic_unlocked, &s.eclair_unlocked,
-                    &s.stars_unlocked, &s.alcoves_unlocked})
+    for (bool* f : {&s.tentacle_unlocked, &s.rebond_unlocked, &s.anneau_unlocked, &s.vif_unlocked,
+                    &s.pulse_unlocked, &s.nef_unlocked, &s.ray_unlocked, &s.gravitation_unlocked,
+                    &s.cosmic_unlocked, &s.eclair_unlocked, &s.stars_unlocked, &s.alcoves_unlocked})
         *f = on;
 }
 
@@ -68,14 +70,15 @@ TEST(QuestCountdown, TextsFromFixedUtcInstants) {
         {utc(2026, 1, 7, 0, 0, 0), false, "Resets in 24:00:00"},
         {utc(2026, 1, 7, 23, 59, 59), false, "Resets in 00:00:01"},
         {utc(2026, 1, 7, 12, 30, 15), false, "Resets in 11:29:45"},
-        {utc(2026, 1, 5, 0, 0, 0), true, "Weekly reset in 7d 00:00"},       // Monday midnight
-        {utc(2026, 1, 11, 23, 59, 0), true, "Weekly reset in 0d 00:01"},    // Sunday 23:59
-        {utc(2026, 1, 11, 0, 0, 0), true, "Weekly reset in 1d 00:00"},      // Sunday midnight
-        {utc(2026, 1, 7, 12, 30, 15), true, "Weekly reset in 4d 11:29"},    // Wednesday noon
-        {utc(2026, 1, 5, 23, 59, 59), true, "Weekly reset in 6d 00:00"},    // seconds are cut
-        {utc(2024, 2, 29, 6, 0, 0), true, "Weekly reset in 3d 18:00"},      // a leap day, Thursday
+        {utc(2026, 1, 5, 0, 0, 0), true, "Weekly reset in 7d 00:00"},     // Monday midnight
+        {utc(2026, 1, 11, 23, 59, 0), true, "Weekly reset in 0d 00:01"},  // Sunday 23:59
+        {utc(2026, 1, 11, 0, 0, 0), true, "Weekly reset in 1d 00:00"},    // Sunday midnight
+        {utc(2026, 1, 7, 12, 30, 15), true, "Weekly reset in 4d 11:29"},  // Wednesday noon
+        {utc(2026, 1, 5, 23, 59, 59), true, "Weekly reset in 6d 00:00"},  // seconds are cut
+        {utc(2024, 2, 29, 6, 0, 0), true, "Weekly reset in 3d 18:00"},    // a leap day, Thursday
     };
-    for (const Case& c : cases) EXPECT_EQ(quest_countdown_text(c.now, c.weekly, english), c.want) << c.now;
+    for (const Case& c : cases)
+        EXPECT_EQ(quest_countdown_text(c.now, c.weekly, english), c.want) << c.now;
 }
 
 TEST(QuestPanelRun, TheCountdownFollowsTheInjectedClockEverySecondWhilePaused) {
@@ -109,7 +112,7 @@ TEST(EdgeTabs, PlacesByModeAndFlags) {
     } cases[] = {
         {1, true, true, {{EdgeTab::Quest, -8.0}, {EdgeTab::Fusion, 118.0}}},
         {0, true, true, {{EdgeTab::Quest, -8.0}, {EdgeTab::Fusion, 118.0}}},
-        {1, true, false, {{EdgeTab::Quest, 55.0}}},   // a single tab is centred
+        {1, true, false, {{EdgeTab::Quest, 55.0}}},  // a single tab is centred
         {1, false, true, {{EdgeTab::Fusion, 55.0}}},
         {1, false, false, {}},
         {2, true, true, {}},
@@ -249,9 +252,15 @@ TEST(SidePanels, TheReturnButtonClosesByTouchMouseKeyAndPad) {
         ASSERT_NE(ret, nullptr);
         EXPECT_EQ(ret->text, "Return");
         switch (how) {
-            case How::Touch: env.tap(env.centre_of(ret)); break;
-            case How::SecondFinger: env.tap(env.centre_of(ret), 2); break;
-            case How::Mouse: env.click(env.centre_of(ret)); break;
+            case How::Touch:
+                env.tap(env.centre_of(ret));
+                break;
+            case How::SecondFinger:
+                env.tap(env.centre_of(ret), 2);
+                break;
+            case How::Mouse:
+                env.click(env.centre_of(ret));
+                break;
             case How::Key:
                 // The Return button holds the keyboard focus from the opening.
                 EXPECT_TRUE(ret->has_focus());
@@ -274,8 +283,10 @@ TEST(SidePanels, TheReturnButtonClosesByTouchMouseKeyAndPad) {
 TEST(SidePanels, RefusedWhileDeadOrOverTheEndScreen) {
     for (bool dead : {true, false}) {
         PanelRun env;
-        if (dead) env.gm().is_dead = true;
-        else env.hud().show_game_over();
+        if (dead)
+            env.gm().is_dead = true;
+        else
+            env.hud().show_game_over();
         env.hud()._toggle_quest_overlay();
         env.hud()._toggle_fusion_overlay();
         EXPECT_FALSE(env.hud()._quest_overlay.valid());
@@ -371,7 +382,8 @@ TEST(QuestPanelRun, RowsShowNameTargetProgressAndWhatCanBeCollected) {
     env.hud()._toggle_quest_overlay();
     QuestPanel* p = env.quest_panel();
     ASSERT_NE(p, nullptr);
-    const std::string reward = "+" + GameManager::fmt(double(env.quests().get_daily_quest_reward())) + " End.";
+    const std::string reward =
+        "+" + GameManager::fmt(double(env.quests().get_daily_quest_reward())) + " End.";
     struct Want {
         const char* name;
         const char* bar;
@@ -390,9 +402,13 @@ TEST(QuestPanelRun, RowsShowNameTargetProgressAndWhatCanBeCollected) {
         const Want& w = want[i];
         EXPECT_EQ(r.name->text, w.name);
         EXPECT_EQ(r.bar_text->text, w.bar);
-        EXPECT_TRUE(velk::testing::near(r.name->font_color, w.complete ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT, 0.01)) << i;
-        EXPECT_TRUE(velk::testing::near(r.bar->style_fill.bg_color, w.complete ? UIUtils::YELLOW : Color{0.5, 0.45, 0.15, 1},
-                                        0.01)) << i;
+        EXPECT_TRUE(velk::testing::near(r.name->font_color,
+                                        w.complete ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT, 0.01))
+            << i;
+        EXPECT_TRUE(velk::testing::near(r.bar->style_fill.bg_color,
+                                        w.complete ? UIUtils::YELLOW : Color{0.5, 0.45, 0.15, 1},
+                                        0.01))
+            << i;
         EXPECT_EQ(r.collect.valid(), w.button) << i;
         if (w.button) {
             EXPECT_EQ(r.collect->text, reward);
@@ -408,8 +424,10 @@ TEST(QuestPanelRun, RowsShowNameTargetProgressAndWhatCanBeCollected) {
     ASSERT_EQ(p->quest_rows.size(), size_t(1));
     EXPECT_EQ(p->quest_rows[0].name->text, "Kill 5000 enemies");
     EXPECT_EQ(p->quest_rows[0].bar_text->text, "750 / 5000");
-    EXPECT_TRUE(velk::testing::near(p->weekly_btn->style_normal.bg_color, {0.3, 0.28, 0.12, 1}, 0.01));
-    EXPECT_TRUE(velk::testing::near(p->daily_btn->style_normal.bg_color, UIUtils::BUTTON_NORMAL, 0.01));
+    EXPECT_TRUE(
+        velk::testing::near(p->weekly_btn->style_normal.bg_color, {0.3, 0.28, 0.12, 1}, 0.01));
+    EXPECT_TRUE(
+        velk::testing::near(p->daily_btn->style_normal.bg_color, UIUtils::BUTTON_NORMAL, 0.01));
     EXPECT_EQ(p->countdown->text.rfind("Weekly reset in", 0), 0u);
 }
 
@@ -436,8 +454,10 @@ TEST(QuestPanelRun, CollectPaysOnceWithOneBurst) {
         const double reward = double(env.quests().get_daily_quest_reward());
         Button* b = p->quest_rows[0].collect.get();
         EXPECT_EQ(b != nullptr, c.pays) << c.what;
-        if (b) env.tap(env.centre_of(b));
-        else p->collect_quest("use_dash", false, nullptr);
+        if (b)
+            env.tap(env.centre_of(b));
+        else
+            p->collect_quest("use_dash", false, nullptr);
         EXPECT_DOUBLE_EQ(env.save().endergy.value(), c.pays ? reward : 0.0) << c.what;
         EXPECT_EQ(p->bursts, c.pays ? 1 : 0) << c.what;
         // A second press on the paid button pays nothing and shows no burst.
@@ -482,7 +502,8 @@ TEST(QuestPanelRun, TheCompletionBonusOpensAtFiveAndPaysOnce) {
         {6, false, "5/5 quests", true, nullptr},  // capped at the threshold
         {6, true, "5/5 quests", false, "Collected"},
     };
-    const std::vector<std::string> six = {"kill_enemies", "use_dash", "fuse_attack", "launch_runs", "choose_dmg", "choose_res"};
+    const std::vector<std::string> six = {"kill_enemies", "use_dash",   "fuse_attack",
+                                          "launch_runs",  "choose_dmg", "choose_res"};
     for (const Case& c : cases) {
         PanelRun env;
         env.set_daily(six);
@@ -495,10 +516,13 @@ TEST(QuestPanelRun, TheCompletionBonusOpensAtFiveAndPaysOnce) {
         ASSERT_NE(p, nullptr);
         const auto& b = p->bonus_row;
         EXPECT_EQ(b.bar_text->text, c.bar) << c.complete;
-        EXPECT_TRUE(velk::testing::near(b.bar->style_fill.bg_color, c.complete >= 5 ? UIUtils::YELLOW : Color{0.5, 0.45, 0.15, 1},
-                                        0.01)) << c.complete;
+        EXPECT_TRUE(velk::testing::near(
+            b.bar->style_fill.bg_color,
+            c.complete >= 5 ? UIUtils::YELLOW : Color{0.5, 0.45, 0.15, 1}, 0.01))
+            << c.complete;
         EXPECT_EQ(b.collect.valid(), c.button) << c.complete;
-        const std::string reward = "+" + GameManager::fmt(double(env.quests().get_daily_bonus_reward())) + " End.";
+        const std::string reward =
+            "+" + GameManager::fmt(double(env.quests().get_daily_bonus_reward())) + " End.";
         if (!c.button) {
             EXPECT_EQ(static_cast<Label*>(b.side.get())->text, c.side ? c.side : reward);
             continue;
@@ -565,12 +589,20 @@ TEST(FusionListing, AvailabilityFollowsTheProfileFlagsDownTheChain) {
         std::function<void(SaveManager&)> set;
         std::vector<std::string> hidden, shown;
     } cases[] = {
-        {"every flag on", [](SaveManager&) {}, {}, {"radiation", "irradiation", "cardinal", "fractal", "nef_arme"}},
-        {"ray locked", [](SaveManager& p) { p.ray_unlocked = false; },
-         {"radiation", "cardinal", "constellation", "helios", "irradiation"}, {"croix", "citadelle", "bastion"}},
-        {"rebond locked", [](SaveManager& p) { p.rebond_unlocked = false; },
-         {"nef_arme", "stase", "knock", "fractal"}, {"bastion", "radiation"}},
-        {"every flag off", [](SaveManager& p) { all_attack_flags(p, false); },
+        {"every flag on",
+         [](SaveManager&) {},
+         {},
+         {"radiation", "irradiation", "cardinal", "fractal", "nef_arme"}},
+        {"ray locked",
+         [](SaveManager& p) { p.ray_unlocked = false; },
+         {"radiation", "cardinal", "constellation", "helios", "irradiation"},
+         {"croix", "citadelle", "bastion"}},
+        {"rebond locked",
+         [](SaveManager& p) { p.rebond_unlocked = false; },
+         {"nef_arme", "stase", "knock", "fractal"},
+         {"bastion", "radiation"}},
+        {"every flag off",
+         [](SaveManager& p) { all_attack_flags(p, false); },
          {"nef_arme", "radiation", "barrage", "impact", "fractal", "maelstrom"},
          {"bastion", "citadelle", "eclat", "barre", "croix", "laser"}},
     };
@@ -579,7 +611,8 @@ TEST(FusionListing, AvailabilityFollowsTheProfileFlagsDownTheChain) {
         c.set(s);
         const FusionListing l = fusion_listing(s, {}, {});
         std::vector<std::string> all = results(l.ready);
-        for (auto& v : {results(l.partial), results(l.empty)}) all.insert(all.end(), v.begin(), v.end());
+        for (auto& v : {results(l.partial), results(l.empty)})
+            all.insert(all.end(), v.begin(), v.end());
         for (const std::string& h : c.hidden) EXPECT_FALSE(has(all, h)) << c.what << ": " << h;
         for (const std::string& h : c.shown) EXPECT_TRUE(has(all, h)) << c.what << ": " << h;
     }
@@ -600,19 +633,37 @@ TEST(FusionListing, GroupsLookAtTheCollectedStatsOnly) {
         std::vector<std::string> ready, partial;  // among the listed
         std::vector<std::string> absent;
     } cases[] = {
-        {"no stat collected", {}, {},
-         {"bastion", "nef_arme", "astral", "sentinelle", "barre", "tempete", "rafale", "fractal", "maelstrom"}, {}, {}},
+        {"no stat collected",
+         {},
+         {},
+         {"bastion", "nef_arme", "astral", "sentinelle", "barre", "tempete", "rafale", "fractal",
+          "maelstrom"},
+         {},
+         {}},
         {"crit chance collected", {}, {"crit_chance"}, {"cardinal"}, {"citadelle"}, {}},
-        {"both of citadelle's", {}, {"proj_size", "crit_chance"}, {"citadelle", "radiation"}, {"nova", "irradiation"}, {}},
-        {"owned results are left out", {"bastion", "eclat"}, {"damage"}, {"laser"}, {"irradiation"}, {"bastion", "eclat"}},
+        {"both of citadelle's",
+         {},
+         {"proj_size", "crit_chance"},
+         {"citadelle", "radiation"},
+         {"nova", "irradiation"},
+         {}},
+        {"owned results are left out",
+         {"bastion", "eclat"},
+         {"damage"},
+         {"laser"},
+         {"irradiation"},
+         {"bastion", "eclat"}},
     };
     for (const Case& c : cases) {
         const FusionListing l = fusion_listing(s, c.owned, c.collected);
         const auto ready = results(l.ready), partial = results(l.partial), empty = results(l.empty);
         for (const auto& r : c.ready) EXPECT_TRUE(has(ready, r)) << c.what << ": " << r;
         for (const auto& r : c.partial) EXPECT_TRUE(has(partial, r)) << c.what << ": " << r;
-        for (const auto& r : c.absent) EXPECT_FALSE(has(ready, r) || has(partial, r) || has(empty, r)) << c.what << ": " << r;
-        EXPECT_EQ(ready.size() + partial.size() + empty.size() + c.owned.size(), attack_fusions().size()) << c.what;
+        for (const auto& r : c.absent)
+            EXPECT_FALSE(has(ready, r) || has(partial, r) || has(empty, r)) << c.what << ": " << r;
+        EXPECT_EQ(ready.size() + partial.size() + empty.size() + c.owned.size(),
+                  attack_fusions().size())
+            << c.what;
         // Table order inside each group.
         for (const auto* g : {&l.ready, &l.partial, &l.empty})
             for (size_t i = 1; i < g->size(); ++i) EXPECT_LT((*g)[i - 1], (*g)[i]) << c.what;
@@ -655,7 +706,8 @@ TEST(FusionPanelRun, RowsShowRecipesOnlyOnceMadeAndBadgesByCollectedStat) {
     for (size_t i = 0; i < 2; ++i) {
         auto* l = static_cast<Label*>(cit->badges[i]->get_node("Text"));
         EXPECT_EQ(l->text, badges[i].text);
-        EXPECT_TRUE(velk::testing::near(cit->badges[i]->style.border_color, badges[i].border, 0.01)) << i;
+        EXPECT_TRUE(velk::testing::near(cit->badges[i]->style.border_color, badges[i].border, 0.01))
+            << i;
     }
     EXPECT_NE(cit->row->find_child("Requires"), nullptr);
     // Never made: "?", two "???" lines, no requirements.
