@@ -9,6 +9,7 @@
 #include "engine/ui/widgets.h"
 #include "hud/attack_choice_screen.h"
 #include "hud/hud.h"
+#include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/tr.h"
@@ -165,8 +166,18 @@ void Hud::_toggle_fusion_overlay() {
 }
 
 void Hud::_close_tier_subpanels() {
+    const bool was_open = _quest_overlay.valid() || _fusion_overlay.valid();
     _free_side_panels();
     _unpause_by_rule(Closing::SidePanel);
+    // Back on the tier-bonus screen, the pad starts again from its first card.
+    auto* screen = dynamic_cast<TierBonusScreen*>(tier_bonus_overlay.get());
+    PadInput* pad = services_.find<PadInput>();
+    if (!was_open || !screen || !pad || screen->cards.empty()) return;
+    if (Panel* card = screen->cards.front().get())
+        if (auto* b = dynamic_cast<Control*>(card->get_node("CardButton"))) {
+            pad->register_control(b, true, 0.0, true);
+            b->grab_focus();
+        }
 }
 
 void Hud::_free_side_panels() {

@@ -338,8 +338,7 @@ void QuestPanel::burst(Rect screen_rect, int count) {
     if (has_queued_ancestor()) return;
     const Rect mine = global_rect();
     ChoiceBurstFx::Params params{count, 0.4, 80, 250, 150, 300, 2, 5};
-    static uint32_t seed = 0x51ed27u;
-    seed = seed * 1664525u + 1013904223u;
+    const uint32_t seed = 0x51ed27u + uint32_t(bursts) * 7919u;
     auto fx = std::make_unique<ChoiceBurstFx>(
         Rect{screen_rect.position - mine.position, screen_rect.size}, params, seed);
     fx->set_name("CollectBurst");

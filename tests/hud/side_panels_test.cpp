@@ -322,6 +322,30 @@ TEST(SidePanels, OverTheTierBonusScreenTheyStayInsideAndLeaveItPaused) {
     EXPECT_TRUE(env.tree.is_paused());
 }
 
+TEST(SidePanels, ThePadReachesATabOfTheTierScreenAndComesBackToItsFirstCard) {
+    PanelRun env;
+    env.open_tier_screen();
+    TierBonusScreen* s = env.tier_screen();
+    ASSERT_NE(s, nullptr);
+    env.pad(PadButton::DpadDown);  // pad mode
+    env.run_for(0.5);
+    // From the cards, right goes to the tabs on the edge; accept opens that tab's panel.
+    for (int i = 0; i < 4 && !dynamic_cast<EdgeTabButton*>(env.gui().focus_owner()); ++i) env.pad(PadButton::DpadRight);
+    auto* tab = dynamic_cast<EdgeTabButton*>(env.gui().focus_owner());
+    ASSERT_NE(tab, nullptr);
+    const bool quest = tab->tab == EdgeTab::Quest;
+    env.pad(PadButton::A);
+    ASSERT_TRUE(quest ? env.hud()._quest_overlay.valid() : env.hud()._fusion_overlay.valid());
+    env.run_for(0.2);
+    Button* ret = quest ? env.quest_panel()->return_button.get() : env.fusion_panel()->return_button.get();
+    EXPECT_TRUE(ret->has_focus());
+    env.pad(PadButton::A);
+    EXPECT_FALSE(env.hud()._quest_overlay.valid() || env.hud()._fusion_overlay.valid());
+    EXPECT_TRUE(env.tree.is_paused());
+    env.run_for(0.3);
+    EXPECT_EQ(env.gui().focus_owner(), s->cards.front()->get_node("CardButton"));
+}
+
 TEST(SidePanels, ClosingWithAMenuOpenKeepsThePause) {
     PanelRun env;
     env.with_test_menus();
