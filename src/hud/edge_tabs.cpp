@@ -57,6 +57,20 @@ void fire_on_second_finger(Button* b) {
     });
 }
 
+// The first visible, live button under `at` (layout units) among the descendants of `root`.
+bool press_button_at(Control* root, Vec2 at) {
+    for (Control* c : child_controls(root)) {
+        if (!c->is_visible() || c->has_queued_ancestor()) continue;
+        if (auto* b = dynamic_cast<Button*>(c);
+            b && !b->disabled && b->global_rect().has_point(at)) {
+            b->press();
+            return true;
+        }
+        if (press_button_at(c, at)) return true;
+    }
+    return false;
+}
+
 void free_panel(NodeRef<Control>& ref) {
     if (Control* c = ref.get()) c->queue_free();
     ref.reset();
@@ -246,6 +260,11 @@ void finish(Hud& hud, SidePanel* p, double top, std::function<void()> toggle) {
         rows->mouse_filter = MouseFilter::Ignore;
         p->list = list;
         p->rows = rows;
+        // A tap in the list presses the row button under it here, never as a replayed click.
+        NodeRef<VBoxContainer> rref(rows);
+        list->tapped.connect(p->life, [rref](Vec2 at) {
+            if (VBoxContainer* r = rref.get()) press_button_at(r, at);
+        });
     }
     auto* ret = p->add<choice_frame::SecondFingerButton>(hud.t("RETURN"), true);
     ret->set_name("ReturnButton");

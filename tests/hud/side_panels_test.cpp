@@ -330,14 +330,16 @@ TEST(SidePanels, ThePadReachesATabOfTheTierScreenAndComesBackToItsFirstCard) {
     env.pad(PadButton::DpadDown);  // pad mode
     env.run_for(0.5);
     // From the cards, right goes to the tabs on the edge; accept opens that tab's panel.
-    for (int i = 0; i < 4 && !dynamic_cast<EdgeTabButton*>(env.gui().focus_owner()); ++i) env.pad(PadButton::DpadRight);
+    for (int i = 0; i < 4 && !dynamic_cast<EdgeTabButton*>(env.gui().focus_owner()); ++i)
+        env.pad(PadButton::DpadRight);
     auto* tab = dynamic_cast<EdgeTabButton*>(env.gui().focus_owner());
     ASSERT_NE(tab, nullptr);
     const bool quest = tab->tab == EdgeTab::Quest;
     env.pad(PadButton::A);
     ASSERT_TRUE(quest ? env.hud()._quest_overlay.valid() : env.hud()._fusion_overlay.valid());
     env.run_for(0.2);
-    Button* ret = quest ? env.quest_panel()->return_button.get() : env.fusion_panel()->return_button.get();
+    Button* ret =
+        quest ? env.quest_panel()->return_button.get() : env.fusion_panel()->return_button.get();
     EXPECT_TRUE(ret->has_focus());
     env.pad(PadButton::A);
     EXPECT_FALSE(env.hud()._quest_overlay.valid() || env.hud()._fusion_overlay.valid());
@@ -552,7 +554,7 @@ TEST(QuestPanelRun, TheCompletionBonusOpensAtFiveAndPaysOnce) {
             continue;
         }
         EXPECT_DOUBLE_EQ(b.collect->custom_minimum_size.y, 30);
-        env.tap(env.centre_of(b.collect.get()));
+        env.click(env.centre_of(b.collect.get()));  // the mouse, where the quest rows take taps
         EXPECT_DOUBLE_EQ(env.save().endergy.value(), double(env.quests().get_daily_bonus_reward()));
         EXPECT_EQ(p->bursts, 1);
         EXPECT_TRUE(env.save().daily_quest_bonus_collected);
