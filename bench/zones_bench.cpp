@@ -12,6 +12,7 @@
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "hud/hud.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
@@ -44,7 +45,9 @@ struct ZoneField {
         save.has_played = true;
         tree.change_scene_now(RUN_SCENE_PATH);
         scene = static_cast<RunScene*>(tree.current_scene());
-        scene->hud()->auto_pick = false;
+        // Offers (a tier passed by the first frames' kills) are taken at once, never a screen.
+        scene->hud()->auto_pick = true;
+        if (auto* hud = dynamic_cast<Hud*>(scene->hud())) hud->choice_screens = false;
         gm.current_max_tier = 20;
         gm.player_invincible = true;
         gm.projectile_count = projectiles;
@@ -92,6 +95,7 @@ void BM_ZonesAndOrbsFrame(benchmark::State& state) {
     }
     state.counters["creatures"] = f.scene->live_enemy_count();
     state.counters["orbs"] = f.scene->player()->cosmic().live_orbs();
+    if (f.tree.is_paused()) state.SkipWithError("the run paused: the frames measured nothing");
 }
 BENCHMARK(BM_ZonesAndOrbsFrame)->Arg(20)->Arg(60)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
