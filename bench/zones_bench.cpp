@@ -54,9 +54,8 @@ struct ZoneField {
         gm.attack_speed_percent = 200;
         // Each zone slot once (a fusion's variant where it has one), the barrier, the alcoves
         // and both orb throwers.
-        gm.unlocked_attacks = {"aura",      "barriere", "alcoves",     "pulse",     "knock",
-                               "stase",     "citadelle", "irradiation", "repulsion", "nova",
-                               "cosmic"};
+        gm.unlocked_attacks = {"aura",      "barriere",    "alcoves",   "pulse", "knock", "stase",
+                               "citadelle", "irradiation", "repulsion", "nova",  "cosmic"};
         scene->pending_spawns = 1000;
         step(3);
     }

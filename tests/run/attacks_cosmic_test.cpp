@@ -37,7 +37,8 @@ TEST(CosmicOrbs, OrbsPerThrow) {
         int64_t count;
         int orbs;
     };
-    const Case cases[] = {{"cosmic", 1, 10}, {"cosmic", 30, 10}, {"nova", 1, 1}, {"nova", 7, 7}, {"nova", 16, 16}};
+    const Case cases[] = {
+        {"cosmic", 1, 10}, {"cosmic", 30, 10}, {"nova", 1, 1}, {"nova", 7, 7}, {"nova", 16, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attack) + " " + std::to_string(c.count));
         AttackField f({c.attack});
@@ -55,7 +56,8 @@ TEST(CosmicOrbs, ThrowsPerTwoSecondsByAttackSpeed) {
         int throws;
     };
     // The cloud keeps one second whatever the attack speed; the ring's interval divides by it.
-    const Case cases[] = {{"cosmic", 100, 2}, {"cosmic", 500, 2}, {"nova", 100, 2}, {"nova", 200, 3}};
+    const Case cases[] = {
+        {"cosmic", 100, 2}, {"cosmic", 500, 2}, {"nova", 100, 2}, {"nova", 200, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attack) + " " + std::to_string(c.speed_pct));
         AttackField f({c.attack});
@@ -115,7 +117,8 @@ TEST(CosmicOrbs, OrbsLiveOutTheirLivesAndThePoolHoldsNoMoreThanThePeak) {
         peak = std::max(peak, f.p->cosmic().live_orbs());
     }
     int nodes = 0;
-    for (auto& c : f.s->projectiles()->children()) nodes += dynamic_cast<CosmicOrb*>(c.get()) != nullptr;
+    for (auto& c : f.s->projectiles()->children())
+        nodes += dynamic_cast<CosmicOrb*>(c.get()) != nullptr;
     EXPECT_GE(peak, 40);
     // Spent orbs are thrown again; one throw may come in the frame before the oldest ends.
     EXPECT_LE(nodes, peak + 10);
@@ -140,7 +143,7 @@ TEST(CosmicOrbs, AnOrbOverACreatureHitsItEveryPointFourSecondsEachWithItsOwnCrit
         Enemy* far = f.place({200, 300}, 1e6);
         rest_orb(f, e->position + Vec2{5, 0}, false, 10);
         rest_orb(f, e->position - Vec2{5, 0}, false, 10);  // a second orb hits on its own waits
-        f.frames(128, STEP);  // hits at 0, 0.406, 0.812, 1.22, 1.62 s
+        f.frames(128, STEP);                               // hits at 0, 0.406, 0.812, 1.22, 1.62 s
         const double per = c.per_hit > 0 ? c.per_hit : f.gm().get_crit_multiplier();
         EXPECT_NEAR(f.hp_lost(e), 2 * 5 * 10 * per, 1e-6);
         EXPECT_EQ(f.hp_lost(far), 0);
@@ -152,7 +155,7 @@ TEST(CosmicOrbs, ABossOrbOnTheFigureAsksTheBarrierUnlessTheFigureIsInvincible) {
     struct Case {
         bool barrier;
         bool invincible, rescue;
-        int hurts;       // of 5 touches in two seconds
+        int hurts;  // of 5 touches in two seconds
         int shields_left;
     };
     const Case cases[] = {
@@ -163,7 +166,8 @@ TEST(CosmicOrbs, ABossOrbOnTheFigureAsksTheBarrierUnlessTheFigureIsInvincible) {
         {false, true, false, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.barrier) + std::to_string(c.invincible) + std::to_string(c.rescue));
+        SCOPED_TRACE(std::to_string(c.barrier) + std::to_string(c.invincible) +
+                     std::to_string(c.rescue));
         AttackField f;
         if (c.barrier) f.gm().unlocked_attacks = {"barriere"};
         f.gm().projectile_count = 14;
@@ -191,8 +195,8 @@ TEST(CosmicOrbs, EachModeHurtsOnlyItsOwnTargets) {
     f.gm().player_invincible = false;
     f.gm().player_max_hp = f.gm().player_current_hp = 1e6;
     Enemy* e = f.place({250, 0}, 1e6);
-    rest_orb(f, e->position, true, 7);        // a boss orb on a creature
-    rest_orb(f, f.p->position, false, 7);     // a player orb on the figure
+    rest_orb(f, e->position, true, 7);     // a boss orb on a creature
+    rest_orb(f, f.p->position, false, 7);  // a player orb on the figure
     const double hp = f.gm().player_current_hp;
     f.frames(64, STEP);
     EXPECT_EQ(f.hp_lost(e), 0);

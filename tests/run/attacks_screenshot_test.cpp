@@ -114,14 +114,16 @@ TEST(AttackScreenshots, ZonesAroundTheFigure) {
     ASSERT_EQ(z.alcove_centres(at), 2);
     for (int i = 0; i < 2; ++i) {
         const Vec2 ahead = f.p->position * 2 - at[i];
-        EXPECT_GT(light(pixel(img, to_pixel(f, at[i]))), light(pixel(img, to_pixel(f, ahead))) + 0.15)
+        EXPECT_GT(light(pixel(img, to_pixel(f, at[i]))),
+                  light(pixel(img, to_pixel(f, ahead))) + 0.15)
             << "alcove " << i;
     }
     // Each shield on its ring is whiter than the gap between two shields.
     for (int i = 0; i < 3; ++i) {
         const double a = z.barriere_angle + TAU * i / 3;
         const Color on = pixel(img, to_pixel(f, f.p->position + Vec2::from_angle(a) * 22));
-        const Color gap = pixel(img, to_pixel(f, f.p->position + Vec2::from_angle(a + PI / 3) * 22));
+        const Color gap =
+            pixel(img, to_pixel(f, f.p->position + Vec2::from_angle(a + PI / 3) * 22));
         EXPECT_GT(on.b, gap.b + 0.15) << "shield " << i;
     }
 }

@@ -41,12 +41,12 @@ TEST(ZoneAttacks, FirstFiringReachEdgesAndFactors) {
         {"anneau", R + 15, 1, -1, 0.7, 1.5},  // the band reaches 15 px past the line
         {"anneau", R + 15, 1, +1, 0.7, 0},
         {"stase", R + 15, 1, -1, 0.7, 1.5},
-        {"bastion", 100, 1, -1, 0.7, 1.5},   // the inner disc, any side
-        {"bastion", 130, 0, 0, 0.7, 0},      // between two cones
-        {"bastion", 130, 0, 0, 0.0, 1.5},    // in the cone ahead
-        {"bastion", 130, 0, 0, PI / 2, 1.5}, // in the cone to the side
-        {"bastion", 160, 1, +1, 0.0, 0},     // past the cone's reach
-        {"citadelle", 130, 0, 0, 0.0, 2.3},  // on an orb: the orb's amount, not the disc's
+        {"bastion", 100, 1, -1, 0.7, 1.5},    // the inner disc, any side
+        {"bastion", 130, 0, 0, 0.7, 0},       // between two cones
+        {"bastion", 130, 0, 0, 0.0, 1.5},     // in the cone ahead
+        {"bastion", 130, 0, 0, PI / 2, 1.5},  // in the cone to the side
+        {"bastion", 160, 1, +1, 0.0, 0},      // past the cone's reach
+        {"citadelle", 130, 0, 0, 0.0, 2.3},   // on an orb: the orb's amount, not the disc's
         {"citadelle", 60, 0, 0, 0.7, 2.0},
         {"citadelle", 130, 1, +1, 0.7, 0},
         {"radiation", R - 15, 0, 0, 0.7, 1.0},  // in the band
@@ -79,10 +79,11 @@ TEST(ZoneAttacks, FiringsPerSecondByAttackSpeed) {
         double dist;  // at 0.7 rad: in the zone's main amount
     };
     const Case cases[] = {
-        {"aura", 100, 4, 0.2, 100},       {"aura", 200, 8, 0.2, 100},      {"pulse", 100, 1, 1.0, 100},
-        {"knock", 200, 2, 0.5, 100},      {"anneau", 100, 4, 1.5, 130},    {"stase", 200, 8, 1.5, 130},
-        {"bastion", 100, 4, 1.5, 50},     {"citadelle", 100, 4, 2.0, 60},  {"radiation", 100, 4, 1.0, 125},
-        {"irradiation", 400, 16, 1.75, 125},
+        {"aura", 100, 4, 0.2, 100},      {"aura", 200, 8, 0.2, 100},
+        {"pulse", 100, 1, 1.0, 100},     {"knock", 200, 2, 0.5, 100},
+        {"anneau", 100, 4, 1.5, 130},    {"stase", 200, 8, 1.5, 130},
+        {"bastion", 100, 4, 1.5, 50},    {"citadelle", 100, 4, 2.0, 60},
+        {"radiation", 100, 4, 1.0, 125}, {"irradiation", 400, 16, 1.75, 125},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attack) + " " + std::to_string(c.speed_pct));
@@ -101,9 +102,12 @@ TEST(ZoneAttacks, AnEmptyFieldStillWaitsTheFullIntervalAndShowsTheWaves) {
         double interval;
     };
     const Case cases[] = {
-        {"aura", &ZoneAttacks::aura_timer, 0.25},          {"pulse", &ZoneAttacks::pulse_timer, 1.0},
-        {"knock", &ZoneAttacks::knock_timer, 1.0},         {"anneau", &ZoneAttacks::anneau_timer, 0.25},
-        {"bastion", &ZoneAttacks::bastion_timer, 0.25},    {"citadelle", &ZoneAttacks::citadelle_timer, 0.25},
+        {"aura", &ZoneAttacks::aura_timer, 0.25},
+        {"pulse", &ZoneAttacks::pulse_timer, 1.0},
+        {"knock", &ZoneAttacks::knock_timer, 1.0},
+        {"anneau", &ZoneAttacks::anneau_timer, 0.25},
+        {"bastion", &ZoneAttacks::bastion_timer, 0.25},
+        {"citadelle", &ZoneAttacks::citadelle_timer, 0.25},
         {"radiation", &ZoneAttacks::radiation_timer, 0.25},
     };
     for (const Case& c : cases) {
@@ -132,11 +136,11 @@ TEST(ZoneAttacks, PushesAndSlowsSpareBossesWhoAreStillHit) {
         double dist;  // of both creatures, on either side of the figure
     };
     const Case cases[] = {
-        {"pulse", 10, false, 1, 100},      {"knock", 18, false, 1, 100},
-        {"stase", 0, true, 1, 130},        {"anneau", 0, false, 1, 130},
-        {"aura", 0, false, 1, 100},        {"bastion", 0, false, 1, 60},
-        {"citadelle", 0, false, 1, 60},    {"radiation", 0, false, 1, 125},
-        {"irradiation", 0, false, 1, 60},  {"repulsion", 13, false, 40, 90},
+        {"pulse", 10, false, 1, 100},     {"knock", 18, false, 1, 100},
+        {"stase", 0, true, 1, 130},       {"anneau", 0, false, 1, 130},
+        {"aura", 0, false, 1, 100},       {"bastion", 0, false, 1, 60},
+        {"citadelle", 0, false, 1, 60},   {"radiation", 0, false, 1, 125},
+        {"irradiation", 0, false, 1, 60}, {"repulsion", 13, false, 40, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attack);
@@ -153,7 +157,8 @@ TEST(ZoneAttacks, PushesAndSlowsSpareBossesWhoAreStillHit) {
         EXPECT_EQ(boss->position, boss_at) << "never pushed";
         EXPECT_EQ(boss->slow_factor, 1.0) << "never slowed";
         EXPECT_NEAR(mob->position.distance_to(mob_at), c.push, 1e-9);
-        EXPECT_GE(mob->position.distance_to(f.p->position), mob_at.distance_to(f.p->position)) << "pushed away";
+        EXPECT_GE(mob->position.distance_to(f.p->position), mob_at.distance_to(f.p->position))
+            << "pushed away";
         EXPECT_EQ(mob->slow_factor, c.slows ? ZoneAttacks::STASE_SLOW_FACTOR : 1.0);
     }
 }
@@ -248,7 +253,8 @@ TEST(ZoneAttacks, AlcovesByProjectileCountPushAndMatchTheShotBlock) {
         const PlayerPose pose{f.p->position, f.p->move_direction()};
         for (int i = 0; i < c.hexes; ++i) {
             EXPECT_TRUE(f.gm().is_blocked_by_alcoves(at[i], &pose));
-            EXPECT_TRUE(f.gm().is_blocked_by_alcoves(at[i] + Vec2{0, z.alcove_reach() - 0.5}, &pose));
+            EXPECT_TRUE(
+                f.gm().is_blocked_by_alcoves(at[i] + Vec2{0, z.alcove_reach() - 0.5}, &pose));
         }
         EXPECT_FALSE(f.gm().is_blocked_by_alcoves(behind + Vec2{0, 13 * 1.5 + 15 + 0.5}, &pose));
         // A creature just beside the first place, and a boss there too.
@@ -316,7 +322,8 @@ TEST(Barriere, CreatureContactSpendsAShieldInsteadOfHealthUnlessTheFigureIsInvin
         bool shield_spent;
         bool hurt;
     };
-    const Case cases[] = {{false, false, true, false}, {true, false, false, false}, {false, true, false, false}};
+    const Case cases[] = {
+        {false, false, true, false}, {true, false, false, false}, {false, true, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.invincible) + std::to_string(c.rescue));
         AttackField f({"barriere"});
@@ -348,7 +355,8 @@ TEST(AttackDispatch, EveryCatalogueAttackRunsABoundHandlerOrDrawsABoundLayer) {
         f.frames(1, STEP);
         const auto& ran = frame.last_dispatch();
         ASSERT_FALSE(ran.empty()) << "owned but never dispatched";
-        for (const auto& r : ran) EXPECT_TRUE(frame.is_bound(r.handler)) << static_cast<int>(r.handler);
+        for (const auto& r : ran)
+            EXPECT_TRUE(frame.is_bound(r.handler)) << static_cast<int>(r.handler);
     }
     for (int i = 0; i < static_cast<int>(AttackHandler::Count); ++i)
         EXPECT_TRUE(frame.is_bound(static_cast<AttackHandler>(i))) << "handler " << i;

@@ -186,8 +186,9 @@ void CosmicAttacks::_fire_cosmic_cloud(const Enemy& target) {
     const Texture& img = orb_image();
     for (int i = 0; i < COSMIC_CLOUD_COUNT; ++i) {
         CosmicOrb& o = take_orb();
-        o.position = from + Vec2{rng.randf_range(-COSMIC_CLOUD_POS_SPREAD, COSMIC_CLOUD_POS_SPREAD),
-                                 rng.randf_range(-COSMIC_CLOUD_POS_SPREAD, COSMIC_CLOUD_POS_SPREAD)};
+        o.position =
+            from + Vec2{rng.randf_range(-COSMIC_CLOUD_POS_SPREAD, COSMIC_CLOUD_POS_SPREAD),
+                        rng.randf_range(-COSMIC_CLOUD_POS_SPREAD, COSMIC_CLOUD_POS_SPREAD)};
         o.direction = aim.rotated(rng.randf_range(-COSMIC_CLOUD_SPREAD, COSMIC_CLOUD_SPREAD));
         o.speed = COSMIC_SPEED * rng.randf_range(0.7, 1.3);
         o.orb_radius = COSMIC_RADIUS * gm.projectile_size * rng.randf_range(0.6, 1.2);

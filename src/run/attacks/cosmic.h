@@ -46,8 +46,8 @@ private:
     void expire();
 
     NodeRef<RunScene> scene_;
-    CooldownTable waits_;       // per creature, by id
-    double player_wait_ = 0;    // the `player` key's wait
+    CooldownTable waits_;         // per creature, by id
+    double player_wait_ = 0;      // the `player` key's wait
     double display_opacity_ = 1;  // from the player's display settings
     bool pooled_ = false, idle_ = false;
 };
@@ -55,8 +55,9 @@ private:
 class CosmicAttacks {
 public:
     static constexpr double COSMIC_COOLDOWN = 1.0, COSMIC_DAMAGE_PERCENT = 1.7, COSMIC_SPEED = 60,
-                            COSMIC_RADIUS = 28, COSMIC_CLOUD_SPREAD = 0.35, COSMIC_CLOUD_POS_SPREAD = 20,
-                            COSMIC_HIT_INTERVAL = 0.4, COSMIC_LIFETIME = 5.0;
+                            COSMIC_RADIUS = 28, COSMIC_CLOUD_SPREAD = 0.35,
+                            COSMIC_CLOUD_POS_SPREAD = 20, COSMIC_HIT_INTERVAL = 0.4,
+                            COSMIC_LIFETIME = 5.0;
     static constexpr int COSMIC_CLOUD_COUNT = 10;
     static constexpr double NOVA_INTERVAL = 1.5, NOVA_DAMAGE_PERCENT = 1.5, NOVA_ORB_SPEED = 80,
                             NOVA_ORB_LIFETIME = 3.0;

@@ -48,7 +48,9 @@ ZoneAttacks::ZoneAttacks(AttackFrame& frame) : f_(frame) {
         c.draw_circle({}, std::max(0.0, R - 16), Y.with_alpha(0.12 * g));
         c.draw_circle({}, std::max(0.0, R - 8), Y.with_alpha(0.06 * g));
         c.draw_circle({}, R, Y.with_alpha(g), false, 3);
-        if (aura_pulse > 0) c.draw_circle({}, R * (0.5 + 0.5 * aura_pulse), Y.with_alpha(0.3 * aura_pulse), false, 2);
+        if (aura_pulse > 0)
+            c.draw_circle({}, R * (0.5 + 0.5 * aura_pulse), Y.with_alpha(0.3 * aura_pulse), false,
+                          2);
     });
     f_.bind_layer(L::Pulse, [this, Y](Canvas& c) {
         const double w = pulse_wave;
@@ -80,7 +82,8 @@ ZoneAttacks::ZoneAttacks(AttackFrame& frame) : f_(frame) {
     f_.bind_layer(L::Fortress, [this, Y](Canvas& c) {
         const double s = f_.gm().aura_size, m = f_.player().move_direction().angle();
         if (f_.has(atk::citadelle)) {
-            const double a = 0.45 + 0.3 * citadelle_flash, R = CITADELLE_RADIUS * s, o = CITADELLE_ORB_RADIUS * s;
+            const double a = 0.45 + 0.3 * citadelle_flash, R = CITADELLE_RADIUS * s,
+                         o = CITADELLE_ORB_RADIUS * s;
             c.draw_circle({}, R, Y.with_alpha(0.4 * a));
             c.draw_circle({}, R, Y.with_alpha(a), false, 2.5);
             for (int k = 0; k < 4; ++k) {
@@ -99,14 +102,17 @@ ZoneAttacks::ZoneAttacks(AttackFrame& frame) : f_(frame) {
             c.draw_arc({}, r0, dir + h, dir + PI / 2 - h, 12, Y.with_alpha(a), 2);
             constexpr int STEPS = 8;
             for (int i = 0; i < STEPS; ++i) {
-                const double t0 = dir - h + 2 * h * i / STEPS, t1 = dir - h + 2 * h * (i + 1) / STEPS;
-                poly_.assign({Vec2::from_angle(t0) * r0, Vec2::from_angle(t0) * r1, Vec2::from_angle(t1) * r1,
-                              Vec2::from_angle(t1) * r0});
+                const double t0 = dir - h + 2 * h * i / STEPS,
+                             t1 = dir - h + 2 * h * (i + 1) / STEPS;
+                poly_.assign({Vec2::from_angle(t0) * r0, Vec2::from_angle(t0) * r1,
+                              Vec2::from_angle(t1) * r1, Vec2::from_angle(t1) * r0});
                 c.draw_polygon(poly_, Y.with_alpha(0.3 * a));
             }
             c.draw_arc({}, r1, dir - h, dir + h, STEPS, Y.with_alpha(a), 2);
-            c.draw_line(Vec2::from_angle(dir - h) * r0, Vec2::from_angle(dir - h) * r1, Y.with_alpha(a), 2);
-            c.draw_line(Vec2::from_angle(dir + h) * r0, Vec2::from_angle(dir + h) * r1, Y.with_alpha(a), 2);
+            c.draw_line(Vec2::from_angle(dir - h) * r0, Vec2::from_angle(dir - h) * r1,
+                        Y.with_alpha(a), 2);
+            c.draw_line(Vec2::from_angle(dir + h) * r0, Vec2::from_angle(dir + h) * r1,
+                        Y.with_alpha(a), 2);
         }
     });
     f_.bind_layer(L::Radiation, [this, Y](Canvas& c) {
@@ -119,7 +125,8 @@ ZoneAttacks::ZoneAttacks(AttackFrame& frame) : f_(frame) {
             constexpr int STEPS = 10;
             poly_.clear();
             poly_.push_back({});
-            for (int i = 0; i <= STEPS; ++i) poly_.push_back(Vec2::from_angle(dir - h + 2 * h * i / STEPS) * R);
+            for (int i = 0; i <= STEPS; ++i)
+                poly_.push_back(Vec2::from_angle(dir - h + 2 * h * i / STEPS) * R);
             c.draw_polygon(poly_, Y.with_alpha(ray_a));
             c.draw_arc({}, R, dir - h, dir + h, STEPS, Y.with_alpha(ray_a + 0.1), 2);
         }
@@ -132,7 +139,8 @@ ZoneAttacks::ZoneAttacks(AttackFrame& frame) : f_(frame) {
         const Vec2 me = f_.player().position;
         for (int i = 0; i < n; ++i) {
             poly_.clear();
-            for (int k = 0; k < 6; ++k) poly_.push_back(at[i] - me + Vec2::from_angle(k * PI / 3) * r);
+            for (int k = 0; k < 6; ++k)
+                poly_.push_back(at[i] - me + Vec2::from_angle(k * PI / 3) * r);
             c.draw_polygon(poly_, WHITE.with_alpha(0.6));
             c.draw_polyline(poly_, Y.with_alpha(0.9), 3.5, true, true);
         }
@@ -143,7 +151,8 @@ ZoneAttacks::ZoneAttacks(AttackFrame& frame) : f_(frame) {
             if (!barriere_shields[i].alive) continue;  // a spent shield leaves its place empty
             const Vec2 p = Vec2::from_angle(barriere_angle + TAU * i / n) * BARRIERE_ORBIT_RADIUS;
             poly_.clear();
-            for (int k = 0; k < 6; ++k) poly_.push_back(p + Vec2::from_angle(k * PI / 3) * BARRIERE_HEX_RADIUS);
+            for (int k = 0; k < 6; ++k)
+                poly_.push_back(p + Vec2::from_angle(k * PI / 3) * BARRIERE_HEX_RADIUS);
             c.draw_polygon(poly_, WHITE.with_alpha(0.6));
             c.draw_polyline(poly_, Y, 1.5, true, true);
         }
@@ -175,7 +184,8 @@ void ZoneAttacks::_handle_aura(double dt) {
     if (any) aura_pulse = 1;
 }
 
-void ZoneAttacks::wave(double& timer, double& w, double dt, double interval, double factor, double push) {
+void ZoneAttacks::wave(double& timer, double& w, double dt, double interval, double factor,
+                       double push) {
     if (w > 0) fall(w, 2.5, dt);
     if (!f_.timer_fires(timer, dt, interval)) return;
     const Vec2 at = f_.player().position;
@@ -219,7 +229,8 @@ void ZoneAttacks::_handle_anneau(double dt) {
     if (!f_.timer_fires(anneau_timer, dt, ANNEAU_INTERVAL)) return;
     bool any = false;
     f_.scene().for_each_enemy([&](Enemy& e) {
-        if (!e.is_alive || !in_ring_band(e.position.distance_to(at), e.get_collision_radius())) return;
+        if (!e.is_alive || !in_ring_band(e.position.distance_to(at), e.get_collision_radius()))
+            return;
         f_.hit(e, ANNEAU_DAMAGE_PERCENT);
         any = true;
     });
@@ -242,7 +253,8 @@ void ZoneAttacks::_handle_bastion(double dt) {
         bool touched = d < r0 + c;
         if (!touched && d < r1 + c) {
             const double a = to.angle(), limit = BASTION_CONE_HALF_ANGLE + c / std::max(d, 1.0);
-            for (int k = 0; k < 4 && !touched; ++k) touched = std::abs(angle_difference(a, m + k * PI / 2)) <= limit;
+            for (int k = 0; k < 4 && !touched; ++k)
+                touched = std::abs(angle_difference(a, m + k * PI / 2)) <= limit;
         }
         if (!touched) return;
         f_.hit(e, BASTION_DAMAGE_PERCENT);
@@ -266,7 +278,8 @@ void ZoneAttacks::_handle_citadelle(double dt) {
         bool in_orb = false;
         for (const Vec2& p : orbs) in_orb = in_orb || e.position.distance_to(p) < o + c;
         if (in_orb) {
-            f_.hit(e, CITADELLE_ORB_DAMAGE_PERCENT);  // the orb first: a creature in both takes its amount
+            f_.hit(e, CITADELLE_ORB_DAMAGE_PERCENT);  // the orb first: a creature in both takes its
+                                                      // amount
         } else if (e.position.distance_to(at) < R + c) {
             f_.hit(e, CITADELLE_DAMAGE_PERCENT);
         } else {
@@ -297,7 +310,8 @@ void ZoneAttacks::_handle_radiation(double dt) {
         if (!struck) {
             const double a = to.angle();
             for (int k = 0; k < 4 && !struck; ++k)
-                struck = std::abs(angle_difference(a, radiation_angle + k * PI / 2)) < RADIATION_RAY_HALF_ANGLE;
+                struck = std::abs(angle_difference(a, radiation_angle + k * PI / 2)) <
+                         RADIATION_RAY_HALF_ANGLE;
         }
         if (struck) {
             f_.hit(e, main);
@@ -353,8 +367,8 @@ void ZoneAttacks::_handle_repulsion(double dt) {
         t.tentacle_hit_enemies.clear();
         _repulsion_knocked.clear();
         Enemy* near = f_.nearest(f_.player().position);
-        t.tentacle_base_angle =
-            near ? (near->position - f_.player().position).angle() : f_.player().move_direction().angle();
+        t.tentacle_base_angle = near ? (near->position - f_.player().position).angle()
+                                     : f_.player().move_direction().angle();
     }
     const double step = SweepAttacks::TENTACLE_SWEEP_SPEED * asf * gm.projectile_speed / 300.0 * dt;
     t.tentacle_sweep_progress += step;
@@ -379,7 +393,8 @@ void ZoneAttacks::_handle_repulsion(double dt) {
             const Vec2 to = e->position - at;
             const double d = to.length(), c = e->get_collision_radius();
             if (d > len + c) continue;
-            if (!angle_in_swept_arc(to.angle(), angle - swept, swept, (w + c) / std::max(d, 1.0))) continue;
+            if (!angle_in_swept_arc(to.angle(), angle - swept, swept, (w + c) / std::max(d, 1.0)))
+                continue;
             f_.hit(*e, SweepAttacks::TENTACLE_DAMAGE_PERCENT);
             t.tentacle_hit_enemies.set(e->id(), i);
             if (!e->is_boss && !_repulsion_knocked.has(e->id())) {
@@ -390,7 +405,8 @@ void ZoneAttacks::_handle_repulsion(double dt) {
     }
 }
 
-void ZoneAttacks::draw_tentacle_shape(Canvas& c, double angle, double len, double k, Color col) const {
+void ZoneAttacks::draw_tentacle_shape(Canvas& c, double angle, double len, double k,
+                                      Color col) const {
     const Vec2 d = Vec2::from_angle(angle), n{-d.y, d.x};
     const double w = 0.4 * len * SweepAttacks::TENTACLE_TEXTURE_RATIO * k, l = len * k;
     poly_.clear();
@@ -411,7 +427,8 @@ void ZoneAttacks::draw_repulsion(Canvas& c, double alpha) const {
             double angle = 0, len = 0;
             if (!repulsion_pose(i, angle, len) || len <= 0) continue;
             if (pass == 0) {
-                draw_tentacle_shape(c, angle, len, REPULSION_OUTLINE_SCALE, BLACK.with_alpha(0.8 * alpha));
+                draw_tentacle_shape(c, angle, len, REPULSION_OUTLINE_SCALE,
+                                    BLACK.with_alpha(0.8 * alpha));
             } else {
                 draw_tentacle_shape(c, angle, len, 1.0, Color{0.93, 0.86, 0.62, alpha});
                 c.draw_line({}, Vec2::from_angle(angle) * len, WHITE.with_alpha(0.7 * alpha), 1.5);
@@ -423,11 +440,13 @@ void ZoneAttacks::draw_repulsion(Canvas& c, double alpha) const {
 
 int ZoneAttacks::alcove_centres(std::array<Vec2, ALCOVES_MAX>& out) const {
     const GameManager& gm = f_.gm();
-    const int n = static_cast<int>(std::min<int64_t>(std::max<int64_t>(gm.projectile_count, 0) / 10, ALCOVES_MAX));
+    const int n = static_cast<int>(
+        std::min<int64_t>(std::max<int64_t>(gm.projectile_count, 0) / 10, ALCOVES_MAX));
     const double s = gm.projectile_size, b = f_.player().move_direction().angle() + PI;
     const Vec2 across{-std::sin(b), std::cos(b)};
     const Vec2 base = f_.player().position + Vec2::from_angle(b) * (ALCOVES_BEHIND * s);
-    for (int i = 0; i < n; ++i) out[i] = base + across * ((i - (n - 1) / 2.0) * ALCOVES_SPACING * s);
+    for (int i = 0; i < n; ++i)
+        out[i] = base + across * ((i - (n - 1) / 2.0) * ALCOVES_SPACING * s);
     return n;
 }
 

@@ -13,11 +13,11 @@ namespace velk {
 class ZoneAttacks {
 public:
     static constexpr double BASE_AURA_RADIUS = 130, AURA_INTERVAL = 0.25, AURA_DAMAGE_PERCENT = 0.2;
-    static constexpr double BASE_PULSE_RADIUS = 115, PULSE_INTERVAL = 1.0, PULSE_DAMAGE_PERCENT = 1.0,
-                            PULSE_KNOCKBACK = 10;
+    static constexpr double BASE_PULSE_RADIUS = 115, PULSE_INTERVAL = 1.0,
+                            PULSE_DAMAGE_PERCENT = 1.0, PULSE_KNOCKBACK = 10;
     static constexpr double KNOCK_INTERVAL = 1.0, KNOCK_DAMAGE_PERCENT = 0.5, KNOCK_KNOCKBACK = 18;
-    static constexpr double ANNEAU_INTERVAL = 0.25, ANNEAU_DAMAGE_PERCENT = 1.5, ANNEAU_THICKNESS = 15,
-                            STASE_SLOW_FACTOR = 0.2;
+    static constexpr double ANNEAU_INTERVAL = 0.25, ANNEAU_DAMAGE_PERCENT = 1.5,
+                            ANNEAU_THICKNESS = 15, STASE_SLOW_FACTOR = 0.2;
     static constexpr double BASTION_INTERVAL = 0.25, BASTION_DAMAGE_PERCENT = 1.5,
                             BASE_BASTION_INNER_RADIUS = 100, BASTION_CONE_HALF_ANGLE = 0.45,
                             BASTION_CONE_REACH = 160;
@@ -25,14 +25,17 @@ public:
                             CITADELLE_ORB_DAMAGE_PERCENT = 2.3, CITADELLE_RADIUS = 130,
                             CITADELLE_ORB_RADIUS = 35;
     static constexpr double RADIATION_INTERVAL = 0.25, RADIATION_DAMAGE_PERCENT = 1.0,
-                            IRRADIATION_DAMAGE_PERCENT = 1.75, IRRADIATION_AMBIENT_DAMAGE_PERCENT = 1.25,
-                            RADIATION_ROTATION_SPEED = 1.2, RADIATION_BAND = 15, RADIATION_RAY_HALF_ANGLE = 0.4;
+                            IRRADIATION_DAMAGE_PERCENT = 1.75,
+                            IRRADIATION_AMBIENT_DAMAGE_PERCENT = 1.25,
+                            RADIATION_ROTATION_SPEED = 1.2, RADIATION_BAND = 15,
+                            RADIATION_RAY_HALF_ANGLE = 0.4;
     static constexpr double REPULSION_KNOCKBACK = 13, REPULSION_OUTLINE_SCALE = 1.3;
-    static constexpr double ALCOVES_BASE_RADIUS = 13, ALCOVES_SPACING = 23, ALCOVES_PUSH_STRENGTH = 200,
-                            ALCOVES_BEHIND = 20, ALCOVES_REACH_EXTRA = 15;
+    static constexpr double ALCOVES_BASE_RADIUS = 13, ALCOVES_SPACING = 23,
+                            ALCOVES_PUSH_STRENGTH = 200, ALCOVES_BEHIND = 20,
+                            ALCOVES_REACH_EXTRA = 15;
     static constexpr int ALCOVES_MAX = 2;
-    static constexpr double BARRIERE_ORBIT_RADIUS = 22, BARRIERE_ORBIT_SPEED = 0.8, BARRIERE_RESPAWN_TIME = 5.0,
-                            BARRIERE_HEX_RADIUS = 6;
+    static constexpr double BARRIERE_ORBIT_RADIUS = 22, BARRIERE_ORBIT_SPEED = 0.8,
+                            BARRIERE_RESPAWN_TIME = 5.0, BARRIERE_HEX_RADIUS = 6;
 
     explicit ZoneAttacks(AttackFrame& frame);
 
@@ -84,7 +87,8 @@ private:
     bool in_ring_band(double d, double c) const;
     double repulsion_length() const;
     bool repulsion_pose(int i, double& angle, double& length) const;
-    void draw_tentacle_shape(Canvas& c, double angle, double len, double width_scale, Color col) const;
+    void draw_tentacle_shape(Canvas& c, double angle, double len, double width_scale,
+                             Color col) const;
 
     AttackFrame& f_;
     std::vector<Enemy*> found_;
