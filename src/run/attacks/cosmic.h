@@ -30,6 +30,10 @@ public:
     double cloud_alpha = 1.0;   // opacity of a player orb's image
     std::string attack_id;      // id under which a player orb's hits are tracked
 
+    // One frame's hit test of each mode (the orb's step runs the one of its mode).
+    void _check_hit_enemies();
+    void _check_hit_player();
+
 protected:
     void _ready() override;
     void _process(double dt) override;
@@ -37,8 +41,6 @@ protected:
 
 private:
     friend class CosmicAttacks;
-    void _check_hit_enemies();
-    void _check_hit_player();
     RunScene* find_scene() const;
     // Entering the field: the display settings for a player orb (again at each reuse).
     void enter();
