@@ -210,3 +210,29 @@ TEST(CosmicOrbs, EachModeHurtsOnlyItsOwnTargets) {
     f.frames(40, STEP);
     EXPECT_EQ(f.gm().player_current_hp, after);
 }
+
+TEST(CosmicOrbs, ABossOrbOverTheFigureMidDashSpendsNoShieldUntilTheDashEnds) {
+    AttackField f({"barriere"});
+    f.gm().projectile_count = 20;  // three shields
+    f.gm().player_invincible = false;
+    f.save().dash_unlocked = true;
+    f.frames(1, STEP);
+    f.p->start_dash_keyboard();
+    ASSERT_TRUE(f.p->dashing);
+    CosmicOrb* o = rest_orb(f, f.p->position, true, 7);
+    o->orb_radius = 400;  // the figure stays inside all along its dash
+    const double hp = f.gm().player_current_hp;
+    auto alive = [&] {
+        int n = 0;
+        for (const auto& s : f.p->zones().barriere_shields) n += s.alive;
+        return n;
+    };
+    f.frames(6, STEP);
+    ASSERT_TRUE(f.p->dashing);
+    EXPECT_EQ(alive(), 3);
+    EXPECT_EQ(f.gm().player_current_hp, hp);
+    f.frames(10, STEP);  // the dash is over: the next touch spends a shield, not health
+    ASSERT_FALSE(f.p->dashing);
+    EXPECT_EQ(alive(), 2);
+    EXPECT_EQ(f.gm().player_current_hp, hp);
+}
