@@ -378,34 +378,6 @@ void Hud::_return_to_menu() {
     t->change_scene("scenes/title_screen");
 }
 
-// Swipes between open menus, and the stand-in end panel's keys.
-void Hud::on_input(const InputEvent& ev) {
-    using T = InputEvent::Type;
-    if (game_over_overlay.valid() && _get_active_menu() < 0 && !_dps_overlay.valid() && ev.type == T::Key &&
-        ev.pressed && !ev.echo && (ev.key == keys::SPACE || ev.key == keys::RETURN)) {
-        ev.set_handled();
-        _return_to_menu();
-        return;
-    }
-    if (_get_active_menu() < 0) {
-        _swipe_active = false;
-        return;
-    }
-    const bool touch = ev.type == T::Touch;
-    const bool click = ev.type == T::MouseButton && ev.button == MouseButton::Left && !ev.synthetic;
-    if (!touch && !click) return;
-    if (ev.pressed) {
-        _swipe_start_pos = ev.position;
-        _swipe_active = true;
-        return;
-    }
-    if (!_swipe_active) return;
-    _swipe_active = false;
-    const Vec2 d = ev.position - _swipe_start_pos;
-    if (std::abs(d.x) >= SWIPE_MIN_DIST && std::abs(d.x) > SWIPE_DIR_RATIO * std::abs(d.y))
-        _swipe_navigate(d.x > 0 ? 1 : -1);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Menu bar
 
