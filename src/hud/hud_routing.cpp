@@ -351,13 +351,15 @@ bool Hud::_key_input(const InputEvent& ev) {
         return true;
     }
     if (_pad_blocking_overlay() || _get_active_menu() >= 0) {
-        // The keyboard's way to answer an offer: the digit of a card picks it.
+        // The keyboard answers an offer: Enter or Space presses the focused card, the digit of a
+        // card picks it.
         if (_get_active_menu() < 0 && (attack_choice_overlay.valid() || tier_bonus_overlay.valid())) {
             const int digit = choice_digit(ev);
             if (digit >= 0) {
                 if (press) _key_pick_card(digit);
                 return true;
             }
+            return false;
         }
         return _key_blocks_gui(ev);
     }
