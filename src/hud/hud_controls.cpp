@@ -260,8 +260,8 @@ void Hud::show_controls_choice() {
     }
     Label* later = add_text(note, "Later", t("CONTROLS_CHANGE_LATER"), 15, UIUtils::LIGHT_TEXT, 0);
     later->horizontal_alignment = HAlign::Left;
-    later->autowrap = Autowrap::Smart;
-    later->custom_minimum_size = {300, 0};
+    if (ui_) ui_->wrap_label(later, 300);
+    else later->autowrap = Autowrap::Smart;
 
     if (SceneTree* tr = tree()) {
         auto timer = tr->create_timer(CONTROLS_LOCK_S, true);
