@@ -52,11 +52,15 @@ void Hud::_setup_last_stand_hud() {
     _absolute_label = l;
     _update_absolute_label();
     // Read now: the director clears the flag once it has restored the run.
-    if (!gm_.resuming_run)
-        if (SceneTree* tr = tree())
-            tr->call_deferred([ref = NodeRef<Hud>(this)] {
-                if (Hud* h = ref.get()) h->_show_last_stand_intro();
-            });
+    const bool fresh = !gm_.resuming_run;
+    if (SceneTree* tr = tree())
+        tr->call_deferred([ref = NodeRef<Hud>(this), fresh] {
+            Hud* h = ref.get();
+            if (!h) return;
+            // A resumed stand's total is restored after the HUD starts.
+            h->_update_absolute_label();
+            if (fresh) h->_show_last_stand_intro();
+        });
 }
 
 void Hud::_update_absolute_label() {

@@ -49,10 +49,14 @@ void Hud::on_input(const InputEvent& ev) {
     // The last stand's intro yields to a pad button or a key as to a press of the screen: a
     // player with neither touch nor mouse could not start the stand otherwise.
     if (_ls_intro_overlay.valid()) {
-        const bool button = ev.type == T::PadButton && ev.pressed && is_intro_dismiss_button(ev.pad_button);
-        const bool key = ev.type == T::Key && ev.pressed && !ev.echo && is_intro_dismiss_key(ev.key);
-        if (button || key) {
+        bool dismiss = false;
+        if (ev.type == T::PadButton && ev.pressed && is_intro_dismiss_button(ev.pad_button)) {
+            dismiss = pad && pad->observe(ev);  // not with the pad option off
+        } else if (ev.type == T::Key && ev.pressed && !ev.echo && is_intro_dismiss_key(ev.key)) {
             if (pad) pad->observe(ev);
+            dismiss = true;
+        }
+        if (dismiss) {
             ev.set_handled();
             _dismiss_last_stand_intro();
             return;
