@@ -256,6 +256,8 @@ public:
     static constexpr double CONTROLS_LOCK_S = 0.4;
     Label* _reality_label = nullptr;
     bool _speedrun_warning = false;
+    std::string _speedrun_title;
+    int64_t _speedrun_shown_s = -1;
     NodeRef<Control> _time_up_overlay, _controls_overlay;
     NodeRef<Button> _controls_joystick_card, _controls_touch_card;
     void _build_reality_label();

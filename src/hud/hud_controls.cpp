@@ -165,8 +165,13 @@ void Hud::_update_speedrun_hud() {
     Speedrun* sr = services_.find<Speedrun>();
     if (!sr) return;
     const double left = sr->remaining_s();
-    const std::string text = sr->title() + " " + Speedrun::fmt_clock(left);
-    if (_reality_label->text != text) _reality_label->text = text;
+    if (_speedrun_title.empty()) _speedrun_title = sr->title();
+    // The text changes once a second: compare in place before building a new one.
+    const auto shown = int64_t(std::ceil(std::max(0.0, left)));
+    if (shown != _speedrun_shown_s || _reality_label->text.rfind(_speedrun_title, 0) != 0) {
+        _speedrun_shown_s = shown;
+        _reality_label->text = _speedrun_title + " " + Speedrun::fmt_clock(left);
+    }
     const bool warn = left > 0 && left < 60 && int64_t(std::floor(2 * left)) % 2 == 0;
     if (warn != _speedrun_warning) {
         _speedrun_warning = warn;
@@ -197,6 +202,7 @@ void Hud::_on_speedrun_time_up() {
         });
         auto* b = static_cast<Button*>(col->add_child(std::move(btn)));
         if (auto* pad = services_.find<PadInput>()) pad->register_control(b, true);
+        b->set_name("LeaveButton");
     }
     _time_up_overlay = root;
 }

@@ -498,6 +498,9 @@ Button* Hud::create_bottom_button(bool dps) {
         _event_btn_strike = strike;
         _nav_event_btn = raw;
     }
+    // The pad's trigger and the key of the shortcut, beside the button.
+    _add_pad_badge(raw, dps ? "pad_dps" : "pad_event", dps ? -1 : 1);
+    _add_key_badge(raw, dps ? "dps" : "event", dps ? -1 : 1);
     return raw;
 }
 

@@ -62,6 +62,21 @@ void Hud::on_input(const InputEvent& ev) {
             return;
         }
     }
+    // The time-up overlay and the controls choice have one way out each, their own buttons:
+    // no shortcut may open a menu under them, whose closing would let the run go on.
+    if (_time_up_overlay.valid() || _controls_overlay.valid()) {
+        if (ev.is_pad() || ev.type == T::Key) {
+            if (pad) pad->observe(ev);
+        }
+        if (ev.type != T::Key) return;
+        ev.set_handled();
+        // Enter or Space leaves the ended speedrun: the keyboard's one way out.
+        const Input* in = services_.find<Input>();
+        if (Control* o = _time_up_overlay.get(); o && in && ev.pressed && !ev.echo &&
+                                                 in->event_is_action_pressed(ev, "ui_accept"))
+            if (auto* leave = dynamic_cast<Button*>(o->get_node("Column/LeaveButton"))) leave->press();
+        return;
+    }
     if (ev.is_pad()) {
         if (pad && pad->observe(ev) && _pad_input(ev)) ev.set_handled();
         return;

@@ -10,6 +10,7 @@
 #include "rules/meta_rules.h"
 #include "run/player.h"
 #include "ui/pad_glyph.h"
+#include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
 using namespace velk;
@@ -516,4 +517,69 @@ TEST(HudAbilitiesScreenshot, BarsAndButtonsInANormalHud) {
     const Rect bar = h.hold_cd_bar->global_rect();
     EXPECT_TRUE(near_rgb(px(bar.position.x + 5, bar.position.y + bar.size.y * 0.5), UIUtils::YELLOW, 0.25));
     EXPECT_LT(px(bar.position.x + bar.size.x - 5, bar.position.y + 2).b, 0.5);
+}
+
+TEST(HudSpeedrunClock, TheTimeUpOverlayKeepsEveryShortcutOutAndItsButtonLeaves) {
+    HudEnv env;
+    env.save().speedrun_active = true;
+    speedrun_ends_in(env, -5);
+    env.open();
+    env.with_test_menus();
+    Hud& h = env.hud();
+    ASSERT_TRUE(h._time_up_overlay.valid());
+    // Escape, Start, Tab and B open or close nothing; the run stays paused.
+    env.gm().has_dps_meter = true;
+    test::key_tap(env, keys::ESCAPE);
+    test::key_tap(env, keys::TAB);
+    test::pad_press(env, PadButton::Start);
+    test::pad_press(env, PadButton::B);
+    env.step();
+    EXPECT_EQ(h._get_active_menu(), MENU_NONE);
+    EXPECT_FALSE(h._dps_overlay.valid());
+    EXPECT_TRUE(env.tree.is_paused());
+    EXPECT_TRUE(h._time_up_overlay.valid());
+    // Enter presses its one button: the speedrun is left and the run scene goes.
+    int left = 0;
+    env.services->get<Speedrun>().state_changed.connect([&left] { ++left; });
+    test::key_event(env, keys::RETURN, true);
+    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(env.save().speedrun_active);
+    EXPECT_FALSE(env.tree.is_paused());
+}
+
+TEST(HudBadges, TheShortcutButtonsCarryTheirTriggerAndKeyBesideThem) {
+    struct Case {
+        bool dps;
+        int side;
+        int button;
+        const char* role;
+    };
+    const Case cases[] = {{true, -1, PadInput::GLYPH_RT, "dps"}, {false, 1, PadInput::GLYPH_LT, "event"}};
+    for (const Case& c : cases) {
+        HudEnv env;
+        env.open();
+        env.gm().has_dps_meter = true;
+        env.gm().has_event_toggle = true;
+        env.hud()._set_dps_btn_visible(true);
+        Button* b = (c.dps ? env.hud()._nav_dps_btn : env.hud()._nav_event_btn).get();
+        ASSERT_NE(b, nullptr);
+        auto* pad = dynamic_cast<PadGlyph*>(b->get_node("PadBadge"));
+        auto* key = dynamic_cast<PadGlyph*>(b->get_node("KeyBadge"));
+        ASSERT_NE(pad, nullptr);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(pad->button, c.button);
+        EXPECT_EQ(key->key_role, c.role);
+        // Centred on the button's height, 6 away from its side.
+        for (Control* g : {static_cast<Control*>(pad), static_cast<Control*>(key)}) {
+            EXPECT_DOUBLE_EQ(g->anchor_top, 0.5);
+            EXPECT_DOUBLE_EQ(g->offset_top, -g->offset_bottom);
+            if (c.side < 0) {
+                EXPECT_DOUBLE_EQ(g->anchor_left, 0.0);
+                EXPECT_DOUBLE_EQ(g->offset_right, -6);
+            } else {
+                EXPECT_DOUBLE_EQ(g->anchor_left, 1.0);
+                EXPECT_DOUBLE_EQ(g->offset_left, 6);
+            }
+        }
+    }
 }
