@@ -481,3 +481,27 @@ TEST(HudRouting, TheKeyboardAnswersAnOfferByTheDigitOfACard) {
                          screen->offered[0]),
               0);
 }
+
+TEST(HudRouting, TheKeyboardAnswersATierBonusOfferByTheDigitOfACard) {
+    RouteRun r;
+    r.hud().auto_pick = false;
+    auto bonus = [](const char* id) {
+        TierBonusOffer o = Json::object();
+        o["id"] = id;
+        o["name_key"] = "BONUS_DAMAGE";
+        o["desc_key"] = "DETAIL_DAMAGE";
+        o["rarity"] = 0;
+        return o;
+    };
+    const double crit = r.gm().crit_chance;
+    const double damage = r.gm().damage_percent;
+    show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
+    ASSERT_TRUE(r.hud().tier_bonus_overlay.valid());
+    r.run_for(0.3);
+    EXPECT_TRUE(test::key_tap(r, '3'));  // no third card: nothing
+    EXPECT_FALSE(r.hud()._tier_choice_made);
+    EXPECT_TRUE(test::key_tap(r, '2'));
+    EXPECT_TRUE(r.hud()._tier_choice_made);
+    EXPECT_GT(r.gm().crit_chance, crit);
+    EXPECT_DOUBLE_EQ(r.gm().damage_percent, damage);
+}
