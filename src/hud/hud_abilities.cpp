@@ -154,8 +154,10 @@ void Hud::_update_freeze_cd_bar() {
     freeze_cd_bar->value = std::clamp(gm_.freeze_timer / GameManager::FREEZE_DURATION, 0.0, 1.0);
     // Stacked over Hold while both run; in Hold's place alone.
     const bool hold_shown = hold_cd_container && hold_cd_container->is_visible();
-    if (hold_shown) set_bar_place(freeze_cd_container, FREEZE_TOP, FREEZE_BOTTOM);
-    else set_bar_place(freeze_cd_container, HOLD_TOP, HOLD_BOTTOM);
+    if (hold_shown)
+        set_bar_place(freeze_cd_container, FREEZE_TOP, FREEZE_BOTTOM);
+    else
+        set_bar_place(freeze_cd_container, HOLD_TOP, HOLD_BOTTOM);
     freeze_cd_container->show();
 }
 
@@ -174,9 +176,12 @@ Control* Hud::_make_ability_btn(const std::string& caption, bool right) {
     auto* circle = box->add<AbilityCircle>(caption, BTN_SIZE);
     circle->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     const bool hold = caption == "Hold";
-    circle->gui_input.connect(life_, [this, hold](const InputEvent& ev) { _on_ability_press(ev, hold); });
-    if (hold) hold_circle = circle;
-    else freeze_circle = circle;
+    circle->gui_input.connect(life_,
+                              [this, hold](const InputEvent& ev) { _on_ability_press(ev, hold); });
+    if (hold)
+        hold_circle = circle;
+    else
+        freeze_circle = circle;
     return box;
 }
 
@@ -226,8 +231,10 @@ void Hud::_on_ability_press(const InputEvent& ev, bool hold) {
     MetaRules* meta = services_.find<MetaRules>();
     if (!meta) return;
     // The activation refuses on its own (no use left, running, boss or glitch).
-    if (hold) meta->counters().activate_hold();
-    else meta->counters().activate_freeze();
+    if (hold)
+        meta->counters().activate_hold();
+    else
+        meta->counters().activate_freeze();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/services.h"
 #include "engine/scene_tree.h"
+#include "engine/services.h"
 #include "engine/ui/gui.h"
 #include "hud/hud.h"
 #include "online/speedrun.h"
@@ -131,11 +131,16 @@ void Hud::_build_reality_label() {
     put(l, 1, 0, 1, 0, -445, 8, -45, 30);
     _reality_label = l;
     std::string text;
-    if (save_.hell_level > 0) text = GameManager::get_hell_name(save_.hell_level);
-    else if (save_.simulation_mode) text = t("SIMULATION");
-    else if (save_.simulations_completed >= 4) text = t("WORLD");
-    else if (save_.simulations_completed >= 2) text = fill(t("REALITY_FMT"), {save_.simulations_completed});
-    else if (save_.simulations_completed == 1) text = t("REALITY");
+    if (save_.hell_level > 0)
+        text = GameManager::get_hell_name(save_.hell_level);
+    else if (save_.simulation_mode)
+        text = t("SIMULATION");
+    else if (save_.simulations_completed >= 4)
+        text = t("WORLD");
+    else if (save_.simulations_completed >= 2)
+        text = fill(t("REALITY_FMT"), {save_.simulations_completed});
+    else if (save_.simulations_completed == 1)
+        text = t("REALITY");
     l->text = text;
     l->set_visible(!text.empty());
 }
@@ -214,7 +219,8 @@ void Hud::show_controls_choice() {
     if (_controls_overlay.valid() || !is_inside_tree()) return;
     if (SceneTree* tr = tree()) tr->set_paused(true);
     Control* root = full_overlay(*this, "ControlsChoice", 0.55);
-    VBoxContainer* col = centred_column(*this, root, 22, 2 * CONTROLS_CARD_SIZE.x + CONTROLS_GAP + 20);
+    VBoxContainer* col =
+        centred_column(*this, root, 22, 2 * CONTROLS_CARD_SIZE.x + CONTROLS_GAP + 20);
     Label* title = add_text(col, "Title", t("CONTROLS_CHOICE_TITLE"), 24, UIUtils::YELLOW, 4);
     title->autowrap = Autowrap::Smart;
     title->custom_minimum_size = {380, 0};
@@ -238,11 +244,12 @@ void Hud::show_controls_choice() {
         inner->mouse_filter = MouseFilter::Ignore;
         put(inner, 0, 0, 1, 1, 12, 14, -12, -12);
         inner->add<ControlsArt>(joystick);
-        Label* name = add_text(inner, "Name", t(joystick ? "CONTROLS_JOYSTICK" : "CONTROLS_TOUCH"), 19,
-                               UIUtils::YELLOW, 0);
+        Label* name = add_text(inner, "Name", t(joystick ? "CONTROLS_JOYSTICK" : "CONTROLS_TOUCH"),
+                               19, UIUtils::YELLOW, 0);
         name->autowrap = Autowrap::Smart;
-        Label* desc = add_text(inner, "Desc", t(joystick ? "CONTROLS_JOYSTICK_DESC" : "CONTROLS_TOUCH_DESC"),
-                               14, UIUtils::LIGHT_TEXT, 0);
+        Label* desc =
+            add_text(inner, "Desc", t(joystick ? "CONTROLS_JOYSTICK_DESC" : "CONTROLS_TOUCH_DESC"),
+                     14, UIUtils::LIGHT_TEXT, 0);
         desc->autowrap = Autowrap::Smart;
         b->pressed.connect(life_, [this, joystick] { _on_controls_chosen(joystick); });
         // Locked for the first moments, so a tap meant for the field chooses nothing.
@@ -259,15 +266,18 @@ void Hud::show_controls_choice() {
     note->alignment = BoxAlignment::Center;
     note->mouse_filter = MouseFilter::Ignore;
     if (images_) {
-        auto* gear = note->add<TextureRect>(images_->load("resources/icon/tab_options.png"), "Gear");
+        auto* gear =
+            note->add<TextureRect>(images_->load("resources/icon/tab_options.png"), "Gear");
         gear->expand = true;
         gear->custom_minimum_size = {40, 40};
         gear->mouse_filter = MouseFilter::Ignore;
     }
     Label* later = add_text(note, "Later", t("CONTROLS_CHANGE_LATER"), 15, UIUtils::LIGHT_TEXT, 0);
     later->horizontal_alignment = HAlign::Left;
-    if (ui_) ui_->wrap_label(later, 300);
-    else later->autowrap = Autowrap::Smart;
+    if (ui_)
+        ui_->wrap_label(later, 300);
+    else
+        later->autowrap = Autowrap::Smart;
 
     if (SceneTree* tr = tree()) {
         auto timer = tr->create_timer(CONTROLS_LOCK_S, true);

@@ -23,7 +23,8 @@
 namespace velk {
 
 bool is_intro_dismiss_key(KeyCode key) {
-    return key == keys::SPACE || key == keys::RETURN || key == keys::KP_ENTER || key == keys::ESCAPE;
+    return key == keys::SPACE || key == keys::RETURN || key == keys::KP_ENTER ||
+           key == keys::ESCAPE;
 }
 
 bool is_intro_dismiss_button(PadButton button) {
@@ -39,8 +40,9 @@ int choice_digit(const InputEvent& ev) {
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     // The plain end panel's keys.
-    if (game_over_overlay.valid() && _get_active_menu() < 0 && !_dps_overlay.valid() && ev.type == T::Key &&
-        ev.pressed && !ev.echo && (ev.key == keys::SPACE || ev.key == keys::RETURN)) {
+    if (game_over_overlay.valid() && _get_active_menu() < 0 && !_dps_overlay.valid() &&
+        ev.type == T::Key && ev.pressed && !ev.echo &&
+        (ev.key == keys::SPACE || ev.key == keys::RETURN)) {
         ev.set_handled();
         _return_to_menu();
         return;
@@ -72,9 +74,10 @@ void Hud::on_input(const InputEvent& ev) {
         ev.set_handled();
         // Enter or Space leaves the ended speedrun: the keyboard's one way out.
         const Input* in = services_.find<Input>();
-        if (Control* o = _time_up_overlay.get(); o && in && ev.pressed && !ev.echo &&
-                                                 in->event_is_action_pressed(ev, "ui_accept"))
-            if (auto* leave = dynamic_cast<Button*>(o->get_node("Column/LeaveButton"))) leave->press();
+        if (Control* o = _time_up_overlay.get();
+            o && in && ev.pressed && !ev.echo && in->event_is_action_pressed(ev, "ui_accept"))
+            if (auto* leave = dynamic_cast<Button*>(o->get_node("Column/LeaveButton")))
+                leave->press();
         return;
     }
     if (ev.is_pad()) {
@@ -129,8 +132,9 @@ bool Hud::_pad_blocking_overlay() const {
 }
 
 bool Hud::_pad_edge_allowed() const {
-    return !game_over_overlay.valid() && !tier_bonus_overlay.valid() && !attack_choice_overlay.valid() &&
-           !gm_.is_dead && _get_active_menu() < 0 && !_quest_overlay.valid() && !_fusion_overlay.valid();
+    return !game_over_overlay.valid() && !tier_bonus_overlay.valid() &&
+           !attack_choice_overlay.valid() && !gm_.is_dead && _get_active_menu() < 0 &&
+           !_quest_overlay.valid() && !_fusion_overlay.valid();
 }
 
 bool Hud::_is_pad_nav_or_accept(const InputEvent& ev) const {
@@ -201,15 +205,25 @@ bool Hud::_pad_close_menu(bool inner) {
             if (route.remove_equip_prompt) route.remove_equip_prompt();
             return true;
         }
-        if ((menu == MENU_SHOP || menu == MENU_ENTITY) && route.menu_pad_back && route.menu_pad_back(menu))
+        if ((menu == MENU_SHOP || menu == MENU_ENTITY) && route.menu_pad_back &&
+            route.menu_pad_back(menu))
             return true;
     }
     switch (menu) {
-        case MENU_ENDERGY: _nav_toggle_endergy(); return true;
-        case MENU_SHOP: _nav_toggle_velk(); return true;
-        case MENU_ENTITY: _nav_toggle_entity(); return true;
-        case MENU_ABSOLUTE: _nav_toggle_absolute(); return true;
-        default: return false;
+        case MENU_ENDERGY:
+            _nav_toggle_endergy();
+            return true;
+        case MENU_SHOP:
+            _nav_toggle_velk();
+            return true;
+        case MENU_ENTITY:
+            _nav_toggle_entity();
+            return true;
+        case MENU_ABSOLUTE:
+            _nav_toggle_absolute();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -244,7 +258,8 @@ void Hud::_pad_select_set(int index) {
 bool Hud::_pad_trigger(const InputEvent& ev, const std::string& action) {
     const Input* in = services_.find<Input>();
     if (!in || ev.type != InputEvent::Type::PadAxis || !in->has_action(action)) return false;
-    if (!in->event_is_action_pressed(ev, action) || !in->is_action_just_pressed(action)) return false;
+    if (!in->event_is_action_pressed(ev, action) || !in->is_action_just_pressed(action))
+        return false;
     // One trigger pull sends several axis events in a frame: it acts once.
     auto it = _trigger_frames.find(action);
     if (it != _trigger_frames.end() && it->second == in->frame()) return false;
@@ -275,7 +290,9 @@ bool Hud::_key_pick_card(int index) {
 bool Hud::_pad_input(const InputEvent& ev) {
     const Input* in = services_.find<Input>();
     if (!in) return false;
-    auto is = [&](const char* a) { return in->has_action(a) && in->event_is_action_pressed(ev, a); };
+    auto is = [&](const char* a) {
+        return in->has_action(a) && in->event_is_action_pressed(ev, a);
+    };
     if (any_popup(_unlock_popups) && !_story_overlay.valid()) {
         if (is("pad_back") || is("pad_pause")) {
             _close_top_popup();
@@ -321,11 +338,13 @@ bool Hud::_pad_input(const InputEvent& ev) {
         return true;
     }
     if (is("pad_quest")) {
-        if (save_.quests_unlocked && _pad_edge_allowed() && route.toggle_quest) route.toggle_quest();
+        if (save_.quests_unlocked && _pad_edge_allowed() && route.toggle_quest)
+            route.toggle_quest();
         return true;
     }
     if (is("pad_fusion")) {
-        if (gm_.has_info_skills && _pad_edge_allowed() && route.toggle_fusion) route.toggle_fusion();
+        if (gm_.has_info_skills && _pad_edge_allowed() && route.toggle_fusion)
+            route.toggle_fusion();
         return true;
     }
     if (is("pad_set_next")) {
@@ -365,14 +384,16 @@ bool Hud::_key_input(const InputEvent& ev) {
         if (press) _shortcut_dps();
         return true;
     }
-    if ((k == KeyInput::FUSION_KEY && _fusion_overlay.valid()) || (k == KeyInput::QUEST_KEY && _quest_overlay.valid())) {
+    if ((k == KeyInput::FUSION_KEY && _fusion_overlay.valid()) ||
+        (k == KeyInput::QUEST_KEY && _quest_overlay.valid())) {
         if (press) _close_side_panels();
         return true;
     }
     if (_pad_blocking_overlay() || _get_active_menu() >= 0) {
         // The keyboard answers an offer: Enter or Space presses the focused card, the digit of a
         // card picks it.
-        if (_get_active_menu() < 0 && (attack_choice_overlay.valid() || tier_bonus_overlay.valid())) {
+        if (_get_active_menu() < 0 &&
+            (attack_choice_overlay.valid() || tier_bonus_overlay.valid())) {
             const int digit = choice_digit(ev);
             if (digit >= 0) {
                 if (press) _key_pick_card(digit);
@@ -387,11 +408,13 @@ bool Hud::_key_input(const InputEvent& ev) {
         return true;
     }
     if (k == KeyInput::FUSION_KEY) {
-        if (press && gm_.has_info_skills && _pad_edge_allowed() && route.toggle_fusion) route.toggle_fusion();
+        if (press && gm_.has_info_skills && _pad_edge_allowed() && route.toggle_fusion)
+            route.toggle_fusion();
         return true;
     }
     if (k == KeyInput::QUEST_KEY) {
-        if (press && save_.quests_unlocked && _pad_edge_allowed() && route.toggle_quest) route.toggle_quest();
+        if (press && save_.quests_unlocked && _pad_edge_allowed() && route.toggle_quest)
+            route.toggle_quest();
         return true;
     }
     if (const int set = KeyInput::set_index(ev); set >= 0) {
@@ -412,7 +435,8 @@ bool Hud::_key_input(const InputEvent& ev) {
         return true;
     }
     if (keys_in && k == keys_in->freeze_key()) {
-        if (press && meta && meta->counters().is_freeze_unlocked()) meta->counters().activate_freeze();
+        if (press && meta && meta->counters().is_freeze_unlocked())
+            meta->counters().activate_freeze();
         return true;
     }
     if (keys_in && keys_in->is_move_key(k)) {

@@ -58,9 +58,10 @@ TEST(HudRealityLabel, FirstTextByTheWorldTheRunPlaysIn) {
         int64_t sims;
         const char* text;  // "" : hidden
     };
-    const Case cases[] = {{2, true, 5, "Hell II"},      {1, false, 0, "Hell"},     {0, true, 5, "Simulation"},
-                          {0, false, 4, "World"},       {0, false, 7, "World"},    {0, false, 3, "Reality 3"},
-                          {0, false, 2, "Reality 2"},   {0, false, 1, "Reality"},  {0, false, 0, ""}};
+    const Case cases[] = {
+        {2, true, 5, "Hell II"},    {1, false, 0, "Hell"},    {0, true, 5, "Simulation"},
+        {0, false, 4, "World"},     {0, false, 7, "World"},   {0, false, 3, "Reality 3"},
+        {0, false, 2, "Reality 2"}, {0, false, 1, "Reality"}, {0, false, 0, ""}};
     for (const Case& c : cases) {
         HudEnv env;
         env.save().hell_level = c.hell;
@@ -148,7 +149,8 @@ TEST(HudSpeedrunClock, BlinksInTheLastMinuteAndRoundsTheSecondsUp) {
         h._update_speedrun_hud();
         EXPECT_EQ(h._reality_label->text, title + " " + c.clock) << c.left;
         EXPECT_EQ(h._speedrun_warning, c.white) << c.left;
-        EXPECT_TRUE(near_rgb(h._reality_label->font_color, c.white ? Color{1, 1, 1, 1} : UIUtils::YELLOW, 0.01))
+        EXPECT_TRUE(near_rgb(h._reality_label->font_color,
+                             c.white ? Color{1, 1, 1, 1} : UIUtils::YELLOW, 0.01))
             << c.left;
         EXPECT_TRUE(h._reality_label->is_visible());
     }
@@ -241,7 +243,8 @@ TEST(HudControlsChoice, CardsIgnorePressesForTheFirstMomentsThenTheFirstPressDec
         bool joystick_card;
         bool decided;
     };
-    const Case cases[] = {{0.1, true, false}, {0.35, false, false}, {0.45, true, true}, {0.45, false, true}};
+    const Case cases[] = {
+        {0.1, true, false}, {0.35, false, false}, {0.45, true, true}, {0.45, false, true}};
     for (const Case& c : cases) {
         HudEnv env;
         env.platform.os.features.insert("mobile");
@@ -304,9 +307,11 @@ TEST(HudControlsChoiceScreenshot, TwoCardsOverTheDimmedField) {
     const double sx = img.width / 540.0, sy = img.height / 960.0;
     auto px = [&](double x, double y) { return img.at(int(x * sx), int(y * sy)); };
     // Each card's yellow border, its near-black inside, and the dimmed field between them.
-    EXPECT_TRUE(near_rgb(px(joy.position.x + 1.5, joy.position.y + joy.size.y * 0.5), UIUtils::YELLOW, 0.2));
-    EXPECT_TRUE(near_rgb(px(touch.position.x + touch.size.x - 1.5, touch.position.y + touch.size.y * 0.5),
+    EXPECT_TRUE(near_rgb(px(joy.position.x + 1.5, joy.position.y + joy.size.y * 0.5),
                          UIUtils::YELLOW, 0.2));
+    EXPECT_TRUE(
+        near_rgb(px(touch.position.x + touch.size.x - 1.5, touch.position.y + touch.size.y * 0.5),
+                 UIUtils::YELLOW, 0.2));
     EXPECT_LT(px(joy.position.x + 20, joy.position.y + joy.size.y - 20).r, 0.15);
     // The joystick's knob: white, right of and above the ring's centre.
     const double art_cx = joy.position.x + joy.size.x * 0.5;
@@ -340,8 +345,11 @@ TEST(HudAbilities, TheDashBarFillsWhileTheDashRecharges) {
         bool shown;
         double value;
     };
-    const Case cases[] = {{false, 1.0, false, 0}, {true, 0.0, false, 0}, {true, 1.5, true, 0.0},
-                          {true, 0.75, true, 0.5}, {true, 0.15, true, 0.9}};
+    const Case cases[] = {{false, 1.0, false, 0},
+                          {true, 0.0, false, 0},
+                          {true, 1.5, true, 0.0},
+                          {true, 0.75, true, 0.5},
+                          {true, 0.15, true, 0.9}};
     for (const Case& c : cases) {
         AbilityRun env;
         env.save().dash_unlocked = c.unlocked;
@@ -515,7 +523,8 @@ TEST(HudAbilitiesScreenshot, BarsAndButtonsInANormalHud) {
     EXPECT_GT(freeze_disc.r, hold_disc.r + 0.08);
     // The Hold bar half full: yellow at its left end, grey past the middle.
     const Rect bar = h.hold_cd_bar->global_rect();
-    EXPECT_TRUE(near_rgb(px(bar.position.x + 5, bar.position.y + bar.size.y * 0.5), UIUtils::YELLOW, 0.25));
+    EXPECT_TRUE(
+        near_rgb(px(bar.position.x + 5, bar.position.y + bar.size.y * 0.5), UIUtils::YELLOW, 0.25));
     EXPECT_LT(px(bar.position.x + bar.size.x - 5, bar.position.y + 2).b, 0.5);
 }
 
@@ -554,7 +563,8 @@ TEST(HudBadges, TheShortcutButtonsCarryTheirTriggerAndKeyBesideThem) {
         int button;
         const char* role;
     };
-    const Case cases[] = {{true, -1, PadInput::GLYPH_RT, "dps"}, {false, 1, PadInput::GLYPH_LT, "event"}};
+    const Case cases[] = {{true, -1, PadInput::GLYPH_RT, "dps"},
+                          {false, 1, PadInput::GLYPH_LT, "event"}};
     for (const Case& c : cases) {
         HudEnv env;
         env.open();

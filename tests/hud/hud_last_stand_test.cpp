@@ -36,7 +36,9 @@ struct StandRun : HudEnv {
 };
 
 using Send = std::function<void(StandRun&)>;
-void send_key(StandRun& r, KeyCode k) { test::key_tap(r, k); }
+void send_key(StandRun& r, KeyCode k) {
+    test::key_tap(r, k);
+}
 }  // namespace
 
 TEST(HudLastStand, TheStandsNameAndTheCountersItDrops) {
@@ -116,7 +118,8 @@ TEST(HudLastStand, TheIntroFadesInItsTwoLinesOverADarkScreenWithoutPausing) {
     EXPECT_FALSE(r.tree.is_paused());
     EXPECT_EQ(h._ls_intro_overlay->z_index(), 200);
     EXPECT_EQ(r.line("First")->text, "You are now the only thing that exists.");
-    EXPECT_EQ(r.line("Second")->text, "At the end of the universe,\nthere is something knocking on the door.");
+    EXPECT_EQ(r.line("Second")->text,
+              "At the end of the universe,\nthere is something knocking on the door.");
     struct Moment {
         double at;
         double first, second;
@@ -141,7 +144,11 @@ TEST(HudLastStand, EachDeviceDismissesTheIntroOnceAndAtAnyMoment) {
         bool dismisses;
     };
     const Case cases[] = {
-        {"a touch", [](StandRun& r) { r.touch({100, 700}, {100, 700}); }, true},
+        {"a touch",
+         [](StandRun& r) {
+             r.touch({100, 700}, {100, 700});
+         },
+         true},
         {"a mouse button",
          [](StandRun& r) {
              r.input().dispatch(InputEvent::mouse_button({300, 200}, true));
@@ -156,7 +163,8 @@ TEST(HudLastStand, EachDeviceDismissesTheIntroOnceAndAtAnyMoment) {
         {"Escape", [](StandRun& r) { send_key(r, keys::ESCAPE); }, true},
         {"the pad's B", [](StandRun& r) { test::pad_press(r, PadButton::B); }, false},
         {"the key E", [](StandRun& r) { send_key(r, 'e'); }, false},
-        {"a held Space's repeat", [](StandRun& r) { test::key_event(r, keys::SPACE, true, true); }, false},
+        {"a held Space's repeat", [](StandRun& r) { test::key_event(r, keys::SPACE, true, true); },
+         false},
         {"the pad's A with the pad option off",
          [](StandRun& r) {
              r.services->get<PadInput>().set_enabled(false);

@@ -64,11 +64,17 @@ using Check = std::function<void(RouteRun&)>;
 // An ability bought before the run: unlocked, with its one use.
 void buy(RouteRun& r, const char* id) {
     r.save().endergy_purchases[id] = 1;
-    if (std::string(id) == "end_hold") r.gm().hold_max_uses = 1;
-    else r.gm().freeze_max_uses = 1;
+    if (std::string(id) == "end_hold")
+        r.gm().hold_max_uses = 1;
+    else
+        r.gm().freeze_max_uses = 1;
 }
-void open_shop(RouteRun& r) { r.hud()._nav_toggle_velk(); }
-void popup(RouteRun& r) { r.hud()._unlock_popups.push_back({r.screen("Popup"), nullptr}); }
+void open_shop(RouteRun& r) {
+    r.hud()._nav_toggle_velk();
+}
+void popup(RouteRun& r) {
+    r.hud()._unlock_popups.push_back({r.screen("Popup"), nullptr});
+}
 void tier_screen(RouteRun& r, bool ban, bool reroll) {
     auto* s = r.hud().add<TierBonusScreen>();
     if (ban) s->toggle_ban = [] {};
@@ -94,7 +100,8 @@ TEST(HudRouting, GamepadTableRowByRow) {
     const Case cases[] = {
         {"start opens the character screen", [](RouteRun&) {}, PadButton::Start, true,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY); }},
-        {"start closes the character screen", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, PadButton::Start, true,
+        {"start closes the character screen", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         PadButton::Start, true,
          [](RouteRun& r) {
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
              EXPECT_FALSE(r.tree.is_paused());
@@ -122,8 +129,8 @@ TEST(HudRouting, GamepadTableRowByRow) {
          }},
         {"back with nothing open goes on", [](RouteRun&) {}, PadButton::B, false,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
-        {"back closes the damage meter", [](RouteRun& r) { r.hud()._nav_toggle_dps(); }, PadButton::B, true,
-         [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
+        {"back closes the damage meter", [](RouteRun& r) { r.hud()._nav_toggle_dps(); },
+         PadButton::B, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
         {"back closes the simulation-exit question before the menu",
          [](RouteRun& r) {
              r.hud()._nav_toggle_entity();
@@ -134,22 +141,27 @@ TEST(HudRouting, GamepadTableRowByRow) {
              EXPECT_FALSE(r.hud()._sim_exit_overlay.valid());
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
          }},
-        {"B bans on the tier-bonus screen and keeps it", [](RouteRun& r) { tier_screen(r, true, false); },
-         PadButton::B, true, [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay.valid()); }},
-        {"B without a ban on the tier-bonus screen goes on", [](RouteRun& r) { tier_screen(r, false, true); },
-         PadButton::B, false, [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay.valid()); }},
-        {"X rerolls on the tier-bonus screen", [](RouteRun& r) { tier_screen(r, false, true); }, PadButton::X,
-         true, [](RouteRun&) {}},
-        {"X without a reroll on the tier-bonus screen goes on", [](RouteRun& r) { tier_screen(r, true, false); },
-         PadButton::X, false, [](RouteRun&) {}},
-        {"start on the tier-bonus screen opens no menu", [](RouteRun& r) { tier_screen(r, true, true); },
-         PadButton::Start, false, [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
-        {"X rerolls on the attack choice", [](RouteRun& r) { attack_screen(r, true); }, PadButton::X, true,
+        {"B bans on the tier-bonus screen and keeps it",
+         [](RouteRun& r) { tier_screen(r, true, false); }, PadButton::B, true,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay.valid()); }},
+        {"B without a ban on the tier-bonus screen goes on",
+         [](RouteRun& r) { tier_screen(r, false, true); }, PadButton::B, false,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay.valid()); }},
+        {"X rerolls on the tier-bonus screen", [](RouteRun& r) { tier_screen(r, false, true); },
+         PadButton::X, true, [](RouteRun&) {}},
+        {"X without a reroll on the tier-bonus screen goes on",
+         [](RouteRun& r) { tier_screen(r, true, false); }, PadButton::X, false, [](RouteRun&) {}},
+        {"start on the tier-bonus screen opens no menu",
+         [](RouteRun& r) { tier_screen(r, true, true); }, PadButton::Start, false,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
+        {"X rerolls on the attack choice", [](RouteRun& r) { attack_screen(r, true); },
+         PadButton::X, true, [](RouteRun& r) { EXPECT_EQ(r.calls.fusion, 0); }},
+        {"X without a reroll on the attack choice goes on",
+         [](RouteRun& r) { attack_screen(r, false); }, PadButton::X, false,
          [](RouteRun& r) { EXPECT_EQ(r.calls.fusion, 0); }},
-        {"X without a reroll on the attack choice goes on", [](RouteRun& r) { attack_screen(r, false); },
-         PadButton::X, false, [](RouteRun& r) { EXPECT_EQ(r.calls.fusion, 0); }},
-        {"A tells the story's next line", [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); },
-         PadButton::A, true, [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
+        {"A tells the story's next line",
+         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, PadButton::A, true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
         {"B on the story goes on", [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); },
          PadButton::B, false, [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
         {"back closes the newest unlock popup", popup, PadButton::B, true,
@@ -174,16 +186,20 @@ TEST(HudRouting, GamepadTableRowByRow) {
              EXPECT_FALSE(r.hud()._quest_overlay.valid());
              EXPECT_FALSE(r.hud()._fusion_overlay.valid());
          }},
-        {"start over a side panel goes on", [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); },
-         PadButton::Start, false, [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
-        {"LB with no menu goes on to the figure", [](RouteRun&) {}, PadButton::LeftShoulder, false, [](RouteRun&) {}},
-        {"RB with no menu goes on to the figure", [](RouteRun&) {}, PadButton::RightShoulder, false, [](RouteRun&) {}},
+        {"start over a side panel goes on",
+         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, PadButton::Start, false,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
+        {"LB with no menu goes on to the figure", [](RouteRun&) {}, PadButton::LeftShoulder, false,
+         [](RouteRun&) {}},
+        {"RB with no menu goes on to the figure", [](RouteRun&) {}, PadButton::RightShoulder, false,
+         [](RouteRun&) {}},
         {"RB switches to the next menu", open_shop, PadButton::RightShoulder, true,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY); }},
         {"LB switches to the previous menu", open_shop, PadButton::LeftShoulder, true,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENDERGY); }},
-        {"the Back button opens the quests once unlocked", [](RouteRun& r) { r.save().quests_unlocked = true; },
-         PadButton::Back, true, [](RouteRun& r) { EXPECT_EQ(r.calls.quest, 1); }},
+        {"the Back button opens the quests once unlocked",
+         [](RouteRun& r) { r.save().quests_unlocked = true; }, PadButton::Back, true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.quest, 1); }},
         {"the Back button does nothing before", [](RouteRun&) {}, PadButton::Back, true,
          [](RouteRun& r) { EXPECT_EQ(r.calls.quest, 0); }},
         {"the Back button does nothing over a menu",
@@ -192,14 +208,15 @@ TEST(HudRouting, GamepadTableRowByRow) {
              r.hud()._nav_toggle_entity();
          },
          PadButton::Back, true, [](RouteRun& r) { EXPECT_EQ(r.calls.quest, 0); }},
-        {"X opens the fusion panel with the skills' information", [](RouteRun& r) { r.gm().has_info_skills = true; },
-         PadButton::X, true, [](RouteRun& r) { EXPECT_EQ(r.calls.fusion, 1); }},
+        {"X opens the fusion panel with the skills' information",
+         [](RouteRun& r) { r.gm().has_info_skills = true; }, PadButton::X, true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.fusion, 1); }},
         {"X does nothing without it", [](RouteRun&) {}, PadButton::X, true,
          [](RouteRun& r) { EXPECT_EQ(r.calls.fusion, 0); }},
         {"Y takes the next set", [](RouteRun&) {}, PadButton::Y, true,
          [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
-        {"Y takes the next set over a menu too", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, PadButton::Y,
-         true, [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
+        {"Y takes the next set over a menu too", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         PadButton::Y, true, [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,27 +352,31 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          }},
         {"escape closes a popup and opens nothing", popup, keys::ESCAPE, true,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
-        {"escape over the story goes on and does nothing", [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); },
-         keys::ESCAPE, false,
+        {"escape over the story goes on and does nothing",
+         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::ESCAPE, false,
          [](RouteRun& r) {
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
              EXPECT_EQ(r.calls.story, 0);
          }},
-        {"space tells the story's next line", [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); },
-         keys::SPACE, true, [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
-        {"enter tells the story's next line", [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); },
-         keys::RETURN, true, [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
-        {"tab opens the damage meter", [](RouteRun& r) { r.gm().has_dps_meter = true; }, keys::TAB, true,
-         [](RouteRun& r) { EXPECT_TRUE(r.hud()._dps_overlay.valid()); }},
+        {"space tells the story's next line",
+         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::SPACE, true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
+        {"enter tells the story's next line",
+         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::RETURN, true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
+        {"tab opens the damage meter", [](RouteRun& r) { r.gm().has_dps_meter = true; }, keys::TAB,
+         true, [](RouteRun& r) { EXPECT_TRUE(r.hud()._dps_overlay.valid()); }},
         {"tab over a menu opens no meter",
          [](RouteRun& r) {
              r.gm().has_dps_meter = true;
              r.hud()._nav_toggle_entity();
          },
          keys::TAB, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
-        {"F over the quest panel does nothing", [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); },
-         'f', false, [](RouteRun& r) { EXPECT_TRUE(r.hud()._quest_overlay.valid()); }},
-        {"J closes the quest panel", [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, 'j', true,
+        {"F over the quest panel does nothing",
+         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, 'f', false,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud()._quest_overlay.valid()); }},
+        {"J closes the quest panel",
+         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, 'j', true,
          [](RouteRun& r) { EXPECT_FALSE(r.hud()._quest_overlay.valid()); }},
         {"F over the fusion panel closes both",
          [](RouteRun& r) {
@@ -367,24 +388,29 @@ TEST(HudRouting, KeyboardTableRowByRow) {
              EXPECT_FALSE(r.hud()._fusion_overlay.valid());
              EXPECT_FALSE(r.hud()._quest_overlay.valid());
          }},
-        {"V over a menu goes on", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, 'v', false, [](RouteRun&) {}},
-        {"enter over a menu presses nothing", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, keys::RETURN, true,
+        {"V over a menu goes on", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, 'v', false,
          [](RouteRun&) {}},
-        {"F opens the fusion panel with the skills' information", [](RouteRun& r) { r.gm().has_info_skills = true; },
-         'f', true, [](RouteRun& r) { EXPECT_EQ(r.calls.fusion, 1); }},
-        {"J opens the quests once unlocked", [](RouteRun& r) { r.save().quests_unlocked = true; }, 'j', true,
-         [](RouteRun& r) { EXPECT_EQ(r.calls.quest, 1); }},
-        {"J does nothing before", [](RouteRun&) {}, 'j', true, [](RouteRun& r) { EXPECT_EQ(r.calls.quest, 0); }},
+        {"enter over a menu presses nothing", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         keys::RETURN, true, [](RouteRun&) {}},
+        {"F opens the fusion panel with the skills' information",
+         [](RouteRun& r) { r.gm().has_info_skills = true; }, 'f', true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.fusion, 1); }},
+        {"J opens the quests once unlocked", [](RouteRun& r) { r.save().quests_unlocked = true; },
+         'j', true, [](RouteRun& r) { EXPECT_EQ(r.calls.quest, 1); }},
+        {"J does nothing before", [](RouteRun&) {}, 'j', true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.quest, 0); }},
         {"2 takes the second set", [](RouteRun&) {}, '2', true,
          [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
-        {"1 is the set already worn", [](RouteRun&) {}, '1', true, [](RouteRun& r) { EXPECT_TRUE(r.calls.sets.empty()); }},
+        {"1 is the set already worn", [](RouteRun&) {}, '1', true,
+         [](RouteRun& r) { EXPECT_TRUE(r.calls.sets.empty()); }},
         {"3 with two sets does nothing", [](RouteRun& r) { r.save().max_sets = 2; }, '3', true,
          [](RouteRun& r) { EXPECT_TRUE(r.calls.sets.empty()); }},
-        {"the set keys do nothing over a menu", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, '2', false,
-         [](RouteRun& r) { EXPECT_TRUE(r.calls.sets.empty()); }},
+        {"the set keys do nothing over a menu", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         '2', false, [](RouteRun& r) { EXPECT_TRUE(r.calls.sets.empty()); }},
         {"E runs Hold once bought", [](RouteRun& r) { buy(r, "end_hold"); }, 'e', true,
          [](RouteRun& r) { EXPECT_TRUE(r.gm().hold_active); }},
-        {"E does nothing before", [](RouteRun&) {}, 'e', true, [](RouteRun& r) { EXPECT_FALSE(r.gm().hold_active); }},
+        {"E does nothing before", [](RouteRun&) {}, 'e', true,
+         [](RouteRun& r) { EXPECT_FALSE(r.gm().hold_active); }},
         {"Q runs Freeze on a QWERTY layout",
          [](RouteRun& r) {
              r.save().kb_layout = KeyInput::QWERTY;
@@ -397,8 +423,8 @@ TEST(HudRouting, KeyboardTableRowByRow) {
              buy(r, "end_freeze");
          },
          'a', true, [](RouteRun& r) { EXPECT_TRUE(r.gm().freeze_active); }},
-        {"a first Z picks the AZERTY layout", [](RouteRun& r) { r.save().kb_layout = ""; }, 'z', true,
-         [](RouteRun& r) { EXPECT_EQ(r.save().kb_layout, KeyInput::AZERTY); }},
+        {"a first Z picks the AZERTY layout", [](RouteRun& r) { r.save().kb_layout = ""; }, 'z',
+         true, [](RouteRun& r) { EXPECT_EQ(r.save().kb_layout, KeyInput::AZERTY); }},
         {"space dashes", [](RouteRun& r) { r.save().dash_unlocked = true; }, keys::SPACE, true,
          [](RouteRun& r) {
              Player* p = r.scene().player();
