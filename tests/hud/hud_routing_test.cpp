@@ -284,6 +284,9 @@ TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
     r.tree.set_paused(true);
     auto* pop = r.hud().add<Control>("Popup");
     pop->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    pop->set_z_index(150);
+    pop->add<ColorRect>(Color{0, 0, 0, 0.7}, "Dim")
+        ->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     auto* ok = pop->add<Button>("OK", "Ok");
     ok->focus_mode = FocusMode::All;
     ok->custom_minimum_size = {120, 40};
@@ -294,8 +297,18 @@ TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
     r.step(30);
     for (PadButton b : {PadButton::A, PadButton::DpadDown, PadButton::DpadLeft})
         EXPECT_FALSE(r.hud()._pad_input(InputEvent::pad_button_event(0, b, true))) << int(b);
-    test::pad_press(r, PadButton::Start);  // pad mode on; the popup closes
-    EXPECT_EQ(pressed, 0);
+    // Through the devices: Y is swallowed, the d-pad brings the focus to OK and A presses it.
+    test::pad_press(r, PadButton::Y);
+    r.step(30);
+    test::pad_press(r, PadButton::DpadDown);
+    r.step(2);
+    ASSERT_EQ(r.gui().focus_owner(), ok);
+    test::pad_press(r, PadButton::A);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(r.calls.sets.empty());
+    // Start closes it, as back does.
+    test::pad_press(r, PadButton::Start);
+    EXPECT_EQ(pressed, 1);
     EXPECT_FALSE(r.hud()._close_top_popup());
 }
 
