@@ -230,6 +230,7 @@ void Hud::show_game_over() {
     if (bestiary_panel) bestiary_panel->hide();
     if (bestiary_panel_prev) bestiary_panel_prev->hide();
     if (gm_.in_last_stand) {
+        _drop_last_stand_intro();
         _show_last_stand_game_over();
         return;
     }

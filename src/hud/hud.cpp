@@ -12,6 +12,7 @@
 #include "hud/attack_choice_screen.h"
 #include "hud/hud_effects.h"
 #include "hud/tier_bonus_screen.h"
+#include "online/speedrun.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
@@ -120,8 +121,17 @@ void Hud::_ready() {
     place_for_width();
     start_log.push_back("wide_layout");
     start_log.push_back("text_styles");
-    start_log.push_back("reality_label");  // the reality label and speedrun clock come later
+    // ---- Abilities, routing, controls and last stand: steps 7 to 9
+    _build_reality_label();
+    start_log.push_back("reality_label");
+    if (save_.speedrun_active) {
+        if (_reality_label) _reality_label->show();
+        _update_speedrun_hud();
+        if (auto* sr = services_.find<Speedrun>())
+            sr->time_up.connect(life_, [this] { _on_speedrun_time_up(); });
+    }
     start_log.push_back("speedrun");
+    _apply_safe_area_offset();
     start_log.push_back("safe_area");
     _update_attack_slots();
     _update_endergy();
@@ -130,12 +140,19 @@ void Hud::_ready() {
             if (Hud* h = ref.get()) h->_update_all();
         });
     start_log.push_back("update_all_deferred");
+    // ---- Abilities, routing, controls and last stand: step 12
+    _build_dash_cd_bar();
+    _build_hold_cd_bar();
+    _build_freeze_cd_bar();
+    _build_hold_freeze_buttons();
     _clock_label = make_label(base_control, "Clock", 18, {1, 1, 1, 1}, 3);
     _clock_label->set_visible(save_.show_clock);
     start_log.push_back("ability_bars_clock");
     connect_second_block();
     start_log.push_back("signals_27_36");
     if (save_.last_stand_mode) {
+        _setup_last_stand_hud();  // ---- Abilities, routing, controls and last stand
+        gm_.last_stand_absolute_awarded.connect(life_, [this](double a) { _on_absolute_awarded(a); });
         gm_.last_stand_wave_complete.connect(life_, [this](int64_t) { _update_bestiary(); });
         gm_.last_stand_singularity_started.connect(life_, [this] { _update_tier(); });
         gm_.last_stand_singularity_ended.connect(life_, [this] {
@@ -282,7 +299,7 @@ void Hud::place_for_width() {
 void Hud::connect_first_block() {
     GameManager& g = gm_;
     g.stats_changed.connect(life_, [this] { _update_stats(); });                   // 1
-    // 2: run_counters_changed feeds the ability buttons, which come later.
+    g.run_counters_changed.connect(life_, [this] { _on_run_counters_changed(); });  // 2
     g.xp_changed.connect(life_, [this] { _update_level(); });                      // 3
     g.level_up.connect(life_, [this] { _on_level_up(); });                         // 4
     g.kills_changed.connect(life_, [this] { _update_tier(); });                    // 5
@@ -318,6 +335,7 @@ void Hud::connect_second_block() {
     g.metacoins_gained.connect(life_, [this](int64_t amount) {                     // 29
         show_pickup_bonus(fill(t("METACOIN_GAIN_FMT"), {amount}));
     });
+    g.special_event_started.connect(life_, [this] { _on_special_event_seen(); });  // 32
     g.special_event_started.connect(life_, [this] { _update_tier(); });            // 33
     g.special_event_started.connect(life_, [this] {                                // 34
         _bestiary_last_tier = -1;
@@ -344,6 +362,12 @@ void Hud::_process(double dt) {
             toast_label->hide();
         }
     }
+    // ---- Abilities, routing, controls and last stand: frame steps 1 to 5
+    _update_speedrun_hud();
+    _update_dash_cd_bar();
+    _update_hold_cd_bar();
+    _update_freeze_cd_bar();
+    _update_hold_freeze_buttons();
     _update_clock();
     _go_process_countup(dt);
     _update_edge_buttons();
@@ -687,6 +711,10 @@ void Hud::_on_ability_unlocked_nav(const std::string&, const std::string&) {
 }
 
 void Hud::_on_within_phase_started() {
+    if (_reality_label) {
+        _reality_label->text = t("WITHIN_LABEL");
+        _reality_label->show();
+    }
     _update_tier();
 }
 

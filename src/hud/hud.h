@@ -29,6 +29,7 @@
 #include "profile/ranking_entry.h"
 #include "rules/game_manager.h"
 #include "run/run_hud.h"
+#include "engine/tween.h"
 #include "ui/overlay_menu.h"
 
 namespace velk {
@@ -275,6 +276,119 @@ public:
 
     // The local time the wall clock shows; the device's clock unless a test sets it.
     std::function<std::pair<int, int>()> local_time;
+
+    // ---- Abilities, routing, controls and last stand
+    // Ability bars and buttons.
+    struct CdBar {
+        Control* container = nullptr;
+        ProgressBar* bar = nullptr;
+        Label* label = nullptr;
+    };
+    // The round Hold or Freeze button's face: disc, ring and caption, grey while disabled.
+    class AbilityCircle : public Control {
+    public:
+        AbilityCircle(std::string caption, double size);
+        std::string label;
+        double btn_size = 60.0;
+        bool is_disabled = false;
+
+    protected:
+        void _draw_control(Canvas& canvas) override;
+    };
+    Control* dash_cd_container = nullptr;
+    ProgressBar* dash_cd_bar = nullptr;
+    Label* dash_cd_label = nullptr;
+    Control* hold_cd_container = nullptr;
+    ProgressBar* hold_cd_bar = nullptr;
+    Label* hold_cd_label = nullptr;
+    Control* freeze_cd_container = nullptr;
+    ProgressBar* freeze_cd_bar = nullptr;
+    Label* freeze_cd_label = nullptr;
+    NodeRef<Control> hold_btn, freeze_btn;
+    NodeRef<AbilityCircle> hold_circle, freeze_circle;
+    CdBar _build_cd_bar(double top, double bottom, const std::string& caption);
+    void _build_dash_cd_bar();
+    void _build_hold_cd_bar();
+    void _build_freeze_cd_bar();
+    void _update_dash_cd_bar();
+    void _update_hold_cd_bar();
+    void _update_freeze_cd_bar();
+    void _update_hold_freeze_buttons();
+    Control* _make_ability_btn(const std::string& caption, bool right);
+    void _build_hold_freeze_buttons();
+    void _on_run_counters_changed();
+    // A press on a circle: the mouse or first finger, or a further finger (which is swallowed).
+    void _on_ability_press(const InputEvent& ev, bool hold);
+    // Badges naming the pad button or the key of a HUD button; side 0 above, -1 left, 1 right.
+    void _add_pad_badge(Control* container, const std::string& action, int side = 0);
+    void _add_key_badge(Control* container, const std::string& role, int side = 0);
+    void _place_badge(Control* container, Control* glyph, int side = 0);
+
+    // Reality label, safe area, speedrun clock and controls choice.
+    static constexpr Vec2 CONTROLS_CARD_SIZE{205, 250};
+    static constexpr double CONTROLS_GAP = 96.0;
+    static constexpr double CONTROLS_LOCK_S = 0.4;
+    Label* _reality_label = nullptr;
+    bool _speedrun_warning = false;
+    std::string _speedrun_title;
+    int64_t _speedrun_shown_s = -1;
+    NodeRef<Control> _time_up_overlay, _controls_overlay;
+    NodeRef<Button> _controls_joystick_card, _controls_touch_card;
+    void _build_reality_label();
+    void _apply_safe_area_offset();
+    void _update_speedrun_hud();
+    void _on_speedrun_time_up();
+    void _on_special_event_seen();
+    void show_controls_choice() override;
+    void _on_controls_chosen(bool joystick);
+
+    // Gamepad and keyboard routing. Screens that other parts of the HUD build give their ways in
+    // here; unset, a closing falls back to freeing the open screen and an opening does nothing.
+    struct RouteHooks {
+        std::function<void()> story_advance;
+        std::function<bool()> equip_prompt_open;
+        std::function<void()> remove_equip_prompt;
+        // A menu's own inner back (an information panel, an open category); true when it acted.
+        std::function<bool(int menu)> menu_pad_back;
+        // `_on_ingame_set_pressed` of the set bar; unset while there is no set bar.
+        std::function<void(int index)> select_set;
+    } route;
+    std::map<std::string, uint64_t> _trigger_frames;
+    bool _pad_input(const InputEvent& ev);
+    bool _key_input(const InputEvent& ev);
+    bool _pad_close_menu(bool inner = true);
+    bool _pad_blocking_overlay() const;
+    bool _pad_edge_allowed() const;
+    bool _is_pad_nav_or_accept(const InputEvent& ev) const;
+    bool _pad_trigger(const InputEvent& ev, const std::string& action);
+    void _shortcut_dps();
+    void _shortcut_event();
+    void _pad_next_set();
+    void _pad_select_set(int index);
+    bool _key_blocks_gui(const InputEvent& ev) const;
+    // The reroll and ban that the open choice screens offer; empty when they offer none.
+    std::function<void()> _tier_reroll_cb() const;
+    std::function<void()> _tier_ban_cb() const;
+    std::function<void()> _atk_reroll_cb() const;
+    // Keyboard picks on the choice screens: the card of a digit key, from 1.
+    bool _key_pick_card(int index);
+    // Presses that act in a live run only: swipes between menus are apart.
+    void _swipe_input(const InputEvent& ev);
+
+    // Last stand.
+    Label* _absolute_label = nullptr;
+    NodeRef<Control> _ls_intro_overlay;
+    std::shared_ptr<Tween> _ls_intro_tween;
+    int ls_intro_dismissals = 0;  // `last_stand_intro_done` sent by the intro
+    void _setup_last_stand_hud();
+    void _show_last_stand_intro();
+    void _on_ls_intro_touch(const InputEvent& ev);
+    // Any dismissal of the intro (a press of a touch, a mouse, a pad or a key): once.
+    void _dismiss_last_stand_intro();
+    // The stand ended under its intro: the end screen takes its place, nothing is sent.
+    void _drop_last_stand_intro();
+    void _on_absolute_awarded(double amount);
+    void _update_absolute_label();
 
 protected:
     void _ready() override;

@@ -374,32 +374,6 @@ void Hud::_return_to_menu() {
     t->change_scene("scenes/title_screen");
 }
 
-// Swipes between open menus, and the keys of the end screens.
-void Hud::on_input(const InputEvent& ev) {
-    using T = InputEvent::Type;
-    if ((game_over_overlay.valid() || _sim_exit_overlay.valid()) && _end_screen_key(ev)) {
-        ev.set_handled();
-        return;
-    }
-    if (_get_active_menu() < 0) {
-        _swipe_active = false;
-        return;
-    }
-    const bool touch = ev.type == T::Touch;
-    const bool click = ev.type == T::MouseButton && ev.button == MouseButton::Left && !ev.synthetic;
-    if (!touch && !click) return;
-    if (ev.pressed) {
-        _swipe_start_pos = ev.position;
-        _swipe_active = true;
-        return;
-    }
-    if (!_swipe_active) return;
-    _swipe_active = false;
-    const Vec2 d = ev.position - _swipe_start_pos;
-    if (std::abs(d.x) >= SWIPE_MIN_DIST && std::abs(d.x) > SWIPE_DIR_RATIO * std::abs(d.y))
-        _swipe_navigate(d.x > 0 ? 1 : -1);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Menu bar
 
@@ -520,6 +494,9 @@ Button* Hud::create_bottom_button(bool dps) {
         _event_btn_strike = strike;
         _nav_event_btn = raw;
     }
+    // The pad's trigger and the key of the shortcut, beside the button.
+    _add_pad_badge(raw, dps ? "pad_dps" : "pad_event", dps ? -1 : 1);
+    _add_key_badge(raw, dps ? "dps" : "event", dps ? -1 : 1);
     return raw;
 }
 

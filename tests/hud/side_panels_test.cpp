@@ -302,11 +302,18 @@ TEST(SidePanels, OverTheTierBonusScreenTheyStayInsideAndLeaveItPaused) {
     env.tap(env.centre_of(env.tab_of(s, EdgeTab::Quest)));
     ASSERT_NE(env.quest_panel(), nullptr);
     EXPECT_EQ(env.quest_panel()->parent(), static_cast<Node*>(s));
-    // The pad's back/ban button is the panel's while it is open: ban mode stays off.
+    // The pad's back/ban button is the panel's while it is open: it closes the panel and ban
+    // mode stays off.
     env.gm().bans_remaining = 3;
     const bool ban_before = env.hud()._tier_ban_mode;
     env.pad(PadButton::B);
+    env.step();
     EXPECT_EQ(env.hud()._tier_ban_mode, ban_before);
+    EXPECT_FALSE(env.hud()._quest_overlay.valid());
+    EXPECT_TRUE(env.tree.is_paused());
+    // And its Return button closes it too.
+    env.tap(env.centre_of(env.tab_of(env.tier_screen(), EdgeTab::Quest)));
+    ASSERT_NE(env.quest_panel(), nullptr);
     env.tap(env.centre_of(env.quest_panel()->return_button.get()));
     env.step();
     EXPECT_FALSE(env.hud()._quest_overlay.valid());
