@@ -58,7 +58,8 @@ struct BossFight {
             e->_clear_boss_attacks();
             e->attacks.has_tentacle = false;
             e->_assign_ls_boss_attack(i % 2 ? "vif" : "rebond");
-            e->position = scene->player()->position + Vec2::from_angle(rng.randf() * TAU) * rng.randf_range(150, 400);
+            e->position = scene->player()->position +
+                          Vec2::from_angle(rng.randf() * TAU) * rng.randf_range(150, 400);
             e->move_speed = 0;
             e->max_hp = e->current_hp = 1e300;
         }
@@ -87,10 +88,13 @@ void BM_BossFightFrame(benchmark::State& state) {
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     std::sort(us.begin(), us.end());
-    auto pct = [&](double p) { return us.empty() ? 0.0 : us[std::min(us.size() - 1, size_t(p * double(us.size())))]; };
+    auto pct = [&](double p) {
+        return us.empty() ? 0.0 : us[std::min(us.size() - 1, size_t(p * double(us.size())))];
+    };
     state.counters["median_us"] = pct(0.5);
     state.counters["p99_us"] = pct(0.99);
-    const BossShotPool* pool = static_cast<const BossShotPool*>(f.scene->find_child(BossShotPool::NODE_NAME, false));
+    const BossShotPool* pool =
+        static_cast<const BossShotPool*>(f.scene->find_child(BossShotPool::NODE_NAME, false));
     state.counters["boss_shots"] = pool ? pool->live() : 0;
     state.counters["pool_slots"] = pool ? double(pool->capacity()) : 0.0;
 }

@@ -128,7 +128,8 @@ void Enemy::assign_boss_kit(const BossKitRow& r) {
     a.boss_dash_distance = r.dash_distance;
     if (r.tentacle) {
         a.has_tentacle = true;
-        if (Images* images = scene_.images()) a.boss_tentacle_sprite.texture = images->load(BOSS_TENTACLE_PICTURE);
+        if (Images* images = scene_.images())
+            a.boss_tentacle_sprite.texture = images->load(BOSS_TENTACLE_PICTURE);
         a.boss_tentacle_sprite.visible = false;
         a.boss_tentacle_timer = 1.0;
     }
@@ -170,7 +171,8 @@ void Enemy::_assign_ls_boss_attack(std::string_view id) {
     BossAttackState& a = attacks;
     if (id == "tentacle") {
         a.has_tentacle = true;
-        if (Images* images = scene_.images()) a.boss_tentacle_sprite.texture = images->load(LS_TENTACLE_PICTURE);
+        if (Images* images = scene_.images())
+            a.boss_tentacle_sprite.texture = images->load(LS_TENTACLE_PICTURE);
         a.boss_tentacle_sprite.visible = false;
         a.boss_tentacle_timer = BOSS_TENTACLE_PAUSE;
     } else if (id == "rebond") {
@@ -220,7 +222,9 @@ void Enemy::_st_assign_new_trio() {
 
 // ---- The frame
 
-FigureHit Enemy::hurt_player(double factor) { return hurt_figure(scene_, player_.get(), damage * factor); }
+FigureHit Enemy::hurt_player(double factor) {
+    return hurt_figure(scene_, player_.get(), damage * factor);
+}
 
 void Enemy::run_boss_attacks(double dt) {
     const GameManager& gm = scene_.gm();
@@ -291,7 +295,8 @@ void Enemy::_handle_boss_tentacle(double dt) {
     if (a.boss_tentacle_hit || sweep < 1 || sweep >= 2 || len <= 5) return;
     const Vec2 rel = figure - position;
     const double t = rel.dot(u);
-    if (t > 0 && t < len && rel.distance_squared_to(u * t) < BOSS_TENTACLE_HIT_WIDTH * BOSS_TENTACLE_HIT_WIDTH) {
+    if (t > 0 && t < len &&
+        rel.distance_squared_to(u * t) < BOSS_TENTACLE_HIT_WIDTH * BOSS_TENTACLE_HIT_WIDTH) {
         hurt_player(BOSS_TENTACLE_DMG_PERCENT);
         a.boss_tentacle_hit = true;
     }
@@ -319,12 +324,13 @@ void Enemy::_handle_boss_dash(double dt) {
         image_scale_ = {base_scale, base_scale};
     } else {
         const double p = a.boss_dash_progress;
-        position = a.boss_dash_start_pos + a.boss_dash_dir * (a.boss_dash_distance * (1 - (1 - p) * (1 - p)));
+        position = a.boss_dash_start_pos +
+                   a.boss_dash_dir * (a.boss_dash_distance * (1 - (1 - p) * (1 - p)));
         const double stretch = 1 + 0.4 * (1 - std::abs(2 * p - 1));
         image_scale_ = {base_scale / std::sqrt(stretch), base_scale * stretch};
     }
-    if (!a.boss_dash_hit &&
-        position.distance_squared_to(player_->position) < BOSS_DASH_HIT_RADIUS * BOSS_DASH_HIT_RADIUS) {
+    if (!a.boss_dash_hit && position.distance_squared_to(player_->position) <
+                                BOSS_DASH_HIT_RADIUS * BOSS_DASH_HIT_RADIUS) {
         hurt_player(BOSS_DASH_DMG_PERCENT);
         a.boss_dash_hit = true;
     }
@@ -336,7 +342,8 @@ void Enemy::_spawn_dash_particles() {
     p->amount = 12;
     p->explosiveness = 0.8;
     p->lifetime = 0.4;
-    p->direction = attacks.boss_dash_dir.length_squared() > 0 ? -attacks.boss_dash_dir : Vec2{-1, 0};
+    p->direction =
+        attacks.boss_dash_dir.length_squared() > 0 ? -attacks.boss_dash_dir : Vec2{-1, 0};
     p->spread_degrees = 30;
     p->velocity_min = 40;
     p->velocity_max = 80;
@@ -469,7 +476,8 @@ void Enemy::_handle_boss_gravity(double dt) {
     CanvasItem* figure = player_.get();
     const Vec2 to = position - figure->position;
     const double d = to.length();
-    if (d > 5 && d < BOSS_GRAVITY_RADIUS * attack_scale()) figure->position += to / d * (BOSS_GRAVITY_PULL * dt);
+    if (d > 5 && d < BOSS_GRAVITY_RADIUS * attack_scale())
+        figure->position += to / d * (BOSS_GRAVITY_PULL * dt);
 }
 
 void Enemy::_handle_boss_cosmic(double dt) {
@@ -585,7 +593,8 @@ void Enemy::draw_tentacle(Canvas& canvas) const {
         canvas.draw_texture_rect(img.texture, {sz * -0.5, sz});
     } else {
         // Without its picture: a dark tapered arm of the same length (one unit tall here).
-        canvas.draw_polygon({{-0.12, 0.5}, {0.12, 0.5}, {0.03, -0.5}, {-0.03, -0.5}}, {0.1, 0.05, 0.15, 0.9});
+        canvas.draw_polygon({{-0.12, 0.5}, {0.12, 0.5}, {0.03, -0.5}, {-0.03, -0.5}},
+                            {0.1, 0.05, 0.15, 0.9});
     }
     canvas.set_transform(saved);
 }
@@ -601,7 +610,8 @@ void Enemy::draw_boss_attacks(Canvas& canvas) {
         canvas.draw_circle({}, r * 0.5, BLACK.with_alpha(0.5), false, 2, 32);
     }
     if (a.boss_has_anneau)
-        canvas.draw_circle({}, BOSS_ANNEAU_RADIUS * f, WHITE.with_alpha(0.4 + 0.4 * a.boss_anneau_flash), false,
+        canvas.draw_circle({}, BOSS_ANNEAU_RADIUS * f,
+                           WHITE.with_alpha(0.4 + 0.4 * a.boss_anneau_flash), false,
                            BOSS_ANNEAU_THICKNESS * f, 64);
     if (a.boss_has_pulse && a.boss_pulse_wave > 0) {
         const double w = a.boss_pulse_wave, r = BOSS_PULSE_RADIUS * f * (1 - w);
@@ -616,7 +626,8 @@ void Enemy::draw_boss_attacks(Canvas& canvas) {
             const double from = dir - BOSS_RAY_HALF_ANGLE, to = dir + BOSS_RAY_HALF_ANGLE;
             fan_.clear();
             fan_.push_back({});
-            for (int i = 0; i <= 12; ++i) fan_.push_back(Vec2::from_angle(lerp(from, to, i / 12.0)) * range);
+            for (int i = 0; i <= 12; ++i)
+                fan_.push_back(Vec2::from_angle(lerp(from, to, i / 12.0)) * range);
             canvas.draw_polygon(fan_, WHITE.with_alpha(warm ? 0.06 : 0.25));
             canvas.draw_arc({}, range, from, to, 12, WHITE.with_alpha(warm ? 0.12 : 0.40), 3);
         }
@@ -626,7 +637,8 @@ void Enemy::draw_boss_attacks(Canvas& canvas) {
         // The chain is in world points: the bolt stays where it struck while the boss moves on.
         const Vec2 origin = global_position();
         for (size_t s = 0; s + 1 < a.boss_eclair_chain.size(); ++s) {
-            const Vec2 p0 = a.boss_eclair_chain[s] - origin, p1 = a.boss_eclair_chain[s + 1] - origin;
+            const Vec2 p0 = a.boss_eclair_chain[s] - origin,
+                       p1 = a.boss_eclair_chain[s + 1] - origin;
             const Vec2 seg = p1 - p0;
             const double len = seg.length();
             if (len < 1) continue;

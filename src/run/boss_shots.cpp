@@ -29,9 +29,12 @@ FigureHit hurt_figure(RunScene& scene, const CanvasItem* target, double amount) 
 
 double BossShot::hit_radius() const {
     switch (kind) {
-        case BossShotKind::Nef: return NEF_HIT_RADIUS;
-        case BossShotKind::Rebond: return REBOND_HIT_RADIUS;
-        case BossShotKind::Vif: return VIF_HIT_RADIUS;
+        case BossShotKind::Nef:
+            return NEF_HIT_RADIUS;
+        case BossShotKind::Rebond:
+            return REBOND_HIT_RADIUS;
+        case BossShotKind::Vif:
+            return VIF_HIT_RADIUS;
     }
     return VIF_HIT_RADIUS;
 }
@@ -129,7 +132,8 @@ bool BossShotPool::step_shot(BossShot& s, double dt) {
             if (s.lifetime <= 0) return false;
             // Without its target the group waits where it is until its time is up.
             if (!target) return true;
-            if (Vec2 to = target->position - s.pos; to.length_squared() > 0) s.direction = to.normalized();
+            if (Vec2 to = target->position - s.pos; to.length_squared() > 0)
+                s.direction = to.normalized();
             s.pos += s.direction * (s.speed * dt);
             return !touches(s, target->position);
         case BossShotKind::Rebond: {
@@ -149,7 +153,8 @@ bool BossShotPool::step_shot(BossShot& s, double dt) {
             s.lifetime -= dt;
             if (s.lifetime <= 0) return false;
             if (!target) return true;
-            if (s.pos.distance_squared_to(target->position) > BossShot::VIF_MAX_DISTANCE * BossShot::VIF_MAX_DISTANCE)
+            if (s.pos.distance_squared_to(target->position) >
+                BossShot::VIF_MAX_DISTANCE * BossShot::VIF_MAX_DISTANCE)
                 return false;
             return !touches(s, target->position);
     }
@@ -175,9 +180,10 @@ void BossShotPool::_draw(Canvas& canvas) {
             case BossShotKind::Nef: {
                 const double theta = s.direction.angle();
                 // A V of three triangles with its point forward.
-                static constexpr Vec2 CENTRES[3] = {{BossShot::TRI_SPACING * 0.5, 0},
-                                                    {BossShot::TRI_SPACING * -0.4, BossShot::TRI_SPACING * -0.55},
-                                                    {BossShot::TRI_SPACING * -0.4, BossShot::TRI_SPACING * 0.55}};
+                static constexpr Vec2 CENTRES[3] = {
+                    {BossShot::TRI_SPACING * 0.5, 0},
+                    {BossShot::TRI_SPACING * -0.4, BossShot::TRI_SPACING * -0.55},
+                    {BossShot::TRI_SPACING * -0.4, BossShot::TRI_SPACING * 0.55}};
                 static constexpr Vec2 CORNERS[3] = {{BossShot::TRI_SIZE, 0}, {-7, -6}, {-7, 6}};
                 for (const Vec2& c : CENTRES) {
                     const Vec2 centre = p + c.rotated(theta);
@@ -188,7 +194,8 @@ void BossShotPool::_draw(Canvas& canvas) {
                         const double grow = pass == 0 ? 1.3 : 1.0;
                         tri_.clear();
                         for (const Vec2& k : CORNERS)
-                            tri_.push_back(centre + (centroid + (k - centroid) * grow).rotated(theta));
+                            tri_.push_back(centre +
+                                           (centroid + (k - centroid) * grow).rotated(theta));
                         canvas.draw_polygon(tri_, pass == 0 ? WHITE : BLACK);
                     }
                 }

@@ -102,7 +102,8 @@ TEST(BossKits, TheDashRestsThenCoversItsLengthInAFifthOfASecond) {
         Path path;
         double length;
     };
-    const Case cases[] = {{2, Path::NONE, 80}, {8, Path::NONE, 45}, {11, Path::MER, 60}, {16, Path::NONE, 120}};
+    const Case cases[] = {
+        {2, Path::NONE, 80}, {8, Path::NONE, 45}, {11, Path::MER, 60}, {16, Path::NONE, 120}};
     for (const Case& c : cases) {
         BossField f;
         Enemy& b = f.tier_boss(c.tier, c.path, {300, 0});
@@ -149,7 +150,7 @@ TEST(BossKits, TheRingHurtsInItsBandEveryFifthOfASecondAndShrinksWithTheBoss) {
         bool hurts;
     };
     // Full hit points: f = 0.75, the band is 75 +- 22.5; at half: f = 0.625, 62.5 +- 18.75.
-    const Case cases[] = {{1.0, 50, false}, {1.0, 55, true},  {1.0, 97, true},  {1.0, 99, false},
+    const Case cases[] = {{1.0, 50, false}, {1.0, 55, true},  {1.0, 97, true}, {1.0, 99, false},
                           {0.5, 45, true},  {0.5, 85, false}, {0.5, 80, true}};
     for (const Case& c : cases) {
         BossField f;
@@ -184,7 +185,8 @@ TEST(BossKits, ThePulseHurtsAndPushesFifteenPixelsEveryTwoSeconds) {
         EXPECT_GT(b.attacks.boss_pulse_wave, 0.9);
         EXPECT_DOUBLE_EQ(f.lost(), (c.hurts ? 1 : 0) * BossField::DAMAGE * BOSS_PULSE_DMG_PERCENT);
         // Straight away from the boss, whatever its size.
-        EXPECT_NEAR(figure.distance_to(f.figure->position), c.hurts ? BOSS_PULSE_KNOCKBACK : 0, 1e-9);
+        EXPECT_NEAR(figure.distance_to(f.figure->position), c.hurts ? BOSS_PULSE_KNOCKBACK : 0,
+                    1e-9);
         EXPECT_LE(f.figure->position.x, figure.x);
         // The wave shown spreads out over 0.4 s.
         f.run(0.45);
@@ -198,7 +200,8 @@ TEST(BossKits, RaysHurtAtOnceForTheSunAndAfterTheWarmUpOtherwise) {
         const char* who;
         double first_hit_after;  // seconds
     };
-    const Case cases[] = {{"sun", 0}, {"storyteller", BOSS_RAY_WARMUP}, {"last-stand", BOSS_RAY_WARMUP}};
+    const Case cases[] = {
+        {"sun", 0}, {"storyteller", BOSS_RAY_WARMUP}, {"last-stand", BOSS_RAY_WARMUP}};
     for (const Case& c : cases) {
         BossField f;
         // The figure half a radian off the first ray: inside it from 0.2 s on as it turns.
@@ -328,13 +331,16 @@ TEST(BossKits, LastStandAttackIdsMapToCreatureAttacks) {
         double first_wait;   // the timer (the warm-up for rays); -1: left as it was
     };
     const Case cases[] = {
-        {"tentacle", "tentacle", 0.8}, {"rebond", "rebond", 1.25}, {"pulse", "pulse", 2.0},
-        {"anneau", "anneau", -1},      {"vif", "vif", 0.5},        {"nef", "nef", 3.0},
+        {"tentacle", "tentacle", 0.8}, {"rebond", "rebond", 1.25},
+        {"pulse", "pulse", 2.0},       {"anneau", "anneau", -1},
+        {"vif", "vif", 0.5},           {"nef", "nef", 3.0},
         {"ray", "ray", 0.75},          {"gravitation", "gravitation", -1},
-        {"cosmic", "cosmic", 0.5},     {"eclair", "eclair", 1.5},  {"projectile", "vif", 0.5},
-        {"clone", "vif", 0.5},         {"orbit", "vif", 0.5},      {"rapidfire", "vif", 0.5},
-        {"aura", "vif", 0.5},          {"cone", "vif", 0.5},       {"tail", "vif", 0.5},
-        {"wings", "vif", 0.5},         {"stars", "vif", 0.5},      {"alcoves", "vif", 0.5},
+        {"cosmic", "cosmic", 0.5},     {"eclair", "eclair", 1.5},
+        {"projectile", "vif", 0.5},    {"clone", "vif", 0.5},
+        {"orbit", "vif", 0.5},         {"rapidfire", "vif", 0.5},
+        {"aura", "vif", 0.5},          {"cone", "vif", 0.5},
+        {"tail", "vif", 0.5},          {"wings", "vif", 0.5},
+        {"stars", "vif", 0.5},         {"alcoves", "vif", 0.5},
     };
     BossField f;
     Enemy& e = f.last_stand(false, {0, 3000});
@@ -360,8 +366,12 @@ TEST(BossKits, LastStandAttackIdsMapToCreatureAttacks) {
         if (want == "ray") wait = a.boss_ray_warmup;
         if (want == "cosmic") wait = a.boss_cosmic_timer;
         if (want == "eclair") wait = a.boss_eclair_timer;
-        if (want == "anneau") { EXPECT_DOUBLE_EQ(a.boss_anneau_timer, 0); }
-        if (c.first_wait >= 0) { EXPECT_DOUBLE_EQ(wait, c.first_wait); }
+        if (want == "anneau") {
+            EXPECT_DOUBLE_EQ(a.boss_anneau_timer, 0);
+        }
+        if (c.first_wait >= 0) {
+            EXPECT_DOUBLE_EQ(wait, c.first_wait);
+        }
     }
 }
 
@@ -419,7 +429,9 @@ TEST(BossKits, TheFreezeWithItsBossOptionStopsTheAttacks) {
         f.gm().freeze_timer = 100;
         f.gm().freeze_boss_enabled = c.boss_option;
         EXPECT_EQ(f.run(1.0), c.hits) << c.boss_option;
-        if (c.boss_option) { EXPECT_DOUBLE_EQ(b.attacks.boss_anneau_timer, 0); }
+        if (c.boss_option) {
+            EXPECT_DOUBLE_EQ(b.attacks.boss_anneau_timer, 0);
+        }
     }
 }
 

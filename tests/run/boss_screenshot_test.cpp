@@ -47,7 +47,9 @@ struct Screen {
     }
 };
 
-double brightness(Color c) { return (c.r + c.g + c.b) / 3; }
+double brightness(Color c) {
+    return (c.r + c.g + c.b) / 3;
+}
 }  // namespace
 
 TEST(BossScreenshots, TheStorytellerWithItsRaysAndShotsInFlight) {
@@ -103,7 +105,9 @@ TEST(BossScreenshots, TheStorytellerWithItsRaysAndShotsInFlight) {
         const Vec2 on = boss->position + Vec2::from_angle(a + 0.1) * 150;
         const Vec2 off = boss->position + Vec2::from_angle(a + PI / 4) * 150;
         const Vec2 on_s = view.xform(on), off_s = view.xform(off);
-        auto clear = [&](Vec2 p) { return p.x > 20 && p.x < visible.x - 20 && p.y > 300 && p.y < 780; };
+        auto clear = [&](Vec2 p) {
+            return p.x > 20 && p.x < visible.x - 20 && p.y > 300 && p.y < 780;
+        };
         if (!clear(on_s) || !clear(off_s)) continue;
         ++rays_seen;
         EXPECT_GT(brightness(px(on)), brightness(px(off)) + 0.05) << k;

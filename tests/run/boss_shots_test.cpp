@@ -38,7 +38,9 @@ TEST(BossShots, EachKindHitsTheFigureOnceAndVanishes) {
         double speed;
         double hit_radius;
     };
-    const Case cases[] = {{BossShotKind::Nef, 160, 20}, {BossShotKind::Rebond, 250, 22}, {BossShotKind::Vif, 300, 18}};
+    const Case cases[] = {{BossShotKind::Nef, 160, 20},
+                          {BossShotKind::Rebond, 250, 22},
+                          {BossShotKind::Vif, 300, 18}};
     for (const Case& c : cases) {
         BossField f;
         BossShot& s = launch(f, c.kind, {-200, 0}, {1, 0});
