@@ -231,6 +231,39 @@ TEST(BossKits, RaysHurtAtOnceForTheSunAndAfterTheWarmUpOtherwise) {
     }
 }
 
+TEST(BossKits, TheRingReachFollowsTheKindOfCreature) {
+    struct Case {
+        const char* kind;
+        double scale;
+    };
+    // A tier boss at full hit points, the storyteller, a last-stand entity and boss.
+    const Case cases[] = {
+        {"tier boss", 0.75}, {"storyteller", 0.7}, {"entity", 5.0 / 6.0}, {"stand boss", 2.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const double r = BOSS_ANNEAU_RADIUS * c.scale, w = BOSS_ANNEAU_THICKNESS * c.scale;
+        struct Probe {
+            double distance;
+            int hits;
+        };
+        // Inside the band at its two edges, and just outside it on either side.
+        const Probe probes[] = {{r - w + 0.5, 1}, {r + w - 0.5, 1}, {r - w - 1, 0}, {r + w + 1, 0}};
+        for (const Probe& p : probes) {
+            BossField f;
+            const Vec2 at{0, p.distance};
+            const std::string kind = c.kind;
+            Enemy& e = kind == "tier boss"     ? f.tier_boss(19, Path::NONE, at)
+                       : kind == "storyteller" ? f.storyteller(at)
+                                               : f.last_stand(kind == "stand boss", at);
+            BossField::strip(e);
+            e.attacks._st_rotate_timer = 1e9;
+            e._assign_ls_boss_attack("anneau");
+            EXPECT_EQ(f.run(DT), p.hits) << p.distance;
+            EXPECT_NEAR(e.attack_scale(), c.scale, 1e-9);
+        }
+    }
+}
+
 TEST(BossKits, TheLastStandBossReachesTwoAndAHalfTimesFarther) {
     BossField f;
     Enemy& boss = f.last_stand(true, {250, 0});
