@@ -114,7 +114,14 @@ TEST(BossKits, TheDashRestsThenCoversItsLengthInAFifthOfASecond) {
         EXPECT_EQ(b.position, start) << c.tier;
         f.run(DT);
         EXPECT_TRUE(b.attacks.boss_dashing) << c.tier;
-        f.run(0.2);
+        // Halfway the image is stretched 1.4 times along its height and thinned to keep its area.
+        f.run(0.1);
+        const double p = b.attacks.boss_dash_progress,
+                     stretch = 1 + 0.4 * (1 - std::abs(2 * p - 1));
+        EXPECT_NEAR(b.image_scale().y, b.base_scale * stretch, 1e-9) << c.tier;
+        EXPECT_NEAR(b.image_scale().x, b.base_scale / std::sqrt(stretch), 1e-9) << c.tier;
+        EXPECT_GT(stretch, 1.3);
+        f.run(0.1);
         EXPECT_FALSE(b.attacks.boss_dashing) << c.tier;
         const double moved = start.distance_to(b.position);
         EXPECT_GT(moved, 0.99 * c.length) << c.tier;
@@ -348,6 +355,21 @@ TEST(BossKits, TheTentacleSweepsThroughTheFigureOnceAndDrawsBack) {
         // Stretching out for a quarter second: no hit yet.
         EXPECT_EQ(f.run(0.25), 0);
         EXPECT_TRUE(img.visible);
+        // The image runs from the boss along the arm: centred at half its length, turned a
+        // quarter turn from the arm's angle, 0.8 as wide as long for its picture's height.
+        const double arm =
+            b.attacks.boss_tentacle_sweep < 1
+                ? b.attacks.boss_tentacle_base_angle - BOSS_TENTACLE_SWEEP_ANGLE / 2
+                : b.attacks.boss_tentacle_base_angle - BOSS_TENTACLE_SWEEP_ANGLE / 2 +
+                      BOSS_TENTACLE_SWEEP_ANGLE * (b.attacks.boss_tentacle_sweep - 1);
+        const double share = std::min(1.0, b.attacks.boss_tentacle_sweep);
+        const double len = BOSS_TENTACLE_LENGTH * b.attack_scale() * share;
+        const int h = img.texture.valid() ? img.texture.height() : 1;
+        EXPECT_NEAR(img.position.length(), len / 2, 1e-9);
+        EXPECT_NEAR(img.position.angle(), arm, 1e-9);
+        EXPECT_NEAR(img.rotation, arm + PI / 2, 1e-9);
+        EXPECT_NEAR(img.scale.y * h, len, 1e-9);
+        EXPECT_NEAR(img.scale.x, 0.8 * img.scale.y, 1e-12);
         EXPECT_EQ(f.run(0.5), c.hits) << c.distance;
         EXPECT_DOUBLE_EQ(f.lost(), c.hits * BossField::DAMAGE * BOSS_TENTACLE_DMG_PERCENT);
         EXPECT_FALSE(img.visible);
