@@ -135,6 +135,8 @@ void Hud::_ready() {
     start_log.push_back("ability_bars_clock");
     connect_second_block();
     start_log.push_back("signals_27_36");
+    // ---- Sets, popups and shop prompts
+    ready_sets_and_popups();
     if (save_.last_stand_mode) {
         gm_.last_stand_wave_complete.connect(life_, [this](int64_t) { _update_bestiary(); });
         gm_.last_stand_singularity_started.connect(life_, [this] { _update_tier(); });
@@ -246,15 +248,6 @@ void Hud::build_layout() {
     _attack_slots_container->separation = SLOT_GAP;
     _attack_slots_container->mouse_filter = MouseFilter::Ignore;
 
-    // Toasts of the stand-in, kept until their own widgets come.
-    enrage_label = make_label(base_control, "EnrageLabel", 40, {1.0, 0.25, 0.2, 1}, 4);
-    enrage_label->horizontal_alignment = HAlign::Center;
-    place(enrage_label, 0, 0, 1, 0, 0, 150 + safe, 0, 200 + safe);
-    enrage_label->hide();
-    toast_label = make_label(base_control, "PickupToast", 24, UIUtils::YELLOW, 3);
-    toast_label->horizontal_alignment = HAlign::Center;
-    place(toast_label, 0, 0.5, 1, 0.5, 20, -180, -20, -100);
-    toast_label->hide();
 }
 
 // The wide layout and the sidebars follow the visible width.
@@ -333,17 +326,9 @@ void Hud::connect_second_block() {
 // ---------------------------------------------------------------------------------------------
 // Frame polling
 
-void Hud::_process(double dt) {
+void Hud::_process([[maybe_unused]] double dt) {
     const Gui* gui = services_.find<Gui>();
     if (gui && gui->visible_size().x != last_visible_w_) place_for_width();
-    // Toasts of the stand-in.
-    if (toast_left_ > 0) {
-        toast_left_ -= dt;
-        if (toast_left_ <= 0) {
-            toast_.clear();
-            toast_label->hide();
-        }
-    }
     _update_clock();
     if (Button* ev = _nav_event_btn.get()) {
         ev->set_visible(!_is_any_screen_open());
@@ -700,23 +685,6 @@ void Hud::_cancel_player_touch() {
     // The figure has no touch steering of its own yet; the count tells the closing screens
     // found it.
     if (player_.valid()) ++touch_cancels;
-}
-
-void Hud::show_enrage_warning() {
-    RunHud::show_enrage_warning();
-    enrage_label->text = t("ENRAGE");
-    enrage_label->show();
-}
-
-void Hud::hide_enrage_warning() {
-    RunHud::hide_enrage_warning();
-    enrage_label->hide();
-}
-
-void Hud::show_pickup_bonus(const std::string& text) {
-    RunHud::show_pickup_bonus(text);
-    toast_label->text = text;
-    toast_label->show();
 }
 
 StyleBoxFlat Hud::_go_make_panel_style(double bg_alpha) {
