@@ -65,7 +65,13 @@ private:
 void Hud::_build_ingame_set_buttons() {
     HBoxContainer* bar = _ingame_set_bar.get();
     if (!bar) return;
-    while (bar->child_count() > 0) bar->remove_child(bar->child(0));
+    // The old buttons leave the row now but are freed at the end of the frame: a press of one
+    // of them is what rebuilds the row.
+    for (Control* old : child_controls(bar)) {
+        if (old->is_queued_for_deletion()) continue;
+        old->hide();
+        old->queue_free();
+    }
     PadInput* pad = services_.find<PadInput>();
     const int64_t sets = std::max<int64_t>(1, save_.max_sets);
     if (sets > 1 && pad) {
