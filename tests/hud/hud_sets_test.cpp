@@ -86,7 +86,9 @@ TEST(HudSetBar, ButtonsGlyphAndHighlightFollowTheProfile) {
         EXPECT_NEAR(r.position.y + r.size.y, 960 - 170, 0.5);
         const Rect last = buttons.back()->global_rect();
         // The glyph shows only with a pad in hand; the visible row is centred either way.
-        if (first) EXPECT_FALSE(first->is_visible());
+        if (first) {
+            EXPECT_FALSE(first->is_visible());
+        }
         EXPECT_NEAR((r.position.x + last.position.x + last.size.x) / 2, 270, 0.5);
     }
 }
