@@ -291,7 +291,7 @@ private:
     void release_popup_pause();
     Control* prompt_layer();
     void hold_equip_prompt(Control* prompt);
-    void place_loot_popup(Control* popup, size_t position) const;
+    void place_loot_popups();
     void rate_popup_wait(double seconds, bool quiet_checked);
     void open_rate_popup();
     void close_rate_popup(bool unpause);

@@ -135,9 +135,19 @@ void Hud::release_popup_pause() {
 // ---------------------------------------------------------------------------------------------
 // Loot popups
 
-void Hud::place_loot_popup(Control* popup, size_t position) const {
-    const double i = double(position);
-    place_box(popup, 0.5, 1, 0.5, 1, -140, -(310 + 60 * i), 140, -(260 + 60 * i));
+// Place i spans 310 + 60 i to 260 + 60 i above the bottom edge. A popup taller than its place
+// (a description of several lines) keeps its lower edge and grows upward, and the one above
+// then starts clear of it.
+void Hud::place_loot_popups() {
+    double prev_top = 0;
+    for (size_t i = 0; i < loot_popups.size(); ++i) {
+        Control* p = loot_popups[i].get();
+        if (!p) continue;
+        const double h = std::max(50.0, p->get_combined_minimum_size().y);
+        const double bottom = std::max(260.0 + 60.0 * double(i), i == 0 ? 0.0 : prev_top + 6);
+        place_box(p, 0.5, 1, 0.5, 1, -140, -(bottom + h), 140, -bottom);
+        prev_top = bottom + h;
+    }
 }
 
 void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::string& desc,
@@ -151,7 +161,6 @@ void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::
         if (Control* old = loot_popups.front().get()) old->queue_free();
         loot_popups.erase(loot_popups.begin());
     }
-    for (size_t i = 0; i < loot_popups.size(); ++i) place_loot_popup(loot_popups[i].get(), i);
 
     auto* panel = add<PanelContainer>("LootPopup");
     panel->mouse_filter = MouseFilter::Ignore;
@@ -160,7 +169,6 @@ void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::
     panel->style.bg_color = {0.08, 0.08, 0.08, 0.8};
     panel->style.set_corner_radius_all(8);
     panel->style.content_margin = {14, 8, 14, 8};
-    place_loot_popup(panel, loot_popups.size());
     auto* row = panel->add<HBoxContainer>("Row");
     row->separation = 10;
     row->mouse_filter = MouseFilter::Ignore;
@@ -187,6 +195,7 @@ void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::
         text_line(col, desc, 11, UIUtils::LIGHT_TEXT, 0, "Desc");
     }
     loot_popups.push_back(NodeRef<Control>(panel));
+    place_loot_popups();
     if (SceneTree* tr = tree()) {
         auto timer = tr->create_timer(LOOT_POPUP_TIME, true);
         timer->timeout.connect(life_, [this, ref = NodeRef<Control>(panel)] {
