@@ -509,3 +509,29 @@ TEST(HudExchangePopup, OpensOverTheMenuClosesWithNewBalancesAndNeverInASpeedrun)
         env.save().speedrun_active = false;
     }
 }
+
+TEST(HudShopPrompts, ThePromptTakesTheTapMeantForTheMenuBarAndAClickAnswersIt) {
+    HudEnv env;
+    Hud& hud = open_hud(env);
+    env.with_test_menus();
+    GameManager& gm = env.gm();
+    hud._nav_toggle_velk();
+    auto* shop = static_cast<TestMenu*>(hud.shop_overlay.get());
+    const EquipmentRef noyau = first_item(gm, SlotType::NOYAU, 1);
+    shop_buys(gm, *shop, noyau);
+    env.step();
+    auto click = [&](Vec2 at) {
+        env.input().dispatch(InputEvent::mouse_button(at, true));
+        env.input().dispatch(InputEvent::mouse_button(at, false));
+        env.step();
+    };
+    const Rect nav = hud._nav_velk_btn->global_rect();
+    click(nav.position + nav.size * 0.5);
+    EXPECT_TRUE(hud.shop_overlay.valid()) << "the prompt's dimmer took the tap";
+    ASSERT_TRUE(hud._equip_prompt.valid());
+    const Rect yes = find_button(hud._equip_prompt.get(), "equip:yes")->global_rect();
+    click(yes.position + yes.size * 0.5);
+    EXPECT_FALSE(hud._equip_prompt.valid());
+    EXPECT_EQ(gm.equipped_noyau, noyau);
+    EXPECT_TRUE(hud.shop_overlay.valid());
+}
