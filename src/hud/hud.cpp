@@ -292,16 +292,14 @@ void Hud::connect_first_block() {
     g.gold_changed.connect(life_, [this] { _update_gold(); });                     // 13
     // 14 and 16: the choice screens (the stand-in's first-choice pick until they come).
     g.attack_chosen.connect(life_, [this] { _update_attack_slots(); });            // 15
-    // 17 to 19: loot popups come later.
+    // 17 to 19, 24 and 26: the popups connect in `ready_sets_and_popups` (hud_popups.cpp).
     g.boss_defeated.connect(life_, [this] { _on_boss_defeated(); });               // 20
     g.deus_cinematic_started.connect(life_, [this] { base_control->hide(); });     // 21
     g.within_phase_started.connect(life_, [this] { _on_within_phase_started(); }); // 22
     g.boss_killed_visual.connect(life_, [this] { _on_boss_killed_visual(); });     // 23
-    // 24: the unlock popup comes later.
     g.boss_ability_unlocked.connect(life_, [this](const std::string& a, const std::string& b) {
         _on_ability_unlocked_nav(a, b);                                            // 25
     });
-    // 26: the rating prompt comes later.
 }
 
 void Hud::connect_second_block() {

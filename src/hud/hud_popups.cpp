@@ -335,7 +335,10 @@ void Hud::rate_popup_wait(double seconds, bool quiet_checked) {
 
 void Hud::open_rate_popup() {
     if (save_.hide_rate_popup) return;  // rated or declined meanwhile
-    if (Control* old = _rate_popup.get()) old->queue_free();
+    if (Control* old = _rate_popup.get()) {
+        forget_popup(old);
+        old->queue_free();
+    }
     if (SceneTree* tr = tree()) tr->set_paused(true);
     Control* overlay = full_overlay(this, "RatePopup", 100);
     _rate_popup = overlay;
