@@ -328,6 +328,7 @@ void Hud::_process([[maybe_unused]] double dt) {
     const Gui* gui = services_.find<Gui>();
     if (gui && gui->visible_size().x != last_visible_w_) place_for_width();
     _update_clock();
+    _update_edge_buttons();
     if (Button* ev = _nav_event_btn.get()) {
         ev->set_visible(!_is_any_screen_open());
         if (Control* s = _event_btn_strike.get()) s->set_visible(save_.events_disabled);
