@@ -34,8 +34,8 @@ void place_box(Control* c, double al, double at, double ar, double ab, double ol
     c->offset_bottom = ob;
 }
 
-Label* text_line(Control* parent, const std::string& text, double size, Color color, int outline = 0,
-                 const std::string& name = "Label") {
+Label* text_line(Control* parent, const std::string& text, double size, Color color,
+                 int outline = 0, const std::string& name = "Label") {
     auto* l = parent->add<Label>(text, name);
     l->font_size = size;
     l->font_color = color;
@@ -105,15 +105,19 @@ void Hud::ready_sets_and_popups() {
         _build_ingame_set_buttons();
     }
     GameManager& g = gm_;
-    g.matrix_looted.connect(life_, [this](const MatrixRef& m) { _show_matrix_loot_popup(m); });           // 17
-    g.equipment_looted.connect(life_, [this](const EquipmentRef& e) { _show_equipment_loot_popup(e); });  // 18
-    g.equipment_duplicate_matter.connect(life_, [this](const EquipmentRef& e, const std::array<double, 2>& a) {
-        _show_duplicate_loot_popup(e, a);                                                                // 19
-    });
-    g.boss_ability_unlocked.connect(life_, [this](const std::string& title, const std::string& desc) {
-        _show_boss_unlock_popup(title, desc);                                                           // 24
-    });
-    g.rate_popup_requested.connect(life_, [this] { _show_rate_popup(); });                               // 26
+    g.matrix_looted.connect(life_,
+                            [this](const MatrixRef& m) { _show_matrix_loot_popup(m); });  // 17
+    g.equipment_looted.connect(
+        life_, [this](const EquipmentRef& e) { _show_equipment_loot_popup(e); });  // 18
+    g.equipment_duplicate_matter.connect(
+        life_, [this](const EquipmentRef& e, const std::array<double, 2>& a) {
+            _show_duplicate_loot_popup(e, a);  // 19
+        });
+    g.boss_ability_unlocked.connect(life_,
+                                    [this](const std::string& title, const std::string& desc) {
+                                        _show_boss_unlock_popup(title, desc);  // 24
+                                    });
+    g.rate_popup_requested.connect(life_, [this] { _show_rate_popup(); });  // 26
     g.endergy_gained.connect(life_, [this](int64_t amount) { _show_endergy_popup(amount); });
 }
 
@@ -122,7 +126,8 @@ void Hud::keep_popup(Control* node, std::function<void()> close) {
 }
 
 void Hud::forget_popup(const Control* node) {
-    std::erase_if(_unlock_popups, [node](const KeptPopup& p) { return !p.node.valid() || p.node.get() == node; });
+    std::erase_if(_unlock_popups,
+                  [node](const KeptPopup& p) { return !p.node.valid() || p.node.get() == node; });
 }
 
 // A popup that did not pause the run itself (it opened over a menu) lets it go on only when no
@@ -226,7 +231,8 @@ void Hud::_show_equipment_loot_popup(const EquipmentRef& item) {
     _show_generic_loot(std::move(icon), item->get_display_name(gm_), item->get_stat_summary(gm_));
 }
 
-void Hud::_show_duplicate_loot_popup(const EquipmentRef& item, const std::array<double, 2>& amounts) {
+void Hud::_show_duplicate_loot_popup(const EquipmentRef& item,
+                                     const std::array<double, 2>& amounts) {
     if (!item) return;
     LootIcon icon = std::string();
     if (ui_) icon = ui_->build_icon(ui_->item_recipe(*item), LOOT_ICON_SIZE);
@@ -248,7 +254,8 @@ void Hud::_show_endergy_popup(int64_t amount) {
     std::unique_ptr<HBoxContainer> tags = _build_endergy_mult_desc(double(amount));
     std::unique_ptr<Control> desc;
     if (tags->child_count() > 0) desc = std::move(tags);
-    _show_generic_loot(std::string(">>"), fill(t("ENDERGY_GAIN_FMT"), {GameManager::fmt(double(amount))}), "",
+    _show_generic_loot(std::string(">>"),
+                       fill(t("ENDERGY_GAIN_FMT"), {GameManager::fmt(double(amount))}), "",
                        std::move(desc));
 }
 
@@ -274,15 +281,17 @@ void Hud::_show_boss_unlock_popup(const std::string& title, const std::string& d
         col->separation = 8;
         col->alignment = BoxAlignment::Center;
         col->mouse_filter = MouseFilter::Ignore;
-        text_line(col, t("NEW_ABILITY"), 14, UIUtils::LIGHT_TEXT, 0, "Header")->horizontal_alignment = HAlign::Center;
-        text_line(col, title, 26, UIUtils::YELLOW, 4, "Title")->horizontal_alignment = HAlign::Center;
+        text_line(col, t("NEW_ABILITY"), 14, UIUtils::LIGHT_TEXT, 0, "Header")
+            ->horizontal_alignment = HAlign::Center;
+        text_line(col, title, 26, UIUtils::YELLOW, 4, "Title")->horizontal_alignment =
+            HAlign::Center;
         Label* body = text_line(col, description, 15, UIUtils::LIGHT_TEXT, 0, "Description");
         body->horizontal_alignment = HAlign::Center;
         body->autowrap = Autowrap::Smart;
         body->custom_minimum_size = {240, 0};
         col->add<Control>("Gap")->custom_minimum_size = {0, 6};
-        std::unique_ptr<Button> ok_btn = ui_ ? ui_->make_button(t("OK"), {120, 45}, 18)
-                                             : std::make_unique<Button>(t("OK"));
+        std::unique_ptr<Button> ok_btn =
+            ui_ ? ui_->make_button(t("OK"), {120, 45}, 18) : std::make_unique<Button>(t("OK"));
         ok_btn->custom_minimum_size = {120, 45};
         ok_btn->font_size = 18;
         ok_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;
@@ -295,7 +304,8 @@ void Hud::_show_boss_unlock_popup(const std::string& title, const std::string& d
 
 void Hud::_close_unlock_popup(NodeRef<Control> overlay) {
     Control* c = overlay.get();
-    std::erase_if(_unlock_popups, [c](const KeptPopup& p) { return !p.node.valid() || p.node.get() == c; });
+    std::erase_if(_unlock_popups,
+                  [c](const KeptPopup& p) { return !p.node.valid() || p.node.get() == c; });
     if (c && !c->is_queued_for_deletion()) c->queue_free();
     _unpause_by_rule(Closing::Keeper);
 }
@@ -325,11 +335,14 @@ void Hud::rate_popup_wait(double seconds, bool quiet_checked) {
     auto timer = tr->create_timer(seconds, true, true);
     timer->timeout.connect(life_, [this, quiet_checked] {
         const SceneTree* t2 = tree();
-        const bool busy = !t2 || t2->is_paused() || _should_stay_paused() || game_over_overlay.valid() ||
-                          game_over_shown_;
-        if (busy) rate_popup_wait(0.2, false);
-        else if (!quiet_checked) rate_popup_wait(0.5, true);
-        else open_rate_popup();
+        const bool busy = !t2 || t2->is_paused() || _should_stay_paused() ||
+                          game_over_overlay.valid() || game_over_shown_;
+        if (busy)
+            rate_popup_wait(0.2, false);
+        else if (!quiet_checked)
+            rate_popup_wait(0.5, true);
+        else
+            open_rate_popup();
     });
 }
 
@@ -360,7 +373,8 @@ void Hud::open_rate_popup() {
     close->custom_minimum_size = {36, 36};
     close->focus_mode = FocusMode::All;
     close->set_meta("pad_key", "rate:close");
-    text_line(col, t("RATE_TITLE"), 22, UIUtils::YELLOW, 3, "Title")->horizontal_alignment = HAlign::Center;
+    text_line(col, t("RATE_TITLE"), 22, UIUtils::YELLOW, 3, "Title")->horizontal_alignment =
+        HAlign::Center;
     Label* msg = text_line(col, t("RATE_MESSAGE"), 14, UIUtils::LIGHT_TEXT, 0, "Message");
     msg->horizontal_alignment = HAlign::Center;
     msg->autowrap = Autowrap::Smart;
@@ -405,8 +419,8 @@ void Hud::open_rate_popup() {
         for (size_t i = 0; i < c->child_count(); ++i) c->child(i)->queue_free();
         Label* thanks = text_line(c, t("RATE_THANKS"), 24, UIUtils::YELLOW, 3, "Thanks");
         thanks->horizontal_alignment = HAlign::Center;
-        std::unique_ptr<Button> ok_btn = ui_ ? ui_->make_button(t("OK"), {120, 45}, 18)
-                                             : std::make_unique<Button>(t("OK"));
+        std::unique_ptr<Button> ok_btn =
+            ui_ ? ui_->make_button(t("OK"), {120, 45}, 18) : std::make_unique<Button>(t("OK"));
         ok_btn->custom_minimum_size = {120, 45};
         ok_btn->font_size = 18;
         ok_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;

@@ -82,7 +82,8 @@ void Hud::_build_ingame_set_buttons() {
         pad->attach_pad_only(g);
     }
     for (int64_t i = 0; i < sets; ++i) {
-        auto* b = bar->add<SetButton>(fill(t("HUD_SET_FMT"), {i + 1}), [this, i] { _on_ingame_set_pressed(i); });
+        auto* b = bar->add<SetButton>(fill(t("HUD_SET_FMT"), {i + 1}),
+                                      [this, i] { _on_ingame_set_pressed(i); });
         const bool active = i == save_.active_set;
         b->custom_minimum_size = {70, 26};
         b->font_size = 11;
@@ -122,7 +123,9 @@ void Hud::_build_character_screen() {
     _ensure_nav_on_top();
 }
 
-void Hud::_toggle_character_screen() { _nav_toggle_entity(); }
+void Hud::_toggle_character_screen() {
+    _nav_toggle_entity();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Multiplier tags

@@ -28,7 +28,8 @@ OverlayMenuFactory Hud::wrap_menu_factory(int index, OverlayMenuFactory fn) {
             });
         }
         if (index == MENU_SHOP || index == MENU_ENDERGY)
-            m->endergy_purchase_requested.connect(life_, [this] { _open_endergy_purchase_popup(); });
+            m->endergy_purchase_requested.connect(life_,
+                                                  [this] { _open_endergy_purchase_popup(); });
         if (index == MENU_ENTITY)
             m->set_changed.connect(life_, [this](int64_t) { _build_ingame_set_buttons(); });
         return m;
@@ -53,7 +54,8 @@ void Hud::hold_equip_prompt(Control* prompt) {
 }
 
 int64_t Hud::_first_empty_element_slot() const {
-    const int64_t usable = std::min<int64_t>(gm_.get_element_slots(), GameManager::ELEMENT_SLOT_COUNT);
+    const int64_t usable =
+        std::min<int64_t>(gm_.get_element_slots(), GameManager::ELEMENT_SLOT_COUNT);
     for (int64_t i = 0; i < usable; ++i)
         if (!gm_.equipped_elements[size_t(i)]) return i;
     return -1;
@@ -79,11 +81,16 @@ void Hud::_show_equip_prompt_equipment(const EquipmentRef& item) {
         prompt_layer(), text,
         [this, item] {
             switch (item->slot_type) {
-                case SlotType::NOYAU: gm_.equip_noyau(item); break;
-                case SlotType::COEUR: gm_.equip_coeur(item); break;
+                case SlotType::NOYAU:
+                    gm_.equip_noyau(item);
+                    break;
+                case SlotType::COEUR:
+                    gm_.equip_coeur(item);
+                    break;
                 case SlotType::ELEMENT:
                     // The slot empty at the moment of the press; none by then, nothing equipped.
-                    if (const int64_t slot = _first_empty_element_slot(); slot >= 0) gm_.equip_element(item, slot);
+                    if (const int64_t slot = _first_empty_element_slot(); slot >= 0)
+                        gm_.equip_element(item, slot);
                     break;
             }
             _clear_equip_prompt();

@@ -147,8 +147,11 @@ TEST(HudPopupScreenshots, TheAbilityAndRatingPopups) {
         env.gm().player_invincible = true;
         scene.pending_spawns = 30;
         env.step(30);
-        if (c.rate) env.gm().rate_popup_requested.emit();
-        else env.gm().boss_ability_unlocked.emit("DASH", "Double tap anywhere to dash through the creatures.");
+        if (c.rate)
+            env.gm().rate_popup_requested.emit();
+        else
+            env.gm().boss_ability_unlocked.emit(
+                "DASH", "Double tap anywhere to dash through the creatures.");
         env.run_for(1.7);
         ASSERT_TRUE(env.tree.is_paused());
         PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/" + c.file);
@@ -160,14 +163,18 @@ TEST(HudPopupScreenshots, TheAbilityAndRatingPopups) {
         const Rect r = card->global_rect();
         EXPECT_GE(r.size.x, c.rate ? 290 : 280);
         // The yellow rim, the dark card, the dimmed field around it.
-        EXPECT_TRUE(near_rgb(img.at(int(r.position.x + r.size.x / 2), int(r.position.y)), UIUtils::YELLOW, 0.15));
-        EXPECT_TRUE(near_rgb(img.at(int(r.position.x + 6), int(r.position.y + r.size.y / 2)), {0.12, 0.12, 0.12, 1}, 0.04));
+        EXPECT_TRUE(near_rgb(img.at(int(r.position.x + r.size.x / 2), int(r.position.y)),
+                             UIUtils::YELLOW, 0.15));
+        EXPECT_TRUE(near_rgb(img.at(int(r.position.x + 6), int(r.position.y + r.size.y / 2)),
+                             {0.12, 0.12, 0.12, 1}, 0.04));
         // The tier bar's yellow fill, seen through the 70 % black.
         const Color bar = img.at(20, 19);
         EXPECT_LT(bar.r, 0.4);
         EXPECT_GT(bar.r, 0.2);
         // The title in yellow inside the card's upper half.
-        EXPECT_GT(count_near(img, {r.position.x + 20, r.position.y, r.size.x - 40, r.size.y / 2}, UIUtils::YELLOW, 0.12), 40);
+        EXPECT_GT(count_near(img, {r.position.x + 20, r.position.y, r.size.x - 40, r.size.y / 2},
+                             UIUtils::YELLOW, 0.12),
+                  40);
     }
 }
 

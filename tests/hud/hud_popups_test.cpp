@@ -1,10 +1,11 @@
 // The run HUD's popups over the real run scene and rules: loot popups (stacking, 3 s, the four
 // kinds), ability popups and the pause, the rating request and its waits, and what the HUD does
 // around the shop's purchases (equip prompt) and the exchange popup.
+#include "hud/hud_popups.h"
+
 #include <gtest/gtest.h>
 
 #include "hud/hud_fixture.h"
-#include "hud/hud_popups.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -40,8 +41,8 @@ int live_named(const Node* parent, const std::string& name) {
     return n;
 }
 Button* find_button(Node* root, const std::string& pad_key) {
-    if (auto* b = dynamic_cast<Button*>(root); b && b->get_meta("pad_key", "").get<std::string>() == pad_key &&
-                                               !b->has_queued_ancestor())
+    if (auto* b = dynamic_cast<Button*>(root);
+        b && b->get_meta("pad_key", "").get<std::string>() == pad_key && !b->has_queued_ancestor())
         return b;
     for (auto& c : root->children())
         if (Button* b = find_button(c.get(), pad_key)) return b;
@@ -132,14 +133,24 @@ TEST(HudLootPopups, TheFourKindsShowTheirIconNameAndDescription) {
     struct Case {
         std::function<void()> send;
         std::string name;
-        std::string desc;  // the description label, or "" when a control stands there
+        std::string desc;                // the description label, or "" when a control stands there
         std::vector<std::string> texts;  // texts that must appear in the popup
     };
     const std::vector<Case> cases = {
-        {[&] { gm.collect_matrix(matrix); }, matrix->get_display_name(gm), matrix->get_summary(gm), {}},
-        {[&] { gm.collect_equipment(coeur); }, coeur->get_display_name(gm), coeur->get_stat_summary(gm), {}},
+        {[&] { gm.collect_matrix(matrix); },
+         matrix->get_display_name(gm),
+         matrix->get_summary(gm),
+         {}},
+        {[&] { gm.collect_equipment(coeur); },
+         coeur->get_display_name(gm),
+         coeur->get_stat_summary(gm),
+         {}},
         // A duplicate in the within or a simulation pays no matter: +0 beside the endergy.
-        {[&] { gm.equipment_duplicate_matter.emit(coeur, {1234.9, 0.0}); }, coeur->get_display_name(gm), "",
+        {[&] {
+             gm.equipment_duplicate_matter.emit(coeur, {1234.9, 0.0});
+         },
+         coeur->get_display_name(gm),
+         "",
          {"+1234 Endergy", "+0 Matter", "Reality x2"}},
         {[&] { gm.endergy_gained.emit(77); }, "+77 Endergy", "", {">>", "Reality x2"}},
     };
@@ -215,9 +226,9 @@ TEST(HudRatePopup, ShowsOnlyAtAQuietMomentAfterItsWaits) {
     };
     const Case cases[] = {
         {Busy::None, -1, 1.5},
-        {Busy::Ability, 3.0, 3.5},   // waits for the run to go again, then 0.5 s more
+        {Busy::Ability, 3.0, 3.5},  // waits for the run to go again, then 0.5 s more
         {Busy::Choice, 2.2, 2.7},
-        {Busy::EndScreen, -1, -1},   // never over the end of the run
+        {Busy::EndScreen, -1, -1},  // never over the end of the run
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.busy));
@@ -275,7 +286,8 @@ TEST(HudRatePopup, ItsButtonsSetTheFlagOpenTheStoreAndResumeByTheRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + (c.died_behind ? " died" : ""));
         HudEnv env;
-        env.platform.data->write("site_settings.json", R"({"game_page_url": "https://velk.example/game"})");
+        env.platform.data->write("site_settings.json",
+                                 R"({"game_page_url": "https://velk.example/game"})");
         Hud& hud = open_hud(env);
         std::vector<std::string> links;
         hud.url_opener = [&](const std::string& url) {
@@ -308,7 +320,8 @@ TEST(HudRatePopup, ItsButtonsSetTheFlagOpenTheStoreAndResumeByTheRule) {
         env.step();
         EXPECT_FALSE(hud._rate_popup.valid());
         EXPECT_EQ(env.save().hide_rate_popup, c.flag);
-        EXPECT_EQ(links, c.opened_link ? std::vector<std::string>{"https://velk.example/game"} : std::vector<std::string>{});
+        EXPECT_EQ(links, c.opened_link ? std::vector<std::string>{"https://velk.example/game"}
+                                       : std::vector<std::string>{});
         EXPECT_EQ(env.tree.is_paused(), c.paused_after);
         // Unticked, the next kill of that boss asks again; rated or ticked, never.
         env.gm().rate_popup_requested.emit();
@@ -333,7 +346,8 @@ TEST(HudRatePopup, TheStoreAddressByPlatformTakesHttpsOnly) {
                           {"Linux", Json{{"game_page_url", "file:///etc/passwd"}}, ""},
                           {"Linux", Json{{"game_page_url", "http://velk.example"}}, ""},
                           {"Linux", Json::object(), ""}};
-    for (const Case& c : cases) EXPECT_EQ(rate_store_url(c.platform, c.settings), c.url) << c.platform;
+    for (const Case& c : cases)
+        EXPECT_EQ(rate_store_url(c.platform, c.settings), c.url) << c.platform;
 }
 
 TEST(HudShopPrompts, APurchaseAsksToEquipByItsSlotAndShowsNoLootPopup) {
@@ -411,7 +425,9 @@ TEST(HudShopPrompts, AMatrixPurchaseAsksAndNoEquipsNothing) {
     EXPECT_NE(hud._equip_prompt.get(), first);
     int layers = 0;
     for (auto& ch : hud.children())
-        if (ch->name().find("EquipPromptLayer") != std::string::npos && !ch->is_queued_for_deletion()) ++layers;
+        if (ch->name().find("EquipPromptLayer") != std::string::npos &&
+            !ch->is_queued_for_deletion())
+            ++layers;
     EXPECT_EQ(layers, 1);
     find_button(hud._equip_prompt.get(), "equip:yes")->press();
     EXPECT_EQ(gm.equipped_matrix, m);
@@ -430,11 +446,14 @@ TEST(HudShopPrompts, BackClosesThePopupFirstAndAClosingMenuDoesNotResumeUnderIt)
         auto* shop = static_cast<TestMenu*>(hud.shop_overlay.get());
         ASSERT_NE(shop, nullptr);
         auto popup_open = [&] {
-            return which == Popup::Prompt ? hud._equip_prompt.valid() : hud._endergy_purchase_popup.valid();
+            return which == Popup::Prompt ? hud._equip_prompt.valid()
+                                          : hud._endergy_purchase_popup.valid();
         };
         auto open_popup = [&] {
-            if (which == Popup::Prompt) shop_buys(gm, *shop, first_item(gm, SlotType::COEUR));
-            else shop->endergy_purchase_requested.emit();
+            if (which == Popup::Prompt)
+                shop_buys(gm, *shop, first_item(gm, SlotType::COEUR));
+            else
+                shop->endergy_purchase_requested.emit();
         };
         open_popup();
         ASSERT_TRUE(popup_open());
@@ -485,7 +504,8 @@ TEST(HudExchangePopup, OpensOverTheMenuClosesWithNewBalancesAndNeverInASpeedrun)
         hud._build_nav_bar();
         hud.endergy_purchase_factory = [] { return std::make_unique<TestMenu>(-2); };
         hud._open_menu_by_index(menu);
-        auto* m = static_cast<TestMenu*>(menu == MENU_SHOP ? hud.shop_overlay.get() : hud._endergy_overlay.get());
+        auto* m = static_cast<TestMenu*>(menu == MENU_SHOP ? hud.shop_overlay.get()
+                                                           : hud._endergy_overlay.get());
         ASSERT_NE(m, nullptr);
         m->endergy_purchase_requested.emit();
         auto* popup = static_cast<TestMenu*>(hud._endergy_purchase_popup.get());

@@ -16,7 +16,8 @@ std::vector<Button*> set_buttons(Hud& hud) {
     std::vector<Button*> out;
     if (Control* bar = hud._ingame_set_bar.get())
         for (auto& c : bar->children())
-            if (auto* b = dynamic_cast<Button*>(c.get()); b && !b->is_queued_for_deletion()) out.push_back(b);
+            if (auto* b = dynamic_cast<Button*>(c.get()); b && !b->is_queued_for_deletion())
+                out.push_back(b);
     return out;
 }
 // The index of the one highlighted set button (yellow text and border), or -1.
@@ -24,7 +25,8 @@ int highlighted(Hud& hud) {
     int found = -1;
     std::vector<Button*> buttons = set_buttons(hud);
     for (size_t i = 0; i < buttons.size(); ++i) {
-        const bool lit = buttons[i]->font_color == UIUtils::YELLOW && buttons[i]->style_normal.border_width[0] == 1;
+        const bool lit = buttons[i]->font_color == UIUtils::YELLOW &&
+                         buttons[i]->style_normal.border_width[0] == 1;
         if (lit) {
             if (found >= 0) return -2;
             found = int(i);
@@ -174,7 +176,8 @@ TEST(HudMultiplierTags, RealityHellAndMetacoinTagsInOrder) {
         {0, 0, 1, {"\u25C8 x2"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.simulations << " sims, hell " << c.hell << ", flux " << c.flux_level);
+        SCOPED_TRACE(testing::Message()
+                     << c.simulations << " sims, hell " << c.hell << ", flux " << c.flux_level);
         HudEnv env;
         env.save().simulations_completed = c.simulations;
         env.save().hell_level = c.hell;
@@ -243,9 +246,11 @@ TEST(HudPickupToast, TheLatestTextStaysTwoAndAHalfSecondsAfterTheLastCall) {
         const char* text;   // a pickup at this moment, or null: just look
         const char* shown;  // the toast then, or null for none
     };
-    const Step steps[] = {{0.0, "+5% DMG", "+5% DMG"}, {1.0, "+3% CRIT", "+3% CRIT"},
+    const Step steps[] = {{0.0, "+5% DMG", "+5% DMG"},
+                          {1.0, "+3% CRIT", "+3% CRIT"},
                           {2.6, nullptr, "+3% CRIT"},  // past the first call's 2.5 s
-                          {3.4, nullptr, "+3% CRIT"},  {3.6, nullptr, nullptr}};
+                          {3.4, nullptr, "+3% CRIT"},
+                          {3.6, nullptr, nullptr}};
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
         HudEnv env;
