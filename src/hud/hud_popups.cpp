@@ -64,6 +64,12 @@ PanelContainer* pause_card(Control* overlay, double min_w) {
     return panel;
 }
 
+// Notices over the field never take a touch from the player's steering.
+void ignore_pointer(Node* n) {
+    if (auto* c = dynamic_cast<Control*>(n)) c->mouse_filter = MouseFilter::Ignore;
+    for (auto& ch : n->children()) ignore_pointer(ch.get());
+}
+
 Control* full_overlay(Node* parent, const std::string& name, int z) {
     auto* overlay = parent->add<Control>(name);
     overlay->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
@@ -199,6 +205,7 @@ void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::
     } else if (!desc.empty()) {
         text_line(col, desc, 11, UIUtils::LIGHT_TEXT, 0, "Desc");
     }
+    ignore_pointer(panel);
     loot_popups.push_back(NodeRef<Control>(panel));
     place_loot_popups();
     if (SceneTree* tr = tree()) {

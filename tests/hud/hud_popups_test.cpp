@@ -171,6 +171,9 @@ TEST(HudLootPopups, TheFourKindsShowTheirIconNameAndDescription) {
         std::vector<std::string> all;
         std::function<void(const Node*)> walk = [&](const Node* n) {
             if (auto* l = dynamic_cast<const Label*>(n)) all.push_back(l->text);
+            if (auto* ctl = dynamic_cast<const Control*>(n)) {
+                EXPECT_EQ(ctl->mouse_filter, MouseFilter::Ignore) << n->name();
+            }
             for (auto& ch : n->children()) walk(ch.get());
         };
         walk(p);
