@@ -150,6 +150,8 @@ void Hud::_ready() {
     start_log.push_back("ability_bars_clock");
     connect_second_block();
     start_log.push_back("signals_27_36");
+    // ---- Sets, popups and shop prompts
+    ready_sets_and_popups();
     if (save_.last_stand_mode) {
         _setup_last_stand_hud();  // ---- Abilities, routing, controls and last stand
         gm_.last_stand_absolute_awarded.connect(life_, [this](double a) { _on_absolute_awarded(a); });
@@ -263,15 +265,6 @@ void Hud::build_layout() {
     _attack_slots_container->separation = SLOT_GAP;
     _attack_slots_container->mouse_filter = MouseFilter::Ignore;
 
-    // Toasts of the stand-in, kept until their own widgets come.
-    enrage_label = make_label(base_control, "EnrageLabel", 40, {1.0, 0.25, 0.2, 1}, 4);
-    enrage_label->horizontal_alignment = HAlign::Center;
-    place(enrage_label, 0, 0, 1, 0, 0, 150 + safe, 0, 200 + safe);
-    enrage_label->hide();
-    toast_label = make_label(base_control, "PickupToast", 24, UIUtils::YELLOW, 3);
-    toast_label->horizontal_alignment = HAlign::Center;
-    place(toast_label, 0, 0.5, 1, 0.5, 20, -180, -20, -100);
-    toast_label->hide();
 }
 
 // The wide layout and the sidebars follow the visible width.
@@ -316,16 +309,14 @@ void Hud::connect_first_block() {
     g.gold_changed.connect(life_, [this] { _update_gold(); });                     // 13
     // 14 and 16: the choice screens (the stand-in's first-choice pick until they come).
     g.attack_chosen.connect(life_, [this] { _update_attack_slots(); });            // 15
-    // 17 to 19: loot popups come later.
+    // 17 to 19, 24 and 26: the popups connect in `ready_sets_and_popups` (hud_popups.cpp).
     g.boss_defeated.connect(life_, [this] { _on_boss_defeated(); });               // 20
     g.deus_cinematic_started.connect(life_, [this] { base_control->hide(); });     // 21
     g.within_phase_started.connect(life_, [this] { _on_within_phase_started(); }); // 22
     g.boss_killed_visual.connect(life_, [this] { _on_boss_killed_visual(); });     // 23
-    // 24: the unlock popup comes later.
     g.boss_ability_unlocked.connect(life_, [this](const std::string& a, const std::string& b) {
         _on_ability_unlocked_nav(a, b);                                            // 25
     });
-    // 26: the rating prompt comes later.
 }
 
 void Hud::connect_second_block() {
@@ -351,17 +342,9 @@ void Hud::connect_second_block() {
 // ---------------------------------------------------------------------------------------------
 // Frame polling
 
-void Hud::_process(double dt) {
+void Hud::_process([[maybe_unused]] double dt) {
     const Gui* gui = services_.find<Gui>();
     if (gui && gui->visible_size().x != last_visible_w_) place_for_width();
-    // Toasts of the stand-in.
-    if (toast_left_ > 0) {
-        toast_left_ -= dt;
-        if (toast_left_ <= 0) {
-            toast_.clear();
-            toast_label->hide();
-        }
-    }
     // ---- Abilities, routing, controls and last stand: frame steps 1 to 5
     _update_speedrun_hud();
     _update_dash_cd_bar();
@@ -730,23 +713,6 @@ void Hud::_cancel_player_touch() {
     // The figure has no touch steering of its own yet; the count tells the closing screens
     // found it.
     if (player_.valid()) ++touch_cancels;
-}
-
-void Hud::show_enrage_warning() {
-    RunHud::show_enrage_warning();
-    enrage_label->text = t("ENRAGE");
-    enrage_label->show();
-}
-
-void Hud::hide_enrage_warning() {
-    RunHud::hide_enrage_warning();
-    enrage_label->hide();
-}
-
-void Hud::show_pickup_bonus(const std::string& text) {
-    RunHud::show_pickup_bonus(text);
-    toast_label->text = text;
-    toast_label->show();
 }
 
 StyleBoxFlat Hud::_go_make_panel_style(double bg_alpha) {

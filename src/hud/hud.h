@@ -18,23 +18,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/media/input_event.h"
+#include "engine/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
+#include "profile/equipment_item.h"
+#include "profile/power_matrix.h"
 #include "profile/ranking_entry.h"
 #include "rules/game_manager.h"
 #include "run/run_hud.h"
-#include "engine/tween.h"
 #include "ui/overlay_menu.h"
 
 namespace velk {
 
 class SaveManager;
+class SceneTreeTimer;
 class Tr;
 class UIUtils;
 class Images;
@@ -94,7 +98,9 @@ public:
 
     // ---- Menus and the pause rule
     // The menu of a `MenuIndex`; a menu without one is not built yet and its button opens nothing.
-    void set_menu_factory(int index, OverlayMenuFactory fn) { menu_factories_[index] = std::move(fn); }
+    void set_menu_factory(int index, OverlayMenuFactory fn) {
+        menu_factories_[index] = wrap_menu_factory(index, std::move(fn));
+    }
     bool has_menu(int index) const;
     OverlayMenuFactory dps_factory;
     bool _should_stay_paused() const;
@@ -158,6 +164,60 @@ public:
     bool _close_top_popup();
     NodeRef<OverlayMenu> _endergy_overlay, shop_overlay, character_screen, _absolute_overlay, _dps_overlay;
 
+    // ---- Sets, popups and shop prompts
+    // Set bar (exists only when sets were unlocked at start-up) and the equipment screen.
+    NodeRef<HBoxContainer> _ingame_set_bar;
+    bool has_set_buttons() const override { return true; }
+    void _build_ingame_set_buttons() override;
+    void _on_ingame_set_pressed(int64_t index);
+    void _build_character_screen();
+    void _toggle_character_screen();
+    // The multiplier tags under an endergy amount, as texts and as the row the popups show.
+    std::vector<std::string> _endergy_mult_tags() const;
+    std::unique_ptr<HBoxContainer> _build_endergy_mult_desc(double amount) const;
+    NodeRef<Label> enrage_label, toast_label;
+    std::shared_ptr<SceneTreeTimer> _toast_timer;
+    void _hide_pickup_bonus();
+    // Loot popups, oldest first, never more than two.
+    std::vector<NodeRef<Control>> loot_popups;
+    static constexpr double LOOT_POPUP_TIME = 3.0;
+    static constexpr double LOOT_ICON_SIZE = 40.0;
+    using LootIcon = std::variant<std::unique_ptr<Control>, std::string>;
+    void _show_generic_loot(LootIcon icon, const std::string& name, const std::string& desc = "",
+                            std::unique_ptr<Control> desc_control = nullptr);
+    void _show_generic_loot_custom_desc(LootIcon icon, const std::string& name,
+                                        std::unique_ptr<Control> desc_control);
+    void _show_matrix_loot_popup(const MatrixRef& matrix);
+    void _show_equipment_loot_popup(const EquipmentRef& item);
+    void _show_duplicate_loot_popup(const EquipmentRef& item, const std::array<double, 2>& amounts);
+    void _show_endergy_popup(int64_t amount);
+    // Ability popups: each waits 0.5 s, pauses and stays until its OK.
+    void _show_boss_unlock_popup(const std::string& title, const std::string& description);
+    void _close_unlock_popup(NodeRef<Control> overlay);
+    bool _has_unlock_popup();
+    // The rating request: waits for a quiet moment, then pauses until one of its buttons.
+    void _show_rate_popup();
+    NodeRef<Control> _rate_popup;
+    std::function<bool(const std::string&)> url_opener;  // the system's link opener by default
+    std::string _rate_store_url() const;
+    // Shop purchases: the equip prompt and the matter-to-endergy exchange popup.
+    static constexpr int EQUIP_PROMPT_Z = 130;
+    static constexpr int ENDERGY_PURCHASE_Z = 120;
+    OverlayMenuFactory endergy_purchase_factory;
+    NodeRef<Control> _equip_prompt;
+    NodeRef<OverlayMenu> _endergy_purchase_popup;
+    // Every loot announcement while the shop is open comes from a purchase: the shop opens only
+    // over a paused run, where nothing drops.
+    bool _is_shop_buying() const { return shop_overlay.valid(); }
+    void _on_shop_item_purchased(const EquipmentRef& item, int64_t price);
+    void _on_shop_matrix_purchased(const MatrixRef& matrix, int64_t price);
+    void _show_equip_prompt_equipment(const EquipmentRef& item);
+    void _show_equip_prompt_matrix(const MatrixRef& matrix);
+    void _clear_equip_prompt();
+    void _open_endergy_purchase_popup();
+    void _close_endergy_purchase_popup();
+    int64_t _first_empty_element_slot() const;
+
     // ---- Edge tabs and side panels
     // The plain run screen's tabs (hidden until the option and the screen allow them) and the
     // flags (quests unlocked, fusions info) they were built for; (-1, -1) builds them at once.
@@ -187,8 +247,6 @@ public:
     Label* stats_label = nullptr;
     Label* _damage_info_label = nullptr;
     Label* _clock_label = nullptr;
-    Label* enrage_label = nullptr;
-    Label* toast_label = nullptr;
     HBoxContainer* _attack_slots_container = nullptr;
     NodeRef<Control> _fusion_slot_badge;
     Control* bestiary_panel = nullptr;
@@ -414,6 +472,18 @@ private:
     void clear_column(VBoxContainer* col);
     Control* make_game_over_panel();
     Control* make_end_screen_root();
+    // ---- Sets, popups and shop prompts
+    void ready_sets_and_popups();
+    OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);
+    void keep_popup(Control* node, std::function<void()> close);
+    void forget_popup(const Control* node);
+    void release_popup_pause();
+    Control* prompt_layer();
+    void hold_equip_prompt(Control* prompt);
+    void place_loot_popups();
+    void rate_popup_wait(double seconds, bool quiet_checked);
+    void open_rate_popup();
+    void close_rate_popup(bool unpause);
 
     SaveManager& save_;
     Tr* tr_ = nullptr;

@@ -176,10 +176,6 @@ bool Hud::_pad_close_menu(bool inner) {
     }
     const int menu = _get_active_menu();
     if (inner) {
-        if (route.equip_prompt_open && route.equip_prompt_open()) {
-            if (route.remove_equip_prompt) route.remove_equip_prompt();
-            return true;
-        }
         if ((menu == MENU_SHOP || menu == MENU_ENTITY) && route.menu_pad_back &&
             route.menu_pad_back(menu))
             return true;
@@ -218,16 +214,16 @@ void Hud::_shortcut_event() {
 }
 
 void Hud::_pad_next_set() {
-    if (!route.select_set || save_.max_sets < 2) return;
+    if (!_ingame_set_bar.valid() || save_.max_sets < 2) return;
     if (game_over_overlay.valid() || gm_.is_dead || _pad_blocking_overlay()) return;
-    route.select_set(int((save_.active_set + 1) % save_.max_sets));
+    _on_ingame_set_pressed((save_.active_set + 1) % save_.max_sets);
 }
 
 void Hud::_pad_select_set(int index) {
-    if (!route.select_set || index < 0 || index >= save_.max_sets) return;
+    if (!_ingame_set_bar.valid() || index < 0 || index >= save_.max_sets) return;
     if (game_over_overlay.valid() || gm_.is_dead || _pad_blocking_overlay()) return;
     if (index == save_.active_set) return;
-    route.select_set(index);
+    _on_ingame_set_pressed(index);
 }
 
 bool Hud::_pad_trigger(const InputEvent& ev, const std::string& action) {

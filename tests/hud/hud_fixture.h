@@ -24,8 +24,10 @@ class TestMenu : public OverlayMenu {
 public:
     explicit TestMenu(int code) : OverlayMenu("TestMenu"), code(code) { mouse_filter = MouseFilter::Ignore; }
     void open() override { ++opened; }
+    void rebuild() override { ++rebuilt; }
     int code;
     int opened = 0;
+    int rebuilt = 0;
 };
 
 struct HudEnv {
