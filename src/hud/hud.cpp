@@ -10,7 +10,10 @@
 #include "engine/services.h"
 #include "engine/ui/gui.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/final_cinematic.h"
 #include "hud/hud_effects.h"
+#include "hud/story_overlay.h"
+#include "menus/dps_meter.h"
 #include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
@@ -96,6 +99,9 @@ Hud::Hud(Services& services)
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
+    // ---- Cinematic, story and damage meter
+    story_ = std::make_unique<StoryDialogue>(*this);
+    dps_factory = [&services] { return std::make_unique<DpsPanel>(services); };
 }
 
 Hud::~Hud() = default;
@@ -301,7 +307,7 @@ void Hud::connect_first_block() {
     g.attack_chosen.connect(life_, [this] { _update_attack_slots(); });            // 15
     // 17 to 19: loot popups come later.
     g.boss_defeated.connect(life_, [this] { _on_boss_defeated(); });               // 20
-    g.deus_cinematic_started.connect(life_, [this] { base_control->hide(); });     // 21
+    g.deus_cinematic_started.connect(life_, [this] { _on_deus_cinematic(); });     // 21
     g.within_phase_started.connect(life_, [this] { _on_within_phase_started(); }); // 22
     g.boss_killed_visual.connect(life_, [this] { _on_boss_killed_visual(); });     // 23
     // 24: the unlock popup comes later.
@@ -314,7 +320,11 @@ void Hud::connect_first_block() {
 void Hud::connect_second_block() {
     GameManager& g = gm_;
     g.endergy_changed.connect(life_, [this] { _update_endergy(); });               // 27
-    // 28 to 31: popups, toasts and story screens come later.
+    // 28, 30 and 31: popups and toasts come later.
+    g.storyteller_dialogue_requested.connect(life_, [this](int64_t hell) {         // story
+        _show_storyteller_dialogue(hell);
+    });
+    g.storyteller_final_dialogue_requested.connect(life_, [this] { _show_storyteller_final(); });
     g.metacoins_gained.connect(life_, [this](int64_t amount) {                     // 29
         show_pickup_bonus(fill(t("METACOIN_GAIN_FMT"), {amount}));
     });
@@ -827,6 +837,18 @@ Control* Hud::make_game_over_panel() {
 void register_run_hud(Services& services) {
     services.add<RunHudFactory>(std::make_unique<RunHudFactory>(
         [](Services& s) -> std::unique_ptr<RunHud> { return std::make_unique<Hud>(s); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ---- Cinematic, story and damage meter
+
+void Hud::_show_storyteller_dialogue(int64_t hell) { story_->_show_storyteller_dialogue(hell); }
+void Hud::_show_storyteller_final() { story_->_show_storyteller_final(); }
+void Hud::_story_advance() { story_->_story_advance(); }
+
+void Hud::_on_deus_cinematic() {
+    if (!cinematic_.valid()) cinematic_ = add<FinalCinematic>(*this);
+    cinematic_->_on_deus_cinematic();
 }
 
 }  // namespace velk

@@ -36,6 +36,8 @@ class Tr;
 class UIUtils;
 class Images;
 class VirtualJoystick;
+class StoryDialogue;
+class FinalCinematic;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -202,6 +204,14 @@ public:
     // The local time the wall clock shows; the device's clock unless a test sets it.
     std::function<std::pair<int, int>()> local_time;
 
+    // ---- Cinematic, story and damage meter
+    void _show_storyteller_dialogue(int64_t hell);
+    void _show_storyteller_final();
+    void _story_advance();
+    void _on_deus_cinematic();
+    StoryDialogue& story() { return *story_; }
+    FinalCinematic* cinematic() const { return cinematic_.get(); }
+
 protected:
     void _ready() override;
     void _process(double dt) override;
@@ -234,6 +244,9 @@ private:
     std::vector<Control*> top_widgets_;
     double last_visible_w_ = -1;
     Lifetime hud_life_;
+    // ---- Cinematic, story and damage meter
+    std::unique_ptr<StoryDialogue> story_;
+    NodeRef<FinalCinematic> cinematic_;
 };
 
 // Registers the HUD as the run scene's `RunHudFactory`.
