@@ -319,9 +319,10 @@ void DpsPanel::_build_attack_row(Control* list, const DpsEntry& e, double grand,
     first->separation = 6;
     first->mouse_filter = MouseFilter::Ignore;
     const AttackRecord* rec = find_attack(e.id);
-    if (rec && !rec->icon.empty() && services_.resources().exists(rec->icon))
+    const std::string icon_path = rec && !rec->icon.empty() ? "resources/" + rec->icon + ".png" : "";
+    if (!icon_path.empty() && services_.resources().exists(icon_path))
         if (auto* images = services_.find<Images>()) {
-            auto* icon = first->add<TextureRect>(images->load(rec->icon), "Icon");
+            auto* icon = first->add<TextureRect>(images->load(icon_path), "Icon");
             icon->custom_minimum_size = {28, 28};
             icon->expand = true;
             icon->mouse_filter = MouseFilter::Ignore;
