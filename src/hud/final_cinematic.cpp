@@ -14,6 +14,7 @@
 #include "rules/game_manager.h"
 #include "run/player.h"
 #include "run/run_scene.h"
+#include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
 namespace velk {
@@ -123,6 +124,11 @@ void FinalCinematic::_cinematic_dezoom() {
 }
 
 void FinalCinematic::_process(double dt) {
+    // Keys and the pad reach the newest button once the layout has placed it.
+    if (Button* b = pending_focus_.get(); b && b->gui()) {
+        b->grab_focus();
+        pending_focus_.reset();
+    }
     if (stage_ == Stage::Dezoom) {
         zoom_t_ = std::min(zoom_t_ + dt, DEZOOM_TIME);
         Camera2D* cam = player_camera();
@@ -196,6 +202,8 @@ void FinalCinematic::_cinematic_popup() {
     black->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     black->mouse_filter = MouseFilter::Stop;
     _cin_overlay = ov;
+    // The run is not paused, so the pad would steer the figure: hand it to the buttons instead.
+    if (PadInput* pad = hud_.services().find<PadInput>()) pad->set_gameplay_scene(nullptr);
     Control* col = centre_column();
     Label* text = add_line(col, "OnlyThing", hud_.t("WITHIN_ONLY_THING"), 26);
     text->autowrap = Autowrap::Smart;
@@ -206,7 +214,7 @@ void FinalCinematic::_cinematic_popup() {
         clear_overlay_content();
         _cinematic_credits_choice();
     });
-    ok->grab_focus();
+    pending_focus_ = ok;
     ok_button = ok;
 }
 
@@ -232,7 +240,7 @@ void FinalCinematic::_cinematic_credits_choice() {
         clear_overlay_content();
         _start_within();
     });
-    watch->grab_focus();
+    pending_focus_ = watch;
     watch_button = watch;
     skip_button = skip;
 }
@@ -289,7 +297,7 @@ void FinalCinematic::_show_thanks_popup() {
         clear_overlay_content();
         _start_within();
     });
-    ok->grab_focus();
+    pending_focus_ = ok;
     ok_button = ok;
 }
 
@@ -297,6 +305,7 @@ void FinalCinematic::_start_within() {
     stage_ = Stage::Idle;
     // 1.
     if (Control* ov = _cin_overlay.get()) ov->queue_free();
+    if (PadInput* pad = hud_.services().find<PadInput>()) pad->set_gameplay_scene(&hud_);
     _cin_overlay.reset();
     credits_block.reset();
     RunScene* s = scene();

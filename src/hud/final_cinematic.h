@@ -78,6 +78,7 @@ private:
     double zoom_t_ = 0;
     double block_t_ = 0;
     std::vector<CreditsBlock> blocks_;
+    NodeRef<Button> pending_focus_;
     Lifetime life_;
 };
 
