@@ -303,6 +303,14 @@ void DpsPanel::_on_export_pressed(const std::vector<DpsEntry>& list, double gran
     notice = n;
 }
 
+void DpsPanel::_process(double) {
+    // Enter and Space export once the layout has placed the button.
+    if (Button* b = pending_focus_.get(); b && b->gui()) {
+        b->grab_focus();
+        pending_focus_.reset();
+    }
+}
+
 void DpsPanel::_build_attack_row(Control* list, const DpsEntry& e, double grand, double run_time, double row_h) {
     const double share = grand > 0 ? e.total / grand * 100.0 : 0.0;
     auto* row = list->add<PanelContainer>("Row_" + e.id);
@@ -420,6 +428,7 @@ void DpsPanel::_build() {
     place(b, 0, 1, 0, 1, SIDE_MARGIN, -BOTTOM_MARGIN - EXPORT_H, SIDE_MARGIN + 110, -BOTTOM_MARGIN);
     b->pressed.connect(life_, [this] { _on_export_pressed(entries, grand_total, window); });
     export_button = b;
+    pending_focus_ = b;
     if (auto* ui = services_.find<UIUtils>()) ui->pin_children_to_column(this, {bg});
     if (auto* pad = services_.find<PadInput>()) pad->register_control(b, true);
 }

@@ -62,11 +62,15 @@ public:
     NodeRef<Label> no_data_label, title_label, total_label, rate_label, notice;
     std::string last_export;
 
+protected:
+    void _process(double dt) override;
+
 private:
     void _build_attack_row(Control* list, const DpsEntry& e, double grand, double run_time, double row_h);
     Services& services_;
     GameManager& gm_;
     SaveManager& save_;
+    NodeRef<Button> pending_focus_;
     Lifetime life_;
 };
 

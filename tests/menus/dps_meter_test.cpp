@@ -7,6 +7,7 @@
 #include "menus/dps_meter.h"
 #include "rules/attack_catalogue.h"
 #include "run/player.h"
+#include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
 using namespace velk;
@@ -324,6 +325,30 @@ TEST(DpsMeter, ExportCopiesTheTextAndShowsTheNoticeForTwoSeconds) {
     run.env.run_for(0.4);
     EXPECT_FALSE(m.notice.valid());
     EXPECT_TRUE(run.env.tree.is_paused());  // all of it while the run is paused
+}
+
+TEST(DpsMeter, EnterOrThePadExports) {
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> events;
+    };
+    const Case cases[] = {
+        {"Enter", {InputEvent::key_event(keys::RETURN, true)}},
+        {"pad A", {InputEvent::pad_button_event(0, PadButton::A, true), InputEvent::pad_button_event(0, PadButton::A, false)}},
+    };
+    for (const Case& c : cases) {
+        MeterRun run;
+        run.set_tallies({{"projectile", 500}});
+        DpsPanel& m = run.open_meter();
+        int copies = 0;
+        m.copy_text = [&](const std::string&) { return ++copies, true; };
+        // The pad's first press may only wake its focus cursor.
+        for (int tries = 0; tries < 2 && copies == 0; ++tries) {
+            for (InputEvent ev : c.events) run.env.input().dispatch(ev);  // a fresh event each time
+            run.env.run_for(0.5);
+        }
+        EXPECT_EQ(copies, 1) << c.what;
+    }
 }
 
 TEST(DpsMeter, AFailedCopySaysNothingWasCopied) {
