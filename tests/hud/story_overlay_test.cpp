@@ -215,6 +215,28 @@ TEST(StoryOverlay, TapsOnPanelsAndButtons) {
     }
 }
 
+TEST(StoryOverlay, AKeyArrivingDuringTheDialogueIsShownOnlyBeforeItsStep) {
+    // Taps made before the claimed key is stored, and whether the key step then shows.
+    struct Case {
+        int taps_before_key;
+        bool shown;
+    };
+    const Case cases[] = {{0, true}, {5, true}, {9, true}, {10, false}, {11, false}};
+    for (const Case& c : cases) {
+        StoryRun r;
+        r.env.gm().storyteller_final_dialogue_requested.emit();
+        r.open_wait();
+        bool seen = false;
+        for (int i = 0; i < 14 && r.hud()._story_overlay.valid(); ++i) {
+            if (i == c.taps_before_key) r.env.save().dev_steam_key = KEY;
+            seen = seen || r.shown().second == "KeyPanel";
+            r.past_cooldown();
+            r.tap({270, 60});
+        }
+        EXPECT_EQ(seen, c.shown) << c.taps_before_key;
+    }
+}
+
 TEST(StoryOverlay, TheKeyIsCopiedOnlyOnItsButtonAndNeverLogged) {
     StoryRun r;
     r.env.save().dev_steam_key = KEY;
