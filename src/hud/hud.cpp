@@ -355,6 +355,7 @@ void Hud::_process(double dt) {
         }
     }
     _update_clock();
+    _update_edge_buttons();
     if (Button* ev = _nav_event_btn.get()) {
         ev->set_visible(!_is_any_screen_open());
         if (Control* s = _event_btn_strike.get()) s->set_visible(save_.events_disabled);

@@ -155,6 +155,22 @@ public:
     bool _close_top_popup();
     NodeRef<OverlayMenu> _endergy_overlay, shop_overlay, character_screen, _absolute_overlay, _dps_overlay;
 
+    // ---- Edge tabs and side panels
+    // The plain run screen's tabs (hidden until the option and the screen allow them) and the
+    // flags (quests unlocked, fusions info) they were built for; (-1, -1) builds them at once.
+    NodeRef<Control> _edge_btn_holder;
+    std::pair<int, int> _edge_built_state{-1, -1};
+    int edge_tab_builds = 0;  // builds of the holder's tabs
+    void _update_edge_buttons();
+    void _add_edge_buttons(Control* parent);
+    void _toggle_quest_overlay();
+    void _toggle_fusion_overlay();
+    void _close_tier_subpanels();
+    void _show_quest_overlay();
+    void _show_fusion_overlay();
+    // Frees whichever side panel is open, without touching the pause.
+    void _free_side_panels();
+
     // ---- Widgets (read by tests and the later HUD parts)
     Control* base_control = nullptr;
     NodeRef<VirtualJoystick> joystick;
