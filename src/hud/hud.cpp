@@ -355,6 +355,7 @@ void Hud::_process(double dt) {
         }
     }
     _update_clock();
+    _go_process_countup(dt);
     _update_edge_buttons();
     if (Button* ev = _nav_event_btn.get()) {
         ev->set_visible(!_is_any_screen_open());
@@ -793,46 +794,6 @@ void Hud::apply_pick_close(NodeRef<Control> old_screen) {
     if (Control* o = old_screen.get()) o->queue_free();
     _cancel_player_touch();
     _unpause_by_rule(Closing::Keeper);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The end-of-run screen (a plain panel until its own screen comes)
-
-void Hud::show_game_over() {
-    if (game_over_shown_) return;
-    RunHud::show_game_over();
-    game_over_overlay = make_game_over_panel();
-    _ensure_nav_on_top();
-    _set_dps_btn_visible(true);
-}
-
-Control* Hud::make_game_over_panel() {
-    auto* root = add<Control>("GameOver");
-    root->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    auto* dim = root->add<ColorRect>(Color{0.02, 0.02, 0.05, 0.78}, "Dim");
-    dim->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    auto* panel = root->add<Panel>("Card");
-    panel->style = _go_make_panel_style(0.9);
-    panel->style.border_color = UIUtils::YELLOW;
-    panel->style.set_border_width_all(2);
-    place(panel, 0.5, 0.5, 0.5, 0.5, -230, -150, 230, 150);
-    auto* title = make_label(panel, "Title", 40, UIUtils::YELLOW, 3);
-    title->text = "RUN OVER";
-    title->horizontal_alignment = HAlign::Center;
-    place(title, 0, 0, 1, 0, 0, 30, 0, 80);
-    auto* body = make_label(panel, "Body", 22, UIUtils::LIGHT_TEXT, 2);
-    body->text = fill(t("TIER_FMT"), {gm_.current_max_tier}) + "   " +
-                 fill(t("LV_FMT"), {GameManager::fmt_level(gm_.player_level)});
-    body->horizontal_alignment = HAlign::Center;
-    place(body, 0, 0, 1, 0, 0, 110, 0, 140);
-    if (ui_) {
-        auto btn = ui_->make_button("MENU", {160, 48}, 20);
-        btn->pressed.connect(life_, [this] { _return_to_menu(); });
-        btn->set_meta("pad_key", "game_over_menu");
-        Button* b = static_cast<Button*>(panel->add_child(std::move(btn)));
-        place(b, 0.5, 1, 0.5, 1, -80, -80, 80, -32);
-    }
-    return root;
 }
 
 void register_run_hud(Services& services) {

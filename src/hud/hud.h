@@ -26,6 +26,8 @@
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
+#include "profile/ranking_entry.h"
+#include "rules/game_manager.h"
 #include "run/run_hud.h"
 #include "ui/overlay_menu.h"
 
@@ -36,6 +38,7 @@ class Tr;
 class UIUtils;
 class Images;
 class VirtualJoystick;
+class ScrollContainer;
 class StoryDialogue;
 class FinalCinematic;
 
@@ -113,7 +116,8 @@ public:
     void _open_menu_by_index(int index);
     void _flash_swipe();
     void _return_to_menu();
-    // Ends the run from a menu: every menu closed silently, the end panel shown, paused.
+    // Ends the run from a menu: every menu closed silently, the checkpoint dropped, the score sent,
+    // the end screen shown, paused.
     void _quit_run();
     // Closing something of `kind` lets the run go on by the pause rule.
     enum class Closing { Menu, SidePanel, Keeper };
@@ -217,6 +221,60 @@ public:
     int bursts_played = 0;       // bar bursts since start-up
     int touch_cancels = 0;       // `_cancel_player_touch` calls that found a figure
     std::vector<std::string> start_log;  // the start-up steps, in order
+
+    // ---- End screens and quitting
+    static constexpr double GO_COUNTUP_DURATION = 1.4;
+    // The end screen's labels and the count-up of its large amount (endergy, or absolute on the
+    // last-stand screen).
+    NodeRef<Label> _go_endergy_total_lbl, _go_matter_total_lbl, _go_countup_lbl_endergy;
+    double _go_countup_target_endergy = 0.0, _go_countup_endergy = 0.0, _go_countup_elapsed = 0.0;
+    bool _go_countup_active = false;
+    NodeRef<Label> _go_rank_lbl, _go_rank_section_lbl;
+    NodeRef<Button> _go_menu_btn, _go_sim_exit_btn, _go_replay_btn;
+    // The league pool section.
+    NodeRef<Label> _go_pool_header_lbl, _go_pool_count_lbl, _go_pool_loading_lbl;
+    NodeRef<Button> _go_pool_refresh_btn;
+    NodeRef<ScrollContainer> _go_pool_scroll;
+    NodeRef<VBoxContainer> _go_pool_rankings_box;
+    // The last-stand screen.
+    NodeRef<Label> _go_ls_absolute_total_lbl;
+    NodeRef<VBoxContainer> _ls_rankings_box;
+    // What the opening decided and wrote (read by tests).
+    bool _go_new_record = false;
+    int go_bursts = 0;
+    int go_pool_scrolls = 0;
+
+    void _go_process_countup(double delta);
+    void _go_spawn_burst();
+    std::unique_ptr<Control> _build_run_item_cell(const LootedItem& item);
+    void _refresh_game_over_totals();
+    void _show_last_stand_game_over();
+    void _on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
+                                    const std::string& my_user_id, int64_t total_pool_size);
+    std::unique_ptr<Control> _make_go_section_header(const std::string& section, int64_t total = 0);
+    std::unique_ptr<Control> _make_go_player_row(int64_t rank, const std::string& name, double level,
+                                                 bool is_me);
+    void _go_scroll_to_player(NodeRef<Control> row);
+    void _on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings,
+                                       const std::string& my_user_id, int64_t total_players);
+    std::unique_ptr<Control> _make_ls_player_row(int64_t rank, const std::string& name, int64_t wave,
+                                                 bool is_me);
+    void _show_sim_exit_popup();
+    void _close_sim_exit_popup();
+    void _accept_sim_exit();
+    void _ls_replay();
+    // Keys over an end screen: arrows move the focus between its buttons, Enter and Space press
+    // the focused one (MENU when none is), Escape closes the simulation-exit confirmation.
+    bool _end_screen_key(const InputEvent& ev);
+    // The menus over the end screen are gone: show it again with fresh totals.
+    void _show_end_screen_again();
+    // Pool section internals.
+    void _go_arm_pool_retry();
+    void _go_pool_refresh_pressed();
+    void _go_connect_pool_feed();
+    void _go_connect_ls_feed();
+    void _go_build_pool_section(VBoxContainer* col);
+
     // The local time the wall clock shows; the device's clock unless a test sets it.
     std::function<std::pair<int, int>()> local_time;
 
@@ -251,6 +309,7 @@ private:
     bool is_boss_mob(const MobData& m) const;
     void clear_column(VBoxContainer* col);
     Control* make_game_over_panel();
+    Control* make_end_screen_root();
 
     SaveManager& save_;
     Tr* tr_ = nullptr;

@@ -37,8 +37,13 @@ struct HudEnv {
     // The first choice of every offer is taken at once unless a test opens the choice screens.
     bool stand_in_picks = true;
 
-    explicit HudEnv(uint64_t seed = 7) : platform(Platform::for_tests(capture, seed)) {
+    explicit HudEnv(uint64_t seed = 7) : HudEnv(seed, std::string()) {}
+    // With `online_settings` (a JSON text) in the data folder before the services start: "{}"
+    // keeps the backend client offline, a server's settings put it online.
+    HudEnv(uint64_t seed, const std::string& online_settings) : platform(Platform::for_tests(capture, seed)) {
         platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+        if (!online_settings.empty())
+            static_cast<MemoryDataDir&>(*platform.data).write("online_settings.json", online_settings);
         services = std::make_unique<Services>(platform, &tree);
         create_media_services(*services, true);
         create_services(*services);
