@@ -320,8 +320,8 @@ void Hud::connect_first_block() {
 void Hud::connect_second_block() {
     GameManager& g = gm_;
     g.endergy_changed.connect(life_, [this] { _update_endergy(); });               // 27
-    // 28, 30 and 31: popups and toasts come later.
-    g.storyteller_dialogue_requested.connect(life_, [this](int64_t hell) {         // story
+    // The popups and toasts of this block come later.
+    g.storyteller_dialogue_requested.connect(life_, [this](int64_t hell) {
         _show_storyteller_dialogue(hell);
     });
     g.storyteller_final_dialogue_requested.connect(life_, [this] { _show_storyteller_final(); });
