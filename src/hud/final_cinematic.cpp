@@ -46,7 +46,9 @@ std::vector<CreditsBlock> FinalCinematic::credits_blocks() const {
     };
 }
 
-RunScene* FinalCinematic::scene() const { return dynamic_cast<RunScene*>(hud_.parent()); }
+RunScene* FinalCinematic::scene() const {
+    return dynamic_cast<RunScene*>(hud_.parent());
+}
 
 Camera2D* FinalCinematic::player_camera() const {
     RunScene* s = scene();
@@ -100,7 +102,8 @@ void FinalCinematic::_on_deus_cinematic() {
         if (Player* p = s->player()) {
             p->set_process(false);
             for (auto& c : p->children()) {
-                const bool keep = dynamic_cast<Camera2D*>(c.get()) || dynamic_cast<PlayerBodyLayer*>(c.get());
+                const bool keep =
+                    dynamic_cast<Camera2D*>(c.get()) || dynamic_cast<PlayerBodyLayer*>(c.get());
                 if (!keep) set_visible(c.get(), false);
             }
         }
@@ -134,7 +137,8 @@ void FinalCinematic::_process(double dt) {
         Camera2D* cam = player_camera();
         if (cam) {
             const double k = ease_value(Trans::Sine, Ease::InOut, zoom_t_ / DEZOOM_TIME);
-            cam->zoom = lerp(_cin_camera_original_zoom, _cin_camera_original_zoom * DEZOOM_FACTOR, k);
+            cam->zoom =
+                lerp(_cin_camera_original_zoom, _cin_camera_original_zoom * DEZOOM_FACTOR, k);
         }
         if (zoom_t_ >= DEZOOM_TIME || !cam) {
             stage_ = Stage::AfterDezoom;
@@ -146,8 +150,10 @@ void FinalCinematic::_process(double dt) {
         const double total = 2 * BLOCK_FADE + BLOCK_HOLD;
         if (block) {
             double a = 1.0;
-            if (block_t_ < BLOCK_FADE) a = block_t_ / BLOCK_FADE;
-            else if (block_t_ > BLOCK_FADE + BLOCK_HOLD) a = std::max(0.0, (total - block_t_) / BLOCK_FADE);
+            if (block_t_ < BLOCK_FADE)
+                a = block_t_ / BLOCK_FADE;
+            else if (block_t_ > BLOCK_FADE + BLOCK_HOLD)
+                a = std::max(0.0, (total - block_t_) / BLOCK_FADE);
             block->modulate.a = a;
         }
         if (block_t_ >= total) {
@@ -172,7 +178,8 @@ Control* FinalCinematic::centre_column() {
     return col;
 }
 
-Button* FinalCinematic::add_button(Control* parent, const std::string& text, const std::string& pad_key) {
+Button* FinalCinematic::add_button(Control* parent, const std::string& text,
+                                   const std::string& pad_key) {
     auto* b = parent->add<Button>(text, "Button_" + pad_key);
     UIUtils::apply_button_style(b);
     b->custom_minimum_size = {200, 52};
@@ -318,7 +325,8 @@ void FinalCinematic::_start_within() {
     // 3.
     if (s) {
         s->game_over = false;
-        for (const char* name : {"Background", "BackgroundLointain"}) set_visible(s->get_node(name), true);
+        for (const char* name : {"Background", "BackgroundLointain"})
+            set_visible(s->get_node(name), true);
         if (CanvasItem* radar = s->_bonus_arrows.get()) radar->show();
     }
     // 4.

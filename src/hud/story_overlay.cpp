@@ -35,8 +35,8 @@ void place(Control* c, double al, double at, double ar, double ab) {
     c->offset_left = c->offset_top = c->offset_right = c->offset_bottom = 0;
 }
 
-Label* add_text(Control* parent, const std::string& name, const std::string& text, double size, Color color,
-                bool wrap = false) {
+Label* add_text(Control* parent, const std::string& name, const std::string& text, double size,
+                Color color, bool wrap = false) {
     auto* l = parent->add<Label>(text, name);
     l->font_size = size;
     l->font_color = color;
@@ -51,8 +51,8 @@ Label* add_text(Control* parent, const std::string& name, const std::string& tex
 
 // A dark panel with a gold border over a fraction of the screen, its content centred in a
 // column; `taps_through` lets a tap reach the overlay under it (and so advance).
-std::unique_ptr<Panel> story_panel(const std::string& name, double shade, double border, double l, double t,
-                                   double r, double b, bool taps_through) {
+std::unique_ptr<Panel> story_panel(const std::string& name, double shade, double border, double l,
+                                   double t, double r, double b, bool taps_through) {
     auto p = std::make_unique<Panel>(name);
     p->style.bg_color = {shade, shade, shade, 0.97};
     p->style.set_border_width_all(border);
@@ -94,7 +94,8 @@ public:
     explicit StoryOverlay(StoryDialogue& d) : Control("StoryOverlay") {
         gui_input.connect(life, [&d](const InputEvent& ev) {
             const bool touch = ev.type == InputEvent::Type::Touch && ev.pressed;
-            const bool click = ev.type == InputEvent::Type::MouseButton && ev.pressed && ev.button == MouseButton::Left;
+            const bool click = ev.type == InputEvent::Type::MouseButton && ev.pressed &&
+                               ev.button == MouseButton::Left;
             if (!touch && !click) return;
             ev.set_handled();
             d._story_advance();
@@ -142,9 +143,13 @@ StoryDialogue::~StoryDialogue() {
     if (wait_timer_) wait_timer_->cancel();
 }
 
-bool StoryDialogue::is_open() const { return hud_._story_overlay.valid(); }
+bool StoryDialogue::is_open() const {
+    return hud_._story_overlay.valid();
+}
 
-uint64_t StoryDialogue::now_ms() const { return hud_.services().clock().ticks_msec(); }
+uint64_t StoryDialogue::now_ms() const {
+    return hud_.services().clock().ticks_msec();
+}
 
 void StoryDialogue::_show_storyteller_dialogue(int64_t hell) {
     if (waiting_ || is_open()) return;  // one dialogue at a time
@@ -180,7 +185,8 @@ void StoryDialogue::_open_story_overlay() {
         waiting_ = false;
         wait_timer_.reset();
         // The run went on during the wait: a death or an end screen since then wins.
-        if (hud_.gm_ref().is_dead || hud_.game_over_overlay.valid() || hud_.game_over_shown()) return;
+        if (hud_.gm_ref().is_dead || hud_.game_over_overlay.valid() || hud_.game_over_shown())
+            return;
         _present();
     });
 }
@@ -248,24 +254,24 @@ void StoryDialogue::_render_story_entry(const StorytellerEntry& entry) {
     line->text.clear();
     std::unique_ptr<Control> extra;
     switch (entry.kind) {
-    case K::Key:
-        line->text = hud_.t("STORY_FIN_11");
-        extra = _make_steam_key_panel();
-        break;
-    case K::Cert:
-        extra = _make_certificate_panel();
-        break;
-    case K::Gift:
-        line->text = hud_.t("STORY_H12_7");
-        hud_.services().get<MetaRules>().meta().storyteller.grant_storyteller_item();
-        extra = _make_storyteller_gift_panel();
-        break;
-    case K::Wish:
-        line->text = hud_.t("STORY_H16_2");
-        extra = _make_wishlist_button();
-        break;
-    case K::Line:
-        break;
+        case K::Key:
+            line->text = hud_.t("STORY_FIN_11");
+            extra = _make_steam_key_panel();
+            break;
+        case K::Cert:
+            extra = _make_certificate_panel();
+            break;
+        case K::Gift:
+            line->text = hud_.t("STORY_H12_7");
+            hud_.services().get<MetaRules>().meta().storyteller.grant_storyteller_item();
+            extra = _make_storyteller_gift_panel();
+            break;
+        case K::Wish:
+            line->text = hud_.t("STORY_H16_2");
+            extra = _make_wishlist_button();
+            break;
+        case K::Line:
+            break;
     }
     if (extra) _story_extra = static_cast<Control*>(ov->add_child(std::move(extra)));
 }
@@ -293,7 +299,8 @@ std::unique_ptr<Control> StoryDialogue::_make_wishlist_button() {
     auto layer = std::make_unique<Control>("WishLayer");
     layer->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     layer->mouse_filter = MouseFilter::Pass;
-    Button* b = story_button(layer.get(), "WishlistButton", hud_.t("STORY_WISHLIST_BTN"), {280, 52}, "story_wish");
+    Button* b = story_button(layer.get(), "WishlistButton", hud_.t("STORY_WISHLIST_BTN"), {280, 52},
+                             "story_wish");
     b->anchor_left = b->anchor_right = 0.5;
     b->anchor_top = b->anchor_bottom = 0.44;
     b->offset_left = -140;
@@ -312,12 +319,14 @@ std::unique_ptr<Control> StoryDialogue::_make_steam_key_panel() {
     VBoxContainer* col = centred_column(p.get(), 16);
     add_text(col, "KeyCaption", hud_.t("STEAM_KEY_LABEL"), 16, GREY);
     // The key is shown here and nowhere else; it is never written to the log.
-    key_label = add_text(col, "Key", hud_.services().get<SaveManager>().dev_steam_key, 26, UIUtils::YELLOW);
+    key_label =
+        add_text(col, "Key", hud_.services().get<SaveManager>().dev_steam_key, 26, UIUtils::YELLOW);
     Button* b = story_button(col, "CopyButton", hud_.t("STEAM_COPY"), {200, 44}, "story_copy");
     b->pressed.connect(life_, [this] {
         const std::string& key = hud_.services().get<SaveManager>().dev_steam_key;
         if (key.empty() || !copy_text || !copy_text(key)) {
-            hud_.services().log().warn("Story", "the clipboard is not available; the key was not copied");
+            hud_.services().log().warn("Story",
+                                       "the clipboard is not available; the key was not copied");
             return;
         }
         if (Button* btn = copy_button.get()) btn->text = hud_.t("DPS_EXPORTED");
@@ -343,18 +352,20 @@ std::unique_ptr<Control> StoryDialogue::_make_certificate_panel() {
     add_text(col, "Title", hud_.t("CERT_TITLE"), 22, UIUtils::YELLOW);
     add_text(col, "GameName", "VELK!", 44, {1, 1, 1, 1});
     const bool unnamed = save.player_name.empty() || save.player_name == "Z_No_Name";
-    add_text(col, "CompletedBy", fill(hud_.t("CERT_BODY"), {unnamed ? std::string("???") : save.player_name}), 18,
+    add_text(col, "CompletedBy",
+             fill(hud_.t("CERT_BODY"), {unnamed ? std::string("???") : save.player_name}), 18,
              {1, 1, 1, 1}, true);
     std::string date = save.dev_finish_date;
     if (date.empty()) {
         const DateTime d = sv.clock().local();
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                      d.second);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day,
+                      d.hour, d.minute, d.second);
         date = buf;
     }
-    std::string build = fill(hud_.t("CERT_BUILD"),
-                             {save.dev_finish_build.empty() ? GameManager::get_game_version() : save.dev_finish_build});
+    std::string build = fill(
+        hud_.t("CERT_BUILD"),
+        {save.dev_finish_build.empty() ? GameManager::get_game_version() : save.dev_finish_build});
     const Json& snap = save.dev_finish_snapshot;
     const int64_t hell = snap.is_object() && snap.contains("hell") && snap["hell"].is_number()
                              ? snap["hell"].get<int64_t>()
@@ -362,9 +373,11 @@ std::unique_ptr<Control> StoryDialogue::_make_certificate_panel() {
     if (hell > 0) build += "  \u00b7  " + GameManager::get_hell_name(hell);
     add_text(col, "Finish", date + "\n" + build, 14, GREY, true);
     int i = 0;
-    for (const CertificateSection& s : sv.get<MetaRules>().meta().storyteller.get_finish_snapshot_sections()) {
+    for (const CertificateSection& s :
+         sv.get<MetaRules>().meta().storyteller.get_finish_snapshot_sections()) {
         add_text(col, "SectionTitle" + std::to_string(i), s.title, 16, UIUtils::YELLOW);
-        Label* text = add_text(col, "SectionText" + std::to_string(i), s.text, 13, UIUtils::LIGHT_TEXT, true);
+        Label* text =
+            add_text(col, "SectionText" + std::to_string(i), s.text, 13, UIUtils::LIGHT_TEXT, true);
         text->custom_minimum_size = {380, 0};
         ++i;
     }
@@ -379,12 +392,14 @@ void StoryDialogue::_story_advance() {
     GameManager& gm = hud_.gm_ref();
     ++_story_line_idx;
     while (_story_line_idx < static_cast<int64_t>(_story_entries.size()) &&
-           _story_entries[static_cast<size_t>(_story_line_idx)].kind == StorytellerEntry::Kind::Key &&
+           _story_entries[static_cast<size_t>(_story_line_idx)].kind ==
+               StorytellerEntry::Kind::Key &&
            !gm.has_steam_key())
         ++_story_line_idx;
     if (_story_line_idx < static_cast<int64_t>(_story_entries.size())) {
         _render_story_entry(_story_entries[static_cast<size_t>(_story_line_idx)]);
-        if (auto* audio = hud_.services().find<AudioManager>()) audio->play_sfx("pickup", 1.4, -10.0);
+        if (auto* audio = hud_.services().find<AudioManager>())
+            audio->play_sfx("pickup", 1.4, -10.0);
         return;
     }
     _close_storyteller_dialogue();

@@ -26,7 +26,8 @@ public:
     static constexpr double OPEN_DELAY = 0.6;
     static constexpr const char* PORTRAIT = "resources/mob elite/Storyteller.png";
     // The store page of the maker's next game.
-    static constexpr const char* PALLOWEN_STEAM_URL = "https://store.steampowered.com/search/?term=Pallowen";
+    static constexpr const char* PALLOWEN_STEAM_URL =
+        "https://store.steampowered.com/search/?term=Pallowen";
 
     explicit StoryDialogue(Hud& hud);
     ~StoryDialogue();

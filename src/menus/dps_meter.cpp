@@ -34,7 +34,8 @@ constexpr double NOTICE_HOLD = 1.5;
 constexpr double NOTICE_FADE = 0.5;
 constexpr Color DIM_TEXT{0.6, 0.6, 0.6, 1.0};
 
-void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr, double ob) {
+void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
+           double ob) {
     c->anchor_left = al;
     c->anchor_top = at;
     c->anchor_right = ar;
@@ -45,7 +46,8 @@ void place(Control* c, double al, double at, double ar, double ab, double ol, do
     c->offset_bottom = ob;
 }
 
-Label* add_label(Control* parent, const std::string& name, const std::string& text, double size, Color color) {
+Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
+                 Color color) {
     auto* l = parent->add<Label>(text, name);
     l->font_size = size;
     l->font_color = color;
@@ -146,7 +148,8 @@ std::vector<DpsEntry> dps_entries(const GameManager& gm) {
         e.abs = std::max(e.total - e.base - e.op, 0.0);
         out.push_back(std::move(e));
     }
-    std::stable_sort(out.begin(), out.end(), [](const DpsEntry& a, const DpsEntry& b) { return a.total > b.total; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const DpsEntry& a, const DpsEntry& b) { return a.total > b.total; });
     return out;
 }
 
@@ -156,7 +159,9 @@ std::string cut_export_text(const std::string& text) {
 }
 
 DpsPanel::DpsPanel(Services& services)
-    : OverlayMenu("DpsPanel"), services_(services), gm_(services.get<GameManager>()),
+    : OverlayMenu("DpsPanel"),
+      services_(services),
+      gm_(services.get<GameManager>()),
       save_(services.get<SaveManager>()) {
     copy_text = [](const std::string& text) { return set_clipboard_text(text); };
 }
@@ -184,7 +189,8 @@ std::string DpsPanel::_make_bar(double base_ratio, double abs_ratio, double op_r
     if (b + a + o > BAR_WIDTH) o = std::max(BAR_WIDTH - b - a, 0);
     if (b + a > BAR_WIDTH) a = BAR_WIDTH - b;
     const int empty = BAR_WIDTH - b - a - o;
-    return repeat("\u2593", b) + repeat("\u2592", o) + repeat("\u2591", a) + repeat("\u00b7", empty);
+    return repeat("\u2593", b) + repeat("\u2592", o) + repeat("\u2591", a) +
+           repeat("\u00b7", empty);
 }
 
 std::string DpsPanel::_equip_line(const std::string& label, const EquipmentItem& item,
@@ -205,23 +211,27 @@ std::string DpsPanel::_build_export_text(const std::vector<DpsEntry>& list, doub
     const GameManager& g = gm_;
     std::vector<std::string> lines;
     const bool named = !save_.player_name.empty() && save_.player_name != "Z_No_Name";
-    lines.push_back(named ? fill("\u2550\u2550\u2550 %s \u2014 DPS \u2550\u2550\u2550", {save_.player_name})
-                          : std::string("\u2550\u2550\u2550 VELK! DPS \u2550\u2550\u2550"));
+    lines.push_back(
+        named ? fill("\u2550\u2550\u2550 %s \u2014 DPS \u2550\u2550\u2550", {save_.player_name})
+              : std::string("\u2550\u2550\u2550 VELK! DPS \u2550\u2550\u2550"));
     std::string mode;
     if (g.in_last_stand) {
-        mode = g.stand_tier == 2 ? "Final Stand" : g.stand_tier == 3 ? "Ultimate Stand" : "Last Stand";
+        mode = g.stand_tier == 2   ? "Final Stand"
+               : g.stand_tier == 3 ? "Ultimate Stand"
+                                   : "Last Stand";
         mode += fill(" W%d", {g.last_stand_wave});
     } else {
         mode = save_.simulation_mode ? "Sim" : "Normal";
     }
     if (save_.ascension_active) mode += " [Ascension]";
-    const std::string reality =
-        save_.simulation_mode ? std::string("Sim(RL3)") : fill("RL%d", {save_.simulations_completed});
-    lines.push_back(fill("%s | T%d | Hell %d | %s", {mode, g.current_max_tier, save_.hell_level, reality}));
+    const std::string reality = save_.simulation_mode ? std::string("Sim(RL3)")
+                                                      : fill("RL%d", {save_.simulations_completed});
+    lines.push_back(
+        fill("%s | T%d | Hell %d | %s", {mode, g.current_max_tier, save_.hell_level, reality}));
     if (!save_.absolute_nodes.empty()) {
         std::vector<std::string> parts;
-        const std::pair<const char*, const char*> kinds[] = {{"dmg", "DMG+%.0f%%"}, {"res", "RES+%.0f%%"},
-                                                              {"vie", "VIE+%.0f%%"}};
+        const std::pair<const char*, const char*> kinds[] = {
+            {"dmg", "DMG+%.0f%%"}, {"res", "RES+%.0f%%"}, {"vie", "VIE+%.0f%%"}};
         for (const auto& [stat, form] : kinds) {
             const double v = g.abs_overall_bonus(stat);
             if (v > 0) parts.push_back(fill(form, {v}));
@@ -232,13 +242,16 @@ std::string DpsPanel::_build_export_text(const std::vector<DpsEntry>& list, doub
             lines.push_back("Abs: " + joined);
         }
     }
-    lines.push_back(fill("ATK:%s DEF:%d LCK:%d HP:%s", {fmt(g.atk), g.base_def, g.luck, fmt(g.player_max_hp)}));
+    lines.push_back(
+        fill("ATK:%s DEF:%d LCK:%d HP:%s", {fmt(g.atk), g.base_def, g.luck, fmt(g.player_max_hp)}));
     lines.push_back(fill("DMG:%.0f%% CRIT:%.1f%% CDMG:%.0f%% ASPD:%.0f%%",
                          {g.damage_percent, g.crit_chance, g.crit_damage, g.attack_speed_percent}));
-    lines.push_back(fill("PROJ:%d SIZE:%.0f%% RES:%.0f%% XP:%.0f%%",
-                         {g.projectile_count, g.projectile_size * 100.0, g.resilience_percent, g.xp_bonus}));
+    lines.push_back(
+        fill("PROJ:%d SIZE:%.0f%% RES:%.0f%% XP:%.0f%%",
+             {g.projectile_count, g.projectile_size * 100.0, g.resilience_percent, g.xp_bonus}));
     lines.push_back("\u2500\u2500 EQUIP \u2500\u2500");
-    if (g.equipped_matrix) lines.push_back(fill("Matrix: %s", {g.equipped_matrix->get_display_name(g)}));
+    if (g.equipped_matrix)
+        lines.push_back(fill("Matrix: %s", {g.equipped_matrix->get_display_name(g)}));
     if (g.equipped_noyau) lines.push_back(_equip_line("Noyau", *g.equipped_noyau, "noyau"));
     if (g.equipped_coeur) lines.push_back(_equip_line("Coeur", *g.equipped_coeur, "coeur"));
     const int64_t slots = std::min<int64_t>(g.get_element_slots(), GameManager::ELEMENT_SLOT_COUNT);
@@ -251,10 +264,12 @@ std::string DpsPanel::_build_export_text(const std::vector<DpsEntry>& list, doub
     lines.push_back(fill("\u2500\u2500 DPS (T%d) \u2500\u2500", {g.current_max_tier}));
     const double per = std::max(run_time, 0.01);
     lines.push_back(fill("Total: %s | %s | %s/s",
-                         {fmt(grand), run_time > 0 ? fill("%.0fs", {run_time}) : std::string("?"), fmt(grand / per)}));
+                         {fmt(grand), run_time > 0 ? fill("%.0fs", {run_time}) : std::string("?"),
+                          fmt(grand / per)}));
     auto attack_line = [&](const std::string& tag, const DpsEntry& e) {
         const bool some = grand > 0;
-        const std::string bar = _make_bar(some ? e.base / grand : 0, some ? e.abs / grand : 0, some ? e.op / grand : 0);
+        const std::string bar =
+            _make_bar(some ? e.base / grand : 0, some ? e.abs / grand : 0, some ? e.op / grand : 0);
         std::string suffix;
         if (e.abs > 0) suffix += fill(" abs:%.0f%%", {e.total > 0 ? e.abs / e.total * 100.0 : 0.0});
         if (e.op > 0) suffix += fill(" evt:%.0f%%", {e.total > 0 ? e.op / e.total * 100.0 : 0.0});
@@ -274,7 +289,8 @@ std::string DpsPanel::_build_export_text(const std::vector<DpsEntry>& list, doub
         lines.push_back(attack_line(tag, find_entry(id)));
     }
     for (const DpsEntry& e : list)
-        if (std::find(g.unlocked_attacks.begin(), g.unlocked_attacks.end(), e.id) == g.unlocked_attacks.end())
+        if (std::find(g.unlocked_attacks.begin(), g.unlocked_attacks.end(), e.id) ==
+            g.unlocked_attacks.end())
             lines.push_back(attack_line(_atk_name(e.id), e));
     lines.push_back(repeat("\u2550", 19));
     std::string text = "```\n";
@@ -283,7 +299,8 @@ std::string DpsPanel::_build_export_text(const std::vector<DpsEntry>& list, doub
     return cut_export_text(text);
 }
 
-void DpsPanel::_on_export_pressed(const std::vector<DpsEntry>& list, double grand, double run_time) {
+void DpsPanel::_on_export_pressed(const std::vector<DpsEntry>& list, double grand,
+                                  double run_time) {
     last_export = _build_export_text(list, grand, run_time);
     if (!copy_text || !copy_text(last_export)) {
         // Nothing reached the clipboard: no notice that says it did.
@@ -311,7 +328,8 @@ void DpsPanel::_process(double) {
     }
 }
 
-void DpsPanel::_build_attack_row(Control* list, const DpsEntry& e, double grand, double run_time, double row_h) {
+void DpsPanel::_build_attack_row(Control* list, const DpsEntry& e, double grand, double run_time,
+                                 double row_h) {
     const double share = grand > 0 ? e.total / grand * 100.0 : 0.0;
     auto* row = list->add<PanelContainer>("Row_" + e.id);
     row->style.bg_color = {0.13, 0.13, 0.13, 1};
@@ -327,7 +345,8 @@ void DpsPanel::_build_attack_row(Control* list, const DpsEntry& e, double grand,
     first->separation = 6;
     first->mouse_filter = MouseFilter::Ignore;
     const AttackRecord* rec = find_attack(e.id);
-    const std::string icon_path = rec && !rec->icon.empty() ? "resources/" + rec->icon + ".png" : "";
+    const std::string icon_path =
+        rec && !rec->icon.empty() ? "resources/" + rec->icon + ".png" : "";
     if (!icon_path.empty() && services_.resources().exists(icon_path))
         if (auto* images = services_.find<Images>()) {
             auto* icon = first->add<TextureRect>(images->load(icon_path), "Icon");
@@ -343,7 +362,8 @@ void DpsPanel::_build_attack_row(Control* list, const DpsEntry& e, double grand,
     total->horizontal_alignment = HAlign::Right;
     total->custom_minimum_size = {55, 0};
 
-    col->add_child(std::make_unique<DpsBar>(share / 100.0, grand > 0 ? e.abs / grand : 0, grand > 0 ? e.op / grand : 0));
+    col->add_child(std::make_unique<DpsBar>(share / 100.0, grand > 0 ? e.abs / grand : 0,
+                                            grand > 0 ? e.op / grand : 0));
 
     auto* third = col->add<HBoxContainer>("Detail");
     third->separation = 8;
@@ -351,7 +371,8 @@ void DpsPanel::_build_attack_row(Control* list, const DpsEntry& e, double grand,
     add_label(third, "Base", fill("%s %s", {gm_.t("DPS_BASE"), fmt(e.base)}), 12, DIM_TEXT);
     if (e.abs > 0) add_label(third, "Abs", fill("+%s abs", {fmt(e.abs)}), 12, BAR_ABS);
     if (e.op > 0) add_label(third, "Evt", fill("+%s evt", {fmt(e.op)}), 12, OP_TEXT);
-    if (run_time > 0) add_label(third, "Rate", fill("%s/s", {fmt(e.total / run_time)}), 12, DIM_TEXT);
+    if (run_time > 0)
+        add_label(third, "Rate", fill("%s/s", {fmt(e.total / run_time)}), 12, DIM_TEXT);
     rows.emplace_back(row);
 }
 
@@ -386,10 +407,12 @@ void DpsPanel::_build() {
     header->mouse_filter = MouseFilter::Ignore;
     place(header, 0, 0, 1, 0, SIDE_MARGIN, top, -SIDE_MARGIN, top + HEADER_H);
     title_label = add_label(header, "Title", gm_.t("DPS_TITLE"), 14, UIUtils::YELLOW);
-    total_label = add_label(header, "Total", fill("%s: %s", {gm_.t("DPS_TOTAL_DMG"), fmt(grand_total)}), 12,
-                            UIUtils::LIGHT_TEXT);
+    total_label =
+        add_label(header, "Total", fill("%s: %s", {gm_.t("DPS_TOTAL_DMG"), fmt(grand_total)}), 12,
+                  UIUtils::LIGHT_TEXT);
     if (run_time > 0)
-        rate_label = add_label(header, "Rate", fill("%s/s", {fmt(grand_total / run_time)}), 12, UIUtils::YELLOW);
+        rate_label = add_label(header, "Rate", fill("%s/s", {fmt(grand_total / run_time)}), 12,
+                               UIUtils::YELLOW);
 
     const double list_top = top + HEADER_H + 4;
     const double list_bottom_gap = EXPORT_H + 2 * BOTTOM_MARGIN;

@@ -49,7 +49,8 @@ public:
     std::string _atk_name(const std::string& attack_id) const;
     std::string _equip_line(const std::string& label, const EquipmentItem& item,
                             const std::string& slot_key) const;
-    void _on_export_pressed(const std::vector<DpsEntry>& entries, double grand_total, double run_time);
+    void _on_export_pressed(const std::vector<DpsEntry>& entries, double grand_total,
+                            double run_time);
 
     // Where an export goes: the system clipboard unless a test looks at it.
     std::function<bool(const std::string&)> copy_text;
@@ -66,7 +67,8 @@ protected:
     void _process(double dt) override;
 
 private:
-    void _build_attack_row(Control* list, const DpsEntry& e, double grand, double run_time, double row_h);
+    void _build_attack_row(Control* list, const DpsEntry& e, double grand, double run_time,
+                           double row_h);
     Services& services_;
     GameManager& gm_;
     SaveManager& save_;

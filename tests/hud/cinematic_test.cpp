@@ -57,7 +57,8 @@ struct CinematicRun {
     }
     bool saved_seen() {
         env.save().flush();
-        auto text = env.platform.data->read(env.services->os().dev_environment ? "save_data_editor.json" : "save_data.json");
+        auto text = env.platform.data->read(
+            env.services->os().dev_environment ? "save_data_editor.json" : "save_data.json");
         if (!text) return false;
         JsonParse p = parse_json(*text);
         return p && p.value->value("has_seen_deus_cinematic", false);
@@ -98,7 +99,8 @@ TEST(FinalCinematic, FirstCompletionTimeline) {
     EXPECT_FALSE(r.hud().base_control->is_visible());
     EXPECT_FALSE(r.hud().bestiary_panel->is_visible());
     for (auto& c : p.children()) {
-        const bool keep = dynamic_cast<Camera2D*>(c.get()) || dynamic_cast<PlayerBodyLayer*>(c.get());
+        const bool keep =
+            dynamic_cast<Camera2D*>(c.get()) || dynamic_cast<PlayerBodyLayer*>(c.get());
         auto* ci = dynamic_cast<CanvasItem*>(c.get());
         if (ci) {
             EXPECT_EQ(ci->is_visible(), keep) << c->name();
@@ -146,8 +148,8 @@ TEST(FinalCinematic, FirstCompletionTimeline) {
         size_t index;
         double alpha;
     };
-    const Block blocks[] = {{0.25, 0, 0.5}, {1.5, 0, 1.0}, {2.75, 0, 0.5}, {3.25, 1, 0.5}, {4.5, 1, 1.0},
-                            {7.5, 2, 1.0}};
+    const Block blocks[] = {{0.25, 0, 0.5}, {1.5, 0, 1.0}, {2.75, 0, 0.5},
+                            {3.25, 1, 0.5}, {4.5, 1, 1.0}, {7.5, 2, 1.0}};
     for (const Block& b : blocks) {
         r.to(credits + b.at);
         ASSERT_EQ(r.cin()->stage(), S::Credits) << b.at;
@@ -275,15 +277,20 @@ TEST(FinalCinematicScreenshot, TheStudioLogoOfTheCredits) {
     auto count = [&](const Rect& rc, auto pred) {
         int n = 0;
         for (int y = int(rc.position.y); y < int(rc.position.y + rc.size.y); ++y)
-            for (int x = int(rc.position.x); x < int(rc.position.x + rc.size.x); ++x) n += pred(img.at(x, y));
+            for (int x = int(rc.position.x); x < int(rc.position.x + rc.size.x); ++x)
+                n += pred(img.at(x, y));
         return n;
     };
     const Color Y = UIUtils::YELLOW;
-    EXPECT_GT(count(k->global_rect(), [&](Color c) {
-                  return std::abs(c.r - Y.r) < 0.1 && std::abs(c.g - Y.g) < 0.1 && std::abs(c.b - Y.b) < 0.1;
-              }),
+    EXPECT_GT(count(k->global_rect(),
+                    [&](Color c) {
+                        return std::abs(c.r - Y.r) < 0.1 && std::abs(c.g - Y.g) < 0.1 &&
+                               std::abs(c.b - Y.b) < 0.1;
+                    }),
               40);
-    EXPECT_GT(count(rest->global_rect(), [](Color c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; }), 80);
+    EXPECT_GT(
+        count(rest->global_rect(), [](Color c) { return c.r > 0.9 && c.g > 0.9 && c.b > 0.9; }),
+        80);
     // Black everywhere else: the corners and the HUD's place.
     for (auto [x, y] : {std::pair{4, 4}, {img.width - 5, 30}, {20, img.height - 20}})
         EXPECT_LT(img.at(x, y).r + img.at(x, y).g + img.at(x, y).b, 0.05);

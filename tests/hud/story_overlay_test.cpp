@@ -1,10 +1,11 @@
 // The storyteller's dialogue over a real run and HUD: the entry sequences of the meetings and
 // of the final dialogue, the advance rules (cooldown, taps, keys, pad), the extra panels, the
 // waiting time's faults, the completion calls, and the certificate's picture in docs/.
+#include "hud/story_overlay.h"
+
 #include <gtest/gtest.h>
 
 #include "hud/hud_fixture.h"
-#include "hud/story_overlay.h"
 #include "rules/meta_rules.h"
 #include "run/player.h"
 #include "text/text_fill.h"
@@ -55,7 +56,8 @@ struct StoryRun {
     }
 };
 
-std::vector<std::pair<std::string, std::string>> lines_of(StoryRun& r, const std::string& prefix, int from, int to) {
+std::vector<std::pair<std::string, std::string>> lines_of(StoryRun& r, const std::string& prefix,
+                                                          int from, int to) {
     std::vector<std::pair<std::string, std::string>> out;
     for (int i = from; i <= to; ++i) out.emplace_back(r.t(prefix + std::to_string(i)), "");
     return out;
@@ -68,14 +70,16 @@ TEST(StoryOverlay, EntrySequencesOfTheMeetingsAndTheFinalDialogue) {
         int64_t hell;  // -1: the final dialogue
         bool key;
     };
-    const Case cases[] = {{6, false}, {12, false}, {13, false}, {16, false}, {20, false}, {-1, false}, {-1, true}};
+    const Case cases[] = {{6, false},  {12, false}, {13, false}, {16, false},
+                          {20, false}, {-1, false}, {-1, true}};
     for (const Case& c : cases) {
         StoryRun r;
         if (c.key) r.env.save().dev_steam_key = KEY;
         std::vector<std::pair<std::string, std::string>> expected;
         if (c.hell > 0) {
             const int n = static_cast<int>(storyteller_line_count(c.hell));
-            expected = lines_of(r, "STORY_H" + std::to_string(c.hell) + "_", 1, c.hell == 16 ? 1 : n);
+            expected =
+                lines_of(r, "STORY_H" + std::to_string(c.hell) + "_", 1, c.hell == 16 ? 1 : n);
             if (c.hell == 12) expected.emplace_back(r.t("STORY_H12_7"), "GiftPanel");
             if (c.hell == 16) expected.emplace_back(r.t("STORY_H16_2"), "WishLayer");
             r.env.gm().storyteller_dialogue_requested.emit(c.hell);
@@ -122,7 +126,8 @@ TEST(StoryOverlay, AdvancesNeedHalfASecondBetweenThem) {
         double at;
         int64_t index;
     };
-    const std::vector<Tap> taps = {{0.1, 0}, {0.45, 0}, {0.55, 1}, {0.85, 1}, {1.1, 2}, {1.15, 2}, {1.7, 3}};
+    const std::vector<Tap> taps = {{0.1, 0}, {0.45, 0}, {0.55, 1}, {0.85, 1},
+                                   {1.1, 2}, {1.15, 2}, {1.7, 3}};
     StoryRun r;
     r.env.gm().storyteller_dialogue_requested.emit(6);
     r.open_wait();
@@ -292,17 +297,27 @@ TEST(StoryOverlay, DuringTheWaitASecondRequestADeathOrAnEndScreenWin) {
         During what;
         bool opens;
     };
-    const Case cases[] = {{During::SecondMeeting, true}, {During::SecondFinal, true}, {During::Death, false},
+    const Case cases[] = {{During::SecondMeeting, true},
+                          {During::SecondFinal, true},
+                          {During::Death, false},
                           {During::EndScreen, false}};
     for (const Case& c : cases) {
         StoryRun r;
         r.env.gm().storyteller_dialogue_requested.emit(6);
         r.env.run_for(0.3);
         switch (c.what) {
-        case During::SecondMeeting: r.env.gm().storyteller_dialogue_requested.emit(12); break;
-        case During::SecondFinal: r.env.gm().storyteller_final_dialogue_requested.emit(); break;
-        case During::Death: r.env.gm().is_dead = true; break;
-        case During::EndScreen: r.hud().show_game_over(); break;
+            case During::SecondMeeting:
+                r.env.gm().storyteller_dialogue_requested.emit(12);
+                break;
+            case During::SecondFinal:
+                r.env.gm().storyteller_final_dialogue_requested.emit();
+                break;
+            case During::Death:
+                r.env.gm().is_dead = true;
+                break;
+            case During::EndScreen:
+                r.hud().show_game_over();
+                break;
         }
         r.open_wait();
         EXPECT_EQ(r.hud()._story_overlay.valid(), c.opens) << int(c.what);
@@ -370,7 +385,8 @@ TEST(StoryOverlay, CertificateNameDateBuildAndHell) {
     const std::vector<Case> cases = {
         {"", "", "", 0, "???", "2026-12-25 21:30:05\n" + std::string("Build ") + version},
         {"Z_No_Name", "2026-01-02 03:04:05", "0.0.9", 0, "???", "2026-01-02 03:04:05\nBuild 0.0.9"},
-        {"Nova", "2026-01-02 03:04:05", "0.0.9", 13, "Nova", "2026-01-02 03:04:05\nBuild 0.0.9  \u00b7  Hell 13"},
+        {"Nova", "2026-01-02 03:04:05", "0.0.9", 13, "Nova",
+         "2026-01-02 03:04:05\nBuild 0.0.9  \u00b7  Hell 13"},
         {"Nova", "", "", 4, "Nova", "2026-12-25 21:30:05\nBuild " + version + "  \u00b7  Hell IV"},
     };
     for (const Case& c : cases) {
@@ -405,9 +421,9 @@ TEST(StoryOverlayScreenshot, TheCertificate) {
     save.dev_finish_snapshot = Json::object();
     save.dev_finish_snapshot["hell"] = 20;
     save.dev_finish_snapshot["attacks"] = Json::array({"projectile", "orbit", "nova"});
-    save.dev_finish_snapshot["stats"] = Json{{"atk", 91234}, {"hp", 450000}, {"def", 3200}, {"luck", 180},
-                                             {"dmg", 640}, {"cdmg", 410}, {"proj", 6}, {"res", 45},
-                                             {"crit", 62}, {"xp", 120}, {"aspd", 310}, {"size", 1.8}};
+    save.dev_finish_snapshot["stats"] = Json{
+        {"atk", 91234}, {"hp", 450000}, {"def", 3200}, {"luck", 180}, {"dmg", 640},  {"cdmg", 410},
+        {"proj", 6},    {"res", 45},    {"crit", 62},  {"xp", 120},   {"aspd", 310}, {"size", 1.8}};
     save.dev_finish_snapshot["equipment"] = Json::array({"elem_storyteller"});
     r.env.gm().storyteller_final_dialogue_requested.emit();
     r.open_wait();
@@ -426,7 +442,9 @@ TEST(StoryOverlayScreenshot, TheCertificate) {
         return std::abs(a.r - b.r) < 0.1 && std::abs(a.g - b.g) < 0.1 && std::abs(a.b - b.b) < 0.1;
     };
     // The gold border on its left edge, the dark inside, the dimmed run above it.
-    EXPECT_TRUE(near_rgb(img.at(int(panel.position.x + 1), int(panel.position.y + panel.size.y / 2)), UIUtils::YELLOW));
+    EXPECT_TRUE(
+        near_rgb(img.at(int(panel.position.x + 1), int(panel.position.y + panel.size.y / 2)),
+                 UIUtils::YELLOW));
     EXPECT_LT(img.at(int(panel.position.x + 12), int(panel.position.y + 12)).r, 0.12);
     EXPECT_LT(img.at(20, 20).r, 0.2);
     // The title in gold somewhere across its first text row.

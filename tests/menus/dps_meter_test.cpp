@@ -1,10 +1,11 @@
 // The damage meter over a real run: its rows and bars from the tallies, its export text from
 // fixed tallies, the export button with its notice, and the picture kept in docs/.
+#include "menus/dps_meter.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/ui/label.h"
 #include "hud/hud_fixture.h"
-#include "menus/dps_meter.h"
 #include "rules/attack_catalogue.h"
 #include "run/player.h"
 #include "ui/pad_input.h"
@@ -30,7 +31,8 @@ size_t chars(const std::string& s) {
 std::vector<std::string> split_lines(const std::string& s) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t p; (p = s.find('\n', start)) != std::string::npos; start = p + 1) out.push_back(s.substr(start, p - start));
+    for (size_t p; (p = s.find('\n', start)) != std::string::npos; start = p + 1)
+        out.push_back(s.substr(start, p - start));
     out.push_back(s.substr(start));
     return out;
 }
@@ -110,18 +112,15 @@ TEST(DpsMeter, TextBarLengthsAndTheirShortening) {
         int full, event, light, empty;  // ▓ ▒ ░ ·
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0, 20},
-        {1, 0, 0, 20, 0, 0, 0},
-        {0.5, 0.25, 0.25, 10, 5, 5, 0},
-        {0.4, 0.1, 0.1, 8, 2, 2, 8},
-        {0.125, 0, 0, 3, 0, 0, 17},       // 2.5 rounds away from zero
-        {0.6, 0.3, 0.2, 12, 2, 6, 0},     // 22 long: the event part is cut first
-        {0.7, 0.5, 0.1, 14, 0, 6, 0},     // then the absolute part; the base never
+        {0, 0, 0, 0, 0, 0, 20},       {1, 0, 0, 20, 0, 0, 0},     {0.5, 0.25, 0.25, 10, 5, 5, 0},
+        {0.4, 0.1, 0.1, 8, 2, 2, 8},  {0.125, 0, 0, 3, 0, 0, 17},  // 2.5 rounds away from zero
+        {0.6, 0.3, 0.2, 12, 2, 6, 0},  // 22 long: the event part is cut first
+        {0.7, 0.5, 0.1, 14, 0, 6, 0},  // then the absolute part; the base never
         {1.2, 0.3, 0.3, 20, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const std::string expected = times("\u2593", c.full) + times("\u2592", c.event) + times("\u2591", c.light) +
-                                     times("\u00b7", c.empty);
+        const std::string expected = times("\u2593", c.full) + times("\u2592", c.event) +
+                                     times("\u2591", c.light) + times("\u00b7", c.empty);
         const std::string bar = DpsPanel::_make_bar(c.base, c.abs, c.op);
         EXPECT_EQ(bar, expected) << c.base << " " << c.abs << " " << c.op;
         EXPECT_EQ(chars(bar), 20u);
@@ -130,14 +129,17 @@ TEST(DpsMeter, TextBarLengthsAndTheirShortening) {
 
 TEST(DpsMeter, EntriesSplitTheirPartsAndSortByTotal) {
     MeterRun run;
-    run.set_tallies({{"orbit", 300, 300, 0}, {"projectile", 600, 400, 100}, {"nova", 900, 1000, 0}});
+    run.set_tallies(
+        {{"orbit", 300, 300, 0}, {"projectile", 600, 400, 100}, {"nova", 900, 1000, 0}});
     const std::vector<DpsEntry> e = dps_entries(run.env.gm());
     ASSERT_EQ(e.size(), 3u);
-    EXPECT_EQ(e[0], (DpsEntry{"nova", 900, 1000, 0, 0}));  // a base above the total gives no negative part
+    EXPECT_EQ(e[0], (DpsEntry{"nova", 900, 1000, 0,
+                              0}));  // a base above the total gives no negative part
     EXPECT_EQ(e[1], (DpsEntry{"projectile", 600, 400, 100, 100}));
     EXPECT_EQ(e[2], (DpsEntry{"orbit", 300, 300, 0, 0}));
     run.set_tallies({{"cone", 50}});
-    EXPECT_EQ(dps_entries(run.env.gm()).front(), (DpsEntry{"cone", 50, 50, 0, 0}));  // no base: all base
+    EXPECT_EQ(dps_entries(run.env.gm()).front(),
+              (DpsEntry{"cone", 50, 50, 0, 0}));  // no base: all base
 }
 
 TEST(DpsMeter, ExportOfFixedTallies) {
@@ -157,10 +159,15 @@ TEST(DpsMeter, ExportOfFixedTallies) {
         "\u2500\u2500 EQUIP \u2500\u2500\n"
         "\u2500\u2500 DPS (T7) \u2500\u2500\n"
         "Total: 1000 | 20s | 50/s\n"
-        "|" + times("\u2593", 8) + times("\u2592", 2) + times("\u2591", 2) + times("\u00b7", 8) + "| 1:" +
-        run.name("projectile") + " 600 (30/s) abs:17% evt:17%\n"
-        "|" + times("\u00b7", 20) + "| 2:" + run.name("orbit") + " 0 (0/s)\n"
-        "|" + times("\u2593", 8) + times("\u00b7", 12) + "| mystery_beam 400 (20/s)\n" +
+        "|" +
+        times("\u2593", 8) + times("\u2592", 2) + times("\u2591", 2) + times("\u00b7", 8) +
+        "| 1:" + run.name("projectile") +
+        " 600 (30/s) abs:17% evt:17%\n"
+        "|" +
+        times("\u00b7", 20) + "| 2:" + run.name("orbit") +
+        " 0 (0/s)\n"
+        "|" +
+        times("\u2593", 8) + times("\u00b7", 12) + "| mystery_beam 400 (20/s)\n" +
         times("\u2550", 19) + "\n```";
     EXPECT_EQ(text, expected);
 }
@@ -178,17 +185,61 @@ TEST(DpsMeter, ExportHeaderModeAndAbsoluteLines) {
         const char* abs;  // "" when the line is left out
     };
     const Case cases[] = {
-        {"", false, 0, 0, false, false, 0, {}, "\u2550\u2550\u2550 VELK! DPS \u2550\u2550\u2550",
-         "Normal | T7 | Hell 0 | RL2", ""},
-        {"Z_No_Name", false, 0, 0, true, false, 3, {}, "\u2550\u2550\u2550 VELK! DPS \u2550\u2550\u2550",
-         "Sim | T7 | Hell 3 | Sim(RL3)", ""},
-        {"Ada", true, 1, 12, false, true, 0, {{"overall", "dmg", 0}, {"overall", "vie", 2}},
-         "\u2550\u2550\u2550 Ada \u2014 DPS \u2550\u2550\u2550", "Last Stand W12 [Ascension] | T7 | Hell 0 | RL2",
+        {"",
+         false,
+         0,
+         0,
+         false,
+         false,
+         0,
+         {},
+         "\u2550\u2550\u2550 VELK! DPS \u2550\u2550\u2550",
+         "Normal | T7 | Hell 0 | RL2",
+         ""},
+        {"Z_No_Name",
+         false,
+         0,
+         0,
+         true,
+         false,
+         3,
+         {},
+         "\u2550\u2550\u2550 VELK! DPS \u2550\u2550\u2550",
+         "Sim | T7 | Hell 3 | Sim(RL3)",
+         ""},
+        {"Ada",
+         true,
+         1,
+         12,
+         false,
+         true,
+         0,
+         {{"overall", "dmg", 0}, {"overall", "vie", 2}},
+         "\u2550\u2550\u2550 Ada \u2014 DPS \u2550\u2550\u2550",
+         "Last Stand W12 [Ascension] | T7 | Hell 0 | RL2",
          "Abs: DMG+5% VIE+6%"},
-        {"Ada", true, 2, 4, false, false, 0, {{"equip", "noyau", 0}}, "\u2550\u2550\u2550 Ada \u2014 DPS \u2550\u2550\u2550",
-         "Final Stand W4 | T7 | Hell 0 | RL2", ""},
-        {"Ada", true, 3, 30, false, false, 0, {}, "\u2550\u2550\u2550 Ada \u2014 DPS \u2550\u2550\u2550",
-         "Ultimate Stand W30 | T7 | Hell 0 | RL2", ""},
+        {"Ada",
+         true,
+         2,
+         4,
+         false,
+         false,
+         0,
+         {{"equip", "noyau", 0}},
+         "\u2550\u2550\u2550 Ada \u2014 DPS \u2550\u2550\u2550",
+         "Final Stand W4 | T7 | Hell 0 | RL2",
+         ""},
+        {"Ada",
+         true,
+         3,
+         30,
+         false,
+         false,
+         0,
+         {},
+         "\u2550\u2550\u2550 Ada \u2014 DPS \u2550\u2550\u2550",
+         "Ultimate Stand W30 | T7 | Hell 0 | RL2",
+         ""},
     };
     for (const Case& c : cases) {
         MeterRun run;
@@ -204,7 +255,8 @@ TEST(DpsMeter, ExportHeaderModeAndAbsoluteLines) {
         gm.last_stand_wave = c.wave;
         run.set_tallies({{"projectile", 10}});
         DpsPanel& m = run.open_meter();
-        const std::vector<std::string> lines = split_lines(m._build_export_text(m.entries, m.grand_total, m.window));
+        const std::vector<std::string> lines =
+            split_lines(m._build_export_text(m.entries, m.grand_total, m.window));
         ASSERT_GT(lines.size(), 4u);
         EXPECT_EQ(lines[1], c.header) << c.mode;
         EXPECT_EQ(lines[2], c.mode);
@@ -213,7 +265,8 @@ TEST(DpsMeter, ExportHeaderModeAndAbsoluteLines) {
         else
             EXPECT_EQ(lines[3].rfind("ATK:", 0), 0u) << lines[3];
         // No time measured: "?" and a division by 0.01 s.
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "Total: 10 | ? | 1000/s"), lines.end()) << c.mode;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Total: 10 | ? | 1000/s"), lines.end())
+            << c.mode;
     }
 }
 
@@ -232,9 +285,11 @@ TEST(DpsMeter, ExportEquipmentLinesCarryStatsAndSlotBonuses) {
     std::string summary = item->get_stat_summary(gm);
     for (size_t p; (p = summary.find('\n')) != std::string::npos;) summary.replace(p, 1, ", ");
     const std::string stats = summary == gm.t("NO_BONUS") ? "" : " (" + summary + ")";
-    const std::vector<std::string> lines = split_lines(m._build_export_text(m.entries, m.grand_total, m.window));
+    const std::vector<std::string> lines =
+        split_lines(m._build_export_text(m.entries, m.grand_total, m.window));
     const std::string e1 = "E1: " + item->get_display_name(gm) + stats + " [abs +7%]";
-    const std::string e3 = "E3: " + item->get_display_name(gm) + stats;  // the third slot has no key
+    const std::string e3 =
+        "E3: " + item->get_display_name(gm) + stats;  // the third slot has no key
     EXPECT_NE(std::find(lines.begin(), lines.end(), e1), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), e3), lines.end());
     EXPECT_NE(summary, "");
@@ -243,7 +298,8 @@ TEST(DpsMeter, ExportEquipmentLinesCarryStatsAndSlotBonuses) {
 TEST(DpsMeter, LongExportKeepsItsFirstCharactersAndClosesTheFence) {
     MeterRun run;
     std::vector<MeterRun::Tally> many;
-    for (int i = 0; i < 60; ++i) many.push_back({"unknown_attack_with_a_long_name_" + std::to_string(i), 1000.0 + i});
+    for (int i = 0; i < 60; ++i)
+        many.push_back({"unknown_attack_with_a_long_name_" + std::to_string(i), 1000.0 + i});
     run.set_tallies(many);
     DpsPanel& m = run.open_meter();
     const std::string text = m._build_export_text(m.entries, m.grand_total, m.window);
@@ -334,7 +390,9 @@ TEST(DpsMeter, EnterOrThePadExports) {
     };
     const Case cases[] = {
         {"Enter", {InputEvent::key_event(keys::RETURN, true)}},
-        {"pad A", {InputEvent::pad_button_event(0, PadButton::A, true), InputEvent::pad_button_event(0, PadButton::A, false)}},
+        {"pad A",
+         {InputEvent::pad_button_event(0, PadButton::A, true),
+          InputEvent::pad_button_event(0, PadButton::A, false)}},
     };
     for (const Case& c : cases) {
         MeterRun run;
@@ -399,7 +457,8 @@ TEST(DpsMeterScreenshot, RowsAndBars) {
     const double fill = br.size.x * 48000.0 / 101000.0;
     const int y = int(br.position.y + br.size.y / 2);
     auto near_rgb = [](Color a, Color b) {
-        return std::abs(a.r - b.r) < 0.08 && std::abs(a.g - b.g) < 0.08 && std::abs(a.b - b.b) < 0.08;
+        return std::abs(a.r - b.r) < 0.08 && std::abs(a.g - b.g) < 0.08 &&
+               std::abs(a.b - b.b) < 0.08;
     };
     EXPECT_TRUE(near_rgb(img.at(int(br.position.x + 4), y), UIUtils::YELLOW));
     EXPECT_TRUE(near_rgb(img.at(int(br.position.x + fill - 3), y), DpsPanel::BAR_ABS));
