@@ -10,7 +10,10 @@
 #include "engine/services.h"
 #include "engine/ui/gui.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/final_cinematic.h"
 #include "hud/hud_effects.h"
+#include "hud/story_overlay.h"
+#include "menus/dps_meter.h"
 #include "hud/tier_bonus_screen.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
@@ -97,6 +100,9 @@ Hud::Hud(Services& services)
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
+    // ---- Cinematic, story and damage meter
+    story_ = std::make_unique<StoryDialogue>(*this);
+    dps_factory = [&services] { return std::make_unique<DpsPanel>(services); };
 }
 
 Hud::~Hud() = default;
@@ -311,7 +317,7 @@ void Hud::connect_first_block() {
     g.attack_chosen.connect(life_, [this] { _update_attack_slots(); });            // 15
     // 17 to 19, 24 and 26: the popups connect in `ready_sets_and_popups` (hud_popups.cpp).
     g.boss_defeated.connect(life_, [this] { _on_boss_defeated(); });               // 20
-    g.deus_cinematic_started.connect(life_, [this] { base_control->hide(); });     // 21
+    g.deus_cinematic_started.connect(life_, [this] { _on_deus_cinematic(); });     // 21
     g.within_phase_started.connect(life_, [this] { _on_within_phase_started(); }); // 22
     g.boss_killed_visual.connect(life_, [this] { _on_boss_killed_visual(); });     // 23
     g.boss_ability_unlocked.connect(life_, [this](const std::string& a, const std::string& b) {
@@ -322,7 +328,11 @@ void Hud::connect_first_block() {
 void Hud::connect_second_block() {
     GameManager& g = gm_;
     g.endergy_changed.connect(life_, [this] { _update_endergy(); });               // 27
-    // 28 to 31: popups, toasts and story screens come later.
+    // The popups and toasts of this block come later.
+    g.storyteller_dialogue_requested.connect(life_, [this](int64_t hell) {
+        _show_storyteller_dialogue(hell);
+    });
+    g.storyteller_final_dialogue_requested.connect(life_, [this] { _show_storyteller_final(); });
     g.metacoins_gained.connect(life_, [this](int64_t amount) {                     // 29
         show_pickup_bonus(fill(t("METACOIN_GAIN_FMT"), {amount}));
     });
@@ -783,6 +793,18 @@ void Hud::apply_pick_close(NodeRef<Control> old_screen) {
 void register_run_hud(Services& services) {
     services.add<RunHudFactory>(std::make_unique<RunHudFactory>(
         [](Services& s) -> std::unique_ptr<RunHud> { return std::make_unique<Hud>(s); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ---- Cinematic, story and damage meter
+
+void Hud::_show_storyteller_dialogue(int64_t hell) { story_->_show_storyteller_dialogue(hell); }
+void Hud::_show_storyteller_final() { story_->_show_storyteller_final(); }
+void Hud::_story_advance() { story_->_story_advance(); }
+
+void Hud::_on_deus_cinematic() {
+    if (!cinematic_.valid()) cinematic_ = add<FinalCinematic>(*this);
+    cinematic_->_on_deus_cinematic();
 }
 
 }  // namespace velk

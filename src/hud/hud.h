@@ -44,6 +44,8 @@ class UIUtils;
 class Images;
 class VirtualJoystick;
 class ScrollContainer;
+class StoryDialogue;
+class FinalCinematic;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -400,16 +402,11 @@ public:
     void show_controls_choice() override;
     void _on_controls_chosen(bool joystick);
 
-    // Gamepad and keyboard routing. Screens that other parts of the HUD build give their ways in
-    // here; unset, a closing falls back to freeing the open screen and an opening does nothing.
+    // Gamepad and keyboard routing. The progression menus give their inner back here; unset, Back
+    // closes the menu itself.
     struct RouteHooks {
-        std::function<void()> story_advance;
-        std::function<bool()> equip_prompt_open;
-        std::function<void()> remove_equip_prompt;
         // A menu's own inner back (an information panel, an open category); true when it acted.
         std::function<bool(int menu)> menu_pad_back;
-        // `_on_ingame_set_pressed` of the set bar; unset while there is no set bar.
-        std::function<void(int index)> select_set;
     } route;
     std::map<std::string, uint64_t> _trigger_frames;
     bool _pad_input(const InputEvent& ev);
@@ -447,6 +444,13 @@ public:
     void _drop_last_stand_intro();
     void _on_absolute_awarded(double amount);
     void _update_absolute_label();
+    // ---- Cinematic, story and damage meter
+    void _show_storyteller_dialogue(int64_t hell);
+    void _show_storyteller_final();
+    void _story_advance();
+    void _on_deus_cinematic();
+    StoryDialogue& story() { return *story_; }
+    FinalCinematic* cinematic() const { return cinematic_.get(); }
 
 protected:
     void _ready() override;
@@ -493,6 +497,9 @@ private:
     std::vector<Control*> top_widgets_;
     double last_visible_w_ = -1;
     Lifetime hud_life_;
+    // ---- Cinematic, story and damage meter
+    std::unique_ptr<StoryDialogue> story_;
+    NodeRef<FinalCinematic> cinematic_;
 };
 
 // Registers the HUD as the run scene's `RunHudFactory`.

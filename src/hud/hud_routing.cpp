@@ -286,11 +286,9 @@ bool Hud::_pad_input(const InputEvent& ev) {
         return false;
     }
     if (attack_choice_overlay.valid()) return is("pad_reroll") && bool(_atk_reroll_cb());
-    if (_story_overlay.valid()) {
-        if (!is("pad_dash")) return false;
-        if (route.story_advance) route.story_advance();
-        return true;
-    }
+    // The story overlay advances from its own listener, which runs after this one; the press
+    // is consumed here so that nothing else takes it.
+    if (_story_overlay.valid()) return is("pad_dash");
     if (_pad_trigger(ev, "pad_dps")) {
         _shortcut_dps();
         return true;
@@ -329,6 +327,9 @@ bool Hud::_pad_input(const InputEvent& ev) {
 bool Hud::_key_blocks_gui(const InputEvent& ev) const {
     const Input* in = services_.find<Input>();
     if (!in || !in->event_is_action(ev, "ui_accept")) return false;
+    // Enter presses the focused button of a menu or overlay: without it a player with only a
+    // keyboard could not use them. Space stays the dash's and presses nothing.
+    if (ev.key == keys::RETURN || ev.key == keys::KP_ENTER) return false;
     const Gui* gui = services_.find<Gui>();
     return !(gui && dynamic_cast<const LineEdit*>(gui->focus_owner()));
 }
@@ -340,11 +341,7 @@ bool Hud::_key_input(const InputEvent& ev) {
     const KeyCode k = ev.key;
     const bool space = k == keys::SPACE;
     const bool enter = k == keys::RETURN || k == keys::KP_ENTER;
-    if (_story_overlay.valid()) {
-        if (!space && !enter) return false;
-        if (press && route.story_advance) route.story_advance();
-        return true;
-    }
+    if (_story_overlay.valid()) return space || enter;  // the overlay advances by itself
     if (k == keys::ESCAPE) {
         if (press && !_pad_close_menu(true) && !_pad_blocking_overlay()) _nav_toggle_entity();
         return true;

@@ -96,6 +96,17 @@ struct HudEnv {
         up.position = to;
         input().dispatch(up);
     }
+    // A finger's press and release at one point, each a fresh event as the device sends it.
+    void tap(Vec2 at, int finger = 0) {
+        for (bool pressed : {true, false}) {
+            InputEvent ev;
+            ev.type = InputEvent::Type::Touch;
+            ev.pressed = pressed;
+            ev.position = at;
+            ev.finger = finger;
+            input().dispatch(ev);
+        }
+    }
     PixelImage shot(const std::string& path) {
         Display& d = services->get<Display>();
         gui().layout();

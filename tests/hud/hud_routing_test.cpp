@@ -22,9 +22,8 @@ namespace {
 
 // What the routing asked of the screens that other parts of the HUD build.
 struct Calls {
-    int story = 0, menu_back = 0, prompt_removed = 0, sim_exit = 0;
-    bool prompt_open = false;
-    std::vector<int> sets;
+    int menu_back = 0, prompt_removed = 0;
+    std::vector<int> sets;  // the sets switched to, in order
 };
 
 struct RouteRun : HudEnv {
@@ -32,25 +31,22 @@ struct RouteRun : HudEnv {
     RouteRun() {
         save().endergy_upgrades_unlocked = true;  // three menus: endergy, shop, character
         save().max_sets = 3;
+        save().sets_unlocked = true;
         open();
         with_test_menus();
         gm().player_invincible = true;
         step(2);
         Hud& h = hud();
-        h.route.story_advance = [this] { ++calls.story; };
         h.route.menu_pad_back = [this](int) {
             ++calls.menu_back;
             return true;
         };
-        h.route.equip_prompt_open = [this] { return calls.prompt_open; };
-        h.route.remove_equip_prompt = [this] {
-            calls.prompt_open = false;
-            ++calls.prompt_removed;
-        };
-        h.route.select_set = [this](int i) {
-            calls.sets.push_back(i);
-            save().active_set = i;
-        };
+        // A switch of the set bar re-derives the stats.
+        gm().stats_changed.connect([this, last = save().active_set]() mutable {
+            if (save().active_set == last) return;
+            last = save().active_set;
+            calls.sets.push_back(int(last));
+        });
         test::connect_pad(*this);
     }
     Control* screen(const char* name) { return hud().add<Control>(name); }
@@ -117,7 +113,8 @@ TEST(HudRouting, GamepadTableRowByRow) {
         {"back removes the equip prompt over the shop",
          [](RouteRun& r) {
              open_shop(r);
-             r.calls.prompt_open = true;
+             r.hud()._unlock_popups.push_back(
+                 {r.screen("EquipPrompt"), [&r] { ++r.calls.prompt_removed; }});
          },
          PadButton::B, true,
          [](RouteRun& r) {
@@ -159,7 +156,7 @@ TEST(HudRouting, GamepadTableRowByRow) {
          [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 0); }},
         {"A tells the story's next line",
          [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, PadButton::A, true,
-         [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
+         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
         {"B on the story goes on", [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); },
          PadButton::B, false, [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
         {"back closes the newest unlock popup", popup, PadButton::B, true,
@@ -242,8 +239,10 @@ TEST(HudRouting, YCyclesTheSetsAndStopsWhereNoSetMayChange) {
     // No set bar: nothing to choose.
     r.hud()._story_overlay->queue_free();
     r.step();
-    r.hud().route.select_set = nullptr;
+    if (Control* bar = r.hud()._ingame_set_bar.get()) bar->queue_free();
+    r.step();
     EXPECT_TRUE(test::pad_press(r, PadButton::Y));
+    EXPECT_TRUE(r.calls.sets.empty());
 }
 
 TEST(HudRouting, ATriggerPullActsOnceEvenWithSeveralAxisEventsInAFrame) {
@@ -367,14 +366,14 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::ESCAPE, false,
          [](RouteRun& r) {
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
-             EXPECT_EQ(r.calls.story, 0);
+             EXPECT_TRUE(r.hud()._story_overlay.valid());
          }},
         {"space tells the story's next line",
          [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::SPACE, true,
-         [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
+         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
         {"enter tells the story's next line",
          [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::RETURN, true,
-         [](RouteRun& r) { EXPECT_EQ(r.calls.story, 1); }},
+         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
         {"tab opens the damage meter", [](RouteRun& r) { r.gm().has_dps_meter = true; }, keys::TAB,
          true, [](RouteRun& r) { EXPECT_TRUE(r.hud()._dps_overlay.valid()); }},
         {"tab over a menu opens no meter",
@@ -401,8 +400,10 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          }},
         {"V over a menu goes on", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, 'v', false,
          [](RouteRun&) {}},
-        {"enter over a menu presses nothing", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
-         keys::RETURN, true, [](RouteRun&) {}},
+        {"space over a menu presses nothing", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         keys::SPACE, true, [](RouteRun&) {}},
+        {"enter over a menu goes to its focused button",
+         [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, keys::RETURN, false, [](RouteRun&) {}},
         {"F opens the fusion panel with the skills' information",
          [](RouteRun& r) { r.gm().has_info_skills = true; }, 'f', true,
          [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 1); }},
@@ -478,7 +479,7 @@ TEST(HudRouting, AHeldKeyActsOnceAndItsRepeatsAreSwallowed) {
     EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
 }
 
-TEST(HudRouting, EnterOverAMenuPressesNothingUnlessATextFieldHasTheFocus) {
+TEST(HudRouting, EnterOverAMenuPressesItsFocusedButtonAndSpaceNever) {
     RouteRun r;
     r.hud()._nav_toggle_entity();
     OverlayMenu* menu = r.hud().character_screen.get();
@@ -489,9 +490,10 @@ TEST(HudRouting, EnterOverAMenuPressesNothingUnlessATextFieldHasTheFocus) {
     b->pressed.connect([&pressed] { ++pressed; });
     r.gui().layout();
     b->grab_focus();
-    EXPECT_TRUE(test::key_tap(r, keys::RETURN));
     EXPECT_TRUE(test::key_tap(r, keys::SPACE));
-    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(pressed, 0);  // Space is the dash's, even over a menu
+    test::key_tap(r, keys::RETURN);
+    EXPECT_EQ(pressed, 1);  // a keyboard alone must reach the menus' buttons
     auto* field = menu->add<LineEdit>("Name");
     field->focus_mode = FocusMode::All;
     field->grab_focus();
