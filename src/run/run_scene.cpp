@@ -78,6 +78,8 @@ void RunScene::_ready() {
     background_far_->set_z_index(-100);
     background_far_->parallax_factor = 0.9;
     background_far_->wind_speed = {2.0, 0.6};
+    // Dimmed so that the creatures stand out from the far picture.
+    background_far_->modulate = {0.72, 0.72, 0.72, 1};
     background_ = make_layer("Background", BG_FOG_NEAR, FOG_PICTURE_SIZE, 1.0);
     background_->set_z_index(-90);
     background_->parallax_factor = 0.6;
