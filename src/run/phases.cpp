@@ -141,7 +141,7 @@ void RunScene::end_last_stand_intro(bool offer_first_attack) {
         _spawn_phase_bonuses();
     }
     if (!offer_first_attack) return;
-    if (SceneTree* t = tree()) t->call_deferred([this] { _trigger_initial_attack_choice(); });
+    defer([](RunScene& s) { s._trigger_initial_attack_choice(); });
 }
 
 void RunScene::_on_last_stand_intro_done() { end_last_stand_intro(true); }

@@ -214,9 +214,9 @@ void RunScene::start_run() {
     if (!gm_.in_last_stand) _spawn_mini_pickups(3);
     if (gm_.debug_skip_to_cinematic && t) {
         gm_.debug_skip_to_cinematic = false;
-        t->call_deferred([this] {
-            gm_.unlock_attack("projectile");
-            gm_.deus_cinematic_started.emit();
+        defer([](RunScene& s) {
+            s.gm_.unlock_attack("projectile");
+            s.gm_.deus_cinematic_started.emit();
         });
         return;
     }
@@ -224,7 +224,7 @@ void RunScene::start_run() {
         gm_.attack_chosen.emit();
         gm_.stats_changed.emit();
         pending_spawns = _get_tier_max_enemies();
-        if (t) t->call_deferred([this] { _resume_tier_bonus(); });
+        defer([](RunScene& s) { s._resume_tier_bonus(); });
         return;
     }
     gm_.attack_chosen.connect(life_, [this] { _on_initial_attack_done(); });
@@ -232,13 +232,22 @@ void RunScene::start_run() {
     if (first_run) {
         // The driver gave the very first run its basic shot; no choice comes.
         if (hud->should_ask_controls() && t)
-            t->call_deferred([this] {
-                if (RunHud* h = hud_.get()) h->show_controls_choice();
+            defer([](RunScene& s) {
+                if (RunHud* h = s.hud_.get()) h->show_controls_choice();
             });
     } else if (!gm_.in_last_stand) {
         // In a last stand the choice waits for the end of the intro.
-        if (t) t->call_deferred([this] { _trigger_initial_attack_choice(); });
+        defer([](RunScene& s) { s._trigger_initial_attack_choice(); });
     }
+}
+
+// End-of-frame work of this scene; dropped when the scene is gone by then (a scene switched away
+// within the frame of its start).
+void RunScene::defer(void (*fn)(RunScene&)) {
+    if (SceneTree* t = tree())
+        t->call_deferred([self = NodeRef<RunScene>(this), fn] {
+            if (RunScene* s = self.get()) fn(*s);
+        });
 }
 
 void RunScene::place_initial_enemies() {
@@ -262,7 +271,7 @@ void RunScene::schedule_free_tier_offer() {
     SceneTree* t = tree();
     if (!t) return;
     free_offer_scheduled_ = true;
-    t->call_deferred([this] { _trigger_next_free_tier(); });
+    defer([](RunScene& s) { s._trigger_next_free_tier(); });
 }
 
 void RunScene::_trigger_next_free_tier() {

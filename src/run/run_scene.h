@@ -180,6 +180,7 @@ private:
     void schedule_free_tier_offer();
     void _resume_tier_bonus();
     void place_initial_enemies();
+    void defer(void (*fn)(RunScene&));
     void setup_backgrounds();
     void connect_last_stand_signals();
     // Ends the last-stand intro state; the first attack choice follows only on a fresh run.
