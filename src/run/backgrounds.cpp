@@ -65,7 +65,8 @@ void FogLayer::_ready() {
         for (int c = 0; c < 3; ++c) {
             FogSprite* t = centre;
             if (r != 1 || c != 1) {
-                t = add<FogSprite>(centre->name() + "_" + std::to_string(r) + "_" + std::to_string(c));
+                t = add<FogSprite>(centre->name() + "_" + std::to_string(r) + "_" +
+                                   std::to_string(c));
                 t->texture = centre->texture;
                 t->picture = centre->picture;
                 t->size = centre->size;
@@ -94,7 +95,8 @@ void FogLayer::set_picture(const Texture& tex, const std::string& pic, Vec2 size
         t->size = size;
     };
     if (!built_) {
-        if (auto* centre = child_count() ? dynamic_cast<FogSprite*>(child(0)) : nullptr) apply(centre);
+        if (auto* centre = child_count() ? dynamic_cast<FogSprite*>(child(0)) : nullptr)
+            apply(centre);
         return;
     }
     for (auto& row : tiles_)
@@ -130,12 +132,16 @@ void FogLayer::step(double dt) {
 
     const Vec2 local = target_in_layer();
     double dx = local.x - tiles_[1][1]->position.x;
-    for (int i = 0; i < FOG_MAX_SHIFTS && dx > tile_width_ * 0.5; ++i, dx -= tile_width_) shift_columns(+1);
-    for (int i = 0; i < FOG_MAX_SHIFTS && dx < -tile_width_ * 0.5; ++i, dx += tile_width_) shift_columns(-1);
+    for (int i = 0; i < FOG_MAX_SHIFTS && dx > tile_width_ * 0.5; ++i, dx -= tile_width_)
+        shift_columns(+1);
+    for (int i = 0; i < FOG_MAX_SHIFTS && dx < -tile_width_ * 0.5; ++i, dx += tile_width_)
+        shift_columns(-1);
     if (!enable_vertical_loop) return;
     double dy = local.y - tiles_[1][1]->position.y;
-    for (int i = 0; i < FOG_MAX_SHIFTS && dy > tile_height_ * 0.5; ++i, dy -= tile_height_) shift_rows(+1);
-    for (int i = 0; i < FOG_MAX_SHIFTS && dy < -tile_height_ * 0.5; ++i, dy += tile_height_) shift_rows(-1);
+    for (int i = 0; i < FOG_MAX_SHIFTS && dy > tile_height_ * 0.5; ++i, dy -= tile_height_)
+        shift_rows(+1);
+    for (int i = 0; i < FOG_MAX_SHIFTS && dy < -tile_height_ * 0.5; ++i, dy += tile_height_)
+        shift_rows(-1);
 }
 
 // dir +1: the target went right, the left column moves to the right end; -1 the other way.
@@ -215,10 +221,15 @@ double BackgroundManager::target_factor() const {
     return gm_.in_last_stand ? 1.0 : dezoom_factor(_current_tier);
 }
 
-bool BackgroundManager::zoom_running() const { return _dezoom_tween && _dezoom_tween->is_running(); }
-bool BackgroundManager::fade_running() const { return _fade_tween && _fade_tween->is_running(); }
+bool BackgroundManager::zoom_running() const {
+    return _dezoom_tween && _dezoom_tween->is_running();
+}
+bool BackgroundManager::fade_running() const {
+    return _fade_tween && _fade_tween->is_running();
+}
 
-void show_picture(Services& services, FogLayer& layer, const std::string& picture, Vec2 fallback_size) {
+void show_picture(Services& services, FogLayer& layer, const std::string& picture,
+                  Vec2 fallback_size) {
     Texture tex;
     Vec2 size = fallback_size;
     if (Images* images = services.find<Images>()) {
@@ -244,14 +255,17 @@ void BackgroundManager::setup(FogLayer* layer_proche, FogLayer* layer_lointain) 
     _current_tier = gm_.current_max_tier;
     const std::string pic = far_picture_for(_current_tier, static_cast<int64_t>(gm_.chosen_path),
                                             save_.simulations_completed);
-    if (!pic.empty() && layer_lointain) show_picture(services_, *layer_lointain, pic, FAR_PICTURE_SIZE);
+    if (!pic.empty() && layer_lointain)
+        show_picture(services_, *layer_lointain, pic, FAR_PICTURE_SIZE);
     set_dezoom_scale(target_factor());
     gm_.tier_advanced.connect(life_, [this](int64_t t) { _on_tier_advanced(t); });
 }
 
 void BackgroundManager::set_dezoom_scale(double factor) {
-    if (FogLayer* l = fog_layer_proche.get(); l && l->enable_dezoom) l->scale = _base_scale_proche * factor;
-    if (FogLayer* l = fog_layer_lointain.get(); l && l->enable_dezoom) l->scale = _base_scale_lointain * factor;
+    if (FogLayer* l = fog_layer_proche.get(); l && l->enable_dezoom)
+        l->scale = _base_scale_proche * factor;
+    if (FogLayer* l = fog_layer_lointain.get(); l && l->enable_dezoom)
+        l->scale = _base_scale_lointain * factor;
 }
 
 void BackgroundManager::_on_tier_advanced(int64_t new_tier) {
@@ -285,7 +299,9 @@ void BackgroundManager::zoom_step() {
         FogLayer* l = ref.get();
         if (!l || !l->enable_dezoom) return;
         _dezoom_tween->tween_property<Vec2>(
-            [ref] { return ref.get() ? ref.get()->scale : Vec2{1, 1}; },
+            [ref] {
+                return ref.get() ? ref.get()->scale : Vec2{1, 1};
+            },
             [ref](Vec2 v) {
                 if (FogLayer* x = ref.get()) x->scale = v;
             },
@@ -361,7 +377,9 @@ namespace {
 void tween_colour(Tween& tw, const NodeRef<FogLayer>& ref, Color to, double duration) {
     if (!ref.get()) return;
     tw.tween_property<Color>(
-        [ref] { return ref.get() ? ref.get()->modulate : Color{1, 1, 1, 1}; },
+        [ref] {
+            return ref.get() ? ref.get()->modulate : Color{1, 1, 1, 1};
+        },
         [ref](Color c) {
             if (FogLayer* l = ref.get()) l->modulate = c;
         },

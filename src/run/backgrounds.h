@@ -49,7 +49,7 @@ inline constexpr Vec2 FAR_PICTURE_SIZE{1080, 1920};
 inline constexpr Vec2 FOG_PICTURE_SIZE{1024, 1024};
 
 inline constexpr Color WITHIN_CLEAR{1.0, 0xEB / 255.0, 0xAB / 255.0, 1.0};  // ffebab
-inline constexpr Color WITHIN_TINT{0.996, 0.82, 0.196, 0.15};              // fed132 at 0.15
+inline constexpr Color WITHIN_TINT{0.996, 0.82, 0.196, 0.15};               // fed132 at 0.15
 inline constexpr Color PLAIN_BACKDROP{0.82, 0.82, 0.82, 1.0};
 inline constexpr Color LAST_STAND_CLEAR{0.02, 0.01, 0.05, 1.0};
 
@@ -63,7 +63,8 @@ std::string far_picture_for(int64_t tier, int64_t path, int64_t sims);
 class FogLayer;
 // Loads a picture by resource path (without ".png") and gives it to every tile of `layer`; without
 // the picture service (headless rules runs) the tiles keep `fallback_size` and draw nothing.
-void show_picture(Services& services, FogLayer& layer, const std::string& picture, Vec2 fallback_size);
+void show_picture(Services& services, FogLayer& layer, const std::string& picture,
+                  Vec2 fallback_size);
 
 // One tile of a fog layer: the picture drawn centred on its position, mirrored by the sign of
 // its scale.
@@ -77,7 +78,8 @@ public:
     double abs_scale_x() const { return std::abs(scale.x); }
     double abs_scale_y() const { return std::abs(scale.y); }
     void apply_mirror() {
-        scale = {mirror_x ? -abs_scale_x() : abs_scale_x(), mirror_y ? -abs_scale_y() : abs_scale_y()};
+        scale = {mirror_x ? -abs_scale_x() : abs_scale_x(),
+                 mirror_y ? -abs_scale_y() : abs_scale_y()};
     }
 
 protected:
@@ -144,7 +146,8 @@ public:
     NodeRef<FogLayer> fog_layer_proche, fog_layer_lointain;
     Vec2 _base_scale_proche{1, 1}, _base_scale_lointain{1, 1};
     int64_t _current_tier = 1;
-    // The screen's clear colour the manager asked for (also given to the display when there is one).
+    // The screen's clear colour the manager asked for (also given to the display when there is
+    // one).
     Color clear_color{0, 0, 0, 1};
     bool clear_color_set = false;
 

@@ -1,6 +1,8 @@
 // The run scene's answers to the phases that the rules start and end: the glitch phase, special
 // events and rifts, the within phase and the waves, intro and singularities of the last stands.
 // Each clears the field and the enrage clock and sets the spawn budget in its own order.
+#include "run/phases.h"
+
 #include <cstdio>
 
 #include "engine/log.h"
@@ -8,7 +10,6 @@
 #include "engine/services.h"
 #include "rules/game_manager.h"
 #include "rules/phases_events.h"
-#include "run/phases.h"
 #include "run/run_hud.h"
 #include "run/run_rules.h"
 #include "run/run_scene.h"
@@ -67,7 +68,9 @@ void RunScene::_on_glitch_phase_started() {
     for (int i = 0; i < PHASE_OPENING_SPAWNS; ++i) _spawn_enemy_offscreen();
 }
 
-void RunScene::_on_glitch_wave_advanced(int64_t /*wave*/) { _clear_enrage(); }
+void RunScene::_on_glitch_wave_advanced(int64_t /*wave*/) {
+    _clear_enrage();
+}
 
 // ---- Special events and rifts
 
@@ -126,7 +129,9 @@ void RunScene::_on_within_phase_started() {
              " enemies_count=" + std::to_string(enemies_->child_count()));
 }
 
-void RunScene::_on_within_wave_advanced(int64_t /*wave*/) { _clear_enrage(); }
+void RunScene::_on_within_wave_advanced(int64_t /*wave*/) {
+    _clear_enrage();
+}
 
 // ---- Last stands
 
@@ -144,7 +149,9 @@ void RunScene::end_last_stand_intro(bool offer_first_attack) {
     defer([](RunScene& s) { s._trigger_initial_attack_choice(); });
 }
 
-void RunScene::_on_last_stand_intro_done() { end_last_stand_intro(true); }
+void RunScene::_on_last_stand_intro_done() {
+    end_last_stand_intro(true);
+}
 
 void RunScene::_on_last_stand_attack_chosen() {
     if (ls_first_attack_seen_) return;
@@ -161,7 +168,8 @@ void RunScene::_on_last_stand_wave_complete(int64_t wave) {
 
 void RunScene::_show_wave_absolute_message(int64_t wave, double multiplier) {
     if (RunHud* h = hud_.get())
-        h->add<CentredMessage>(wave_absolute_text(wave, multiplier), 28.0, THEME_YELLOW, 6, 1.5, 0.5);
+        h->add<CentredMessage>(wave_absolute_text(wave, multiplier), 28.0, THEME_YELLOW, 6, 1.5,
+                               0.5);
 }
 
 void RunScene::_on_singularity_started() {

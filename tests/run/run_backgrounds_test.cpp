@@ -18,7 +18,8 @@ struct FogRig : test::RunEnv {
     CanvasItem* target = nullptr;
     FogLayer* layer = nullptr;
     explicit FogRig(bool vertical = true, Vec2 size = {100, 50}, double sprite_scale = 2.0) {
-        target = static_cast<CanvasItem*>(tree.root()->add_child(std::make_unique<CanvasItem>("Target")));
+        target = static_cast<CanvasItem*>(
+            tree.root()->add_child(std::make_unique<CanvasItem>("Target")));
         auto l = std::make_unique<FogLayer>("Fog", services->log());
         l->enable_vertical_loop = vertical;
         l->wind_speed = {0, 0};
@@ -33,7 +34,8 @@ struct FogRig : test::RunEnv {
     // shared edge shows the same pixels on both sides.
     void expect_seamless(const char* when) {
         const double w = layer->tile_width(), h = layer->tile_height();
-        const int r0 = layer->enable_vertical_loop ? 0 : 1, r1 = layer->enable_vertical_loop ? 2 : 1;
+        const int r0 = layer->enable_vertical_loop ? 0 : 1,
+                  r1 = layer->enable_vertical_loop ? 2 : 1;
         for (int r = r0; r <= r1; ++r)
             for (int c = 0; c < 3; ++c) {
                 FogSprite* t = layer->tile(r, c);
@@ -60,13 +62,28 @@ TEST(RunBackgrounds, ZoomFactorByTierAndPhase) {
         int64_t tier;
         double factor;
     };
-    const Case cases[] = {
-        {1, 4.0},     {4, 4.0 * std::pow(0.25, 3.0 / 7.0)}, {8, 1.0},  {9, 4.0},   {12, 1.7411},
-        {14, 1.0},    {15, 4.0},    {17, 2.2974},  {20, 1.0}, {21, 4.0},  {23, 4.0 * std::pow(0.25, 2.0 / 3.0)},
-        {24, 1.0},    {25, 4.0},    {28, 1.0},     {29, 4.0}, {33, 1.0},  {34, 4.0},
-        // Outside every phase: the last one, a single tier.
-        {0, 4.0},     {99, 4.0}};
-    for (const Case& c : cases) EXPECT_NEAR(dezoom_factor(c.tier), c.factor, 1e-4) << "tier " << c.tier;
+    const Case cases[] = {{1, 4.0},
+                          {4, 4.0 * std::pow(0.25, 3.0 / 7.0)},
+                          {8, 1.0},
+                          {9, 4.0},
+                          {12, 1.7411},
+                          {14, 1.0},
+                          {15, 4.0},
+                          {17, 2.2974},
+                          {20, 1.0},
+                          {21, 4.0},
+                          {23, 4.0 * std::pow(0.25, 2.0 / 3.0)},
+                          {24, 1.0},
+                          {25, 4.0},
+                          {28, 1.0},
+                          {29, 4.0},
+                          {33, 1.0},
+                          {34, 4.0},
+                          // Outside every phase: the last one, a single tier.
+                          {0, 4.0},
+                          {99, 4.0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(dezoom_factor(c.tier), c.factor, 1e-4) << "tier " << c.tier;
 }
 
 TEST(RunBackgrounds, TheFarPictureAndTheZoomFollowTheClimb) {
@@ -101,7 +118,8 @@ TEST(RunBackgrounds, TheFarPictureAndTheZoomFollowTheClimb) {
             env.gm().tier_advanced.emit(t);
             env.run_for(CROSSFADE_DURATION + DEZOOM_DURATION + 0.1);
         }
-        const std::string label = c.picture + std::string(" after ") + std::to_string(c.tiers.size());
+        const std::string label =
+            c.picture + std::string(" after ") + std::to_string(c.tiers.size());
         EXPECT_EQ(s.background_far()->picture(), c.picture) << label;
         EXPECT_NEAR(s.background_far()->scale.x, c.factor, 1e-4) << label;
         EXPECT_NEAR(s.background_far()->scale.y, c.factor, 1e-4) << label;
@@ -221,7 +239,8 @@ TEST(RunBackgrounds, ThePlainBackdropHidesTheLayersForTheWholeRun) {
 TEST(RunBackgrounds, AnEventFadesBothLayersOutAndBackToTheirColours) {
     test::RunEnv env;
     RunScene& s = env.open();
-    const Color near_before = s.background_near()->modulate, far_before = s.background_far()->modulate;
+    const Color near_before = s.background_near()->modulate,
+                far_before = s.background_far()->modulate;
     s.bg_manager()->enter_special_event();
     env.run_for(0.25);
     EXPECT_GT(s.background_far()->modulate.a, 0.0);
@@ -237,7 +256,8 @@ TEST(RunBackgrounds, AnEventFadesBothLayersOutAndBackToTheirColours) {
 
 TEST(RunBackgrounds, AFogLayerWithoutAPictureSaysSoOnceAndStandsStill) {
     test::RunEnv env;
-    auto* target = static_cast<CanvasItem*>(env.tree.root()->add_child(std::make_unique<CanvasItem>("T")));
+    auto* target =
+        static_cast<CanvasItem*>(env.tree.root()->add_child(std::make_unique<CanvasItem>("T")));
     for (bool with_sprite : {false, true}) {
         const int before = env.count_log("[FogLoop]");
         auto l = std::make_unique<FogLayer>("Bare", env.services->log());
@@ -279,8 +299,8 @@ TEST(RunBackgrounds, AFogLayerRecentresUpToTenTilesAFrameAndStaysSeamless) {
         int frames;
         bool vertical;
     };
-    const Move moves[] = {{{150, 0}, 20, true},    {{-90, 70}, 30, true},  {{2500, -1200}, 3, true},
-                          {{0, 140}, 15, false},   {{-3000, 0}, 2, false}, {{37, -61}, 40, true}};
+    const Move moves[] = {{{150, 0}, 20, true},  {{-90, 70}, 30, true},  {{2500, -1200}, 3, true},
+                          {{0, 140}, 15, false}, {{-3000, 0}, 2, false}, {{37, -61}, 40, true}};
     for (const Move& m : moves) {
         FogRig rig(m.vertical);
         rig.layer->parallax_factor = 0.3;  // lags behind, so the target crosses tiles

@@ -36,7 +36,8 @@ struct PhaseRun : test::RunEnv {
     int kill_common(int n) {
         std::vector<Enemy*> list;
         s->for_each_enemy([&](Enemy& e) {
-            if (e.is_alive && !e.is_elite() && !e.is_boss && int(list.size()) < n) list.push_back(&e);
+            if (e.is_alive && !e.is_elite() && !e.is_boss && int(list.size()) < n)
+                list.push_back(&e);
         });
         for (Enemy* e : list) s->test_kill(*e);
         return int(list.size());
@@ -201,8 +202,8 @@ TEST(RunPhases, TheEventStatsComeFromTheTierBeforeWithoutItsBoss) {
         const char* rift;  // "" for a plain event
         double mult;
     };
-    const Case cases[] = {{0, "", 0}, {1, "", 1.5}, {2, "", 1.5}, {6, "", 1.5}, {5, "abyssale", 1.8},
-                          {12, "temporelle", 1.5}};
+    const Case cases[] = {{0, "", 0},   {1, "", 1.5},         {2, "", 1.5},
+                          {6, "", 1.5}, {5, "abyssale", 1.8}, {12, "temporelle", 1.5}};
     for (const Case& c : cases) {
         PhaseRun r;
         GameManager& gm = r.gm();
@@ -216,7 +217,8 @@ TEST(RunPhases, TheEventStatsComeFromTheTierBeforeWithoutItsBoss) {
         int n = 0;
         for (const MobData& m : r.s->mob_database().mobs) {
             if (m.tier != c.ref_tier || m.mob_name == boss) continue;
-            hp += m.get_max_hp(), dmg += m.get_damage(), xp += m.get_xp_value(), gold += m.get_gold_value();
+            hp += m.get_max_hp(), dmg += m.get_damage(), xp += m.get_xp_value(),
+                gold += m.get_gold_value();
             ++n;
         }
         const std::string label = "ref tier " + std::to_string(c.ref_tier) + " " + c.rift;
@@ -252,7 +254,8 @@ TEST(RunPhases, TheWithinStartsAfterTheCreditsTintsTheFieldAndRefillsIt) {
     double levels = 0;
     int n = 0;
     for (const MobData& m : r.s->mob_database().mobs)
-        if (m.tier == WITHIN_BASE_TIER && m.mob_name != gm.get_boss_name(WITHIN_BASE_TIER)) levels += double(m.level), ++n;
+        if (m.tier == WITHIN_BASE_TIER && m.mob_name != gm.get_boss_name(WITHIN_BASE_TIER))
+            levels += double(m.level), ++n;
     ASSERT_GT(n, 0);
     EXPECT_DOUBLE_EQ(gm.within_base_level, levels / n);
     const std::string size = std::to_string(r.s->mob_database().mobs.size());
@@ -345,8 +348,13 @@ TEST(RunPhases, TheWaveMessageAndNewPickupsComeEveryTenthWaveOnly) {
         int64_t wave;
         const char* message;  // "" for none
     };
-    const Case cases[] = {{0, ""},  {1, ""},  {9, ""},  {10, "Wave 10 : x1.5 Absolute"}, {15, ""},
-                          {20, "Wave 20 : x2.0 Absolute"}, {30, "Wave 30 : x2.5 Absolute"}};
+    const Case cases[] = {{0, ""},
+                          {1, ""},
+                          {9, ""},
+                          {10, "Wave 10 : x1.5 Absolute"},
+                          {15, ""},
+                          {20, "Wave 20 : x2.0 Absolute"},
+                          {30, "Wave 30 : x2.5 Absolute"}};
     for (const Case& c : cases) {
         PhaseRun r(3, true);
         r.gm().last_stand_intro_done.emit();
@@ -362,7 +370,8 @@ TEST(RunPhases, TheWaveMessageAndNewPickupsComeEveryTenthWaveOnly) {
             ASSERT_EQ(shown.size(), 1u) << c.wave;
             EXPECT_EQ(shown[0], c.message);
             EXPECT_NE(before, after) << c.wave;
-            auto* label = dynamic_cast<CentredMessage*>(r.s->hud()->child(r.s->hud()->child_count() - 1));
+            auto* label =
+                dynamic_cast<CentredMessage*>(r.s->hud()->child(r.s->hud()->child_count() - 1));
             ASSERT_NE(label, nullptr);
             EXPECT_DOUBLE_EQ(label->font_size, 28.0);
             EXPECT_EQ(label->color, THEME_YELLOW);
