@@ -34,9 +34,33 @@ std::string far_picture_for(int64_t tier, int64_t path, int64_t sims) {
 
 // ---- Fog sprite and layer
 
+// Only the part of the tile inside the camera's view is drawn: a zoomed-in tile is many times
+// the screen, and the rest of it would still be filled pixel by pixel by a software renderer.
 void FogSprite::_draw(Canvas& canvas) {
-    if (!texture.valid() || texture.is_placeholder()) return;
-    canvas.draw_texture_rect(texture, {size * -0.5, size});
+    if (!texture.valid() || texture.is_placeholder() || size.x <= 0 || size.y <= 0) return;
+    const Rect whole{size * -0.5, size};
+    auto* layer = dynamic_cast<FogLayer*>(parent());
+    const Rect& view = layer ? layer->visible_world() : Rect{};
+    if (view.size.x <= 0 || view.size.y <= 0) {
+        canvas.draw_texture_rect(texture, whole);
+        return;
+    }
+    const Transform2D inv = global_transform().inverse();
+    Vec2 lo{1e300, 1e300}, hi{-1e300, -1e300};
+    for (Vec2 corner : {view.position, Vec2{view.end().x, view.position.y}, view.end(),
+                        Vec2{view.position.x, view.end().y}}) {
+        const Vec2 p = inv.xform(corner);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    lo = {std::max(lo.x, whole.position.x), std::max(lo.y, whole.position.y)};
+    hi = {std::min(hi.x, whole.end().x), std::min(hi.y, whole.end().y)};
+    if (hi.x <= lo.x || hi.y <= lo.y) return;
+    const Vec2 k{texture.width() / size.x, texture.height() / size.y};
+    const Vec2 from = lo - whole.position;
+    canvas.draw_texture_rect(
+        texture, {lo, hi - lo}, {1, 1, 1, 1},
+        Rect{from.x * k.x, from.y * k.y, (hi.x - lo.x) * k.x, (hi.y - lo.y) * k.y});
 }
 
 void FogLayer::setup(CanvasItem* p_target) {
@@ -129,6 +153,11 @@ void FogLayer::step(double dt) {
     const Vec2 at = t->global_position();
     position += (at - _last_target_pos) * parallax_factor;
     _last_target_pos = at;
+    // A margin for the camera's shake and the player's move after this step.
+    if (view_size.x > 0 && view_size.y > 0)
+        visible_ = Rect{at - view_size * 0.5, view_size}.grow(96);
+    else
+        visible_ = {};
 
     const Vec2 local = target_in_layer();
     double dx = local.x - tiles_[1][1]->position.x;

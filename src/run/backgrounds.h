@@ -96,6 +96,12 @@ public:
     Vec2 wind_speed{0.2, 0};
     double parallax_factor = 1.0;
     bool enable_dezoom = true;
+    // The world size the camera shows, set by the scene each frame: the tiles draw only the part
+    // of their picture inside it. Zero draws whole tiles.
+    Vec2 view_size;
+
+    // The world area the tiles draw into this frame; empty when not culling.
+    const Rect& visible_world() const { return visible_; }
 
     // Follows `p_target`, jumping to its position now.
     void setup(CanvasItem* p_target);
@@ -126,6 +132,7 @@ private:
     Logger& log_;
     NodeRef<CanvasItem> target_;
     Vec2 _last_target_pos;
+    Rect visible_;
     std::array<std::array<FogSprite*, 3>, 3> tiles_{};  // owned as children
     double tile_width_ = 0, tile_height_ = 0;
     bool built_ = false, broken_ = false;

@@ -292,6 +292,7 @@ void RunScene::_process(double dt) {
     Player* player = player_.get();
     if (player)
         if (RunCamera* cam = player->camera()) cam->visible_size = visible_size();
+    background_->view_size = background_far_->view_size = view_size();
     if (BonusArrows* radar = _bonus_arrows.get()) radar->visible_size = visible_size();
     if (death_clock_ >= 0) {
         death_clock_ += dt;

@@ -291,6 +291,14 @@ TEST(RunBackgrounds, AFogLayerTilesNineMirroredCopiesAroundItsCentre) {
     EXPECT_TRUE(l.tile(0, 2)->mirror_x && l.tile(0, 2)->mirror_y);
     EXPECT_EQ(l.tile(0, 2)->name(), "Sprite_0_2");
     rig.expect_seamless("start");
+    // Given the camera's view, the tiles draw only what falls in it (with a margin for shake).
+    EXPECT_EQ(l.visible_world().size, Vec2(0, 0));
+    l.view_size = {540, 960};
+    rig.target->position = {1000, -400};
+    rig.step();
+    EXPECT_EQ(l.visible_world().center(), rig.target->position);
+    EXPECT_GT(l.visible_world().size.x, 540);
+    EXPECT_GT(l.visible_world().size.y, 960);
 }
 
 TEST(RunBackgrounds, AFogLayerRecentresUpToTenTilesAFrameAndStaysSeamless) {
