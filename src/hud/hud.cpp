@@ -10,8 +10,12 @@
 #include "engine/services.h"
 #include "engine/ui/gui.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/final_cinematic.h"
 #include "hud/hud_effects.h"
+#include "hud/story_overlay.h"
+#include "menus/dps_meter.h"
 #include "hud/tier_bonus_screen.h"
+#include "online/speedrun.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
@@ -96,6 +100,9 @@ Hud::Hud(Services& services)
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
+    // ---- Cinematic, story and damage meter
+    story_ = std::make_unique<StoryDialogue>(*this);
+    dps_factory = [&services] { return std::make_unique<DpsPanel>(services); };
 }
 
 Hud::~Hud() = default;
@@ -120,8 +127,17 @@ void Hud::_ready() {
     place_for_width();
     start_log.push_back("wide_layout");
     start_log.push_back("text_styles");
-    start_log.push_back("reality_label");  // the reality label and speedrun clock come later
+    // ---- Abilities, routing, controls and last stand: steps 7 to 9
+    _build_reality_label();
+    start_log.push_back("reality_label");
+    if (save_.speedrun_active) {
+        if (_reality_label) _reality_label->show();
+        _update_speedrun_hud();
+        if (auto* sr = services_.find<Speedrun>())
+            sr->time_up.connect(life_, [this] { _on_speedrun_time_up(); });
+    }
     start_log.push_back("speedrun");
+    _apply_safe_area_offset();
     start_log.push_back("safe_area");
     _update_attack_slots();
     _update_endergy();
@@ -130,12 +146,21 @@ void Hud::_ready() {
             if (Hud* h = ref.get()) h->_update_all();
         });
     start_log.push_back("update_all_deferred");
+    // ---- Abilities, routing, controls and last stand: step 12
+    _build_dash_cd_bar();
+    _build_hold_cd_bar();
+    _build_freeze_cd_bar();
+    _build_hold_freeze_buttons();
     _clock_label = make_label(base_control, "Clock", 18, {1, 1, 1, 1}, 3);
     _clock_label->set_visible(save_.show_clock);
     start_log.push_back("ability_bars_clock");
     connect_second_block();
     start_log.push_back("signals_27_36");
+    // ---- Sets, popups and shop prompts
+    ready_sets_and_popups();
     if (save_.last_stand_mode) {
+        _setup_last_stand_hud();  // ---- Abilities, routing, controls and last stand
+        gm_.last_stand_absolute_awarded.connect(life_, [this](double a) { _on_absolute_awarded(a); });
         gm_.last_stand_wave_complete.connect(life_, [this](int64_t) { _update_bestiary(); });
         gm_.last_stand_singularity_started.connect(life_, [this] { _update_tier(); });
         gm_.last_stand_singularity_ended.connect(life_, [this] {
@@ -246,15 +271,6 @@ void Hud::build_layout() {
     _attack_slots_container->separation = SLOT_GAP;
     _attack_slots_container->mouse_filter = MouseFilter::Ignore;
 
-    // Toasts of the stand-in, kept until their own widgets come.
-    enrage_label = make_label(base_control, "EnrageLabel", 40, {1.0, 0.25, 0.2, 1}, 4);
-    enrage_label->horizontal_alignment = HAlign::Center;
-    place(enrage_label, 0, 0, 1, 0, 0, 150 + safe, 0, 200 + safe);
-    enrage_label->hide();
-    toast_label = make_label(base_control, "PickupToast", 24, UIUtils::YELLOW, 3);
-    toast_label->horizontal_alignment = HAlign::Center;
-    place(toast_label, 0, 0.5, 1, 0.5, 20, -180, -20, -100);
-    toast_label->hide();
 }
 
 // The wide layout and the sidebars follow the visible width.
@@ -282,7 +298,7 @@ void Hud::place_for_width() {
 void Hud::connect_first_block() {
     GameManager& g = gm_;
     g.stats_changed.connect(life_, [this] { _update_stats(); });                   // 1
-    // 2: run_counters_changed feeds the ability buttons, which come later.
+    g.run_counters_changed.connect(life_, [this] { _on_run_counters_changed(); });  // 2
     g.xp_changed.connect(life_, [this] { _update_level(); });                      // 3
     g.level_up.connect(life_, [this] { _on_level_up(); });                         // 4
     g.kills_changed.connect(life_, [this] { _update_tier(); });                    // 5
@@ -299,25 +315,28 @@ void Hud::connect_first_block() {
     g.gold_changed.connect(life_, [this] { _update_gold(); });                     // 13
     // 14 and 16: the choice screens (the stand-in's first-choice pick until they come).
     g.attack_chosen.connect(life_, [this] { _update_attack_slots(); });            // 15
-    // 17 to 19: loot popups come later.
+    // 17 to 19, 24 and 26: the popups connect in `ready_sets_and_popups` (hud_popups.cpp).
     g.boss_defeated.connect(life_, [this] { _on_boss_defeated(); });               // 20
-    g.deus_cinematic_started.connect(life_, [this] { base_control->hide(); });     // 21
+    g.deus_cinematic_started.connect(life_, [this] { _on_deus_cinematic(); });     // 21
     g.within_phase_started.connect(life_, [this] { _on_within_phase_started(); }); // 22
     g.boss_killed_visual.connect(life_, [this] { _on_boss_killed_visual(); });     // 23
-    // 24: the unlock popup comes later.
     g.boss_ability_unlocked.connect(life_, [this](const std::string& a, const std::string& b) {
         _on_ability_unlocked_nav(a, b);                                            // 25
     });
-    // 26: the rating prompt comes later.
 }
 
 void Hud::connect_second_block() {
     GameManager& g = gm_;
     g.endergy_changed.connect(life_, [this] { _update_endergy(); });               // 27
-    // 28 to 31: popups, toasts and story screens come later.
+    // The popups and toasts of this block come later.
+    g.storyteller_dialogue_requested.connect(life_, [this](int64_t hell) {
+        _show_storyteller_dialogue(hell);
+    });
+    g.storyteller_final_dialogue_requested.connect(life_, [this] { _show_storyteller_final(); });
     g.metacoins_gained.connect(life_, [this](int64_t amount) {                     // 29
         show_pickup_bonus(fill(t("METACOIN_GAIN_FMT"), {amount}));
     });
+    g.special_event_started.connect(life_, [this] { _on_special_event_seen(); });  // 32
     g.special_event_started.connect(life_, [this] { _update_tier(); });            // 33
     g.special_event_started.connect(life_, [this] {                                // 34
         _bestiary_last_tier = -1;
@@ -333,18 +352,18 @@ void Hud::connect_second_block() {
 // ---------------------------------------------------------------------------------------------
 // Frame polling
 
-void Hud::_process(double dt) {
+void Hud::_process([[maybe_unused]] double dt) {
     const Gui* gui = services_.find<Gui>();
     if (gui && gui->visible_size().x != last_visible_w_) place_for_width();
-    // Toasts of the stand-in.
-    if (toast_left_ > 0) {
-        toast_left_ -= dt;
-        if (toast_left_ <= 0) {
-            toast_.clear();
-            toast_label->hide();
-        }
-    }
+    // ---- Abilities, routing, controls and last stand: frame steps 1 to 5
+    _update_speedrun_hud();
+    _update_dash_cd_bar();
+    _update_hold_cd_bar();
+    _update_freeze_cd_bar();
+    _update_hold_freeze_buttons();
     _update_clock();
+    _go_process_countup(dt);
+    _update_edge_buttons();
     if (Button* ev = _nav_event_btn.get()) {
         ev->set_visible(!_is_any_screen_open());
         if (Control* s = _event_btn_strike.get()) s->set_visible(save_.events_disabled);
@@ -685,6 +704,10 @@ void Hud::_on_ability_unlocked_nav(const std::string&, const std::string&) {
 }
 
 void Hud::_on_within_phase_started() {
+    if (_reality_label) {
+        _reality_label->text = t("WITHIN_LABEL");
+        _reality_label->show();
+    }
     _update_tier();
 }
 
@@ -700,23 +723,6 @@ void Hud::_cancel_player_touch() {
     // The figure has no touch steering of its own yet; the count tells the closing screens
     // found it.
     if (player_.valid()) ++touch_cancels;
-}
-
-void Hud::show_enrage_warning() {
-    RunHud::show_enrage_warning();
-    enrage_label->text = t("ENRAGE");
-    enrage_label->show();
-}
-
-void Hud::hide_enrage_warning() {
-    RunHud::hide_enrage_warning();
-    enrage_label->hide();
-}
-
-void Hud::show_pickup_bonus(const std::string& text) {
-    RunHud::show_pickup_bonus(text);
-    toast_label->text = text;
-    toast_label->show();
 }
 
 StyleBoxFlat Hud::_go_make_panel_style(double bg_alpha) {
@@ -784,49 +790,21 @@ void Hud::apply_pick_close(NodeRef<Control> old_screen) {
     _unpause_by_rule(Closing::Keeper);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The end-of-run screen (a plain panel until its own screen comes)
-
-void Hud::show_game_over() {
-    if (game_over_shown_) return;
-    RunHud::show_game_over();
-    game_over_overlay = make_game_over_panel();
-    _ensure_nav_on_top();
-    _set_dps_btn_visible(true);
-}
-
-Control* Hud::make_game_over_panel() {
-    auto* root = add<Control>("GameOver");
-    root->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    auto* dim = root->add<ColorRect>(Color{0.02, 0.02, 0.05, 0.78}, "Dim");
-    dim->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    auto* panel = root->add<Panel>("Card");
-    panel->style = _go_make_panel_style(0.9);
-    panel->style.border_color = UIUtils::YELLOW;
-    panel->style.set_border_width_all(2);
-    place(panel, 0.5, 0.5, 0.5, 0.5, -230, -150, 230, 150);
-    auto* title = make_label(panel, "Title", 40, UIUtils::YELLOW, 3);
-    title->text = "RUN OVER";
-    title->horizontal_alignment = HAlign::Center;
-    place(title, 0, 0, 1, 0, 0, 30, 0, 80);
-    auto* body = make_label(panel, "Body", 22, UIUtils::LIGHT_TEXT, 2);
-    body->text = fill(t("TIER_FMT"), {gm_.current_max_tier}) + "   " +
-                 fill(t("LV_FMT"), {GameManager::fmt_level(gm_.player_level)});
-    body->horizontal_alignment = HAlign::Center;
-    place(body, 0, 0, 1, 0, 0, 110, 0, 140);
-    if (ui_) {
-        auto btn = ui_->make_button("MENU", {160, 48}, 20);
-        btn->pressed.connect(life_, [this] { _return_to_menu(); });
-        btn->set_meta("pad_key", "game_over_menu");
-        Button* b = static_cast<Button*>(panel->add_child(std::move(btn)));
-        place(b, 0.5, 1, 0.5, 1, -80, -80, 80, -32);
-    }
-    return root;
-}
-
 void register_run_hud(Services& services) {
     services.add<RunHudFactory>(std::make_unique<RunHudFactory>(
         [](Services& s) -> std::unique_ptr<RunHud> { return std::make_unique<Hud>(s); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ---- Cinematic, story and damage meter
+
+void Hud::_show_storyteller_dialogue(int64_t hell) { story_->_show_storyteller_dialogue(hell); }
+void Hud::_show_storyteller_final() { story_->_show_storyteller_final(); }
+void Hud::_story_advance() { story_->_story_advance(); }
+
+void Hud::_on_deus_cinematic() {
+    if (!cinematic_.valid()) cinematic_ = add<FinalCinematic>(*this);
+    cinematic_->_on_deus_cinematic();
 }
 
 }  // namespace velk

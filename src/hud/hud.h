@@ -18,24 +18,34 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/media/input_event.h"
+#include "engine/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
+#include "profile/equipment_item.h"
+#include "profile/power_matrix.h"
+#include "profile/ranking_entry.h"
+#include "rules/game_manager.h"
 #include "run/run_hud.h"
 #include "ui/overlay_menu.h"
 
 namespace velk {
 
 class SaveManager;
+class SceneTreeTimer;
 class Tr;
 class UIUtils;
 class Images;
 class VirtualJoystick;
+class ScrollContainer;
+class StoryDialogue;
+class FinalCinematic;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -90,7 +100,9 @@ public:
 
     // ---- Menus and the pause rule
     // The menu of a `MenuIndex`; a menu without one is not built yet and its button opens nothing.
-    void set_menu_factory(int index, OverlayMenuFactory fn) { menu_factories_[index] = std::move(fn); }
+    void set_menu_factory(int index, OverlayMenuFactory fn) {
+        menu_factories_[index] = wrap_menu_factory(index, std::move(fn));
+    }
     bool has_menu(int index) const;
     OverlayMenuFactory dps_factory;
     bool _should_stay_paused() const;
@@ -111,7 +123,8 @@ public:
     void _open_menu_by_index(int index);
     void _flash_swipe();
     void _return_to_menu();
-    // Ends the run from a menu: every menu closed silently, the end panel shown, paused.
+    // Ends the run from a menu: every menu closed silently, the checkpoint dropped, the score sent,
+    // the end screen shown, paused.
     void _quit_run();
     // Closing something of `kind` lets the run go on by the pause rule.
     enum class Closing { Menu, SidePanel, Keeper };
@@ -153,6 +166,76 @@ public:
     bool _close_top_popup();
     NodeRef<OverlayMenu> _endergy_overlay, shop_overlay, character_screen, _absolute_overlay, _dps_overlay;
 
+    // ---- Sets, popups and shop prompts
+    // Set bar (exists only when sets were unlocked at start-up) and the equipment screen.
+    NodeRef<HBoxContainer> _ingame_set_bar;
+    bool has_set_buttons() const override { return true; }
+    void _build_ingame_set_buttons() override;
+    void _on_ingame_set_pressed(int64_t index);
+    void _build_character_screen();
+    void _toggle_character_screen();
+    // The multiplier tags under an endergy amount, as texts and as the row the popups show.
+    std::vector<std::string> _endergy_mult_tags() const;
+    std::unique_ptr<HBoxContainer> _build_endergy_mult_desc(double amount) const;
+    NodeRef<Label> enrage_label, toast_label;
+    std::shared_ptr<SceneTreeTimer> _toast_timer;
+    void _hide_pickup_bonus();
+    // Loot popups, oldest first, never more than two.
+    std::vector<NodeRef<Control>> loot_popups;
+    static constexpr double LOOT_POPUP_TIME = 3.0;
+    static constexpr double LOOT_ICON_SIZE = 40.0;
+    using LootIcon = std::variant<std::unique_ptr<Control>, std::string>;
+    void _show_generic_loot(LootIcon icon, const std::string& name, const std::string& desc = "",
+                            std::unique_ptr<Control> desc_control = nullptr);
+    void _show_generic_loot_custom_desc(LootIcon icon, const std::string& name,
+                                        std::unique_ptr<Control> desc_control);
+    void _show_matrix_loot_popup(const MatrixRef& matrix);
+    void _show_equipment_loot_popup(const EquipmentRef& item);
+    void _show_duplicate_loot_popup(const EquipmentRef& item, const std::array<double, 2>& amounts);
+    void _show_endergy_popup(int64_t amount);
+    // Ability popups: each waits 0.5 s, pauses and stays until its OK.
+    void _show_boss_unlock_popup(const std::string& title, const std::string& description);
+    void _close_unlock_popup(NodeRef<Control> overlay);
+    bool _has_unlock_popup();
+    // The rating request: waits for a quiet moment, then pauses until one of its buttons.
+    void _show_rate_popup();
+    NodeRef<Control> _rate_popup;
+    std::function<bool(const std::string&)> url_opener;  // the system's link opener by default
+    std::string _rate_store_url() const;
+    // Shop purchases: the equip prompt and the matter-to-endergy exchange popup.
+    static constexpr int EQUIP_PROMPT_Z = 130;
+    static constexpr int ENDERGY_PURCHASE_Z = 120;
+    OverlayMenuFactory endergy_purchase_factory;
+    NodeRef<Control> _equip_prompt;
+    NodeRef<OverlayMenu> _endergy_purchase_popup;
+    // Every loot announcement while the shop is open comes from a purchase: the shop opens only
+    // over a paused run, where nothing drops.
+    bool _is_shop_buying() const { return shop_overlay.valid(); }
+    void _on_shop_item_purchased(const EquipmentRef& item, int64_t price);
+    void _on_shop_matrix_purchased(const MatrixRef& matrix, int64_t price);
+    void _show_equip_prompt_equipment(const EquipmentRef& item);
+    void _show_equip_prompt_matrix(const MatrixRef& matrix);
+    void _clear_equip_prompt();
+    void _open_endergy_purchase_popup();
+    void _close_endergy_purchase_popup();
+    int64_t _first_empty_element_slot() const;
+
+    // ---- Edge tabs and side panels
+    // The plain run screen's tabs (hidden until the option and the screen allow them) and the
+    // flags (quests unlocked, fusions info) they were built for; (-1, -1) builds them at once.
+    NodeRef<Control> _edge_btn_holder;
+    std::pair<int, int> _edge_built_state{-1, -1};
+    int edge_tab_builds = 0;  // builds of the holder's tabs
+    void _update_edge_buttons();
+    void _add_edge_buttons(Control* parent);
+    void _toggle_quest_overlay();
+    void _toggle_fusion_overlay();
+    void _close_tier_subpanels();
+    void _show_quest_overlay();
+    void _show_fusion_overlay();
+    // Frees whichever side panel is open, without touching the pause.
+    void _free_side_panels();
+
     // ---- Widgets (read by tests and the later HUD parts)
     Control* base_control = nullptr;
     NodeRef<VirtualJoystick> joystick;
@@ -166,8 +249,6 @@ public:
     Label* stats_label = nullptr;
     Label* _damage_info_label = nullptr;
     Label* _clock_label = nullptr;
-    Label* enrage_label = nullptr;
-    Label* toast_label = nullptr;
     HBoxContainer* _attack_slots_container = nullptr;
     NodeRef<Control> _fusion_slot_badge;
     Control* bestiary_panel = nullptr;
@@ -199,8 +280,177 @@ public:
     int bursts_played = 0;       // bar bursts since start-up
     int touch_cancels = 0;       // `_cancel_player_touch` calls that found a figure
     std::vector<std::string> start_log;  // the start-up steps, in order
+
+    // ---- End screens and quitting
+    static constexpr double GO_COUNTUP_DURATION = 1.4;
+    // The end screen's labels and the count-up of its large amount (endergy, or absolute on the
+    // last-stand screen).
+    NodeRef<Label> _go_endergy_total_lbl, _go_matter_total_lbl, _go_countup_lbl_endergy;
+    double _go_countup_target_endergy = 0.0, _go_countup_endergy = 0.0, _go_countup_elapsed = 0.0;
+    bool _go_countup_active = false;
+    NodeRef<Label> _go_rank_lbl, _go_rank_section_lbl;
+    NodeRef<Button> _go_menu_btn, _go_sim_exit_btn, _go_replay_btn;
+    // The league pool section.
+    NodeRef<Label> _go_pool_header_lbl, _go_pool_count_lbl, _go_pool_loading_lbl;
+    NodeRef<Button> _go_pool_refresh_btn;
+    NodeRef<ScrollContainer> _go_pool_scroll;
+    NodeRef<VBoxContainer> _go_pool_rankings_box;
+    // The last-stand screen.
+    NodeRef<Label> _go_ls_absolute_total_lbl;
+    NodeRef<VBoxContainer> _ls_rankings_box;
+    // What the opening decided and wrote (read by tests).
+    bool _go_new_record = false;
+    int go_bursts = 0;
+    int go_pool_scrolls = 0;
+
+    void _go_process_countup(double delta);
+    void _go_spawn_burst();
+    std::unique_ptr<Control> _build_run_item_cell(const LootedItem& item);
+    void _refresh_game_over_totals();
+    void _show_last_stand_game_over();
+    void _on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
+                                    const std::string& my_user_id, int64_t total_pool_size);
+    std::unique_ptr<Control> _make_go_section_header(const std::string& section, int64_t total = 0);
+    std::unique_ptr<Control> _make_go_player_row(int64_t rank, const std::string& name, double level,
+                                                 bool is_me);
+    void _go_scroll_to_player(NodeRef<Control> row);
+    void _on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings,
+                                       const std::string& my_user_id, int64_t total_players);
+    std::unique_ptr<Control> _make_ls_player_row(int64_t rank, const std::string& name, int64_t wave,
+                                                 bool is_me);
+    void _show_sim_exit_popup();
+    void _close_sim_exit_popup();
+    void _accept_sim_exit();
+    void _ls_replay();
+    // Keys over an end screen: arrows move the focus between its buttons, Enter and Space press
+    // the focused one (MENU when none is), Escape closes the simulation-exit confirmation.
+    bool _end_screen_key(const InputEvent& ev);
+    // The menus over the end screen are gone: show it again with fresh totals.
+    void _show_end_screen_again();
+    // Pool section internals.
+    void _go_arm_pool_retry();
+    void _go_pool_refresh_pressed();
+    void _go_connect_pool_feed();
+    void _go_connect_ls_feed();
+    void _go_build_pool_section(VBoxContainer* col);
+
     // The local time the wall clock shows; the device's clock unless a test sets it.
     std::function<std::pair<int, int>()> local_time;
+
+    // ---- Abilities, routing, controls and last stand
+    // Ability bars and buttons.
+    struct CdBar {
+        Control* container = nullptr;
+        ProgressBar* bar = nullptr;
+        Label* label = nullptr;
+    };
+    // The round Hold or Freeze button's face: disc, ring and caption, grey while disabled.
+    class AbilityCircle : public Control {
+    public:
+        AbilityCircle(std::string caption, double size);
+        std::string label;
+        double btn_size = 60.0;
+        bool is_disabled = false;
+
+    protected:
+        void _draw_control(Canvas& canvas) override;
+    };
+    Control* dash_cd_container = nullptr;
+    ProgressBar* dash_cd_bar = nullptr;
+    Label* dash_cd_label = nullptr;
+    Control* hold_cd_container = nullptr;
+    ProgressBar* hold_cd_bar = nullptr;
+    Label* hold_cd_label = nullptr;
+    Control* freeze_cd_container = nullptr;
+    ProgressBar* freeze_cd_bar = nullptr;
+    Label* freeze_cd_label = nullptr;
+    NodeRef<Control> hold_btn, freeze_btn;
+    NodeRef<AbilityCircle> hold_circle, freeze_circle;
+    CdBar _build_cd_bar(double top, double bottom, const std::string& caption);
+    void _build_dash_cd_bar();
+    void _build_hold_cd_bar();
+    void _build_freeze_cd_bar();
+    void _update_dash_cd_bar();
+    void _update_hold_cd_bar();
+    void _update_freeze_cd_bar();
+    void _update_hold_freeze_buttons();
+    Control* _make_ability_btn(const std::string& caption, bool right);
+    void _build_hold_freeze_buttons();
+    void _on_run_counters_changed();
+    // A press on a circle: the mouse or first finger, or a further finger (which is swallowed).
+    void _on_ability_press(const InputEvent& ev, bool hold);
+    // Badges naming the pad button or the key of a HUD button; side 0 above, -1 left, 1 right.
+    void _add_pad_badge(Control* container, const std::string& action, int side = 0);
+    void _add_key_badge(Control* container, const std::string& role, int side = 0);
+    void _place_badge(Control* container, Control* glyph, int side = 0);
+
+    // Reality label, safe area, speedrun clock and controls choice.
+    static constexpr Vec2 CONTROLS_CARD_SIZE{205, 250};
+    static constexpr double CONTROLS_GAP = 96.0;
+    static constexpr double CONTROLS_LOCK_S = 0.4;
+    Label* _reality_label = nullptr;
+    bool _speedrun_warning = false;
+    std::string _speedrun_title;
+    int64_t _speedrun_shown_s = -1;
+    NodeRef<Control> _time_up_overlay, _controls_overlay;
+    NodeRef<Button> _controls_joystick_card, _controls_touch_card;
+    void _build_reality_label();
+    void _apply_safe_area_offset();
+    void _update_speedrun_hud();
+    void _on_speedrun_time_up();
+    void _on_special_event_seen();
+    void show_controls_choice() override;
+    void _on_controls_chosen(bool joystick);
+
+    // Gamepad and keyboard routing. The progression menus give their inner back here; unset, Back
+    // closes the menu itself.
+    struct RouteHooks {
+        // A menu's own inner back (an information panel, an open category); true when it acted.
+        std::function<bool(int menu)> menu_pad_back;
+    } route;
+    std::map<std::string, uint64_t> _trigger_frames;
+    bool _pad_input(const InputEvent& ev);
+    bool _key_input(const InputEvent& ev);
+    bool _pad_close_menu(bool inner = true);
+    bool _pad_blocking_overlay() const;
+    bool _pad_edge_allowed() const;
+    bool _is_pad_nav_or_accept(const InputEvent& ev) const;
+    bool _pad_trigger(const InputEvent& ev, const std::string& action);
+    void _shortcut_dps();
+    void _shortcut_event();
+    void _pad_next_set();
+    void _pad_select_set(int index);
+    bool _key_blocks_gui(const InputEvent& ev) const;
+    // The reroll and ban that the open choice screens offer; empty when they offer none.
+    std::function<void()> _tier_reroll_cb() const;
+    std::function<void()> _tier_ban_cb() const;
+    std::function<void()> _atk_reroll_cb() const;
+    // Keyboard picks on the choice screens: the card of a digit key, from 1.
+    bool _key_pick_card(int index);
+    // Presses that act in a live run only: swipes between menus are apart.
+    void _swipe_input(const InputEvent& ev);
+
+    // Last stand.
+    Label* _absolute_label = nullptr;
+    NodeRef<Control> _ls_intro_overlay;
+    std::shared_ptr<Tween> _ls_intro_tween;
+    int ls_intro_dismissals = 0;  // `last_stand_intro_done` sent by the intro
+    void _setup_last_stand_hud();
+    void _show_last_stand_intro();
+    void _on_ls_intro_touch(const InputEvent& ev);
+    // Any dismissal of the intro (a press of a touch, a mouse, a pad or a key): once.
+    void _dismiss_last_stand_intro();
+    // The stand ended under its intro: the end screen takes its place, nothing is sent.
+    void _drop_last_stand_intro();
+    void _on_absolute_awarded(double amount);
+    void _update_absolute_label();
+    // ---- Cinematic, story and damage meter
+    void _show_storyteller_dialogue(int64_t hell);
+    void _show_storyteller_final();
+    void _story_advance();
+    void _on_deus_cinematic();
+    StoryDialogue& story() { return *story_; }
+    FinalCinematic* cinematic() const { return cinematic_.get(); }
 
 protected:
     void _ready() override;
@@ -225,6 +475,19 @@ private:
     bool is_boss_mob(const MobData& m) const;
     void clear_column(VBoxContainer* col);
     Control* make_game_over_panel();
+    Control* make_end_screen_root();
+    // ---- Sets, popups and shop prompts
+    void ready_sets_and_popups();
+    OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);
+    void keep_popup(Control* node, std::function<void()> close);
+    void forget_popup(const Control* node);
+    void release_popup_pause();
+    Control* prompt_layer();
+    void hold_equip_prompt(Control* prompt);
+    void place_loot_popups();
+    void rate_popup_wait(double seconds, bool quiet_checked);
+    void open_rate_popup();
+    void close_rate_popup(bool unpause);
 
     SaveManager& save_;
     Tr* tr_ = nullptr;
@@ -234,6 +497,9 @@ private:
     std::vector<Control*> top_widgets_;
     double last_visible_w_ = -1;
     Lifetime hud_life_;
+    // ---- Cinematic, story and damage meter
+    std::unique_ptr<StoryDialogue> story_;
+    NodeRef<FinalCinematic> cinematic_;
 };
 
 // Registers the HUD as the run scene's `RunHudFactory`.

@@ -134,7 +134,7 @@ void Hud::_close_menus_silent() {
     free_menu(_dps_overlay);
     _hide_currency_labels();
     _set_dps_btn_visible(true);
-    if (Control* go = game_over_overlay.get()) go->show();
+    _show_end_screen_again();
 }
 
 // Makes the menu of `index` from its factory and wires its `closed` signal to `on_closed`; none
@@ -151,12 +151,6 @@ OverlayMenu* Hud::make_menu(int index, std::function<void()> on_closed) {
     return static_cast<OverlayMenu*>(add_child(std::move(m)));
 }
 
-void Hud::_quit_run() {
-    _close_menus_silent();
-    show_game_over();
-    if (SceneTree* t = tree()) t->set_paused(true);
-}
-
 bool Hud::has_menu(int index) const {
     auto f = menu_factories_.find(index);
     return f != menu_factories_.end() && f->second;
@@ -167,7 +161,7 @@ void Hud::_nav_toggle_endergy() {
     if (_endergy_overlay.valid()) {
         free_menu(_endergy_overlay);
         _hide_currency_labels();
-        if (Control* go = game_over_overlay.get()) go->show();
+        _show_end_screen_again();
         _unpause_by_rule(Closing::Menu);
         _update_nav_highlight();
         return;
@@ -192,7 +186,7 @@ void Hud::_open_endergy_menu() {
 void Hud::_close_endergy_menu() {
     free_menu(_endergy_overlay);
     _hide_currency_labels();
-    if (Control* go = game_over_overlay.get()) go->show();
+    if (game_over_overlay.valid()) _show_end_screen_again();
     else _unpause_by_rule(Closing::Menu);
     _update_nav_highlight();
 }
@@ -229,7 +223,7 @@ void Hud::_open_shop() {
 void Hud::_on_shop_closed() {
     free_menu(shop_overlay);
     _hide_currency_labels();
-    if (Control* go = game_over_overlay.get()) go->show();
+    if (game_over_overlay.valid()) _show_end_screen_again();
     else _unpause_by_rule(Closing::Menu);
     _update_nav_highlight();
 }
@@ -259,6 +253,7 @@ void Hud::_nav_toggle_absolute() {
     if (_absolute_overlay.valid()) {
         free_menu(_absolute_overlay);
         _hide_currency_labels();
+        _show_end_screen_again();
         _unpause_by_rule(Closing::Menu);
         _update_nav_highlight();
         return;
@@ -280,6 +275,7 @@ void Hud::_nav_toggle_dps() {
     if (!_dps_overlay.valid() && !dps_factory) return;
     if (_dps_overlay.valid()) {
         free_menu(_dps_overlay);
+        _show_end_screen_again();
         _unpause_by_rule(Closing::Menu);
         return;
     }
@@ -376,34 +372,6 @@ void Hud::_return_to_menu() {
     gm_.resuming_run = false;
     // Until the hub exists its path opens a new run.
     t->change_scene("scenes/title_screen");
-}
-
-// Swipes between open menus, and the stand-in end panel's keys.
-void Hud::on_input(const InputEvent& ev) {
-    using T = InputEvent::Type;
-    if (game_over_overlay.valid() && _get_active_menu() < 0 && !_dps_overlay.valid() && ev.type == T::Key &&
-        ev.pressed && !ev.echo && (ev.key == keys::SPACE || ev.key == keys::RETURN)) {
-        ev.set_handled();
-        _return_to_menu();
-        return;
-    }
-    if (_get_active_menu() < 0) {
-        _swipe_active = false;
-        return;
-    }
-    const bool touch = ev.type == T::Touch;
-    const bool click = ev.type == T::MouseButton && ev.button == MouseButton::Left && !ev.synthetic;
-    if (!touch && !click) return;
-    if (ev.pressed) {
-        _swipe_start_pos = ev.position;
-        _swipe_active = true;
-        return;
-    }
-    if (!_swipe_active) return;
-    _swipe_active = false;
-    const Vec2 d = ev.position - _swipe_start_pos;
-    if (std::abs(d.x) >= SWIPE_MIN_DIST && std::abs(d.x) > SWIPE_DIR_RATIO * std::abs(d.y))
-        _swipe_navigate(d.x > 0 ? 1 : -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,6 +494,9 @@ Button* Hud::create_bottom_button(bool dps) {
         _event_btn_strike = strike;
         _nav_event_btn = raw;
     }
+    // The pad's trigger and the key of the shortcut, beside the button.
+    _add_pad_badge(raw, dps ? "pad_dps" : "pad_event", dps ? -1 : 1);
+    _add_key_badge(raw, dps ? "dps" : "event", dps ? -1 : 1);
     return raw;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "hud/attack_choice_screen.h"
 #include "hud/hud.h"
+#include "menus/codex.h"
 #include "profile/save_manager.h"
 #include "rules/attack_catalogue.h"
 #include "rules/tier_bonus_offers.h"
@@ -141,6 +142,8 @@ namespace {
 TierBonusScreen* open_screen(Hud& hud) { return static_cast<TierBonusScreen*>(hud.tier_bonus_overlay.get()); }
 
 void close_now(Hud& hud) {
+    // A side panel inside the screen goes with it.
+    hud._free_side_panels();
     if (Control* o = hud.tier_bonus_overlay.get()) o->queue_free();
     hud.tier_bonus_overlay.reset();
 }
@@ -339,6 +342,19 @@ void add_bottom_rows(Hud& hud, TierBonusScreen* screen) {
 
 }  // namespace
 
+void TierBonusScreen::open_codex(Services& services) {
+    if (codex.valid()) return;
+    auto* panel = add<BestiaryPanel>(services);
+    panel->set_z_index(150);  // over the HUD's menu bar, which stands over the choice screens
+    codex = panel;
+    panel->closed.connect(life, [this, &services, ref = NodeRef<BestiaryPanel>(panel)] {
+        if (BestiaryPanel* p = ref.get()) p->queue_free();
+        if (PadInput* pad = services.find<PadInput>(); pad && info_button.valid())
+            pad->focus(info_button.get());
+    });
+    panel->open(true, true);
+}
+
 void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers) {
     close_now(hud);
     GameManager& gm = hud.gm_ref();
@@ -407,7 +423,6 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
                 pad->register_control(b, i == 0, 0.0, true);
     }
     if (gm.has_info_skills) {
-        // The skills codex is not built yet: the button is shown and opens nothing.
         const double safe = std::floor(sv.get<SaveManager>().safe_area_offset);
         auto ib = std::make_unique<choice_frame::SecondFingerButton>(hud.t("INFO_BTN"), false);
         ib->set_name("InfoButton");
@@ -417,10 +432,11 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
         ib->set_meta("pad_key", "tier_info");
         Button* b = static_cast<Button*>(screen->add_child(std::move(ib)));
         place(b, 0, 0, 0, 0, 10, 90 + safe, 100, 130 + safe);
-        b->pressed.connect(screen->life, [&sv] { sv.log().info("TierBonus", "the skills codex is not available yet"); });
+        b->pressed.connect(screen->life, [screen, &sv] { screen->open_codex(sv); });
         screen->info_button = b;
     }
     add_bottom_rows(hud, screen);
+    hud._add_edge_buttons(screen);
     // The pad's reroll and ban actions while this screen is open.
     if (const Input* in = sv.find<Input>())
         const_cast<Input*>(in)->input_event.connect(
@@ -428,6 +444,8 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
                 TierBonusScreen* s = ref.get();
                 Hud* h = href.get();
                 if (!s || !h || h->_tier_choice_made || !ev.is_pad()) return;
+                // A side panel over the screen takes the pad's back (the ban's button) itself.
+                if (h->_quest_overlay.valid() || h->_fusion_overlay.valid()) return;
                 if (s->reroll && in->event_is_action_pressed(ev, "pad_reroll")) {
                     ev.set_handled();
                     auto cb = s->reroll;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/overlay_menu.h"
+
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
@@ -43,6 +45,9 @@ public:
     NodeRef<Label> subtitle, stats_copy;
     NodeRef<Button> reroll_button, ban_button, info_button;
     std::function<void()> reroll, toggle_ban;  // empty without the button
+    NodeRef<OverlayMenu> codex;                // the skills codex while it stands on the screen
+    // Opens the skills-only codex over the screen; freed when it says `closed`.
+    void open_codex(Services& services);
     Lifetime life;
 };
 

@@ -151,6 +151,9 @@ public:
         const std::string* id;
     };
     const std::vector<Ran>& last_dispatch() const { return ran_; }
+    // Whether a family bound a handler to the slot, or a drawing to the layer.
+    bool is_bound(AttackHandler h) const { return static_cast<bool>(handlers_[static_cast<size_t>(h)]); }
+    bool is_bound(AttackLayer l) const { return static_cast<bool>(layers_[static_cast<size_t>(l)]); }
 
     // ---- What the handlers share
     bool has(const std::string& id) const;

@@ -174,6 +174,9 @@ void Enemy::_reset_for_reuse(Id new_id) {
     sprite_rotation_ = 0;
     hop_lift_ = 0;
     breath_ = 1.0;
+    image_scale_ = {1, 1};
+    sprite_alpha_ = 1.0;
+    attacks.reset();
     sprite_ = {};
     sprite_hidden_ = false;
     has_hell_look_ = false;
@@ -195,6 +198,7 @@ void Enemy::common_after_setup(bool random_breath) {
     time_alive = scene_.rng().randf_range(0.0, TAU);
     current_hp = max_hp;
     own_speed = move_speed;
+    image_scale_ = {base_scale, base_scale};
 }
 
 double Enemy::_elite_scale_mult() const {
@@ -261,6 +265,7 @@ void Enemy::setup_boss(const MobData& data, CanvasItem* player) {
     breathing_speed = 1.5;
     set_z_index(1);
     common_after_setup(false);
+    assign_boss_kit(boss_kit_for(scene_.gm().get_boss_name(tier)));
 }
 
 void Enemy::setup_storyteller_boss(const MobData& deus_data, CanvasItem* player) {
@@ -286,6 +291,9 @@ void Enemy::setup_storyteller_boss(const MobData& deus_data, CanvasItem* player)
     breathing_speed = 1.5;
     set_z_index(1);
     common_after_setup(false);
+    attacks.boss_dash_distance = BOSS_DASH_DISTANCE;
+    attacks._st_rotate_timer = STORYTELLER_ROTATE_INTERVAL;
+    _st_assign_new_trio();
 }
 
 void Enemy::setup_last_stand(CanvasItem* player, int64_t wave) {
@@ -305,6 +313,8 @@ void Enemy::setup_last_stand(CanvasItem* player, int64_t wave) {
     ls_entity_attack = scene_.gm().pick_last_stand_entity_attack();
     sprite_hidden_ = true;
     common_after_setup(true);
+    attacks.boss_dash_distance = 0;
+    _assign_ls_boss_attack(ls_entity_attack);
 }
 
 void Enemy::setup_last_stand_boss(CanvasItem* player, int64_t wave) {
@@ -325,9 +335,12 @@ void Enemy::setup_last_stand_boss(CanvasItem* player, int64_t wave) {
     GameManager& gm = scene_.gm();
     gm.boss_active = true;
     gm.boss_max_hp = gm.boss_current_hp = max_hp;
-    // Two attacks of the stand (the same may come twice); the boss kits assign them.
+    // Two attacks of the stand (the same may come twice) besides the dash.
     ls_entity_attack = gm.pick_last_stand_entity_attack();
-    gm.pick_last_stand_entity_attack();
+    const std::string second = gm.pick_last_stand_entity_attack();
+    attacks.boss_dash_distance = BOSS_DASH_DISTANCE;
+    _assign_ls_boss_attack(ls_entity_attack);
+    _assign_ls_boss_attack(second);
 }
 
 double Enemy::get_collision_radius() const {
@@ -398,6 +411,8 @@ void Enemy::die_boss() {
     scene_.audio().play_sfx("enemyMort", 1.0, 0.0);
     // The boss's visual signal, metacoin roll, gains, drops, endergy and unlocks.
     scene_.kill_road().boss_killed(*this);
+    // Its orbs and homing groups go with it; its other shots fly on to their own end.
+    remove_boss_entities();
     if (RunCamera* cam = scene_.camera()) cam->shake_enemy_death();
     sprite_hidden_ = true;
     spawn_death_burst(scene_, position, scene_.rng().next_u64());
@@ -529,22 +544,27 @@ void Enemy::update_facing() {
 
 void Enemy::step(double dt) {
     if (!is_alive || leaving_ || !player_) return;
-    // The boss kits' off-screen jump and dash come here.
-    walk(dt);
+    // While a boss jumps back near the figure it does nothing else.
+    if (is_boss && _handle_boss_teleport(dt)) return;
+    if (!attacks.boss_dashing) walk(dt);
     if (!is_boss) recycle();
     if (!update_size()) return;
     time_alive += dt;
-    if (is_last_stand_entity) return;
-    breath_ = 1.0 + 0.05 * std::sin(time_alive * breathing_speed);
-    update_facing();
-    hop_lift_ = move_style_ == MoveStyle::HOP && hop_active_
-                    ? std::sin(PI * std::clamp(hop_timer_ / HOP_DURATION, 0.0, 1.0)) * HOP_HEIGHT *
-                          (base_scale / SPRITE_SCALE)
-                    : 0.0;
+    if (!is_last_stand_entity) {
+        breath_ = 1.0 + 0.05 * std::sin(time_alive * breathing_speed);
+        update_facing();
+        hop_lift_ = move_style_ == MoveStyle::HOP && hop_active_
+                        ? std::sin(PI * std::clamp(hop_timer_ / HOP_DURATION, 0.0, 1.0)) *
+                              HOP_HEIGHT * (base_scale / SPRITE_SCALE)
+                        : 0.0;
+        image_scale_ = {base_scale * breath_ * facing_sign_, base_scale * breath_};
+    }
+    if (is_boss || is_last_stand_entity) run_boss_attacks(dt);
 }
 
 void Enemy::_draw(Canvas& canvas) {
     if (!is_alive) return;
+    draw_tentacle(canvas);
     if (is_last_stand_entity) {
         const double r = kind == EnemyKind::LastStandBoss ? LAST_STAND_BOSS_RADIUS : LAST_STAND_ENTITY_RADIUS;
         canvas.draw_circle({}, r + 12, THEME_YELLOW.with_alpha(0.08));
@@ -552,7 +572,15 @@ void Enemy::_draw(Canvas& canvas) {
         canvas.draw_circle({}, r + 4, THEME_YELLOW.with_alpha(0.24));
         canvas.draw_circle({}, r + 2, THEME_YELLOW, false, 2, 48);
         canvas.draw_circle({}, r, ls_entity_color);
+        draw_boss_attacks(canvas);
     } else {
+        if (attacks.boss_has_aura_glow && is_boss) {
+            const double big_r = (base_scale / SPRITE_SCALE) * 28;
+            const double p = 0.35 + 0.15 * std::sin(2 * time_alive);
+            canvas.draw_circle({}, 1.2 * big_r, Color{1, 1, 1, 0.3 * p}, false, 3, 64);
+            canvas.draw_circle({}, big_r, Color{1, 1, 1, p}, false, 6, 64);
+            canvas.draw_circle({}, 0.8 * big_r, Color{1, 1, 1, 0.6 * p}, false, 3, 64);
+        }
         if (is_elite() && !is_boss) {
             const double big_r = (base_scale / SPRITE_SCALE) * 28;
             const double p = 0.35 + 0.15 * std::sin(2 * time_alive);
@@ -560,17 +588,18 @@ void Enemy::_draw(Canvas& canvas) {
             canvas.draw_circle({}, big_r, THEME_YELLOW.with_alpha(p), false, 6, 64);
             canvas.draw_circle({}, 0.8 * big_r, THEME_YELLOW.with_alpha(0.6 * p), false, 3, 64);
         }
+        // Under the body, as the body's own picture sits over what its creature draws.
+        draw_boss_attacks(canvas);
         if (!sprite_hidden_) {
             const Transform2D saved = canvas.transform();
-            canvas.set_transform(saved * Transform2D::make({0, -hop_lift_}, sprite_rotation_,
-                                                           {base_scale * breath_ * facing_sign_,
-                                                            base_scale * breath_}));
+            canvas.set_transform(saved * Transform2D::make({0, -hop_lift_}, sprite_rotation_, image_scale_));
+            const Color tint = tint_.with_alpha(tint_.a * sprite_alpha_);
             if (sprite_.valid() && !sprite_.is_placeholder()) {
                 const Vec2 sz = sprite_.size();
-                canvas.draw_texture_rect(sprite_, {sz * -0.5, sz}, tint_);
+                canvas.draw_texture_rect(sprite_, {sz * -0.5, sz}, tint);
             } else {
                 // The picture is missing: a body of the collision size, in the picture's units.
-                const Color c = body_color_ * tint_;
+                const Color c = body_color_ * tint;
                 canvas.draw_circle({}, 125, c);
                 canvas.draw_circle({}, 125, {0, 0, 0, 0.6}, false, 10, 32);
                 canvas.draw_circle({-40, -35}, 22, {1, 1, 1, 0.8});

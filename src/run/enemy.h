@@ -5,10 +5,14 @@
 // `id()` (an index and a generation) and looks it up with `RunScene::find_enemy`.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/media/canvas_item.h"
 #include "engine/media/texture.h"
 #include "profile/mob_data.h"
+#include "run/boss_kit.h"
+#include "run/boss_shots.h"
 #include "run/effects.h"
 
 namespace velk {
@@ -107,6 +111,9 @@ public:
     double facing_sign() const { return facing_sign_; }
     double sprite_rotation() const { return sprite_rotation_; }
     bool is_elite() const { return has_mob_data && mob_data.is_elite; }
+    // The image's scale and opacity as last set by the frame (breathing, dash stretch, jump fade).
+    Vec2 image_scale() const { return image_scale_; }
+    double image_alpha() const { return sprite_alpha_; }
     // Waiting for its removal at the end of the frame (dead, or shrunk away), or in a boss's
     // death animation.
     bool is_leaving() const { return leaving_; }
@@ -115,8 +122,19 @@ public:
     void _reset_for_reuse(Id new_id);
     void _mark_leaving() { leaving_ = true; }
 
-    // One frame's movement up to the size step (tests call it; `_process` runs it).
+    // One frame of the creature: jump, walk, size, facing and attacks (`_process` runs it).
     void step(double dt);
+
+    // ---- Boss attacks (boss_kit.cpp)
+    BossAttackState attacks;
+    // Reach factor of the attacks: the body's size against a full-size boss, halved for the
+    // last-stand kinds.
+    double attack_scale() const;
+    // One attack for a player's attack id (last stands and the storyteller's trio).
+    void _assign_ls_boss_attack(std::string_view attack_id);
+    void _st_assign_new_trio();
+    void _clear_boss_attacks();
+    void _boss_reposition_near_player();
 
 protected:
     void _process(double dt) override;
@@ -133,6 +151,30 @@ private:
     void show_damage_number(double amount, bool crit, bool super);
     void die();
     void die_boss();
+
+    // ---- Boss attacks (boss_kit.cpp)
+    void assign_boss_kit(const BossKitRow& row);
+    void run_boss_attacks(double dt);
+    void remove_boss_entities();
+    FigureHit hurt_player(double factor);
+    bool _handle_boss_teleport(double dt);
+    void _handle_storyteller_rotation(double dt);
+    void _handle_boss_tentacle(double dt);
+    void _handle_boss_dash(double dt);
+    void _handle_boss_anneau(double dt);
+    void _handle_boss_rebond(double dt);
+    void _handle_boss_vif(double dt);
+    void _handle_boss_pulse(double dt);
+    void _handle_boss_nef(double dt);
+    void _handle_boss_ray(double dt);
+    void _handle_boss_gravity(double dt);
+    void _handle_boss_cosmic(double dt);
+    void _handle_boss_eclair(double dt);
+    void _spawn_boss_rebond_projectile();
+    void _spawn_boss_vif_projectile();
+    void _spawn_dash_particles();
+    void draw_tentacle(Canvas& canvas) const;
+    void draw_boss_attacks(Canvas& canvas);
 
     RunScene& scene_;
     Id id_ = 0;
@@ -153,6 +195,9 @@ private:
     double sprite_rotation_ = 0;
     double hop_lift_ = 0;
     double breath_ = 1.0;
+    Vec2 image_scale_{1, 1};
+    double sprite_alpha_ = 1.0;
+    std::vector<Vec2> fan_;  // reused by the ray drawing
     Texture sprite_;
     bool sprite_hidden_ = false;
     bool has_hell_look_ = false;

@@ -417,6 +417,7 @@ void Player::show_damage_text(const std::string& text, int size) {
 
 void Player::_draw(Canvas& canvas) {
     sweeps_->draw_tentacles(canvas, _fx_alpha());
+    zones_->draw_repulsion(canvas, 1.0);  // this node's own drawing is already at the effect opacity
     frame_->draw_layers(canvas);
 }
 

@@ -113,7 +113,7 @@ public:
     void start_dash_keyboard();
     void start_dash_pad();
     void apply_boss_slow() { boss_slow_timer = BOSS_SLOW_DURATION; }
-    // The barrier's shields; none until the zone attacks come.
+    // Spends one of the barrier's shields on a whole hit; false when none is alive.
     bool barriere_absorb_hit();
     // Input events nobody else took (the scene's input connects it).
     void handle_input(const InputEvent& ev);
@@ -136,6 +136,7 @@ public:
     GravitationAttacks& gravitation() { return *grav_; }
     LightningAttacks& lightning() { return *lightning_; }
     ZoneAttacks& zones() { return *zones_; }
+    CosmicAttacks& cosmic() { return *cosmic_; }
     double _fx_alpha() const;
     RunScene& scene() const { return scene_; }
     GameManager& gm() const { return gm_; }

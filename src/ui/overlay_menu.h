@@ -1,6 +1,7 @@
 #pragma once
 // A full-screen in-run menu (the progression menus, the damage meter, the codex): the HUD adds,
 // opens and frees it; it says `closed` when its own return button is used.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,9 @@
 #include "engine/ui/control.h"
 
 namespace velk {
+
+struct EquipmentItem;
+struct PowerMatrix;
 
 class OverlayMenu : public Control {
 public:
@@ -20,6 +24,17 @@ public:
     Signal<> purchase_made;
     Signal<> quit_run_requested;
     Signal<> attack_slot_purchased;
+
+    // ---- Sets, popups and shop prompts: what the run HUD follows around a menu
+    // A matter purchase of equipment or a matrix, after it joined the collection (price).
+    Signal<const std::shared_ptr<const EquipmentItem>&, int64_t> item_purchased;
+    Signal<const std::shared_ptr<const PowerMatrix>&, int64_t> matrix_purchased;
+    // The exchange of matter for endergy was asked for (shop and endergy menu).
+    Signal<> endergy_purchase_requested;
+    // The equipment screen switched the set (index).
+    Signal<int64_t> set_changed;
+    // Shows the balances and content again, keeping what is unfolded.
+    virtual void rebuild() {}
 };
 using OverlayMenuFactory = std::function<std::unique_ptr<OverlayMenu>()>;
 

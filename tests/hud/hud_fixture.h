@@ -24,8 +24,10 @@ class TestMenu : public OverlayMenu {
 public:
     explicit TestMenu(int code) : OverlayMenu("TestMenu"), code(code) { mouse_filter = MouseFilter::Ignore; }
     void open() override { ++opened; }
+    void rebuild() override { ++rebuilt; }
     int code;
     int opened = 0;
+    int rebuilt = 0;
 };
 
 struct HudEnv {
@@ -37,8 +39,13 @@ struct HudEnv {
     // The first choice of every offer is taken at once unless a test opens the choice screens.
     bool stand_in_picks = true;
 
-    explicit HudEnv(uint64_t seed = 7) : platform(Platform::for_tests(capture, seed)) {
+    explicit HudEnv(uint64_t seed = 7) : HudEnv(seed, std::string()) {}
+    // With `online_settings` (a JSON text) in the data folder before the services start: "{}"
+    // keeps the backend client offline, a server's settings put it online.
+    HudEnv(uint64_t seed, const std::string& online_settings) : platform(Platform::for_tests(capture, seed)) {
         platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+        if (!online_settings.empty())
+            static_cast<MemoryDataDir&>(*platform.data).write("online_settings.json", online_settings);
         services = std::make_unique<Services>(platform, &tree);
         create_media_services(*services, true);
         create_services(*services);
@@ -88,6 +95,17 @@ struct HudEnv {
         up.pressed = false;
         up.position = to;
         input().dispatch(up);
+    }
+    // A finger's press and release at one point, each a fresh event as the device sends it.
+    void tap(Vec2 at, int finger = 0) {
+        for (bool pressed : {true, false}) {
+            InputEvent ev;
+            ev.type = InputEvent::Type::Touch;
+            ev.pressed = pressed;
+            ev.position = at;
+            ev.finger = finger;
+            input().dispatch(ev);
+        }
     }
     PixelImage shot(const std::string& path) {
         Display& d = services->get<Display>();

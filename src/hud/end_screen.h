@@ -1,0 +1,79 @@
+#pragma once
+// The end-of-run screen: what a run's end reads of the rules and the profile, which blocks it
+// shows by mode, the texts of its notes and totals, and the daily record it writes.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/math.h"
+
+namespace velk {
+
+class GameManager;
+class SaveManager;
+class Hud;
+class Control;
+class Label;
+class Button;
+class VBoxContainer;
+class PanelContainer;
+
+using TextOf = std::function<std::string(const std::string&)>;
+
+// The values the end screen reads when it opens.
+struct RunSummary {
+    double league_score = 0.0;
+    int64_t player_level = 1;
+    int64_t hell_level = 0;
+    int64_t hell_score_mult = 1;
+    double endergy_gained = 0.0, matter_gained = 0.0;
+    double endergy_balance = 0.0, gold = 0.0;
+    int64_t simulations_completed = 0;
+    bool simulation_mode = false, speedrun_active = false, sim_exit_available = false;
+    bool in_glitch_phase = false;
+    // The multipliers the run's gains were made with.
+    double endergy_mult = 1.0, matter_mult = 1.0, hell_mult = 1.0;
+};
+RunSummary read_run_summary(const GameManager& gm, const SaveManager& save);
+
+// What the end screen shows for a summary.
+struct EndBlocks {
+    bool reality_run = false;      // league card and pool section
+    bool record_eligible = false;  // the daily record is compared and written
+    bool speedrun_line = false;
+    bool sim_exit_button = false;
+    bool auto_sim_exit = false;  // the confirmation opens by itself at the end of the frame
+    std::string level_value;     // the level card's large value
+    std::string hell_line;       // "" outside hell levels
+    std::string endergy_note;    // "" when no multiplier applies
+    std::string matter_note;
+};
+EndBlocks decide_end_blocks(const RunSummary& s, const TextOf& t);
+
+// A multiplier as a note shows it: whole numbers plain, others with their decimals ("2.5").
+std::string mult_text(double v);
+std::string endergy_total_text(double balance, const TextOf& t);
+std::string matter_total_text(double gold, const TextOf& t);
+// "+%d" for a rank from outside the listed top (negative), "#%d" otherwise.
+std::string rank_text(int64_t rank);
+
+// The UTC date as year-month-day with leading zeros.
+std::string utc_date_text(double unix_time);
+// Compares the league score with today's best and stores it; true when a new record was marked.
+bool update_daily_record(SaveManager& save, double league_score, const std::string& today);
+
+// Pieces the two end screens share.
+namespace end_kit {
+Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
+                 Color color, int outline = 0);
+// A stacked button of the end screens in the kit's look, registered for focus navigation.
+Button* add_button(Hud& hud, Control* parent, const std::string& name, const std::string& text,
+                   Color color, const std::string& pad_key, bool first, double delay);
+// The root that lets touches through, its backdrop that swallows them, and the column pinned to
+// the phone column below the HUD's top bar.
+VBoxContainer* build_frame(Hud& hud, Control* root);
+PanelContainer* add_card(Control* parent, const std::string& name, Color bg);
+}  // namespace end_kit
+
+}  // namespace velk

@@ -1,0 +1,459 @@
+// Notices over the run: the loot popups (at most two, 3 s each, never pausing), the ability
+// popups of a boss kill and the rating request, plus the list of popups that keep the pause.
+#include "hud/hud_popups.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/data_dir.h"
+#include "engine/media/open_url.h"
+#include "engine/resources.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "hud/hud.h"
+#include "profile/save_manager.h"
+#include "rules/game_manager.h"
+#include "text/text_fill.h"
+#include "ui/pad_input.h"
+#include "ui/ui_utils.h"
+
+namespace velk {
+
+namespace {
+constexpr const char* SITE_SETTINGS = "site_settings.json";
+
+void place_box(Control* c, double al, double at, double ar, double ab, double ol, double ot,
+               double orr, double ob) {
+    c->anchor_left = al;
+    c->anchor_top = at;
+    c->anchor_right = ar;
+    c->anchor_bottom = ab;
+    c->offset_left = ol;
+    c->offset_top = ot;
+    c->offset_right = orr;
+    c->offset_bottom = ob;
+}
+
+Label* text_line(Control* parent, const std::string& text, double size, Color color,
+                 int outline = 0, const std::string& name = "Label") {
+    auto* l = parent->add<Label>(text, name);
+    l->font_size = size;
+    l->font_color = color;
+    l->outline_size = outline;
+    l->outline_color = {0, 0, 0, 1};
+    l->mouse_filter = MouseFilter::Ignore;
+    return l;
+}
+
+// The dark card of the pausing popups, centred on a full-screen dimmer.
+PanelContainer* pause_card(Control* overlay, double min_w) {
+    auto* dim = overlay->add<ColorRect>(Color{0, 0, 0, 0.7}, "Dim");
+    dim->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    dim->mouse_filter = MouseFilter::Ignore;
+    auto* centre = overlay->add<CenterContainer>("Centre");
+    centre->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    centre->mouse_filter = MouseFilter::Ignore;
+    auto* panel = centre->add<PanelContainer>("Card");
+    panel->custom_minimum_size = {min_w, 0};
+    panel->style.bg_color = {0.12, 0.12, 0.12, 0.95};
+    panel->style.set_corner_radius_all(8);
+    panel->style.set_border_width_all(2);
+    panel->style.border_color = UIUtils::YELLOW;
+    panel->style.content_margin = {20, 16, 20, 16};
+    panel->mouse_filter = MouseFilter::Stop;
+    return panel;
+}
+
+// Notices over the field never take a touch from the player's steering.
+void ignore_pointer(Node* n) {
+    if (auto* c = dynamic_cast<Control*>(n)) c->mouse_filter = MouseFilter::Ignore;
+    for (auto& ch : n->children()) ignore_pointer(ch.get());
+}
+
+Control* full_overlay(Node* parent, const std::string& name, int z) {
+    auto* overlay = parent->add<Control>(name);
+    overlay->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    overlay->mouse_filter = MouseFilter::Stop;
+    overlay->set_z_index(z);
+    return overlay;
+}
+}  // namespace
+
+std::string rate_store_url(const std::string& platform_name, const Json& site_settings) {
+    const char* key = platform_name == "iOS"       ? "app_store_url"
+                      : platform_name == "Android" ? "play_store_url"
+                                                   : "game_page_url";
+    std::string url = site_settings.is_object() ? json_str(site_settings, key) : "";
+    return url.rfind("https://", 0) == 0 ? url : "";
+}
+
+Json read_site_settings(Services& services) {
+    std::optional<std::string> text = services.data().read(SITE_SETTINGS);
+    if (!text) text = services.resources().read(std::string("resources/") + SITE_SETTINGS);
+    if (!text) return Json::object();
+    auto parsed = parse_json(*text);
+    if (!parsed || !parsed.value->is_object()) return Json::object();
+    return *parsed.value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and the kept popups
+
+void Hud::ready_sets_and_popups() {
+    if (!url_opener) url_opener = [](const std::string& url) { return open_url(url); };
+    if (save_.sets_unlocked) {
+        auto* bar = base_control->add<HBoxContainer>("SetBar");
+        bar->separation = 8;
+        bar->alignment = BoxAlignment::Center;
+        bar->mouse_filter = MouseFilter::Ignore;
+        place_box(bar, 0, 1, 1, 1, 0, -196, 0, -170);
+        _ingame_set_bar = bar;
+        _build_ingame_set_buttons();
+    }
+    GameManager& g = gm_;
+    g.matrix_looted.connect(life_,
+                            [this](const MatrixRef& m) { _show_matrix_loot_popup(m); });  // 17
+    g.equipment_looted.connect(
+        life_, [this](const EquipmentRef& e) { _show_equipment_loot_popup(e); });  // 18
+    g.equipment_duplicate_matter.connect(
+        life_, [this](const EquipmentRef& e, const std::array<double, 2>& a) {
+            _show_duplicate_loot_popup(e, a);  // 19
+        });
+    g.boss_ability_unlocked.connect(life_,
+                                    [this](const std::string& title, const std::string& desc) {
+                                        _show_boss_unlock_popup(title, desc);  // 24
+                                    });
+    g.rate_popup_requested.connect(life_, [this] { _show_rate_popup(); });  // 26
+    g.endergy_gained.connect(life_, [this](int64_t amount) { _show_endergy_popup(amount); });
+}
+
+void Hud::keep_popup(Control* node, std::function<void()> close) {
+    _unlock_popups.push_back({NodeRef<Control>(node), std::move(close)});
+}
+
+void Hud::forget_popup(const Control* node) {
+    std::erase_if(_unlock_popups,
+                  [node](const KeptPopup& p) { return !p.node.valid() || p.node.get() == node; });
+}
+
+// A popup that did not pause the run itself (it opened over a menu) lets it go on only when no
+// keeper and no menu remains.
+void Hud::release_popup_pause() {
+    if (_get_active_menu() >= 0 || _dps_overlay.valid()) return;
+    _unpause_by_rule(Closing::Keeper);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loot popups
+
+// Place i spans 310 + 60 i to 260 + 60 i above the bottom edge. A popup taller than its place
+// (a description of several lines) keeps its lower edge and grows upward, and the one above
+// then starts clear of it.
+void Hud::place_loot_popups() {
+    double prev_top = 0;
+    for (size_t i = 0; i < loot_popups.size(); ++i) {
+        Control* p = loot_popups[i].get();
+        if (!p) continue;
+        const double h = std::max(50.0, p->get_combined_minimum_size().y);
+        const double bottom = std::max(260.0 + 60.0 * double(i), i == 0 ? 0.0 : prev_top + 6);
+        place_box(p, 0.5, 1, 0.5, 1, -140, -(bottom + h), 140, -bottom);
+        prev_top = bottom + h;
+    }
+}
+
+void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::string& desc,
+                             std::unique_ptr<Control> desc_control) {
+    if (tier_bonus_overlay.valid()) return;  // dropped, not queued
+    std::erase_if(loot_popups, [](const NodeRef<Control>& p) {
+        const Control* c = p.get();
+        return !c || c->has_queued_ancestor();
+    });
+    while (loot_popups.size() >= 2) {
+        if (Control* old = loot_popups.front().get()) old->queue_free();
+        loot_popups.erase(loot_popups.begin());
+    }
+
+    auto* panel = add<PanelContainer>("LootPopup");
+    panel->mouse_filter = MouseFilter::Ignore;
+    // A taller content grows upward, so the popup's lower edge keeps its place.
+    panel->grow_vertical = GrowDirection::Begin;
+    panel->style.bg_color = {0.08, 0.08, 0.08, 0.8};
+    panel->style.set_corner_radius_all(8);
+    panel->style.content_margin = {14, 8, 14, 8};
+    auto* row = panel->add<HBoxContainer>("Row");
+    row->separation = 10;
+    row->mouse_filter = MouseFilter::Ignore;
+    if (auto* ctrl = std::get_if<std::unique_ptr<Control>>(&icon); ctrl && *ctrl) {
+        Control* c = static_cast<Control*>(row->add_child(std::move(*ctrl)));
+        c->size_flags_vertical = SIZE_SHRINK_CENTER;
+        c->mouse_filter = MouseFilter::Ignore;
+    } else {
+        const std::string* s = std::get_if<std::string>(&icon);
+        Label* l = text_line(row, s ? *s : "", 22, UIUtils::YELLOW, 0, "IconText");
+        l->vertical_alignment = VAlign::Center;
+        l->size_flags_vertical = SIZE_SHRINK_CENTER;
+    }
+    auto* col = row->add<VBoxContainer>("Text");
+    col->separation = 2;
+    col->size_flags_horizontal = SIZE_EXPAND_FILL;
+    col->size_flags_vertical = SIZE_SHRINK_CENTER;
+    col->mouse_filter = MouseFilter::Ignore;
+    text_line(col, name, 13, UIUtils::YELLOW, 0, "Name");
+    if (desc_control) {
+        desc_control->mouse_filter = MouseFilter::Ignore;
+        col->add_child(std::move(desc_control));
+    } else if (!desc.empty()) {
+        text_line(col, desc, 11, UIUtils::LIGHT_TEXT, 0, "Desc");
+    }
+    ignore_pointer(panel);
+    loot_popups.push_back(NodeRef<Control>(panel));
+    place_loot_popups();
+    if (SceneTree* tr = tree()) {
+        auto timer = tr->create_timer(LOOT_POPUP_TIME, true);
+        timer->timeout.connect(life_, [this, ref = NodeRef<Control>(panel)] {
+            Control* c = ref.get();
+            if (!c) return;  // pushed out already
+            std::erase_if(loot_popups, [c](const NodeRef<Control>& p) { return p.get() == c; });
+            c->queue_free();
+        });
+    }
+}
+
+void Hud::_show_generic_loot_custom_desc(LootIcon icon, const std::string& name,
+                                         std::unique_ptr<Control> desc_control) {
+    _show_generic_loot(std::move(icon), name, "", std::move(desc_control));
+}
+
+void Hud::_show_matrix_loot_popup(const MatrixRef& matrix) {
+    if (!matrix || _is_shop_buying()) return;  // a purchase is announced by its equip prompt
+    LootIcon icon = std::string();
+    if (ui_) icon = ui_->build_icon(ui_->matrix_recipe(*matrix), LOOT_ICON_SIZE);
+    _show_generic_loot(std::move(icon), matrix->get_display_name(gm_), matrix->get_summary(gm_));
+}
+
+void Hud::_show_equipment_loot_popup(const EquipmentRef& item) {
+    if (!item || _is_shop_buying()) return;
+    LootIcon icon = std::string();
+    if (ui_) icon = ui_->build_icon(ui_->item_recipe(*item), LOOT_ICON_SIZE);
+    _show_generic_loot(std::move(icon), item->get_display_name(gm_), item->get_stat_summary(gm_));
+}
+
+void Hud::_show_duplicate_loot_popup(const EquipmentRef& item,
+                                     const std::array<double, 2>& amounts) {
+    if (!item) return;
+    LootIcon icon = std::string();
+    if (ui_) icon = ui_->build_icon(ui_->item_recipe(*item), LOOT_ICON_SIZE);
+    auto desc = std::make_unique<VBoxContainer>("DuplicateDesc");
+    desc->separation = 2;
+    auto* gains = desc->add<HBoxContainer>("Gains");
+    gains->separation = 8;
+    gains->mouse_filter = MouseFilter::Ignore;
+    text_line(gains, fill(t("ENDERGY_GAIN_FMT"), {GameManager::fmt(std::floor(amounts[0]))}), 11,
+              UIUtils::YELLOW, 2, "Endergy");
+    text_line(gains, fill(t("MATTER_GAIN_FMT"), {GameManager::fmt(std::floor(amounts[1]))}), 11,
+              {1, 1, 1, 1}, 2, "Matter");
+    std::unique_ptr<HBoxContainer> tags = _build_endergy_mult_desc(amounts[0]);
+    if (tags->child_count() > 0) desc->add_child(std::move(tags));
+    _show_generic_loot_custom_desc(std::move(icon), item->get_display_name(gm_), std::move(desc));
+}
+
+void Hud::_show_endergy_popup(int64_t amount) {
+    std::unique_ptr<HBoxContainer> tags = _build_endergy_mult_desc(double(amount));
+    std::unique_ptr<Control> desc;
+    if (tags->child_count() > 0) desc = std::move(tags);
+    _show_generic_loot(std::string(">>"),
+                       fill(t("ENDERGY_GAIN_FMT"), {GameManager::fmt(double(amount))}), "",
+                       std::move(desc));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ability popups
+
+void Hud::_show_boss_unlock_popup(const std::string& title, const std::string& description) {
+    // With the stand-in picks (tests and tools playing without a player) nobody is there to
+    // press OK: the notice is taken as read and the run goes on.
+    if (auto_pick) return;
+    SceneTree* tr = tree();
+    if (!tr) return;
+    auto timer = tr->create_timer(0.5, true, true);
+    timer->timeout.connect(life_, [this, title, description] {
+        SceneTree* t2 = tree();
+        if (!t2) return;
+        t2->set_paused(true);
+        Control* overlay = full_overlay(this, "UnlockPopup", 150);
+        NodeRef<Control> ref(overlay);
+        keep_popup(overlay, [this, ref] { _close_unlock_popup(ref); });
+        PanelContainer* card = pause_card(overlay, 280);
+        auto* col = card->add<VBoxContainer>("Column");
+        col->separation = 8;
+        col->alignment = BoxAlignment::Center;
+        col->mouse_filter = MouseFilter::Ignore;
+        text_line(col, t("NEW_ABILITY"), 14, UIUtils::LIGHT_TEXT, 0, "Header")
+            ->horizontal_alignment = HAlign::Center;
+        text_line(col, title, 26, UIUtils::YELLOW, 4, "Title")->horizontal_alignment =
+            HAlign::Center;
+        Label* body = text_line(col, description, 15, UIUtils::LIGHT_TEXT, 0, "Description");
+        body->horizontal_alignment = HAlign::Center;
+        body->autowrap = Autowrap::Smart;
+        body->custom_minimum_size = {240, 0};
+        col->add<Control>("Gap")->custom_minimum_size = {0, 6};
+        std::unique_ptr<Button> ok_btn =
+            ui_ ? ui_->make_button(t("OK"), {120, 45}, 18) : std::make_unique<Button>(t("OK"));
+        ok_btn->custom_minimum_size = {120, 45};
+        ok_btn->font_size = 18;
+        ok_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;
+        ok_btn->set_meta("pad_key", "unlock:ok");
+        Button* ok = static_cast<Button*>(col->add_child(std::move(ok_btn)));
+        ok->pressed.connect(life_, [this, ref] { _close_unlock_popup(ref); });
+        if (auto* pad = services_.find<PadInput>()) pad->register_control(ok, true);
+    });
+}
+
+void Hud::_close_unlock_popup(NodeRef<Control> overlay) {
+    Control* c = overlay.get();
+    std::erase_if(_unlock_popups,
+                  [c](const KeptPopup& p) { return !p.node.valid() || p.node.get() == c; });
+    if (c && !c->is_queued_for_deletion()) c->queue_free();
+    _unpause_by_rule(Closing::Keeper);
+}
+
+bool Hud::_has_unlock_popup() {
+    for (auto it = _unlock_popups.rbegin(); it != _unlock_popups.rend();) {
+        const Control* c = it->node.get();
+        if (c && !c->has_queued_ancestor()) return true;
+        it = std::make_reverse_iterator(_unlock_popups.erase(std::next(it).base()));
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rating request
+
+void Hud::_show_rate_popup() {
+    if (auto_pick) return;  // no player to ask
+    rate_popup_wait(1.0, false);
+}
+
+// Waits `seconds`; then shows only at a quiet moment (the run going, nothing keeping it paused,
+// no end screen), testing again every 0.2 s, then once more after 0.5 s.
+void Hud::rate_popup_wait(double seconds, bool quiet_checked) {
+    SceneTree* tr = tree();
+    if (!tr) return;
+    auto timer = tr->create_timer(seconds, true, true);
+    timer->timeout.connect(life_, [this, quiet_checked] {
+        const SceneTree* t2 = tree();
+        const bool busy = !t2 || t2->is_paused() || _should_stay_paused() ||
+                          game_over_overlay.valid() || game_over_shown_;
+        if (busy)
+            rate_popup_wait(0.2, false);
+        else if (!quiet_checked)
+            rate_popup_wait(0.5, true);
+        else
+            open_rate_popup();
+    });
+}
+
+void Hud::open_rate_popup() {
+    if (save_.hide_rate_popup) return;  // rated or declined meanwhile
+    if (Control* old = _rate_popup.get()) {
+        forget_popup(old);
+        old->queue_free();
+    }
+    if (SceneTree* tr = tree()) tr->set_paused(true);
+    Control* overlay = full_overlay(this, "RatePopup", 100);
+    _rate_popup = overlay;
+    keep_popup(overlay, [this] { close_rate_popup(true); });
+    PanelContainer* card = pause_card(overlay, 290);
+    auto* col = card->add<VBoxContainer>("Column");
+    col->separation = 10;
+    col->mouse_filter = MouseFilter::Ignore;
+    PadInput* pad = services_.find<PadInput>();
+
+    auto* top = col->add<HBoxContainer>("CloseRow");
+    top->alignment = BoxAlignment::End;
+    top->mouse_filter = MouseFilter::Ignore;
+    auto* close = top->add<Button>("\u2715", "Close");
+    close->flat = true;
+    close->font_size = 20;
+    close->font_color = {0.8, 0.8, 0.8, 1};
+    close->font_hover_color = {1, 1, 1, 1};
+    close->custom_minimum_size = {36, 36};
+    close->focus_mode = FocusMode::All;
+    close->set_meta("pad_key", "rate:close");
+    text_line(col, t("RATE_TITLE"), 22, UIUtils::YELLOW, 3, "Title")->horizontal_alignment =
+        HAlign::Center;
+    Label* msg = text_line(col, t("RATE_MESSAGE"), 14, UIUtils::LIGHT_TEXT, 0, "Message");
+    msg->horizontal_alignment = HAlign::Center;
+    msg->autowrap = Autowrap::Smart;
+    msg->custom_minimum_size = {250, 0};
+    col->add<Control>("Gap")->custom_minimum_size = {0, 4};
+    std::unique_ptr<Button> rate_btn = ui_ ? ui_->make_button(t("RATE_BUTTON"), {180, 45}, 18)
+                                           : std::make_unique<Button>(t("RATE_BUTTON"));
+    rate_btn->custom_minimum_size = {180, 45};
+    rate_btn->font_size = 18;
+    rate_btn->font_color = UIUtils::YELLOW;
+    rate_btn->font_hover_color = UIUtils::YELLOW;
+    rate_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;
+    rate_btn->set_meta("pad_key", "rate:rate");
+    Button* rate = static_cast<Button*>(col->add_child(std::move(rate_btn)));
+    auto* box_row = col->add<HBoxContainer>("HideRow");
+    box_row->alignment = BoxAlignment::Center;
+    box_row->mouse_filter = MouseFilter::Ignore;
+    auto* hide = box_row->add<CheckBox>(t("RATE_HIDE"), "HideBox");
+    hide->font_size = 12;
+    hide->font_color = {0.6, 0.6, 0.6, 1};
+    hide->font_hover_color = {0.75, 0.75, 0.75, 1};
+    hide->focus_mode = FocusMode::All;
+    hide->set_meta("pad_key", "rate:hide");
+
+    NodeRef<CheckBox> hide_ref(hide);
+    close->pressed.connect(life_, [this, hide_ref] {
+        if (CheckBox* h = hide_ref.get(); h && h->button_pressed) {
+            save_.hide_rate_popup = true;
+            save_.save_data();
+        }
+        close_rate_popup(true);
+    });
+    NodeRef<VBoxContainer> col_ref(col);
+    rate->pressed.connect(life_, [this, col_ref] {
+        const std::string url = _rate_store_url();
+        // The link's fate is not reported back: the player is thanked whatever the system does.
+        if (!url.empty() && url_opener) url_opener(url);
+        save_.hide_rate_popup = true;
+        save_.save_data();
+        VBoxContainer* c = col_ref.get();
+        if (!c) return;
+        for (size_t i = 0; i < c->child_count(); ++i) c->child(i)->queue_free();
+        Label* thanks = text_line(c, t("RATE_THANKS"), 24, UIUtils::YELLOW, 3, "Thanks");
+        thanks->horizontal_alignment = HAlign::Center;
+        std::unique_ptr<Button> ok_btn =
+            ui_ ? ui_->make_button(t("OK"), {120, 45}, 18) : std::make_unique<Button>(t("OK"));
+        ok_btn->custom_minimum_size = {120, 45};
+        ok_btn->font_size = 18;
+        ok_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;
+        ok_btn->set_meta("pad_key", "rate:ok");
+        Button* ok = static_cast<Button*>(c->add_child(std::move(ok_btn)));
+        ok->pressed.connect(life_, [this] { close_rate_popup(true); });
+        if (auto* p = services_.find<PadInput>()) p->register_control(ok, true);
+    });
+    if (pad) {
+        pad->register_control(rate, true);
+        pad->register_control(close);
+        pad->register_control(hide);
+    }
+}
+
+void Hud::close_rate_popup(bool unpause) {
+    Control* c = _rate_popup.get();
+    forget_popup(c);
+    if (c && !c->is_queued_for_deletion()) c->queue_free();
+    _rate_popup.reset();
+    // By the pause rule: a run that ended behind the popup stays stopped behind its end screen.
+    if (unpause) _unpause_by_rule(Closing::Keeper);
+}
+
+std::string Hud::_rate_store_url() const {
+    return rate_store_url(services_.os().platform_name, read_site_settings(services_));
+}
+
+}  // namespace velk

@@ -1,0 +1,415 @@
+// The HUD is the run's first listener of every input event: it turns pad buttons and keys into
+// the run's menu, popup and shortcut actions by what is open on screen, and marks what it acts
+// on as handled so that focus navigation and the on-screen controls see only the rest.
+#include "hud/hud_routing.h"
+
+#include <cmath>
+
+#include "engine/media/input.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/line_edit.h"
+#include "hud/attack_choice_screen.h"
+#include "hud/hud.h"
+#include "hud/tier_bonus_screen.h"
+#include "profile/save_manager.h"
+#include "rules/game_manager.h"
+#include "rules/meta_rules.h"
+#include "run/player.h"
+#include "ui/key_input.h"
+#include "ui/pad_input.h"
+
+namespace velk {
+
+bool is_intro_dismiss_key(KeyCode key) {
+    return key == keys::SPACE || key == keys::RETURN || key == keys::KP_ENTER ||
+           key == keys::ESCAPE;
+}
+
+bool is_intro_dismiss_button(PadButton button) {
+    return button == PadButton::A || button == PadButton::Start;
+}
+
+int choice_digit(const InputEvent& ev) {
+    if (ev.type != InputEvent::Type::Key) return -1;
+    if (ev.key >= '1' && ev.key <= '9') return int(ev.key - '1');
+    return KeyInput::set_index(ev);
+}
+
+void Hud::on_input(const InputEvent& ev) {
+    using T = InputEvent::Type;
+    // The end screens' keys: arrows step through their buttons, Enter and Space press one.
+    if ((game_over_overlay.valid() || _sim_exit_overlay.valid()) && _end_screen_key(ev)) {
+        ev.set_handled();
+        return;
+    }
+    PadInput* pad = services_.find<PadInput>();
+    // The last stand's intro yields to a pad button or a key as to a press of the screen: a
+    // player with neither touch nor mouse could not start the stand otherwise.
+    if (_ls_intro_overlay.valid()) {
+        bool dismiss = false;
+        if (ev.type == T::PadButton && ev.pressed && is_intro_dismiss_button(ev.pad_button)) {
+            dismiss = pad && pad->observe(ev);  // not with the pad option off
+        } else if (ev.type == T::Key && ev.pressed && !ev.echo && is_intro_dismiss_key(ev.key)) {
+            if (pad) pad->observe(ev);
+            dismiss = true;
+        }
+        if (dismiss) {
+            ev.set_handled();
+            _dismiss_last_stand_intro();
+            return;
+        }
+    }
+    // The time-up overlay and the controls choice have one way out each, their own buttons:
+    // no shortcut may open a menu under them, whose closing would let the run go on.
+    if (_time_up_overlay.valid() || _controls_overlay.valid()) {
+        if (ev.is_pad() || ev.type == T::Key) {
+            if (pad) pad->observe(ev);
+        }
+        if (ev.type != T::Key) return;
+        ev.set_handled();
+        // Enter or Space leaves the ended speedrun: the keyboard's one way out.
+        const Input* in = services_.find<Input>();
+        if (Control* o = _time_up_overlay.get();
+            o && in && ev.pressed && !ev.echo && in->event_is_action_pressed(ev, "ui_accept"))
+            if (auto* leave = dynamic_cast<Button*>(o->get_node("Column/LeaveButton")))
+                leave->press();
+        return;
+    }
+    if (ev.is_pad()) {
+        if (pad && pad->observe(ev) && _pad_input(ev)) ev.set_handled();
+        return;
+    }
+    if (ev.type == T::Key) {
+        if (pad) pad->observe(ev);
+        if (_key_input(ev)) ev.set_handled();
+        return;
+    }
+    _swipe_input(ev);
+}
+
+// Swipes between the open menus.
+void Hud::_swipe_input(const InputEvent& ev) {
+    using T = InputEvent::Type;
+    if (_get_active_menu() < 0) {
+        _swipe_active = false;
+        return;
+    }
+    const bool touch = ev.type == T::Touch;
+    const bool click = ev.type == T::MouseButton && ev.button == MouseButton::Left && !ev.synthetic;
+    if (!touch && !click) return;
+    if (ev.pressed) {
+        _swipe_start_pos = ev.position;
+        _swipe_active = true;
+        return;
+    }
+    if (!_swipe_active) return;
+    _swipe_active = false;
+    const Vec2 d = ev.position - _swipe_start_pos;
+    if (std::abs(d.x) >= SWIPE_MIN_DIST && std::abs(d.x) > SWIPE_DIR_RATIO * std::abs(d.y))
+        _swipe_navigate(d.x > 0 ? 1 : -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen-state tests
+
+namespace {
+bool any_popup(const std::vector<Hud::KeptPopup>& popups) {
+    for (const auto& p : popups)
+        if (const Control* c = p.node.get(); c && !c->has_queued_ancestor()) return true;
+    return false;
+}
+}  // namespace
+
+bool Hud::_pad_blocking_overlay() const {
+    return tier_bonus_overlay.valid() || attack_choice_overlay.valid() || _story_overlay.valid() ||
+           _quest_overlay.valid() || _fusion_overlay.valid() || _sim_exit_overlay.valid() ||
+           any_popup(_unlock_popups);
+}
+
+bool Hud::_pad_edge_allowed() const {
+    return !game_over_overlay.valid() && !tier_bonus_overlay.valid() &&
+           !attack_choice_overlay.valid() && !gm_.is_dead && _get_active_menu() < 0 &&
+           !_quest_overlay.valid() && !_fusion_overlay.valid();
+}
+
+bool Hud::_is_pad_nav_or_accept(const InputEvent& ev) const {
+    const Input* in = services_.find<Input>();
+    if (!in) return false;
+    for (const char* a : {"ui_accept", "ui_up", "ui_down", "ui_left", "ui_right"})
+        if (in->has_action(a) && in->event_is_action(ev, a)) return true;
+    return false;
+}
+
+std::function<void()> Hud::_tier_reroll_cb() const {
+    const auto* s = dynamic_cast<const TierBonusScreen*>(tier_bonus_overlay.get());
+    return s ? s->reroll : nullptr;
+}
+
+std::function<void()> Hud::_tier_ban_cb() const {
+    const auto* s = dynamic_cast<const TierBonusScreen*>(tier_bonus_overlay.get());
+    return s ? s->toggle_ban : nullptr;
+}
+
+std::function<void()> Hud::_atk_reroll_cb() const {
+    const auto* s = dynamic_cast<const AttackChoiceScreen*>(attack_choice_overlay.get());
+    return s && !s->picked ? s->reroll : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closings and openings
+
+bool Hud::_pad_close_menu(bool inner) {
+    if (_close_top_popup()) return true;
+    if (_sim_exit_overlay.valid()) {
+        _close_sim_exit_popup();
+        return true;
+    }
+    if (_quest_overlay.valid() || _fusion_overlay.valid()) {
+        _close_tier_subpanels();
+        return true;
+    }
+    if (_dps_overlay.valid()) {
+        _nav_toggle_dps();
+        return true;
+    }
+    const int menu = _get_active_menu();
+    if (inner) {
+        if ((menu == MENU_SHOP || menu == MENU_ENTITY) && route.menu_pad_back &&
+            route.menu_pad_back(menu))
+            return true;
+    }
+    switch (menu) {
+        case MENU_ENDERGY:
+            _nav_toggle_endergy();
+            return true;
+        case MENU_SHOP:
+            _nav_toggle_velk();
+            return true;
+        case MENU_ENTITY:
+            _nav_toggle_entity();
+            return true;
+        case MENU_ABSOLUTE:
+            _nav_toggle_absolute();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Hud::_shortcut_dps() {
+    if (_dps_overlay.valid()) {
+        _nav_toggle_dps();
+        return;
+    }
+    if (gm_.has_dps_meter && _get_active_menu() < 0 && !_pad_blocking_overlay()) _nav_toggle_dps();
+}
+
+void Hud::_shortcut_event() {
+    const Button* b = _nav_event_btn.get();
+    if (!b || !b->is_visible() || b->has_queued_ancestor()) return;
+    if (tier_bonus_overlay.valid() || attack_choice_overlay.valid()) return;
+    _nav_toggle_event();
+}
+
+void Hud::_pad_next_set() {
+    if (!_ingame_set_bar.valid() || save_.max_sets < 2) return;
+    if (game_over_overlay.valid() || gm_.is_dead || _pad_blocking_overlay()) return;
+    _on_ingame_set_pressed((save_.active_set + 1) % save_.max_sets);
+}
+
+void Hud::_pad_select_set(int index) {
+    if (!_ingame_set_bar.valid() || index < 0 || index >= save_.max_sets) return;
+    if (game_over_overlay.valid() || gm_.is_dead || _pad_blocking_overlay()) return;
+    if (index == save_.active_set) return;
+    _on_ingame_set_pressed(index);
+}
+
+bool Hud::_pad_trigger(const InputEvent& ev, const std::string& action) {
+    const Input* in = services_.find<Input>();
+    if (!in || ev.type != InputEvent::Type::PadAxis || !in->has_action(action)) return false;
+    if (!in->event_is_action_pressed(ev, action) || !in->is_action_just_pressed(action))
+        return false;
+    // One trigger pull sends several axis events in a frame: it acts once.
+    auto it = _trigger_frames.find(action);
+    if (it != _trigger_frames.end() && it->second == in->frame()) return false;
+    _trigger_frames[action] = in->frame();
+    return true;
+}
+
+bool Hud::_key_pick_card(int index) {
+    if (index < 0) return false;
+    Control* card = nullptr;
+    if (auto* a = dynamic_cast<AttackChoiceScreen*>(attack_choice_overlay.get())) {
+        if (a->picked || size_t(index) >= a->offered.size()) return false;
+        auto it = a->cards.find(a->offered[size_t(index)]);
+        if (it != a->cards.end()) card = it->second.get();
+    } else if (auto* s = dynamic_cast<TierBonusScreen*>(tier_bonus_overlay.get())) {
+        if (_tier_choice_made || size_t(index) >= s->cards.size()) return false;
+        card = s->cards[size_t(index)].get();
+    }
+    auto* b = card ? dynamic_cast<Button*>(card->get_node("CardButton")) : nullptr;
+    if (!b || b->disabled) return false;
+    b->press();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The gamepad
+
+bool Hud::_pad_input(const InputEvent& ev) {
+    const Input* in = services_.find<Input>();
+    if (!in) return false;
+    auto is = [&](const char* a) {
+        return in->has_action(a) && in->event_is_action_pressed(ev, a);
+    };
+    if (any_popup(_unlock_popups) && !_story_overlay.valid()) {
+        if (is("pad_back") || is("pad_pause")) {
+            _close_top_popup();
+            return true;
+        }
+        if (_is_pad_nav_or_accept(ev)) return false;  // the popup's OK through focus navigation
+        const bool button_press = ev.type == InputEvent::Type::PadButton && ev.pressed;
+        return button_press || is("pad_dps") || is("pad_event");
+    }
+    if (_quest_overlay.valid() || _fusion_overlay.valid()) {
+        if (!is("pad_back")) return false;
+        _close_tier_subpanels();
+        return true;
+    }
+    // The choice screens run their own reroll and ban on the same event, after this first
+    // listener: consuming it here keeps the rest of the routing and navigation off it.
+    if (tier_bonus_overlay.valid()) {
+        if (is("pad_reroll")) return bool(_tier_reroll_cb());
+        if (is("pad_ban")) return bool(_tier_ban_cb());
+        return false;
+    }
+    if (attack_choice_overlay.valid()) return is("pad_reroll") && bool(_atk_reroll_cb());
+    // The story overlay advances from its own listener, which runs after this one; the press
+    // is consumed here so that nothing else takes it.
+    if (_story_overlay.valid()) return is("pad_dash");
+    if (_pad_trigger(ev, "pad_dps")) {
+        _shortcut_dps();
+        return true;
+    }
+    if (_pad_trigger(ev, "pad_event")) {
+        _shortcut_event();
+        return true;
+    }
+    if (is("pad_back")) return _pad_close_menu(true);
+    if (is("pad_pause")) {
+        if (!_pad_close_menu(false) && !_pad_blocking_overlay()) _nav_toggle_entity();
+        return true;
+    }
+    if (_get_active_menu() >= 0 && (is("pad_tab_prev") || is("pad_tab_next"))) {
+        _swipe_navigate(is("pad_tab_prev") ? -1 : 1);
+        return true;
+    }
+    if (is("pad_quest")) {
+        if (save_.quests_unlocked && _pad_edge_allowed()) _toggle_quest_overlay();
+        return true;
+    }
+    if (is("pad_fusion")) {
+        if (gm_.has_info_skills && _pad_edge_allowed()) _toggle_fusion_overlay();
+        return true;
+    }
+    if (is("pad_set_next")) {
+        _pad_next_set();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keyboard
+
+bool Hud::_key_blocks_gui(const InputEvent& ev) const {
+    const Input* in = services_.find<Input>();
+    if (!in || !in->event_is_action(ev, "ui_accept")) return false;
+    // Enter presses the focused button of a menu or overlay: without it a player with only a
+    // keyboard could not use them. Space stays the dash's and presses nothing.
+    if (ev.key == keys::RETURN || ev.key == keys::KP_ENTER) return false;
+    const Gui* gui = services_.find<Gui>();
+    return !(gui && dynamic_cast<const LineEdit*>(gui->focus_owner()));
+}
+
+bool Hud::_key_input(const InputEvent& ev) {
+    if (ev.type != InputEvent::Type::Key) return false;
+    // Acts on the press alone; the rows that take a key take its release and repeats too.
+    const bool press = ev.pressed && !ev.echo;
+    const KeyCode k = ev.key;
+    const bool space = k == keys::SPACE;
+    const bool enter = k == keys::RETURN || k == keys::KP_ENTER;
+    if (_story_overlay.valid()) return space || enter;  // the overlay advances by itself
+    if (k == keys::ESCAPE) {
+        if (press && !_pad_close_menu(true) && !_pad_blocking_overlay()) _nav_toggle_entity();
+        return true;
+    }
+    if (k == KeyInput::DPS_KEY) {
+        if (press) _shortcut_dps();
+        return true;
+    }
+    if ((k == KeyInput::FUSION_KEY && _fusion_overlay.valid()) ||
+        (k == KeyInput::QUEST_KEY && _quest_overlay.valid())) {
+        if (press) _close_tier_subpanels();
+        return true;
+    }
+    // An open side panel's focused button takes Enter and Space: its one way out by keyboard.
+    if (_get_active_menu() < 0 && (_quest_overlay.valid() || _fusion_overlay.valid())) return false;
+    if (_pad_blocking_overlay() || _get_active_menu() >= 0) {
+        // The keyboard answers an offer: Enter or Space presses the focused card, the digit of a
+        // card picks it.
+        if (_get_active_menu() < 0 &&
+            (attack_choice_overlay.valid() || tier_bonus_overlay.valid())) {
+            const int digit = choice_digit(ev);
+            if (digit >= 0) {
+                if (press) _key_pick_card(digit);
+                return true;
+            }
+            return false;
+        }
+        return _key_blocks_gui(ev);
+    }
+    if (k == KeyInput::EVENT_KEY) {
+        if (press) _shortcut_event();
+        return true;
+    }
+    if (k == KeyInput::FUSION_KEY) {
+        if (press && gm_.has_info_skills && _pad_edge_allowed()) _toggle_fusion_overlay();
+        return true;
+    }
+    if (k == KeyInput::QUEST_KEY) {
+        if (press && save_.quests_unlocked && _pad_edge_allowed()) _toggle_quest_overlay();
+        return true;
+    }
+    if (const int set = KeyInput::set_index(ev); set >= 0) {
+        if (press) _pad_select_set(set);
+        return true;
+    }
+    const SceneTree* tr = tree();
+    if ((tr && tr->is_paused()) || gm_.is_dead) return _key_blocks_gui(ev);
+    KeyInput* keys_in = services_.find<KeyInput>();
+    MetaRules* meta = services_.find<MetaRules>();
+    if (space) {
+        if (press)
+            if (auto* p = dynamic_cast<Player*>(player_.get())) p->start_dash_keyboard();
+        return true;
+    }
+    if (k == KeyInput::HOLD_KEY) {
+        if (press && meta && meta->counters().is_hold_unlocked()) meta->counters().activate_hold();
+        return true;
+    }
+    if (keys_in && k == keys_in->freeze_key()) {
+        if (press && meta && meta->counters().is_freeze_unlocked())
+            meta->counters().activate_freeze();
+        return true;
+    }
+    if (keys_in && keys_in->is_move_key(k)) {
+        if (press) keys_in->note_move_key(k);
+        return true;
+    }
+    return _key_blocks_gui(ev);
+}
+
+}  // namespace velk

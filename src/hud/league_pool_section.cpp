@@ -1,0 +1,301 @@
+#include "hud/league_pool_section.h"
+
+#include <cmath>
+
+#include "engine/media/input.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "hud/end_screen.h"
+#include "hud/hud.h"
+#include "online/firebase.h"
+#include "profile/save_manager.h"
+#include "rules/game_manager.h"
+#include "text/text_fill.h"
+#include "ui/pad_input.h"
+#include "ui/touch_scroll.h"
+#include "ui/ui_utils.h"
+
+namespace velk {
+
+namespace {
+constexpr double POOL_RETRY_S = 5.0;
+constexpr int64_t LISTED_TOP = 50;
+const Color GREY{0.6, 0.6, 0.6, 1};
+const Color PROMOTION_BG{0.36, 0.29, 0.12, 0.95};
+const Color SECTION_BG{0.16, 0.14, 0.12, 0.95};
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+using end_kit::add_label;
+}  // namespace
+
+PoolSectionLook pool_section_look(const std::string& section) {
+    if (section == "TOP5") return {"PVP_TOP10", 25, true};
+    if (section == "TOP25") return {"PVP_TOP25", 20, false};
+    if (section == "TOP50") return {"PVP_TOP50", 10, false};
+    if (section == "REST") return {"PVP_REST", 5, false};
+    return {};
+}
+
+std::string pool_section_text_key(int64_t reward_tier) {
+    switch (reward_tier) {
+        case 1:
+            return "PVP_TOP10";
+        case 2:
+            return "PVP_TOP25";
+        case 3:
+            return "PVP_TOP50";
+        default:
+            return "PVP_REST";
+    }
+}
+
+std::string eternal_preview_id(int64_t pvp_tier) {
+    static const std::pair<int64_t, const char*> PREVIEW[] = {{1, "elem_eternel_xp"},
+                                                              {6, "coeur_eternel_pvp_moleculaire"},
+                                                              {11, "noyau_eternel_pvp_cellulaire"},
+                                                              {16, "elem_eternel_pvp_organique"},
+                                                              {21, "elem_eternel_pvp_humain"}};
+    for (const auto& [tier, id] : PREVIEW)
+        if (tier == pvp_tier) return id;
+    return "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building and feeding the section
+
+void Hud::_go_build_pool_section(VBoxContainer* col) {
+    const Firebase* fb = services_.find<Firebase>();
+    auto* header = col->add<HBoxContainer>("PoolHeader");
+    header->mouse_filter = MouseFilter::Ignore;
+    auto* title =
+        add_label(header, "League",
+                  upper(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
+                  UIUtils::YELLOW, 2);
+    title->size_flags_horizontal = SIZE_EXPAND_FILL;
+    title->clip_text = true;
+    _go_pool_header_lbl = title;
+    _go_pool_count_lbl = add_label(header, "Count", "", 14, GREY);
+
+    auto* frame = col->add<PanelContainer>("PoolFrame");
+    frame->style = _go_make_panel_style(0.55);
+    frame->style.set_content_margin_all(0);
+    frame->size_flags_vertical = SIZE_EXPAND_FILL;
+    frame->custom_minimum_size = {0, 120};
+    frame->mouse_filter = MouseFilter::Ignore;
+    Input* in = services_.find<Input>();
+    ScrollContainer* scroll =
+        in ? static_cast<ScrollContainer*>(frame->add<TouchScroll>(*in, "PoolScroll"))
+           : frame->add<ScrollContainer>("PoolScroll");
+    scroll->show_scroll_bar = false;
+    scroll->mouse_filter = MouseFilter::Pass;
+    _go_pool_scroll = scroll;
+    auto* box = scroll->add<VBoxContainer>("PoolRows");
+    box->separation = 0;
+    box->mouse_filter = MouseFilter::Ignore;
+    box->size_flags_horizontal = SIZE_EXPAND_FILL;
+    _go_pool_rankings_box = box;
+
+    auto* loading = box->add<VBoxContainer>("Loading");
+    loading->separation = 6;
+    loading->mouse_filter = MouseFilter::Ignore;
+    auto* text = add_label(loading, "Text", t("PVP_POOL_LOADING"), 15, GREY);
+    text->horizontal_alignment = HAlign::Center;
+    _go_pool_loading_lbl = text;
+    Button* refresh = end_kit::add_button(*this, loading, "RefreshButton", t("PVP_POOL_REFRESH"),
+                                          UIUtils::YELLOW, "go_pool_refresh", false, 0.0);
+    refresh->custom_minimum_size = {160, 40};
+    refresh->hide();
+    refresh->pressed.connect(life_, [this] { _go_pool_refresh_pressed(); });
+    _go_pool_refresh_btn = refresh;
+    _go_arm_pool_retry();
+}
+
+void Hud::_go_arm_pool_retry() {
+    SceneTree* tr = tree();
+    if (!tr) return;
+    auto timer = tr->create_timer(POOL_RETRY_S, true);
+    timer->timeout.connect(life_, [this] {
+        Button* b = _go_pool_refresh_btn.get();
+        VBoxContainer* box = _go_pool_rankings_box.get();
+        if (b && box && box->child_count() <= 1) b->show();
+    });
+}
+
+void Hud::_go_pool_refresh_pressed() {
+    if (Button* b = _go_pool_refresh_btn.get()) b->hide();
+    if (Label* l = _go_pool_loading_lbl.get()) l->text = t("PVP_POOL_LOADING");
+    if (Firebase* fb = services_.find<Firebase>()) fb->submit_run_score();
+    _go_arm_pool_retry();
+}
+
+void Hud::_go_connect_pool_feed() {
+    Firebase* fb = services_.find<Firebase>();
+    Control* root = game_over_overlay.get();
+    if (!fb || !root) return;
+    // Tied to the screen: a delivery after it is gone reaches nothing.
+    fb->pool_rankings_received.connect(
+        root->lifetime(), [this](const std::vector<RankingEntry>& rows, const std::string& id,
+                                 int64_t total) { _on_pool_rankings_received(rows, id, total); });
+    if (fb->_cached_pool_rankings_ready) {
+        fb->_cached_pool_rankings_ready = false;  // used once: the next reader fetches afresh
+        const std::vector<RankingEntry> rows = fb->_cached_pool_rankings;
+        _on_pool_rankings_received(rows, fb->_get_score_id(), fb->_cached_pool_total);
+    } else if (!fb->_pool_join_pending) {
+        fb->fetch_current_pool_rankings();
+    }
+}
+
+void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
+                                     const std::string& my_id, int64_t total_pool_size) {
+    VBoxContainer* box = _go_pool_rankings_box.get();
+    if (!box) return;
+    while (box->child_count() > 0) box->remove_child(box->child(0));
+    _go_pool_refresh_btn.reset();
+    _go_pool_loading_lbl.reset();
+    if (rankings.empty()) {
+        auto* l = add_label(box, "Empty", t("PVP_POOL_EMPTY"), 15, GREY);
+        l->horizontal_alignment = HAlign::Center;
+        return;
+    }
+    const int64_t total = total_pool_size > 0 ? total_pool_size : int64_t(rankings.size());
+    if (Label* c = _go_pool_count_lbl.get()) c->text = std::to_string(total);
+    int64_t my_rank = 0;
+    for (const RankingEntry& r : rankings)
+        if (r.user_id == my_id) {
+            my_rank = r.rank;
+            break;
+        }
+    if (Label* l = _go_rank_lbl.get()) l->text = my_rank == 0 ? "..." : rank_text(my_rank);
+    if (Label* l = _go_rank_section_lbl.get())
+        l->text = my_rank == 0 ? "" : t(pool_section_text_key(Firebase::rank_tier(my_rank, total)));
+
+    const RankingEntry* held = nullptr;
+    std::string last_section;
+    bool first = true;
+    Control* mine = nullptr;
+    for (const RankingEntry& r : rankings) {
+        const bool is_me = r.user_id == my_id;
+        if (is_me && (r.rank < 0 || r.rank > LISTED_TOP)) {
+            held = &r;
+            continue;
+        }
+        const std::string section = Firebase::tier_section(Firebase::rank_tier(r.rank, total));
+        if (first || section != last_section)
+            box->add_child(_make_go_section_header(section, total));
+        first = false;
+        last_section = section;
+        Node* row = box->add_child(_make_go_player_row(
+            r.rank, r.player_name.empty() ? "?" : r.player_name, r.max_level, is_me));
+        if (is_me) mine = static_cast<Control*>(row);
+    }
+    if (held) {
+        auto* sep = add_label(box, "Separator", "\u00b7\u00b7\u00b7", 16, GREY);
+        sep->horizontal_alignment = HAlign::Center;
+        mine = static_cast<Control*>(box->add_child(
+            _make_go_player_row(held->rank, held->player_name.empty() ? "?" : held->player_name,
+                                held->max_level, true)));
+    }
+    if (mine && _go_pool_scroll.valid())
+        if (SceneTree* tr = tree())
+            tr->call_deferred([ref = NodeRef<Hud>(this), row = NodeRef<Control>(mine)] {
+                if (Hud* h = ref.get()) h->_go_scroll_to_player(row);
+            });
+}
+
+std::unique_ptr<Control> Hud::_make_go_section_header(const std::string& section, int64_t) {
+    const PoolSectionLook look = pool_section_look(section);
+    auto header = std::make_unique<PanelContainer>("SectionHeader");
+    header->set_meta("section", section);
+    header->mouse_filter = MouseFilter::Ignore;
+    header->style.bg_color = look.promotion ? PROMOTION_BG : SECTION_BG;
+    header->style.border_width = {0, 1, 0, 1};
+    header->style.border_color = UIUtils::YELLOW.with_alpha(0.22);
+    header->style.content_margin = {10, 4, 10, 4};
+    auto* row = header->add<HBoxContainer>("Row");
+    row->mouse_filter = MouseFilter::Ignore;
+    auto* left = row->add<VBoxContainer>("Left");
+    left->separation = 0;
+    left->mouse_filter = MouseFilter::Ignore;
+    left->size_flags_horizontal = SIZE_EXPAND_FILL;
+    add_label(left, "Label", look.label_key.empty() ? "" : upper(t(look.label_key)), 14,
+              UIUtils::YELLOW);
+    if (section == "TOP5") {
+        const Firebase* fb = services_.find<Firebase>();
+        const int64_t tier = fb ? fb->pvp_tier : 1;
+        const int64_t next = std::min<int64_t>(tier + 1, Firebase::PVP_MAX_TIER);
+        if (next > tier && fb)
+            add_label(left, "Promotion", fill(t("PVP_PROMOTION_FMT"), {fb->get_tier_name(next)}),
+                      12, UIUtils::LIGHT_TEXT);
+        const std::string id = eternal_preview_id(tier);
+        if (!id.empty())
+            if (EquipmentRef item = gm_._all_equipment.get(id); item && !gm_.has_equipment(id))
+                add_label(left, "EternalPreview",
+                          fill(t("PVP_ETERNAL_PREVIEW"), {item->get_display_name(gm_)}), 12,
+                          UIUtils::YELLOW);
+    }
+    auto* share = add_label(row, "Share", std::to_string(look.share) + "% " + t("PVP_PAGE_ENDERGY"),
+                            13, UIUtils::YELLOW);
+    share->size_flags_vertical = SIZE_SHRINK_CENTER;
+    return header;
+}
+
+std::unique_ptr<Control> Hud::_make_go_player_row(int64_t rank, const std::string& name,
+                                                  double level, bool is_me) {
+    auto row = std::make_unique<PanelContainer>("PlayerRow");
+    row->set_meta("rank_text", rank_text(rank));
+    row->set_meta("mine", is_me);
+    row->mouse_filter = MouseFilter::Ignore;
+    row->style.bg_color = is_me ? UIUtils::YELLOW.with_alpha(0.10) : Color{0, 0, 0, 0};
+    row->style.border_width = {0, 1, 0, 0};
+    row->style.border_color = {1, 1, 1, 0.04};
+    row->style.content_margin = {10, 5, 10, 5};
+    auto* h = row->add<HBoxContainer>("Row");
+    h->separation = 8;
+    h->mouse_filter = MouseFilter::Ignore;
+    const Color grey{0.9, 0.9, 0.9, 0.4};
+    auto* r = add_label(h, "Rank", rank_text(rank), 15, is_me ? UIUtils::YELLOW : grey);
+    r->custom_minimum_size = {44, 0};
+    std::string shown = name;
+    // An ascension profile's name comes with a star and a space.
+    if (shown.rfind("\u2605", 0) == 0) {
+        add_label(h, "Star", "\u2605", 15, Color::hex("fed132"));
+        shown = shown.substr(std::string("\u2605").size());
+        if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+    }
+    auto* n = add_label(h, "Name", shown, 15, is_me ? UIUtils::YELLOW : Color{1, 1, 1, 1});
+    n->clip_text = true;
+    n->size_flags_horizontal = SIZE_EXPAND_FILL;
+    n->custom_minimum_size = {10, 0};
+    add_label(h, "Level", fill(t("PVP_LVL_FMT"), {GameManager::fmt_score(level)}), 14,
+              is_me ? UIUtils::YELLOW.with_alpha(0.7) : grey);
+    return row;
+}
+
+void Hud::_go_scroll_to_player(NodeRef<Control> row) {
+    if (!_go_pool_scroll.valid() || !row.valid()) return;
+    SceneTree* tr = tree();
+    if (!tr) return;
+    // Two frames, so that the list has laid out the new rows.
+    auto frames = std::make_shared<int>(0);
+    auto conn = std::make_shared<Connection>();
+    *conn = tr->process_frame.connect(life_, [this, row, frames, conn] {
+        if (++*frames < 2) return;
+        conn->disconnect();
+        if (!is_inside_tree()) return;
+        ScrollContainer* list = _go_pool_scroll.get();
+        Control* r = row.get();
+        if (!list || !r) return;
+        const Control* box = _go_pool_rankings_box.get();
+        const double top =
+            box ? r->global_rect().position.y - box->global_rect().position.y : r->position.y;
+        const double target = std::trunc(top - list->size().y / 2 + r->size().y / 2);
+        list->set_scroll_vertical(int(std::max(0.0, target)));
+        ++go_pool_scrolls;
+    });
+}
+
+}  // namespace velk

@@ -1,0 +1,62 @@
+#pragma once
+// The run's quest side panel: the daily and weekly quests with their progress, collect buttons
+// that pay once, the completion bonus at five, and the countdown to the next UTC reset.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/widgets.h"
+#include "hud/edge_tabs.h"
+
+namespace velk {
+
+class Quests;
+
+// The countdown line for `now` (Unix seconds): to the next 00:00 UTC, or to the next Monday
+// 00:00 UTC for the weekly list.
+std::string quest_countdown_text(int64_t now, bool weekly,
+                                 const std::function<std::string(const std::string&)>& tr);
+
+class QuestPanel : public SidePanel {
+public:
+    QuestPanel() : SidePanel("QuestPanel") {}
+    NodeRef<Label> countdown;
+    NodeRef<Button> daily_btn, weekly_btn;
+    // The open list's quest rows in order, their collect buttons (none when not collectable), the
+    // bonus row and its button.
+    struct Row {
+        std::string id;
+        NodeRef<Control> row;
+        NodeRef<Label> name;
+        NodeRef<ProgressBar> bar;
+        NodeRef<Label> bar_text;
+        NodeRef<Control> side;  // the button or the label at the bar's right
+        NodeRef<Button> collect;
+    };
+    std::vector<Row> quest_rows;
+    Row bonus_row;
+    NodeRef<Label> empty_line;
+    int bursts = 0;  // collect bursts played
+
+    bool weekly() const;
+    // `_qo_refresh`: the list rebuilt in place from the profile.
+    void refresh();
+    void update_countdown();
+    // A collect press: pays once; a burst over the pressed button when something was paid.
+    void collect_quest(const std::string& id, bool weekly, Button* pressed);
+    void collect_bonus(bool weekly, Button* pressed);
+    void burst(Rect screen_rect, int count);
+
+protected:
+    void _process(double dt) override;
+
+private:
+    Quests* quests() const;
+    void add_quest_row(const std::string& id, bool weekly);
+    void add_bonus_row(bool weekly);
+    void style_sub_tabs();
+    double since_tick_ = 0;
+};
+
+}  // namespace velk

@@ -1,0 +1,111 @@
+// Ending a run from a menu, and the confirmation that leaves a simulation for the next reality.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/media/input.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "engine/ui/gui.h"
+#include "hud/end_screen.h"
+#include "hud/hud.h"
+#include "online/firebase.h"
+#include "platform/play_games_manager.h"
+#include "profile/save_manager.h"
+#include "rules/game_manager.h"
+#include "run/run_rules.h"
+#include "ui/pad_input.h"
+#include "ui/ui_utils.h"
+
+namespace velk {
+
+using end_kit::add_label;
+
+void Hud::_quit_run() {
+    _close_menus_silent();
+    Firebase* firebase = services_.find<Firebase>();
+    // Quitting a stand ends it as a death does: its record and weighted wave score go out.
+    if (gm_.in_last_stand && !game_over_overlay.valid()) {
+        if (gm_.last_stand_wave > gm_.get_stand_best_wave())
+            gm_.set_stand_best_wave(gm_.last_stand_wave);
+        save_.save_data();
+        if (firebase)
+            firebase->submit_last_stand_score(gm_.last_stand_wave *
+                                              stand_score_weight(gm_.stand_tier));
+    }
+    save_.clear_run_save();
+    if (firebase) firebase->submit_run_score();
+    if (auto* cloud = services_.find<PlayGamesManager>()) cloud->auto_save_to_cloud(false);
+    show_game_over();
+    if (SceneTree* t = tree()) t->set_paused(true);
+}
+
+void Hud::_show_sim_exit_popup() {
+    if (_sim_exit_overlay.valid()) return;
+    auto* layer = add<Control>("SimExitPopup");
+    layer->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    layer->mouse_filter = MouseFilter::Stop;
+    layer->set_z_index(120);
+    auto* dim = layer->add<ColorRect>(Color{0, 0, 0, 0.85}, "Dim");
+    dim->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    dim->mouse_filter = MouseFilter::Stop;
+    _sim_exit_overlay = layer;
+
+    double visible_w = DESIGN_WIDTH;
+    if (const Gui* gui = services_.find<Gui>()) visible_w = gui->visible_size().x;
+    const double content_w = std::clamp(visible_w - 80, 220.0, 340.0);
+    auto* center = layer->add<CenterContainer>("Center");
+    center->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    center->mouse_filter = MouseFilter::Ignore;
+    auto* panel = center->add<PanelContainer>("Panel");
+    panel->style.bg_color = {0.08, 0.08, 0.08, 0.97};
+    panel->style.set_border_width_all(2);
+    panel->style.border_color = UIUtils::YELLOW;
+    panel->style.set_corner_radius_all(10);
+    panel->style.set_content_margin_all(18);
+    panel->mouse_filter = MouseFilter::Stop;
+    auto* col = panel->add<VBoxContainer>("Column");
+    col->separation = 12;
+    col->mouse_filter = MouseFilter::Ignore;
+    col->custom_minimum_size = {content_w, 0};
+    auto* title = add_label(col, "Title", t("SIM_EXIT_TITLE"), 22, UIUtils::YELLOW, 2);
+    title->horizontal_alignment = HAlign::Center;
+    title->autowrap = Autowrap::Smart;
+    auto* body = add_label(col, "Body", t("SIM_EXIT_BODY"), 15, UIUtils::LIGHT_TEXT);
+    body->autowrap = Autowrap::Smart;
+    body->custom_minimum_size = {content_w, 0};
+    auto* row = col->add<HBoxContainer>("Buttons");
+    row->alignment = BoxAlignment::Center;
+    row->separation = 14;
+    row->mouse_filter = MouseFilter::Ignore;
+    Button* stay = end_kit::add_button(*this, row, "StayButton", t("SIM_EXIT_CANCEL"), {1, 1, 1, 1},
+                                       "sim_exit_stay", true, 0.0);
+    stay->custom_minimum_size = {120, 44};
+    stay->pressed.connect(life_, [this] { _close_sim_exit_popup(); });
+    Button* exit = end_kit::add_button(*this, row, "ExitButton", t("SIM_EXIT_CONFIRM"),
+                                       UIUtils::YELLOW, "sim_exit_confirm", false, 0.0);
+    exit->custom_minimum_size = {120, 44};
+    exit->pressed.connect(life_, [this] { _accept_sim_exit(); });
+    // Back on the pad closes it as Escape does.
+    if (Input* in = services_.find<Input>())
+        in->input_event.connect(layer->lifetime(), [this, in](const InputEvent& ev) {
+            if (ev.is_pad() && in->event_is_action_pressed(ev, "pad_back")) {
+                ev.set_handled();
+                _close_sim_exit_popup();
+            }
+        });
+    _ensure_nav_on_top();
+}
+
+void Hud::_close_sim_exit_popup() {
+    if (Control* c = _sim_exit_overlay.get()) c->queue_free();
+    _sim_exit_overlay.reset();
+    if (Button* m = _go_menu_btn.get())
+        if (PadInput* pad = services_.find<PadInput>()) pad->register_control(m, true, 0.0);
+}
+
+void Hud::_accept_sim_exit() {
+    _close_sim_exit_popup();
+    gm_.perform_simulation_reset();
+}
+
+}  // namespace velk

@@ -1,0 +1,546 @@
+// The run's pad and key routing over the real HUD: the two tables row by row (what each press
+// does and whether it is consumed), the back chain, the trigger that fires once per frame, the
+// set cycling and the keys that act on their press alone.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/ui/line_edit.h"
+#include "hud/attack_choice_screen.h"
+#include "hud/hud_input_helpers.h"
+#include "hud/tier_bonus_screen.h"
+#include "rules/meta_rules.h"
+#include "run/player.h"
+#include "ui/key_input.h"
+#include "ui/pad_input.h"
+
+using namespace velk;
+using velk::test::HudEnv;
+
+namespace {
+
+// What the routing asked of the screens that other parts of the HUD build.
+struct Calls {
+    int menu_back = 0, prompt_removed = 0;
+    std::vector<int> sets;  // the sets switched to, in order
+};
+
+struct RouteRun : HudEnv {
+    Calls calls;
+    RouteRun() {
+        save().endergy_upgrades_unlocked = true;  // three menus: endergy, shop, character
+        save().max_sets = 3;
+        save().sets_unlocked = true;
+        open();
+        with_test_menus();
+        gm().player_invincible = true;
+        step(2);
+        Hud& h = hud();
+        h.route.menu_pad_back = [this](int) {
+            ++calls.menu_back;
+            return true;
+        };
+        // A switch of the set bar re-derives the stats.
+        gm().stats_changed.connect([this, last = save().active_set]() mutable {
+            if (save().active_set == last) return;
+            last = save().active_set;
+            calls.sets.push_back(int(last));
+        });
+        test::connect_pad(*this);
+    }
+    Control* screen(const char* name) { return hud().add<Control>(name); }
+};
+
+using Arrange = std::function<void(RouteRun&)>;
+using Check = std::function<void(RouteRun&)>;
+
+// An ability bought before the run: unlocked, with its one use.
+void buy(RouteRun& r, const char* id) {
+    r.save().endergy_purchases[id] = 1;
+    if (std::string(id) == "end_hold")
+        r.gm().hold_max_uses = 1;
+    else
+        r.gm().freeze_max_uses = 1;
+}
+void open_shop(RouteRun& r) {
+    r.hud()._nav_toggle_velk();
+}
+void popup(RouteRun& r) {
+    r.hud()._unlock_popups.push_back({r.screen("Popup"), nullptr});
+}
+void tier_screen(RouteRun& r, bool ban, bool reroll) {
+    auto* s = r.hud().add<TierBonusScreen>();
+    if (ban) s->toggle_ban = [] {};
+    if (reroll) s->reroll = [] {};
+    r.hud().tier_bonus_overlay = s;
+}
+void attack_screen(RouteRun& r, bool reroll) {
+    auto* s = r.hud().add<AttackChoiceScreen>();
+    if (reroll) s->reroll = [] {};
+    r.hud().attack_choice_overlay = s;
+}
+
+}  // namespace
+
+TEST(HudRouting, GamepadTableRowByRow) {
+    struct Case {
+        const char* what;
+        Arrange arrange;
+        PadButton button;
+        bool consumed;
+        Check check;
+    };
+    const Case cases[] = {
+        {"start opens the character screen", [](RouteRun&) {}, PadButton::Start, true,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY); }},
+        {"start closes the character screen", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         PadButton::Start, true,
+         [](RouteRun& r) {
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
+             EXPECT_FALSE(r.tree.is_paused());
+         }},
+        {"start closes the shop whole, open category and all", open_shop, PadButton::Start, true,
+         [](RouteRun& r) {
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
+             EXPECT_EQ(r.calls.menu_back, 0);
+         }},
+        {"back first folds the shop's category", open_shop, PadButton::B, true,
+         [](RouteRun& r) {
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
+             EXPECT_EQ(r.calls.menu_back, 1);
+         }},
+        {"back removes the equip prompt over the shop",
+         [](RouteRun& r) {
+             open_shop(r);
+             r.hud()._unlock_popups.push_back(
+                 {r.screen("EquipPrompt"), [&r] { ++r.calls.prompt_removed; }});
+         },
+         PadButton::B, true,
+         [](RouteRun& r) {
+             EXPECT_EQ(r.calls.prompt_removed, 1);
+             EXPECT_EQ(r.calls.menu_back, 0);
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
+         }},
+        {"back with nothing open goes on", [](RouteRun&) {}, PadButton::B, false,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
+        {"back closes the damage meter", [](RouteRun& r) { r.hud()._nav_toggle_dps(); },
+         PadButton::B, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
+        {"back closes the simulation-exit question before the menu",
+         [](RouteRun& r) {
+             r.hud()._nav_toggle_entity();
+             r.hud()._sim_exit_overlay = r.screen("SimExit");
+         },
+         PadButton::B, true,
+         [](RouteRun& r) {
+             EXPECT_FALSE(r.hud()._sim_exit_overlay.valid());
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
+         }},
+        {"B bans on the tier-bonus screen and keeps it",
+         [](RouteRun& r) { tier_screen(r, true, false); }, PadButton::B, true,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay.valid()); }},
+        {"B without a ban on the tier-bonus screen goes on",
+         [](RouteRun& r) { tier_screen(r, false, true); }, PadButton::B, false,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay.valid()); }},
+        {"X rerolls on the tier-bonus screen", [](RouteRun& r) { tier_screen(r, false, true); },
+         PadButton::X, true, [](RouteRun&) {}},
+        {"X without a reroll on the tier-bonus screen goes on",
+         [](RouteRun& r) { tier_screen(r, true, false); }, PadButton::X, false, [](RouteRun&) {}},
+        {"start on the tier-bonus screen opens no menu",
+         [](RouteRun& r) { tier_screen(r, true, true); }, PadButton::Start, false,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
+        {"X rerolls on the attack choice", [](RouteRun& r) { attack_screen(r, true); },
+         PadButton::X, true, [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 0); }},
+        {"X without a reroll on the attack choice goes on",
+         [](RouteRun& r) { attack_screen(r, false); }, PadButton::X, false,
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 0); }},
+        {"A tells the story's next line",
+         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, PadButton::A, true,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
+        {"B on the story goes on", [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); },
+         PadButton::B, false, [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
+        {"back closes the newest unlock popup", popup, PadButton::B, true,
+         [](RouteRun& r) { EXPECT_FALSE(r.hud()._close_top_popup()); }},
+        {"start closes the newest unlock popup too", popup, PadButton::Start, true,
+         [](RouteRun& r) {
+             EXPECT_FALSE(r.hud()._close_top_popup());
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
+         }},
+        {"Y over an unlock popup is swallowed", popup, PadButton::Y, true,
+         [](RouteRun& r) {
+             EXPECT_TRUE(r.calls.sets.empty());
+             EXPECT_TRUE(r.hud()._close_top_popup());
+         }},
+        {"back closes both side panels",
+         [](RouteRun& r) {
+             r.hud()._quest_overlay = r.screen("Quest");
+             r.hud()._fusion_overlay = r.screen("Fusion");
+         },
+         PadButton::B, true,
+         [](RouteRun& r) {
+             EXPECT_FALSE(r.hud()._quest_overlay.valid());
+             EXPECT_FALSE(r.hud()._fusion_overlay.valid());
+         }},
+        {"start over a side panel goes on",
+         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, PadButton::Start, false,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
+        {"LB with no menu goes on to the figure", [](RouteRun&) {}, PadButton::LeftShoulder, false,
+         [](RouteRun&) {}},
+        {"RB with no menu goes on to the figure", [](RouteRun&) {}, PadButton::RightShoulder, false,
+         [](RouteRun&) {}},
+        {"RB switches to the next menu", open_shop, PadButton::RightShoulder, true,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY); }},
+        {"LB switches to the previous menu", open_shop, PadButton::LeftShoulder, true,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENDERGY); }},
+        {"the Back button opens the quests once unlocked",
+         [](RouteRun& r) { r.save().quests_unlocked = true; }, PadButton::Back, true,
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 1); }},
+        {"the Back button does nothing before", [](RouteRun&) {}, PadButton::Back, true,
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 0); }},
+        {"the Back button does nothing over a menu",
+         [](RouteRun& r) {
+             r.save().quests_unlocked = true;
+             r.hud()._nav_toggle_entity();
+         },
+         PadButton::Back, true, [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 0); }},
+        {"X opens the fusion panel with the skills' information",
+         [](RouteRun& r) { r.gm().has_info_skills = true; }, PadButton::X, true,
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 1); }},
+        {"X does nothing without it", [](RouteRun&) {}, PadButton::X, true,
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 0); }},
+        {"Y takes the next set", [](RouteRun&) {}, PadButton::Y, true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
+        {"Y takes the next set over a menu too", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         PadButton::Y, true, [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RouteRun r;
+        c.arrange(r);
+        EXPECT_EQ(test::pad_press(r, c.button), c.consumed);
+        c.check(r);
+    }
+}
+
+TEST(HudRouting, YCyclesTheSetsAndStopsWhereNoSetMayChange) {
+    RouteRun r;
+    for (int i = 0; i < 4; ++i) test::pad_press(r, PadButton::Y);
+    EXPECT_EQ(r.calls.sets, (std::vector<int>{1, 2, 0, 1}));
+    r.calls.sets.clear();
+    r.save().max_sets = 1;
+    test::pad_press(r, PadButton::Y);
+    r.save().max_sets = 3;
+    r.gm().is_dead = true;
+    test::pad_press(r, PadButton::Y);
+    r.gm().is_dead = false;
+    r.hud()._story_overlay = r.screen("Story");
+    test::pad_press(r, PadButton::Y);
+    EXPECT_TRUE(r.calls.sets.empty());
+    // No set bar: nothing to choose.
+    r.hud()._story_overlay->queue_free();
+    r.step();
+    if (Control* bar = r.hud()._ingame_set_bar.get()) bar->queue_free();
+    r.step();
+    EXPECT_TRUE(test::pad_press(r, PadButton::Y));
+    EXPECT_TRUE(r.calls.sets.empty());
+}
+
+TEST(HudRouting, ATriggerPullActsOnceEvenWithSeveralAxisEventsInAFrame) {
+    RouteRun r;
+    r.gm().has_dps_meter = true;
+    int opened = 0;
+    r.hud().dps_factory = [&opened] {
+        ++opened;
+        return std::make_unique<test::TestMenu>(-1);
+    };
+    // One pull: three events in the frame, and the trigger still held in the next one.
+    EXPECT_TRUE(test::pad_axis(r, PadAxis::TriggerRight, 0.6));
+    EXPECT_FALSE(test::pad_axis(r, PadAxis::TriggerRight, 0.8));
+    EXPECT_FALSE(test::pad_axis(r, PadAxis::TriggerRight, 1.0));
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(r.hud()._dps_overlay.valid());
+    r.input().end_frame();
+    test::pad_axis(r, PadAxis::TriggerRight, 1.0);
+    EXPECT_TRUE(r.hud()._dps_overlay.valid());
+    // Let go, then the next pull closes it.
+    test::pad_axis(r, PadAxis::TriggerRight, 0.0);
+    r.input().end_frame();
+    test::pad_axis(r, PadAxis::TriggerRight, 0.9);
+    EXPECT_FALSE(r.hud()._dps_overlay.valid());
+    EXPECT_EQ(opened, 1);
+    // Without the meter the pull is still the shortcut's, and opens nothing.
+    r.gm().has_dps_meter = false;
+    test::pad_axis(r, PadAxis::TriggerRight, 0.0);
+    r.input().end_frame();
+    EXPECT_TRUE(test::pad_axis(r, PadAxis::TriggerRight, 0.9));
+    EXPECT_FALSE(r.hud()._dps_overlay.valid());
+}
+
+TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
+    RouteRun r;
+    r.tree.set_paused(true);
+    auto* pop = r.hud().add<Control>("Popup");
+    pop->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    pop->set_z_index(150);
+    pop->add<ColorRect>(Color{0, 0, 0, 0.7}, "Dim")
+        ->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    auto* ok = pop->add<Button>("OK", "Ok");
+    ok->focus_mode = FocusMode::All;
+    ok->custom_minimum_size = {120, 40};
+    int pressed = 0;
+    ok->pressed.connect([&pressed] { ++pressed; });
+    r.hud()._unlock_popups.push_back({pop, nullptr});
+    r.services->get<PadInput>().register_control(ok, true);
+    r.step(30);
+    for (PadButton b : {PadButton::A, PadButton::DpadDown, PadButton::DpadLeft})
+        EXPECT_FALSE(r.hud()._pad_input(InputEvent::pad_button_event(0, b, true))) << int(b);
+    // Through the devices: Y is swallowed, the d-pad brings the focus to OK and A presses it.
+    test::pad_press(r, PadButton::Y);
+    r.step(30);
+    test::pad_press(r, PadButton::DpadDown);
+    r.step(2);
+    ASSERT_EQ(r.gui().focus_owner(), ok);
+    test::pad_press(r, PadButton::A);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(r.calls.sets.empty());
+    // Start closes it, as back does.
+    test::pad_press(r, PadButton::Start);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(r.hud()._close_top_popup());
+}
+
+TEST(HudRouting, WithThePadOptionOffNoPadEventIsRouted) {
+    RouteRun r;
+    r.services->get<PadInput>().set_enabled(false);
+    EXPECT_FALSE(test::pad_press(r, PadButton::Start));
+    EXPECT_FALSE(test::pad_press(r, PadButton::Y));
+    EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
+    EXPECT_TRUE(r.calls.sets.empty());
+}
+
+TEST(HudRouting, BOnTheRealTierBonusScreenBansOnceAndNeverClosesIt) {
+    RouteRun r;
+    r.hud().auto_pick = false;
+    r.gm().bans_remaining = 2;
+    r.gm().rerolls_remaining = 2;
+    auto bonus = [](const char* id) {
+        TierBonusOffer o = Json::object();
+        o["id"] = id;
+        o["name_key"] = "BONUS_DAMAGE";
+        o["desc_key"] = "DETAIL_DAMAGE";
+        o["rarity"] = 0;
+        return o;
+    };
+    show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
+    auto* screen = dynamic_cast<TierBonusScreen*>(r.hud().tier_bonus_overlay.get());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->toggle_ban);
+    r.run_for(0.3);
+    EXPECT_TRUE(test::pad_press(r, PadButton::B));
+    EXPECT_TRUE(r.hud()._tier_ban_mode);  // ban mode on once, not on and off again
+    EXPECT_TRUE(r.hud().tier_bonus_overlay.valid());
+    const int64_t rerolls = r.gm().rerolls_remaining;
+    EXPECT_TRUE(test::pad_press(r, PadButton::X));
+    EXPECT_EQ(r.gm().rerolls_remaining, rerolls - 1);
+}
+
+TEST(HudRouting, KeyboardTableRowByRow) {
+    struct Case {
+        const char* what;
+        Arrange arrange;
+        KeyCode key;
+        bool consumed;
+        Check check;
+    };
+    const Case cases[] = {
+        {"escape opens the character screen", [](RouteRun&) {}, keys::ESCAPE, true,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY); }},
+        {"escape folds the shop's category first", open_shop, keys::ESCAPE, true,
+         [](RouteRun& r) {
+             EXPECT_EQ(r.calls.menu_back, 1);
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
+         }},
+        {"escape closes a popup and opens nothing", popup, keys::ESCAPE, true,
+         [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
+        {"escape over the story goes on and does nothing",
+         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::ESCAPE, false,
+         [](RouteRun& r) {
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
+             EXPECT_TRUE(r.hud()._story_overlay.valid());
+         }},
+        {"space tells the story's next line",
+         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::SPACE, true,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
+        {"enter tells the story's next line",
+         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::RETURN, true,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
+        {"tab opens the damage meter", [](RouteRun& r) { r.gm().has_dps_meter = true; }, keys::TAB,
+         true, [](RouteRun& r) { EXPECT_TRUE(r.hud()._dps_overlay.valid()); }},
+        {"tab over a menu opens no meter",
+         [](RouteRun& r) {
+             r.gm().has_dps_meter = true;
+             r.hud()._nav_toggle_entity();
+         },
+         keys::TAB, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
+        {"F over the quest panel does nothing",
+         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, 'f', false,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud()._quest_overlay.valid()); }},
+        {"J closes the quest panel",
+         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, 'j', true,
+         [](RouteRun& r) { EXPECT_FALSE(r.hud()._quest_overlay.valid()); }},
+        {"F over the fusion panel closes both",
+         [](RouteRun& r) {
+             r.hud()._fusion_overlay = r.screen("Fusion");
+             r.hud()._quest_overlay = r.screen("Quest");
+         },
+         'f', true,
+         [](RouteRun& r) {
+             EXPECT_FALSE(r.hud()._fusion_overlay.valid());
+             EXPECT_FALSE(r.hud()._quest_overlay.valid());
+         }},
+        {"V over a menu goes on", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, 'v', false,
+         [](RouteRun&) {}},
+        {"space over a menu presses nothing", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         keys::SPACE, true, [](RouteRun&) {}},
+        {"enter over a menu goes to its focused button",
+         [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, keys::RETURN, false, [](RouteRun&) {}},
+        {"F opens the fusion panel with the skills' information",
+         [](RouteRun& r) { r.gm().has_info_skills = true; }, 'f', true,
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 1); }},
+        {"J opens the quests once unlocked", [](RouteRun& r) { r.save().quests_unlocked = true; },
+         'j', true, [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 1); }},
+        {"J does nothing before", [](RouteRun&) {}, 'j', true,
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 0); }},
+        {"2 takes the second set", [](RouteRun&) {}, '2', true,
+         [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
+        {"1 is the set already worn", [](RouteRun&) {}, '1', true,
+         [](RouteRun& r) { EXPECT_TRUE(r.calls.sets.empty()); }},
+        {"3 with two sets does nothing", [](RouteRun& r) { r.save().max_sets = 2; }, '3', true,
+         [](RouteRun& r) { EXPECT_TRUE(r.calls.sets.empty()); }},
+        {"the set keys do nothing over a menu", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
+         '2', false, [](RouteRun& r) { EXPECT_TRUE(r.calls.sets.empty()); }},
+        {"E runs Hold once bought", [](RouteRun& r) { buy(r, "end_hold"); }, 'e', true,
+         [](RouteRun& r) { EXPECT_TRUE(r.gm().hold_active); }},
+        {"E does nothing before", [](RouteRun&) {}, 'e', true,
+         [](RouteRun& r) { EXPECT_FALSE(r.gm().hold_active); }},
+        {"Q runs Freeze on a QWERTY layout",
+         [](RouteRun& r) {
+             r.save().kb_layout = KeyInput::QWERTY;
+             buy(r, "end_freeze");
+         },
+         'q', true, [](RouteRun& r) { EXPECT_TRUE(r.gm().freeze_active); }},
+        {"A runs Freeze on an AZERTY layout",
+         [](RouteRun& r) {
+             r.save().kb_layout = KeyInput::AZERTY;
+             buy(r, "end_freeze");
+         },
+         'a', true, [](RouteRun& r) { EXPECT_TRUE(r.gm().freeze_active); }},
+        {"a first Z picks the AZERTY layout", [](RouteRun& r) { r.save().kb_layout = ""; }, 'z',
+         true, [](RouteRun& r) { EXPECT_EQ(r.save().kb_layout, KeyInput::AZERTY); }},
+        {"space dashes", [](RouteRun& r) { r.save().dash_unlocked = true; }, keys::SPACE, true,
+         [](RouteRun& r) {
+             Player* p = r.scene().player();
+             ASSERT_NE(p, nullptr);
+             EXPECT_TRUE(p->dashing);
+         }},
+        {"a key the run does not use goes on", [](RouteRun&) {}, 'k', false, [](RouteRun&) {}},
+        {"E while paused does nothing and goes on",
+         [](RouteRun& r) {
+             buy(r, "end_hold");
+             r.tree.set_paused(true);
+         },
+         'e', false, [](RouteRun& r) { EXPECT_FALSE(r.gm().hold_active); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RouteRun r;
+        c.arrange(r);
+        EXPECT_EQ(test::key_tap(r, c.key), c.consumed);
+        c.check(r);
+    }
+}
+
+TEST(HudRouting, AHeldKeyActsOnceAndItsRepeatsAreSwallowed) {
+    RouteRun r;
+    r.hud()._build_nav_bar();
+    r.gm().has_event_toggle = true;
+    r.hud()._set_dps_btn_visible(true);
+    ASSERT_TRUE(r.hud()._nav_event_btn.valid());
+    const bool before = r.save().events_disabled;
+    EXPECT_TRUE(test::key_event(r, 'v', true));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(test::key_event(r, 'v', true, true));
+    EXPECT_TRUE(test::key_event(r, 'v', false));
+    EXPECT_NE(r.save().events_disabled, before);
+    // Escape held: the character screen opens once and stays open.
+    EXPECT_TRUE(test::key_event(r, keys::ESCAPE, true));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(test::key_event(r, keys::ESCAPE, true, true));
+    EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
+    EXPECT_TRUE(test::key_event(r, keys::ESCAPE, false));
+    EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
+}
+
+TEST(HudRouting, EnterOverAMenuPressesItsFocusedButtonAndSpaceNever) {
+    RouteRun r;
+    r.hud()._nav_toggle_entity();
+    OverlayMenu* menu = r.hud().character_screen.get();
+    ASSERT_NE(menu, nullptr);
+    auto* b = menu->add<Button>("OK", "Ok");
+    b->focus_mode = FocusMode::All;
+    int pressed = 0;
+    b->pressed.connect([&pressed] { ++pressed; });
+    r.gui().layout();
+    b->grab_focus();
+    EXPECT_TRUE(test::key_tap(r, keys::SPACE));
+    EXPECT_EQ(pressed, 0);  // Space is the dash's, even over a menu
+    test::key_tap(r, keys::RETURN);
+    EXPECT_EQ(pressed, 1);  // a keyboard alone must reach the menus' buttons
+    auto* field = menu->add<LineEdit>("Name");
+    field->focus_mode = FocusMode::All;
+    field->grab_focus();
+    // The HUD lets it through to the field.
+    EXPECT_FALSE(r.hud()._key_input(InputEvent::key_event(keys::RETURN, true)));
+}
+
+TEST(HudRouting, TheKeyboardAnswersAnOfferByTheDigitOfACard) {
+    HudEnv env;
+    env.stand_in_picks = false;
+    env.open();
+    env.gm().player_invincible = true;
+    if (!env.hud().attack_choice_overlay.valid()) env.step();
+    auto* screen = dynamic_cast<AttackChoiceScreen*>(env.hud().attack_choice_overlay.get());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_GE(screen->offered.size(), 2u);
+    const std::string second = screen->offered[1];
+    env.run_for(0.25);
+    EXPECT_TRUE(test::key_tap(env, '2'));
+    EXPECT_TRUE(test::key_tap(env, '1'));  // the pick is made: the next digit does nothing
+    ASSERT_FALSE(env.gm().unlocked_attacks.empty());
+    EXPECT_EQ(env.gm().unlocked_attacks.back(), second);
+    EXPECT_EQ(std::count(env.gm().unlocked_attacks.begin(), env.gm().unlocked_attacks.end(),
+                         screen->offered[0]),
+              0);
+}
+
+TEST(HudRouting, TheKeyboardAnswersATierBonusOfferByTheDigitOfACard) {
+    RouteRun r;
+    r.hud().auto_pick = false;
+    auto bonus = [](const char* id) {
+        TierBonusOffer o = Json::object();
+        o["id"] = id;
+        o["name_key"] = "BONUS_DAMAGE";
+        o["desc_key"] = "DETAIL_DAMAGE";
+        o["rarity"] = 0;
+        return o;
+    };
+    const double crit = r.gm().crit_chance;
+    const double damage = r.gm().damage_percent;
+    show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
+    ASSERT_TRUE(r.hud().tier_bonus_overlay.valid());
+    r.run_for(0.3);
+    EXPECT_TRUE(test::key_tap(r, '3'));  // no third card: nothing
+    EXPECT_FALSE(r.hud()._tier_choice_made);
+    EXPECT_TRUE(test::key_tap(r, '2'));
+    EXPECT_TRUE(r.hud()._tier_choice_made);
+    EXPECT_GT(r.gm().crit_chance, crit);
+    EXPECT_DOUBLE_EQ(r.gm().damage_percent, damage);
+}
