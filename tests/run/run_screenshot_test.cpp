@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "engine/media/display.h"
+#include "engine/media/input.h"
 #include "engine/ui/gui.h"
 #include "run/backgrounds.h"
 #include "run/run_fixture.h"
@@ -194,7 +195,21 @@ TEST(RunScreenshots, ALastStandOverTheSpaceAfterTheSun) {
     auto& scene = *static_cast<RunScene*>(s.tree.current_scene());
     if (scene.hud()) scene.hud()->auto_pick = true;
     gm.player_invincible = true;
-    gm.last_stand_intro_done.emit();  // the HUD's intro tapped away
+    // The HUD shows its intro at the end of the first frame; the player taps it away.
+    s.step(2);
+    if (Gui* gui = s.services->find<Gui>()) {
+        gui->set_visible_size(s.services->get<Display>().visible_size());
+        gui->layout();
+    }
+    for (bool pressed : {true, false}) {
+        InputEvent ev;
+        ev.type = InputEvent::Type::Touch;
+        ev.pressed = pressed;
+        ev.position = {270, 700};
+        s.services->get<Input>().dispatch(ev);
+    }
+    s.step(2);
+    if (scene._ls_intro_active) gm.last_stand_intro_done.emit();  // a HUD without an intro
     s.step(2);
     ASSERT_FALSE(scene._ls_intro_active);
     scene.pending_spawns = 40;
