@@ -271,6 +271,9 @@ void show_picture(Services& services, FogLayer& layer, const std::string& pictur
 void BackgroundManager::setup(FogLayer* layer_proche, FogLayer* layer_lointain) {
     fog_layer_proche = layer_proche;
     fog_layer_lointain = layer_lointain;
+    // Whatever this run does to the clear colour (and the final cinematic's black), the next
+    // scene gets back the one found here.
+    if (Display* d = services_.find<Display>()) display_clear_before_ = d->clear_color();
     if (save_.black_background && !gm_.in_last_stand) {
         black_background = true;
         if (layer_proche) layer_proche->hide();

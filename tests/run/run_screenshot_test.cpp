@@ -263,3 +263,21 @@ TEST(RunScreenshots, TheWithinTintsTheField) {
     EXPECT_TRUE(near_color(scene.background_far()->modulate, WITHIN_TINT, 1e-6));
     EXPECT_NEAR(scene.background_far()->modulate.a, 0.15, 1e-6);
 }
+
+TEST(RunScreenshots, TheRunGivesTheScreensClearColourBackWhenItEnds) {
+    for (bool last_stand : {false, true}) {
+        Screen s;
+        Display& d = s.services->get<Display>();
+        const Color before = d.clear_color();
+        s.services->get<SaveManager>().last_stand_mode = last_stand;
+        RunScene& scene = open_field(s);
+        if (!last_stand) {
+            d.set_clear_color({0, 0, 0, 1});  // the final cinematic's black
+            s.services->get<GameManager>().start_within_phase();
+        }
+        EXPECT_EQ(d.clear_color(), last_stand ? LAST_STAND_CLEAR : WITHIN_CLEAR);
+        EXPECT_EQ(scene.bg_manager()->clear_color, d.clear_color());
+        s.tree.change_scene_now("scenes/title_screen");
+        EXPECT_EQ(d.clear_color(), before) << last_stand;
+    }
+}
