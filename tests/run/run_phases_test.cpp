@@ -3,6 +3,7 @@
 // intro, the waves and their message, the singularities, a resume).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
