@@ -339,6 +339,7 @@ void DpsPanel::_build_attack_row(Control* list, const DpsEntry& e, double grand,
     row->mouse_filter = MouseFilter::Pass;
     auto* col = row->add<VBoxContainer>("Lines");
     col->separation = 3;
+    col->alignment = BoxAlignment::Center;  // a tall row keeps its lines in its middle
     col->mouse_filter = MouseFilter::Ignore;
 
     auto* first = col->add<HBoxContainer>("Head");
@@ -444,6 +445,7 @@ void DpsPanel::_build() {
     b->style_hover = box;
     b->style_pressed = box;
     b->focus_style = box;
+    b->focus_style.draw_center = false;  // the frame alone: the caption stays readable
     b->focus_style.border_color = {1, 1, 1, 1};
     b->focus_mode = FocusMode::All;
     b->custom_minimum_size = {110, EXPORT_H};

@@ -534,7 +534,9 @@ TEST(BossKits, ABossDeathTakesItsOrbsAndHomingGroupsButNotItsOtherShots) {
         EXPECT_DOUBLE_EQ(o->damage, BossField::DAMAGE * BOSS_COSMIC_DMG_PERCENT);
         EXPECT_DOUBLE_EQ(o->orb_radius, 36);
         EXPECT_DOUBLE_EQ(o->hit_interval, 0.4);
-        EXPECT_DOUBLE_EQ(o->lifetime, 8.0);
+        // Thrown with 8 s to live; the orbs fly (and age) from their first frame.
+        EXPECT_LE(o->lifetime, 8.0);
+        EXPECT_GT(o->lifetime, 8.0 - (BOSS_NEF_INTERVAL + 2 * DT) - 1e-9);
         EXPECT_NEAR(o->direction.length(), 1.0, 1e-9);
     }
     int vif = 0;

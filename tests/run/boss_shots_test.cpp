@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "run/attack_frame.h"
+#include "run/attacks/zones.h"
+#include "run/player.h"
 #include "run/boss_fixture.h"
 
 using namespace velk;
@@ -161,6 +163,29 @@ TEST(BossShots, AHitAsksTheInvincibilityFirstThenTheBarrierThenTheRules) {
     CanvasItem other;
     EXPECT_EQ(hurt_figure(*f.scene, &other, 1e6), FigureHit::Ignored);
     EXPECT_EQ(f.lost(), 0);
+}
+
+TEST(BossShots, ALiveBarrierShieldTakesAWholeHitOnce) {
+    BossField f;
+    f.gm().unlock_attack(atk::barriere);
+    f.gm().projectile_count = 14;
+    f.figure->shooting_enabled = true;
+    f.run(2 * DT);  // the barrier's handler raises its shields
+    f.figure->shooting_enabled = false;
+    ZoneAttacks& z = f.figure->zones();
+    ASSERT_FALSE(z.barriere_shields.empty());
+    const size_t shields = z.barriere_shields.size();
+    for (size_t i = 0; i < shields; ++i) {
+        EXPECT_EQ(hurt_figure(*f.scene, f.figure, 1e6), FigureHit::Shielded) << i;
+        EXPECT_DOUBLE_EQ(f.lost(), 0);
+    }
+    EXPECT_EQ(hurt_figure(*f.scene, f.figure, 1e6), FigureHit::Damaged);
+    EXPECT_DOUBLE_EQ(f.lost(), 1e6);
+    // An invincible figure spends none, even with a shield back.
+    z.barriere_shields[0].alive = true;
+    f.gm().player_invincible = true;
+    EXPECT_EQ(hurt_figure(*f.scene, f.figure, 1e6), FigureHit::Ignored);
+    EXPECT_TRUE(z.barriere_shields[0].alive);
 }
 
 TEST(BossShots, ARingOnAnInvincibleFigureSpendsNothing) {
