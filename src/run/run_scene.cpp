@@ -24,37 +24,6 @@ namespace {
 constexpr uint32_t SLOT_BITS = 16;
 constexpr uint32_t SLOT_MASK = (1u << SLOT_BITS) - 1;
 
-// The picture of a background layer, kept centred on the player; without a texture a dark field
-// with a dotted grid, so that walking shows.
-class BackgroundSprite : public CanvasItem {
-public:
-    BackgroundSprite(Color base, double spacing, Color dots)
-        : CanvasItem("Sprite"), base_(base), spacing_(spacing), dots_(dots) {}
-    Texture texture;
-    Vec2 view{540, 960};
-
-protected:
-    void _draw(Canvas& canvas) override {
-        const Vec2 half = view * 0.5 + Vec2{80, 80};
-        if (texture.valid() && !texture.is_placeholder()) {
-            canvas.draw_texture_rect(texture, {-half, half * 2});
-            return;
-        }
-        if (base_.a > 0) canvas.draw_rect({-half, half * 2}, base_);
-        if (dots_.a <= 0) return;
-        // Dots fixed in the world: the layer sits on the player, so offset by its position.
-        const Vec2 world = global_position();
-        const double ox = std::fmod(world.x, spacing_), oy = std::fmod(world.y, spacing_);
-        for (double y = -half.y - oy; y < half.y; y += spacing_)
-            for (double x = -half.x - ox; x < half.x; x += spacing_)
-                canvas.draw_rect({x, y, 2.5, 2.5}, dots_);
-    }
-
-private:
-    Color base_;
-    double spacing_;
-    Color dots_;
-};
 }  // namespace
 
 RunScene::RunScene(Services& services)
@@ -92,15 +61,29 @@ RunCamera* RunScene::camera() const {
 // ---- Start-up
 
 void RunScene::_ready() {
-    background_far_ = add<BackgroundLayer>("BackgroundLointain", Color{0.04, 0.04, 0.07, 1});
-    background_far_->set_z_index(-100);
-    background_far_->add<BackgroundSprite>(Color{0.05, 0.05, 0.09, 1}, 160, Color{0.3, 0.3, 0.45, 0.35});
-    background_ = add<BackgroundLayer>("Background", Color{0, 0, 0, 0});
-    background_->set_z_index(-90);
-    background_->add<BackgroundSprite>(Color{0, 0, 0, 0}, 64, Color{0.5, 0.5, 0.6, 0.18});
     enemies_ = add<CanvasItem>("Enemies");
     projectiles_ = add<CanvasItem>("Projectiles");
     player_ = add<Player>(services_, *this);
+    // After the player in the step order, so that the layers follow this frame's move; drawn
+    // below everything by their z index.
+    auto make_layer = [this](const char* name, const char* picture, Vec2 size, double sprite_scale) {
+        auto layer = std::make_unique<FogLayer>(name, services_.log());
+        auto* sprite = layer->add<FogSprite>("Sprite");
+        sprite->scale = {sprite_scale, sprite_scale};
+        show_picture(services_, *layer, picture, size);
+        return static_cast<FogLayer*>(add_child(std::move(layer)));
+    };
+    // The far picture at 0.75 keeps three tiles wider than a landscape window at the phase's end.
+    background_far_ = make_layer("BackgroundLointain", BG_FIRST, FAR_PICTURE_SIZE, 0.75);
+    background_far_->set_z_index(-100);
+    background_far_->parallax_factor = 0.9;
+    background_far_->wind_speed = {2.0, 0.6};
+    // Dimmed so that the creatures stand out from the far picture.
+    background_far_->modulate = {0.72, 0.72, 0.72, 1};
+    background_ = make_layer("Background", BG_FOG_NEAR, FOG_PICTURE_SIZE, 1.0);
+    background_->set_z_index(-90);
+    background_->parallax_factor = 0.6;
+    background_->wind_speed = {14.0, 5.0};
     texts_ = add<FloatingTexts>(rng_);
     puffs_ = add<DeathPuffs>(rng_);
     std::unique_ptr<RunHud> hud;
@@ -127,7 +110,28 @@ void RunScene::connect_signals() {
     gm_.storyteller_boss_requested.connect(life_, [this] { _spawn_storyteller_boss(); });
     gm_.second_chance_triggered.connect(life_, [this] { _on_second_chance(); });
     gm_.second_chance_knockback.connect(life_, [this] { _on_second_chance_knockback(); });
-    // The mode phases (glitch, within, events, rifts) hook in here with their own handlers.
+    gm_.glitch_phase_started.connect(life_, [this] { _on_glitch_phase_started(); });
+    gm_.glitch_wave_advanced.connect(life_, [this](int64_t w) { _on_glitch_wave_advanced(w); });
+    gm_.special_event_started.connect(life_, [this] { _on_special_event_started(); });
+    gm_.special_event_ended.connect(life_, [this] { _on_special_event_ended(); });
+    gm_.within_phase_started.connect(life_, [this] { _on_within_phase_started(); });
+    gm_.within_wave_advanced.connect(life_, [this](int64_t w) { _on_within_wave_advanced(w); });
+}
+
+void RunScene::connect_last_stand_signals() {
+    gm_.last_stand_singularity_started.connect(life_, [this] { _on_singularity_started(); });
+    gm_.last_stand_singularity_ended.connect(life_, [this] { _on_singularity_ended(); });
+    gm_.last_stand_wave_complete.connect(life_, [this](int64_t w) { _on_last_stand_wave_complete(w); });
+    gm_.last_stand_intro_done.connect(life_, [this] { _on_last_stand_intro_done(); });
+    gm_.attack_chosen.connect(life_, [this] { _on_last_stand_attack_chosen(); }, CONNECT_ONE_SHOT);
+}
+
+void RunScene::setup_backgrounds() {
+    background_->setup(player_.get());
+    background_far_->setup(player_.get());
+    auto* manager = add<BackgroundManager>(services_);
+    bg_manager_ = manager;
+    manager->setup(background_, background_far_);
 }
 
 void RunScene::start_run() {
@@ -156,6 +160,7 @@ void RunScene::start_run() {
     }
     hud->set_player_ref(player_.get());
     hud->set_mob_database(&table_.mobs);
+    setup_backgrounds();
     MetaRules* meta = services_.find<MetaRules>();
     if (meta && meta->counters().is_radar_unlocked()) {
         auto* radar = add<BonusArrows>(player_.get(), meta->counters().is_radar_distance_unlocked(),
@@ -181,18 +186,13 @@ void RunScene::start_run() {
     }
     if (gm_.in_last_stand) {
         background_->hide();
-        if (images_)
-            static_cast<BackgroundSprite*>(background_far_->sprite())->texture =
-                images_->load("resources/BackGround/bg space post sun.png");
-        if (auto* d = services_.find<Display>()) d->set_clear_color({0.02, 0.01, 0.05, 1});
+        show_picture(services_, *background_far_, BG_POST_SUN, FAR_PICTURE_SIZE);
+        bg_manager_->set_clear(LAST_STAND_CLEAR);
         save_.last_stand_ever_played = true;
         if (gm_.stand_tier == 2) save_.final_stand_ever_played = true;
         if (gm_.stand_tier == 3) save_.ultimate_stand_ever_played = true;
         save_.save_data();
-        gm_.last_stand_intro_done.connect(life_, [this] {
-            _ls_intro_active = false;
-            tier_timer = 0;
-        });
+        connect_last_stand_signals();
         _ls_intro_active = true;
     } else {
         place_initial_enemies();
@@ -206,13 +206,17 @@ void RunScene::start_run() {
         gm_.resumed_phase_pickups = Json::object();
     } else if (!resumed) {
         gm_.resumed_phase_pickups = Json::object();
+    } else {
+        // The HUD shows the intro only on a fresh stand: a resumed one leaves it at once, with
+        // its saved pickups and the attacks of the checkpoint.
+        end_last_stand_intro(false);
     }
     if (!gm_.in_last_stand) _spawn_mini_pickups(3);
     if (gm_.debug_skip_to_cinematic && t) {
         gm_.debug_skip_to_cinematic = false;
-        t->call_deferred([this] {
-            gm_.unlock_attack("projectile");
-            gm_.deus_cinematic_started.emit();
+        defer([](RunScene& s) {
+            s.gm_.unlock_attack("projectile");
+            s.gm_.deus_cinematic_started.emit();
         });
         return;
     }
@@ -220,7 +224,7 @@ void RunScene::start_run() {
         gm_.attack_chosen.emit();
         gm_.stats_changed.emit();
         pending_spawns = _get_tier_max_enemies();
-        if (t) t->call_deferred([this] { _resume_tier_bonus(); });
+        defer([](RunScene& s) { s._resume_tier_bonus(); });
         return;
     }
     gm_.attack_chosen.connect(life_, [this] { _on_initial_attack_done(); });
@@ -228,13 +232,22 @@ void RunScene::start_run() {
     if (first_run) {
         // The driver gave the very first run its basic shot; no choice comes.
         if (hud->should_ask_controls() && t)
-            t->call_deferred([this] {
-                if (RunHud* h = hud_.get()) h->show_controls_choice();
+            defer([](RunScene& s) {
+                if (RunHud* h = s.hud_.get()) h->show_controls_choice();
             });
     } else if (!gm_.in_last_stand) {
         // In a last stand the choice waits for the end of the intro.
-        if (t) t->call_deferred([this] { _trigger_initial_attack_choice(); });
+        defer([](RunScene& s) { s._trigger_initial_attack_choice(); });
     }
+}
+
+// End-of-frame work of this scene; dropped when the scene is gone by then (a scene switched away
+// within the frame of its start).
+void RunScene::defer(void (*fn)(RunScene&)) {
+    if (SceneTree* t = tree())
+        t->call_deferred([self = NodeRef<RunScene>(this), fn] {
+            if (RunScene* s = self.get()) fn(*s);
+        });
 }
 
 void RunScene::place_initial_enemies() {
@@ -258,7 +271,7 @@ void RunScene::schedule_free_tier_offer() {
     SceneTree* t = tree();
     if (!t) return;
     free_offer_scheduled_ = true;
-    t->call_deferred([this] { _trigger_next_free_tier(); });
+    defer([](RunScene& s) { s._trigger_next_free_tier(); });
 }
 
 void RunScene::_trigger_next_free_tier() {
@@ -277,13 +290,9 @@ void RunScene::_resume_tier_bonus() { driver_.resume_pending_choice(); }
 
 void RunScene::_process(double dt) {
     Player* player = player_.get();
-    if (player) {
-        for (BackgroundLayer* layer : {background_, background_far_}) {
-            layer->position = player->position;
-            static_cast<BackgroundSprite*>(layer->sprite())->view = view_size();
-        }
+    if (player)
         if (RunCamera* cam = player->camera()) cam->visible_size = visible_size();
-    }
+    background_->view_size = background_far_->view_size = view_size();
     if (BonusArrows* radar = _bonus_arrows.get()) radar->visible_size = visible_size();
     if (death_clock_ >= 0) {
         death_clock_ += dt;

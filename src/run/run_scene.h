@@ -16,6 +16,7 @@
 #include "rules/run_driver.h"
 #include "run/creature_table.h"
 #include "run/effects.h"
+#include "run/backgrounds.h"
 #include "run/enemy.h"
 #include "run/kill_road.h"
 #include "run/pickups.h"
@@ -30,14 +31,6 @@ class Images;
 class Player;
 class RunHud;
 class Random;
-
-// The sprite layer of a background: its texture, drawn around the player.
-class BackgroundLayer : public CanvasItem {
-public:
-    BackgroundLayer(std::string name, Color fallback) : CanvasItem(std::move(name)), fallback(fallback) {}
-    Color fallback;
-    CanvasItem* sprite() const { return child_count() ? static_cast<CanvasItem*>(child(0)) : nullptr; }
-};
 
 class RunScene : public CanvasItem {
 public:
@@ -131,6 +124,29 @@ public:
     void _spawn_pickup_fx(Vec2 pos);
     void _sync_bonus_arrows();
 
+    // ---- Mode phases: glitch, special events and rifts, the within, the last stands
+    void _on_glitch_phase_started();
+    void _on_glitch_wave_advanced(int64_t wave);
+    void _on_special_event_started();
+    void _on_special_event_ended();
+    void _on_within_phase_started();
+    void _on_within_wave_advanced(int64_t wave);
+    void _on_last_stand_intro_done();
+    void _on_last_stand_attack_chosen();
+    void _on_last_stand_wave_complete(int64_t wave);
+    void _on_singularity_started();
+    void _on_singularity_ended();
+    void _compute_special_event_stats();
+    void _compute_within_base_stats();
+    void _show_wave_absolute_message(int64_t wave, double multiplier);
+    // Frees every creature at the end of the frame; `keep_living_elites` spares the elites alive.
+    void _free_field(bool keep_living_elites = false);
+
+    // ---- Backgrounds
+    BackgroundManager* bg_manager() const { return bg_manager_.get(); }
+    FogLayer* background_near() const { return background_; }
+    FogLayer* background_far() const { return background_far_; }
+
     // ---- Death and second chance
     void _on_player_died();
     void _on_second_chance();
@@ -164,6 +180,11 @@ private:
     void schedule_free_tier_offer();
     void _resume_tier_bonus();
     void place_initial_enemies();
+    void defer(void (*fn)(RunScene&));
+    void setup_backgrounds();
+    void connect_last_stand_signals();
+    // Ends the last-stand intro state; the first attack choice follows only on a fresh run.
+    void end_last_stand_intro(bool offer_first_attack);
     ExplorationPickup* make_pickup(bool major, Vec2 pos);
     void take_major(ExplorationPickup& p);
     void take_mini(ExplorationPickup& p);
@@ -185,8 +206,11 @@ private:
     CanvasItem* enemies_ = nullptr;
     CanvasItem* projectiles_ = nullptr;
     NodeRef<RunHud> hud_;
-    BackgroundLayer* background_ = nullptr;
-    BackgroundLayer* background_far_ = nullptr;
+    // Children of the scene for its whole life.
+    FogLayer* background_ = nullptr;
+    FogLayer* background_far_ = nullptr;
+    NodeRef<BackgroundManager> bg_manager_;
+    bool ls_first_attack_seen_ = false;
     FloatingTexts* texts_ = nullptr;
     DeathPuffs* puffs_ = nullptr;
 
