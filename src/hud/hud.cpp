@@ -488,7 +488,10 @@ void Hud::_spawn_bar_particles() {
 void Hud::_on_level_up() {
     const int64_t gained = gm_.player_level - _prev_level;
     _prev_level = gm_.player_level;
+    // Level-ups in a burst would stack their texts on one spot: the newest takes the place.
+    if (FloatingText* old = _level_text.get()) old->queue_free();
     auto text = std::make_unique<FloatingText>();
+    _level_text = text.get();
     text->text = fill(t("LEVEL_UP_FMT"), {GameManager::fmt_level(gained)});
     text->font_size = 14;
     text->duration = 1.5;

@@ -43,6 +43,7 @@ class Tr;
 class UIUtils;
 class Images;
 class VirtualJoystick;
+class FloatingText;
 class ScrollContainer;
 class StoryDialogue;
 class FinalCinematic;
@@ -489,6 +490,7 @@ private:
     void open_rate_popup();
     void close_rate_popup(bool unpause);
 
+    NodeRef<FloatingText> _level_text;  // the level-up text still drifting, if any
     SaveManager& save_;
     Tr* tr_ = nullptr;
     UIUtils* ui_ = nullptr;

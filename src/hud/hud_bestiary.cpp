@@ -87,7 +87,9 @@ void Hud::_update_bestiary() {
     RunHud::_update_bestiary();
     const bool on = save_.show_enemy_list;
     bestiary_panel->set_visible(on);
-    bestiary_panel_prev->set_visible(on && !gm_.in_last_stand);
+    bool prev_rows = false;
+    for (auto& c : bestiary_container_prev->children()) prev_rows = prev_rows || !c->is_queued_for_deletion();
+    bestiary_panel_prev->set_visible(on && !gm_.in_last_stand && prev_rows);
     if (!on) return;
     if (gm_.in_last_stand) {
         update_bestiary_last_stand();
@@ -104,6 +106,16 @@ void Hud::_update_bestiary() {
     clear_column(bestiary_container);
     clear_column(bestiary_container_prev);
     ++bestiary_rebuilds;
+    // A previous-tier column left empty (tier 1, the phases) shows no empty frame.
+    struct ShowPrevWithRows {
+        Hud& h;
+        ~ShowPrevWithRows() {
+            bool rows = false;
+            for (auto& c : h.bestiary_container_prev->children())
+                rows = rows || !c->is_queued_for_deletion();
+            h.bestiary_panel_prev->set_visible(rows);
+        }
+    } show_prev_with_rows{*this};
     const auto special = _mob_by_tier.find(99);
     if (within) {
         if (special == _mob_by_tier.end()) return;
@@ -228,6 +240,16 @@ void Hud::update_bestiary_last_stand() {
     clear_column(bestiary_container);
     clear_column(bestiary_container_prev);
     ++bestiary_rebuilds;
+    // A previous-tier column left empty (tier 1, the phases) shows no empty frame.
+    struct ShowPrevWithRows {
+        Hud& h;
+        ~ShowPrevWithRows() {
+            bool rows = false;
+            for (auto& c : h.bestiary_container_prev->children())
+                rows = rows || !c->is_queued_for_deletion();
+            h.bestiary_panel_prev->set_visible(rows);
+        }
+    } show_prev_with_rows{*this};
     const double e = double(wave) * 3000.0;
     const double hp = (10 + 50 * e + 0.05 * e * e) * g.get_last_stand_hp_mult() * g.get_stand_hp_wave_mult(wave);
     const double dmg = g.get_stand_dmg_base() * g.get_stand_dmg_wave_mult(wave);

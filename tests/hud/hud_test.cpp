@@ -431,10 +431,14 @@ TEST(HudBestiary, ContentsPerPhase) {
     env.step();
     EXPECT_GT(count_entries(hud.bestiary_container), 0);
     EXPECT_EQ(count_entries(hud.bestiary_container_prev), 0);
+    EXPECT_FALSE(hud.bestiary_panel_prev->is_visible());  // no empty frame
+    hud._update_bestiary();  // the same key keeps it hidden
+    EXPECT_FALSE(hud.bestiary_panel_prev->is_visible());
     // A boss fight on tier 19: both bosses framed.
     gm.current_max_tier = 19;
     gm.boss_active = true;
     hud._update_bestiary();
+    EXPECT_TRUE(hud.bestiary_panel_prev->is_visible());
     const auto cur = entry_names(hud.bestiary_container);
     const auto prev = entry_names(hud.bestiary_container_prev);
     EXPECT_NE(std::find(cur.begin(), cur.end(), "Jupiter*"), cur.end());
