@@ -426,6 +426,8 @@ public:
     std::function<void()> _tier_reroll_cb() const;
     std::function<void()> _tier_ban_cb() const;
     std::function<void()> _atk_reroll_cb() const;
+    // With `close`, closes the codex standing on the tier-bonus screen; true when it did.
+    bool _close_choice_codex(bool close);
     // Keyboard picks on the choice screens: the card of a digit key, from 1.
     bool _key_pick_card(int index);
     // Presses that act in a live run only: swipes between menus are apart.

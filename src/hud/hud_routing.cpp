@@ -160,8 +160,17 @@ std::function<void()> Hud::_atk_reroll_cb() const {
 // ---------------------------------------------------------------------------------------------
 // Closings and openings
 
+bool Hud::_close_choice_codex(bool close) {
+    auto* screen = dynamic_cast<TierBonusScreen*>(tier_bonus_overlay.get());
+    OverlayMenu* codex = screen ? screen->codex.get() : nullptr;
+    if (!codex || codex->has_queued_ancestor()) return false;
+    if (close) codex->closed.emit();  // its host frees it and gives the focus back
+    return close;
+}
+
 bool Hud::_pad_close_menu(bool inner) {
     if (_close_top_popup()) return true;
+    if (_close_choice_codex(true)) return true;
     if (_sim_exit_overlay.valid()) {
         _close_sim_exit_popup();
         return true;
@@ -278,6 +287,8 @@ bool Hud::_pad_input(const InputEvent& ev) {
         _close_tier_subpanels();
         return true;
     }
+    // The codex standing on the tier-bonus screen: Back closes it; its lists take the rest.
+    if (_close_choice_codex(is("pad_back") || is("pad_pause"))) return true;
     // The choice screens run their own reroll and ban on the same event, after this first
     // listener: consuming it here keeps the rest of the routing and navigation off it.
     if (tier_bonus_overlay.valid()) {

@@ -444,8 +444,9 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
                 TierBonusScreen* s = ref.get();
                 Hud* h = href.get();
                 if (!s || !h || h->_tier_choice_made || !ev.is_pad()) return;
-                // A side panel over the screen takes the pad's back (the ban's button) itself.
-                if (h->_quest_overlay.valid() || h->_fusion_overlay.valid()) return;
+                // A side panel or the codex over the screen takes the pad's back (the ban's
+                // button) itself.
+                if (h->_quest_overlay.valid() || h->_fusion_overlay.valid() || s->codex.valid()) return;
                 if (s->reroll && in->event_is_action_pressed(ev, "pad_reroll")) {
                     ev.set_handled();
                     auto cb = s->reroll;

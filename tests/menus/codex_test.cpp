@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "hud/hud_fixture.h"
+#include "hud/hud_input_helpers.h"
 #include "hud/tier_bonus_screen.h"
 #include "menus/codex.h"
 #include "profile/save_manager.h"
@@ -316,4 +317,36 @@ TEST(CodexPanel, SubTabsSwitchTheListsAndThePictureShowsTheTiers) {
     panel->closed.connect([&] { ++closed; });
     panel->return_button->press();
     EXPECT_EQ(closed, 1);
+}
+
+TEST(CodexPanel, BackByPadOrEscapeClosesTheCodexAndBansNothing) {
+    for (const bool pad : {true, false}) {
+        HudEnv env;
+        env.stand_in_picks = false;
+        env.open();
+        Hud& hud = env.hud();
+        env.gm().has_info_skills = true;
+        env.gm().bans_remaining = 2;
+        TierBonusOffer offer = Json::object();
+        offer["id"] = "damage";
+        offer["name_key"] = "BONUS_DAMAGE";
+        offer["desc_key"] = "DETAIL_DAMAGE";
+        offer["rarity"] = 0;
+        show_tier_bonus_choice(hud, {offer, offer});
+        env.step(20);
+        auto* screen = dynamic_cast<TierBonusScreen*>(hud.tier_bonus_overlay.get());
+        ASSERT_TRUE(screen);
+        screen->open_codex(*env.services);
+        ASSERT_TRUE(screen->codex.valid());
+        if (pad) {
+            test::pad_press(env, PadButton::B);
+        } else {
+            test::key_tap(env, keys::ESCAPE);
+        }
+        env.step();
+        EXPECT_FALSE(screen->codex.valid()) << pad;
+        EXPECT_FALSE(hud._tier_ban_mode) << pad;
+        EXPECT_TRUE(hud.tier_bonus_overlay.valid()) << pad;
+        EXPECT_TRUE(env.tree.is_paused()) << pad;
+    }
 }
