@@ -32,18 +32,6 @@ double next_unit(uint32_t& s) {
 }
 double between(uint32_t& s, double a, double b) { return a + (b - a) * next_unit(s); }
 
-void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-           double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 uint32_t burst_seed = 0x9e3779b9u;
 
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
@@ -149,7 +137,7 @@ void setup_overlay(Hud& hud, Control* overlay) {
 VBoxContainer* add_column(Hud& hud, Control* overlay) {
     const double safe = std::floor(hud.services().get<SaveManager>().safe_area_offset);
     auto* holder = overlay->add<CenterContainer>("Band");
-    place(holder, 0.5, 0, 0.5, 1, -COLUMN_W / 2, BAND_TOP + safe, COLUMN_W / 2, -BAND_BOTTOM);
+    place_control(holder, 0.5, 0, 0.5, 1, -COLUMN_W / 2, BAND_TOP + safe, COLUMN_W / 2, -BAND_BOTTOM);
     holder->mouse_filter = MouseFilter::Ignore;
     if (UIUtils* ui = hud.services().find<UIUtils>(); ui && ui->is_wide_layout()) ui->pin_to_column(holder);
     auto* col = holder->add<VBoxContainer>("Column");
@@ -275,18 +263,18 @@ Control* make_attack_card(Hud& hud, AttackChoiceScreen* screen, VBoxContainer* c
                 auto* icon = card->add<TextureRect>(tex, "Icon");
                 icon->expand = true;
                 icon->mouse_filter = MouseFilter::Ignore;
-                place(icon, 0, 0.5, 0, 0.5, 14, -32, 78, 32);
+                place_control(icon, 0, 0.5, 0, 0.5, 14, -32, 78, 32);
                 text_left = 92;
             }
         }
     auto* name = add_label(card, "Name", hud.t(rec ? rec->name_key : id), 22, UIUtils::YELLOW);
-    place(name, 0, 0, 1, 0, text_left, 12, -12, 40);
+    place_control(name, 0, 0, 1, 0, text_left, 12, -12, 40);
     name->clip_text = true;
     auto* desc = add_label(card, "Desc", attack_card_desc(hud.t(rec ? rec->desc_key : ""), rec ? double(rec->dmg_pct) : 0.0), 15,
                            UIUtils::LIGHT_TEXT);
     desc->outline_size = 2;
     desc->autowrap = Autowrap::Smart;
-    place(desc, 0, 0, 1, 1, text_left, 42, -12, -8);
+    place_control(desc, 0, 0, 1, 1, text_left, 42, -12, -8);
     Button* b = choice_frame::card_button(card, "attack_card", first, false);
     NodeRef<Hud> href(&hud);
     b->pressed.connect(screen->life, [href, id] {

@@ -20,18 +20,6 @@ namespace velk {
 
 namespace {
 
-void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-           double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 StyleBoxFlat tab_look(Color bg) {
     StyleBoxFlat s;
     s.bg_color = bg;
@@ -112,7 +100,7 @@ EdgeTabButton::EdgeTabButton(EdgeTab t, const std::string& label) : Button("", "
     caption->vertical_alignment = VAlign::Center;
     caption->mouse_filter = MouseFilter::Ignore;
     caption->rotation = -std::numbers::pi / 2;
-    place(caption, 0, 0, 0, 0, 0, QUEST_EDGE_LENGTH, QUEST_EDGE_LENGTH,
+    place_control(caption, 0, 0, 0, 0, 0, QUEST_EDGE_LENGTH, QUEST_EDGE_LENGTH,
           QUEST_EDGE_LENGTH + QUEST_EDGE_THICKNESS);
 }
 
@@ -127,7 +115,7 @@ void Hud::_add_edge_buttons(Control* parent) {
             parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : upper(t("SKILLS_FUSIONS")));
         b->set_name(quest ? "QuestTab" : "FusionTab");
         b->set_meta("pad_key", quest ? "edge_quest" : "edge_fusion");
-        place(b, 1, 0.5, 1, 0.5, -QUEST_EDGE_THICKNESS, p.lower_end - QUEST_EDGE_LENGTH, 0,
+        place_control(b, 1, 0.5, 1, 0.5, -QUEST_EDGE_THICKNESS, p.lower_end - QUEST_EDGE_LENGTH, 0,
               p.lower_end);
         NodeRef<Hud> self(this);
         b->pressed.connect(b->lifetime(), [self, quest] {
@@ -210,7 +198,7 @@ double header_top(Hud& hud) {
 }
 
 void place_band(Control* c, double top, double bottom) {
-    place(c, 0, 0, 1, 0, 12, top, -SIDE_TAB_STRIP, bottom);
+    place_control(c, 0, 0, 1, 0, 12, top, -SIDE_TAB_STRIP, bottom);
 }
 
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
@@ -254,7 +242,7 @@ void finish(Hud& hud, SidePanel* p, double top, std::function<void()> toggle) {
     if (Input* in = sv.find<Input>()) {
         auto* list = p->add<TouchScroll>(*in, "List");
         list->mouse_filter = MouseFilter::Pass;
-        place(list, 0, 0, 1, 1, 12, top, -SIDE_TAB_STRIP, -SIDE_LIST_BOTTOM);
+        place_control(list, 0, 0, 1, 1, 12, top, -SIDE_TAB_STRIP, -SIDE_LIST_BOTTOM);
         auto* rows = list->add<VBoxContainer>("Rows");
         rows->separation = 6;
         rows->mouse_filter = MouseFilter::Ignore;
@@ -273,7 +261,7 @@ void finish(Hud& hud, SidePanel* p, double top, std::function<void()> toggle) {
     ret->custom_minimum_size = {200, 46};
     ret->focus_mode = FocusMode::All;
     ret->set_meta("pad_key", "side_return");
-    place(ret, 0.5, 1, 0.5, 1, -100, -56, 100, -10);
+    place_control(ret, 0.5, 1, 0.5, 1, -100, -56, 100, -10);
     ret->pressed.connect(p->life, std::move(toggle));
     p->return_button = ret;
     if (UIUtils* ui = sv.find<UIUtils>()) ui->pin_children_to_column(p, {p->background.get()});

@@ -41,18 +41,6 @@ Label* make_label(Control* parent, const std::string& name, double size, Color c
 }
 
 // Places `c` by anchors (fractions of the visible area) and offsets from them.
-void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-           double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 StyleBoxFlat flat(Color bg, double radius, double border = 0, Color border_color = UIUtils::YELLOW) {
     StyleBoxFlat s;
     s.bg_color = bg;
@@ -217,25 +205,25 @@ void Hud::build_layout() {
     tier_bar->style_background = flat({0.05, 0.05, 0.08, 0.75}, 5, 1, {1, 1, 1, 0.15});
     tier_bar->style_fill = flat(UIUtils::YELLOW, 5);
     tier_bar->mouse_filter = MouseFilter::Ignore;
-    place(tier_bar, 0, 0, 1, 0, 10, 8 + safe, -10, 30 + safe);
+    place_control(tier_bar, 0, 0, 1, 0, 10, 8 + safe, -10, 30 + safe);
     tier_label = make_label(base_control, "TierLabel", 17, {1, 1, 1, 1}, 4);
-    place(tier_label, 0, 0, 0, 0, 45, 8 + safe, 445, 30 + safe);
+    place_control(tier_label, 0, 0, 0, 0, 45, 8 + safe, 445, 30 + safe);
     tier_label->vertical_alignment = VAlign::Center;
     tier_label->clip_text = true;
 
     level_label = make_label(base_control, "LevelLabel", 18, UIUtils::YELLOW, 3);
-    place(level_label, 0, 0, 0, 0, 12, 40 + safe, 120, 62 + safe);
+    place_control(level_label, 0, 0, 0, 0, 12, 40 + safe, 120, 62 + safe);
 
     hp_bar = base_control->add<ProgressBar>("HPBar");
     hp_bar->max_value = 1.0;
     hp_bar->style_background = flat({0.1, 0.02, 0.02, 0.8}, 4, 1, {0, 0, 0, 0.8});
     hp_bar->style_fill = flat({0.86, 0.16, 0.16, 1}, 4);
     hp_bar->mouse_filter = MouseFilter::Ignore;
-    place(hp_bar, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
+    place_control(hp_bar, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
     hp_bar_label = make_label(base_control, "HPLabel", 13, {1, 1, 1, 1}, 3);
     hp_bar_label->horizontal_alignment = HAlign::Center;
     hp_bar_label->vertical_alignment = VAlign::Center;
-    place(hp_bar_label, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
+    place_control(hp_bar_label, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
 
     gold_label = make_label(base_control, "GoldLabel", 16, {1, 1, 1, 1}, 3);
     endergy_label = make_label(base_control, "EndergyLabel", 16, UIUtils::YELLOW, 3);
@@ -261,11 +249,11 @@ void Hud::build_layout() {
     // Bottom band: the stats line (its span is set by `_update_stats`).
     stats_label = make_label(base_control, "StatsLabel", 16, {0.85, 0.85, 0.85, 1}, 3);
     stats_label->horizontal_alignment = HAlign::Center;
-    place(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
+    place_control(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
     if (save_.show_damage_info) {
         _damage_info_label = make_label(base_control, "DamageInfo", 18, {1, 1, 1, 1}, 3);
         _damage_info_label->horizontal_alignment = HAlign::Center;
-        place(_damage_info_label, 0.5, 1, 0.5, 1, -180, -224, 180, -198);
+        place_control(_damage_info_label, 0.5, 1, 0.5, 1, -180, -224, 180, -198);
     }
     _attack_slots_container = base_control->add<HBoxContainer>("AttackSlots");
     _attack_slots_container->separation = SLOT_GAP;
@@ -281,17 +269,17 @@ void Hud::place_for_width() {
     last_visible_w_ = w;
     const bool wide = ui_ && ui_->is_wide_layout();
     if (wide) {
-        place(gold_label, 0, 0, 0.5, 0, 12, 90 + safe, -4, 110 + safe);
-        place(endergy_label, 0.5, 0, 1, 0, 4, 90 + safe, -12, 110 + safe);
+        place_control(gold_label, 0, 0, 0.5, 0, 12, 90 + safe, -4, 110 + safe);
+        place_control(endergy_label, 0.5, 0, 1, 0, 4, 90 + safe, -12, 110 + safe);
         endergy_label->horizontal_alignment = HAlign::Left;
-        place(bestiary_panel, 0, 0, 0.25, 0, 6, 150 + safe, 0, 150 + safe);
-        place(bestiary_panel_prev, 0.75, 0, 1, 0, 0, 150 + safe, -6, 150 + safe);
+        place_control(bestiary_panel, 0, 0, 0.25, 0, 6, 150 + safe, 0, 150 + safe);
+        place_control(bestiary_panel_prev, 0.75, 0, 1, 0, 0, 150 + safe, -6, 150 + safe);
     } else {
-        place(gold_label, 0, 0, 0, 0, 12, 90 + safe, 260, 110 + safe);
-        place(endergy_label, 0, 0, 0, 0, 12, 112 + safe, 260, 132 + safe);
+        place_control(gold_label, 0, 0, 0, 0, 12, 90 + safe, 260, 110 + safe);
+        place_control(endergy_label, 0, 0, 0, 0, 12, 112 + safe, 260, 132 + safe);
         const double side = std::clamp(w * 0.34, 150.0, 240.0);
-        place(bestiary_panel, 0, 0, 0, 0, 6, 150 + safe, 6 + side, 150 + safe);
-        place(bestiary_panel_prev, 1, 0, 1, 0, -6 - side, 150 + safe, -6, 150 + safe);
+        place_control(bestiary_panel, 0, 0, 0, 0, 6, 150 + safe, 6 + side, 150 + safe);
+        place_control(bestiary_panel_prev, 1, 0, 1, 0, -6 - side, 150 + safe, -6, 150 + safe);
     }
 }
 
@@ -384,7 +372,7 @@ void Hud::_update_clock() {
     if (!on) return;
     // Clear above the EVENT button when the run, as reset or restored, offers it.
     const double top = _event_btn_available() ? std::floor(28 * NAV_BTN_SCALE) + 8 + 28 : 32;
-    place(_clock_label, 0, 1, 0, 1, 10, -top, 120, -top + 24);
+    place_control(_clock_label, 0, 1, 0, 1, 10, -top, 120, -top + 24);
     const auto [h, m] = local_time();
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d:%02d", h, m);
@@ -533,7 +521,7 @@ void Hud::_spawn_matter_popup(int64_t amount) {
                              : 100.0;
     // Just past the end of the counter's text, drifting right as it fades.
     const double x0 = gold_label->offset_left + std::min(shown, 200.0) + 12;
-    place(l, gold_label->anchor_left, gold_label->anchor_top, gold_label->anchor_left,
+    place_control(l, gold_label->anchor_left, gold_label->anchor_top, gold_label->anchor_left,
           gold_label->anchor_top, x0, gold_label->offset_top, x0 + 80, gold_label->offset_bottom);
     SceneTree* tr = tree();
     if (!tr) return;
@@ -566,7 +554,7 @@ void Hud::_update_stats() {
         char buf[256];
         if (save_.hud_advanced_stats) {
             stats_label->font_size = 13;
-            place(stats_label, 0, 1, 1, 1, 10, -55, -10, -22);
+            place_control(stats_label, 0, 1, 1, 1, 10, -55, -10, -22);
             const std::string proj = std::to_string(std::min<int64_t>(g.projectile_count, 20)) +
                                      (g.projectile_count >= 20 ? " max" : "");
             char res[32], crit[32], aspd[32], size[32];
@@ -585,7 +573,7 @@ void Hud::_update_stats() {
             stats_label->text = buf;
         } else {
             stats_label->font_size = 16;
-            place(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
+            place_control(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
             stats_label->text = fill(t("STATS_FMT"), {GameManager::fmt(g.atk), GameManager::fmt(g.hp_stat),
                                                       GameManager::fmt(g.def_stat), GameManager::fmt(g.luck)});
         }
@@ -632,7 +620,7 @@ void Hud::_add_op_daily_ring(Control* slot, const std::string& id, double slot_s
     ring->style.set_border_width_all(3);
     ring->style.border_color = UIUtils::YELLOW;
     ring->style.set_corner_radius_all(std::floor((slot_size + 6) / 2));
-    place(ring, 0, 0, 1, 1, -3, -3, 3, 3);
+    place_control(ring, 0, 0, 1, 1, -3, -3, 3, 3);
 }
 
 void Hud::_update_attack_slots() {
@@ -655,7 +643,7 @@ void Hud::_update_attack_slots() {
                 icon->mouse_filter = MouseFilter::Ignore;
                 icon->expand = true;
             icon->expand = true;
-                place(icon, 0.5, 0.5, 0.5, 0.5, -20, -20, 20, 20);
+                place_control(icon, 0.5, 0.5, 0.5, 0.5, -20, -20, 20, 20);
             }
             _add_op_daily_ring(slot, id, SLOT_SIZE);
         } else {
@@ -663,7 +651,7 @@ void Hud::_update_attack_slots() {
         }
     }
     const double row_w = double(n) * SLOT_SIZE + double(n - 1) * SLOT_GAP;
-    place(_attack_slots_container, 0.5, 1, 0.5, 1, -row_w / 2, -156, row_w / 2, -112);
+    place_control(_attack_slots_container, 0.5, 1, 0.5, 1, -row_w / 2, -156, row_w / 2, -112);
     _refresh_fusion_slot_badge();
     _build_nav_bar();
 }
@@ -677,7 +665,7 @@ void Hud::_refresh_fusion_slot_badge() {
     auto* badge = base_control->add<FusionBadge>(*this);
     badge->mouse_filter = MouseFilter::Stop;
     const double left = row_w / 2 + SLOT_GAP;
-    place(badge, 0.5, 1, 0.5, 1, left, -167, left + 22, -145);
+    place_control(badge, 0.5, 1, 0.5, 1, left, -167, left + 22, -145);
     const bool parked = !gm_.fusion_slot_attack.empty();
     if (parked) {
         badge->style = flat({1, 1, 1, 0.35}, 11);
@@ -685,7 +673,7 @@ void Hud::_refresh_fusion_slot_badge() {
             auto* icon = badge->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
             icon->mouse_filter = MouseFilter::Ignore;
             icon->expand = true;
-            place(icon, 0.5, 0.5, 0.5, 0.5, -10, -10, 10, 10);
+            place_control(icon, 0.5, 0.5, 0.5, 0.5, -10, -10, 10, 10);
         }
     } else if (gm_.fusion_slot_active) {
         badge->style = flat({0.5, 0.5, 0.5, 0.35}, 11);

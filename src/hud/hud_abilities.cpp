@@ -16,18 +16,6 @@
 namespace velk {
 
 namespace {
-void put(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-         double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 constexpr double BAR_W = 100.0;
 constexpr double BTN_SIZE = 60.0;
 constexpr double BTN_SIDE_GAP = 14.0;
@@ -39,7 +27,7 @@ constexpr double HOLD_TOP = -35, HOLD_BOTTOM = -23;
 constexpr double FREEZE_TOP = -49, FREEZE_BOTTOM = -37;
 
 void set_bar_place(Control* c, double top, double bottom) {
-    put(c, 0.5, 0.5, 0.5, 0.5, -BAR_W / 2, top, BAR_W / 2, bottom);
+    place_control(c, 0.5, 0.5, 0.5, 0.5, -BAR_W / 2, top, BAR_W / 2, bottom);
 }
 }  // namespace
 
@@ -168,10 +156,10 @@ Control* Hud::_make_ability_btn(const std::string& caption, bool right) {
     auto* box = base_control->add<Control>(caption + "Button");
     box->mouse_filter = MouseFilter::Ignore;
     if (right)
-        put(box, 1, 1, 1, 1, -BTN_SIDE_GAP - BTN_SIZE, -BTN_TOP_FROM_BOTTOM, -BTN_SIDE_GAP,
+        place_control(box, 1, 1, 1, 1, -BTN_SIDE_GAP - BTN_SIZE, -BTN_TOP_FROM_BOTTOM, -BTN_SIDE_GAP,
             -BTN_TOP_FROM_BOTTOM + BTN_SIZE);
     else
-        put(box, 0, 1, 0, 1, BTN_SIDE_GAP, -BTN_TOP_FROM_BOTTOM, BTN_SIDE_GAP + BTN_SIZE,
+        place_control(box, 0, 1, 0, 1, BTN_SIDE_GAP, -BTN_TOP_FROM_BOTTOM, BTN_SIDE_GAP + BTN_SIZE,
             -BTN_TOP_FROM_BOTTOM + BTN_SIZE);
     auto* circle = box->add<AbilityCircle>(caption, BTN_SIZE);
     circle->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
@@ -273,11 +261,11 @@ void Hud::_place_badge(Control* container, Control* glyph, int side) {
     const Vec2 s = glyph->get_combined_minimum_size();
     if (side == 0) {
         // Centred above, its bottom edge 4 over the container's top edge.
-        put(glyph, 0.5, 0, 0.5, 0, -s.x / 2, -4 - s.y, s.x / 2, -4);
+        place_control(glyph, 0.5, 0, 0.5, 0, -s.x / 2, -4 - s.y, s.x / 2, -4);
     } else if (side < 0) {
-        put(glyph, 0, 0.5, 0, 0.5, -6 - s.x, -s.y / 2, -6, s.y / 2);
+        place_control(glyph, 0, 0.5, 0, 0.5, -6 - s.x, -s.y / 2, -6, s.y / 2);
     } else {
-        put(glyph, 1, 0.5, 1, 0.5, 6, -s.y / 2, 6 + s.x, s.y / 2);
+        place_control(glyph, 1, 0.5, 1, 0.5, 6, -s.y / 2, 6 + s.x, s.y / 2);
     }
 }
 

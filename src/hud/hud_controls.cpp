@@ -19,18 +19,6 @@
 namespace velk {
 
 namespace {
-void put(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-         double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 Label* add_text(Control* parent, const std::string& name, const std::string& text, double size,
                 Color color, int outline) {
     auto* l = parent->add<Label>(text, name);
@@ -61,7 +49,7 @@ VBoxContainer* centred_column(Hud& hud, Control* root, double separation, double
     col->separation = separation;
     col->alignment = BoxAlignment::Center;
     col->mouse_filter = MouseFilter::Ignore;
-    put(col, 0.5, 0, 0.5, 1, -width / 2, 0, width / 2, 0);
+    place_control(col, 0.5, 0, 0.5, 1, -width / 2, 0, width / 2, 0);
     if (auto* ui = hud.services().find<UIUtils>()) ui->pin_to_column(col);
     return col;
 }
@@ -128,7 +116,7 @@ void Hud::_build_reality_label() {
     l->mouse_filter = MouseFilter::Ignore;
     l->clip_text = true;
     // Mirror of the tier text: 400 wide, its right edge 45 in from the screen's edge.
-    put(l, 1, 0, 1, 0, -445, 8, -45, 30);
+    place_control(l, 1, 0, 1, 0, -445, 8, -45, 30);
     _reality_label = l;
     std::string text;
     if (save_.hell_level > 0)
@@ -242,7 +230,7 @@ void Hud::show_controls_choice() {
         auto* inner = b->add<VBoxContainer>("Inner");
         inner->separation = 8;
         inner->mouse_filter = MouseFilter::Ignore;
-        put(inner, 0, 0, 1, 1, 12, 14, -12, -12);
+        place_control(inner, 0, 0, 1, 1, 12, 14, -12, -12);
         inner->add<ControlsArt>(joystick);
         Label* name = add_text(inner, "Name", t(joystick ? "CONTROLS_JOYSTICK" : "CONTROLS_TOUCH"),
                                19, UIUtils::YELLOW, 0);

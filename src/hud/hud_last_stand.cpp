@@ -13,18 +13,6 @@
 namespace velk {
 
 namespace {
-void put(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-         double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 constexpr double INTRO_FADE_S = 0.8;
 constexpr double INTRO_GAP_S = 0.3;
 }  // namespace
@@ -48,7 +36,7 @@ void Hud::_setup_last_stand_hud() {
     l->outline_color = {0, 0, 0, 1};
     l->horizontal_alignment = HAlign::Center;
     l->mouse_filter = MouseFilter::Ignore;
-    put(l, 0, 1, 1, 1, 10, -86, -10, -58);
+    place_control(l, 0, 1, 1, 1, 10, -86, -10, -58);
     _absolute_label = l;
     _update_absolute_label();
     // Read now: the director clears the flag once it has restored the run.
@@ -88,7 +76,7 @@ void Hud::_show_last_stand_intro() {
     col->separation = 40;
     col->alignment = BoxAlignment::Center;
     col->mouse_filter = MouseFilter::Ignore;
-    put(col, 0, 0, 1, 1, 40, 0, -40, 0);
+    place_control(col, 0, 0, 1, 1, 40, 0, -40, 0);
     auto line = [&](const std::string& name, const std::string& key) {
         auto* l = col->add<Label>(t(key), name);
         l->font_size = 16;

@@ -36,18 +36,6 @@ private:
     Lifetime life_;
 };
 
-void place_rect(Control* c, double al, double at, double ar, double ab, double ol, double ot,
-                double orr, double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 StyleBoxFlat nav_look(Color bg, double border) {
     StyleBoxFlat s;
     s.bg_color = bg;
@@ -424,7 +412,7 @@ void Hud::_build_nav_bar() {
         b->set_meta("pad_key", key);
         b->pressed.connect(life_, [this, action] { (this->*action)(); });
         Button* raw = static_cast<Button*>(layer->add_child(std::move(b)));
-        place_rect(raw, 1, 0, 1, 0, right - bw, top, right, top + bh);
+        place_control(raw, 1, 0, 1, 0, right - bw, top, right, top + bh);
         ++place_no;
         return raw;
     };
@@ -448,7 +436,7 @@ void Hud::_build_nav_bar() {
     auto* box = layer->add<VBoxContainer>("CurrencyBox");
     box->separation = 2;
     box->mouse_filter = MouseFilter::Ignore;
-    place_rect(box, 0, 0, 0, 0, 10, top, 250, top + 2 * bh + 4);
+    place_control(box, 0, 0, 0, 0, 10, top, 250, top + 2 * bh + 4);
     auto* gold = box->add<Label>("", "Gold");
     gold->font_size = 16;
     gold->outline_size = 3;
@@ -483,13 +471,13 @@ Button* Hud::create_bottom_button(bool dps) {
     else b->pressed.connect(life_, [this] { _nav_toggle_event(); });
     Button* raw = static_cast<Button*>(add_child(std::move(b)));
     if (dps) {
-        place_rect(raw, 1, 1, 1, 1, -8 - w, -8 - bh, -8, -8);
+        place_control(raw, 1, 1, 1, 1, -8 - w, -8 - bh, -8, -8);
         _nav_dps_btn = raw;
     } else {
-        place_rect(raw, 0, 1, 0, 1, 8, -8 - bh, 8 + w, -8);
+        place_control(raw, 0, 1, 0, 1, 8, -8 - bh, 8 + w, -8);
         auto* strike = raw->add<ColorRect>(UIUtils::LIGHT_TEXT, "Strike");
         strike->mouse_filter = MouseFilter::Ignore;
-        place_rect(strike, 0.12, 0.5, 0.88, 0.5, 0, -1, 0, 1);
+        place_control(strike, 0.12, 0.5, 0.88, 0.5, 0, -1, 0, 1);
         strike->set_visible(save_.events_disabled);
         _event_btn_strike = strike;
         _nav_event_btn = raw;

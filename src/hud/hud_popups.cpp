@@ -22,18 +22,6 @@ namespace velk {
 namespace {
 constexpr const char* SITE_SETTINGS = "site_settings.json";
 
-void place_box(Control* c, double al, double at, double ar, double ab, double ol, double ot,
-               double orr, double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 Label* text_line(Control* parent, const std::string& text, double size, Color color,
                  int outline = 0, const std::string& name = "Label") {
     auto* l = parent->add<Label>(text, name);
@@ -106,7 +94,7 @@ void Hud::ready_sets_and_popups() {
         bar->separation = 8;
         bar->alignment = BoxAlignment::Center;
         bar->mouse_filter = MouseFilter::Ignore;
-        place_box(bar, 0, 1, 1, 1, 0, -196, 0, -170);
+        place_control(bar, 0, 1, 1, 1, 0, -196, 0, -170);
         _ingame_set_bar = bar;
         _build_ingame_set_buttons();
     }
@@ -156,7 +144,7 @@ void Hud::place_loot_popups() {
         if (!p) continue;
         const double h = std::max(50.0, p->get_combined_minimum_size().y);
         const double bottom = std::max(260.0 + 60.0 * double(i), i == 0 ? 0.0 : prev_top + 6);
-        place_box(p, 0.5, 1, 0.5, 1, -140, -(bottom + h), 140, -bottom);
+        place_control(p, 0.5, 1, 0.5, 1, -140, -(bottom + h), 140, -bottom);
         prev_top = bottom + h;
     }
 }

@@ -17,18 +17,6 @@
 namespace velk {
 
 namespace {
-void place_box(Control* c, double al, double at, double ar, double ab, double ol, double ot,
-               double orr, double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 StyleBoxFlat set_look(Color bg, bool active) {
     StyleBoxFlat s;
     s.bg_color = bg;
@@ -182,7 +170,7 @@ void Hud::show_enrage_warning() {
     l->horizontal_alignment = HAlign::Center;
     l->vertical_alignment = VAlign::Center;
     l->mouse_filter = MouseFilter::Ignore;
-    place_box(l, 0, 0.5, 1, 0.5, 0, -120, 0, -90);
+    place_control(l, 0, 0.5, 1, 0.5, 0, -120, 0, -90);
     enrage_label = l;
 }
 
@@ -206,7 +194,7 @@ void Hud::show_pickup_bonus(const std::string& text) {
         l->horizontal_alignment = HAlign::Center;
         l->vertical_alignment = VAlign::Center;
         l->mouse_filter = MouseFilter::Ignore;
-        place_box(l, 0, 0.5, 1, 0.5, 0, -200, 0, -160);
+        place_control(l, 0, 0.5, 1, 0.5, 0, -200, 0, -160);
         toast_label = l;
     }
     // The previous timer no longer hides the toast: it goes 2.5 s after the latest text.

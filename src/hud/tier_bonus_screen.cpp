@@ -29,18 +29,6 @@ constexpr const char* FUSION = "fusion:";
 
 bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
-void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-           double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
                  Color color, int outline = 3) {
     auto* l = parent->add<Label>(text, name);
@@ -232,7 +220,7 @@ Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const Ti
             if (tex.valid()) {
                 auto* holder = card->add<Control>("IconHolder");
                 holder->mouse_filter = MouseFilter::Ignore;
-                place(holder, 0, 0.5, 0, 0.5, 14, -30, 74, 30);
+                place_control(holder, 0, 0.5, 0, 0.5, 14, -30, 74, 30);
                 if (look.event_badge) {
                     auto* ring = holder->add<Panel>("OpRing");
                     ring->style.bg_color = {0, 0, 0, 0};
@@ -245,13 +233,13 @@ Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const Ti
                 auto* icon = holder->add<TextureRect>(tex, "Icon");
                 icon->expand = true;
                 icon->mouse_filter = MouseFilter::Ignore;
-                place(icon, 0, 0, 1, 1, 6, 6, -6, -6);
+                place_control(icon, 0, 0, 1, 1, 6, 6, -6, -6);
                 text_left = 88;
             }
         }
     auto* name = add_label(card, "Name", look.name, 21, look.name_color);
     name->clip_text = true;
-    place(name, 0, 0, 1, 0, text_left, 10, look.event_badge ? -86 : -12, 38);
+    place_control(name, 0, 0, 1, 0, text_left, 10, look.event_badge ? -86 : -12, 38);
     if (look.event_badge) {
         auto* badge = card->add<Panel>("EventBadge");
         badge->style.bg_color = {0.1, 0.08, 0.0, 0.95};
@@ -259,7 +247,7 @@ Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const Ti
         badge->style.set_border_width_all(1);
         badge->style.border_color = UIUtils::YELLOW;
         badge->mouse_filter = MouseFilter::Ignore;
-        place(badge, 1, 0, 1, 0, -80, 12, -12, 34);
+        place_control(badge, 1, 0, 1, 0, -80, 12, -12, 34);
         auto* bl = add_label(badge, "Text", hud.t("OP_EVENT_TITLE"), 13, UIUtils::YELLOW, 1);
         bl->horizontal_alignment = HAlign::Center;
         bl->vertical_alignment = VAlign::Center;
@@ -267,7 +255,7 @@ Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const Ti
     }
     auto* desc = add_label(card, "Desc", look.desc, 15, UIUtils::LIGHT_TEXT, 2);
     desc->autowrap = Autowrap::Smart;
-    place(desc, 0, 0, 1, 1, text_left, 42, -12, -8);
+    place_control(desc, 0, 0, 1, 1, text_left, 42, -12, -8);
     Button* b = choice_frame::card_button(card, "tier_card", first, true);
     const int64_t rarity = offer.contains("rarity") && !offer["rarity"].is_null() ? json_int(offer, "rarity", 0) : -1;
     b->pressed.connect(screen->life, [href = NodeRef<Hud>(&hud), id, rarity] {
@@ -285,11 +273,11 @@ void add_bottom_rows(Hud& hud, TierBonusScreen* screen) {
     // A dark strip hides the HUD's own slots and stats line under the copies.
     auto* strip = screen->add<ColorRect>(Color{0.03, 0.03, 0.04, 0.96}, "BottomStrip");
     strip->mouse_filter = MouseFilter::Ignore;
-    place(strip, 0, 1, 1, 1, 0, -158, 0, 0);
+    place_control(strip, 0, 1, 1, 1, 0, -158, 0, 0);
     auto* box = screen->add<VBoxContainer>("BottomRows");
     box->mouse_filter = MouseFilter::Ignore;
     box->separation = 6;
-    place(box, 0, 1, 1, 1, 10, -150, -10, -10);
+    place_control(box, 0, 1, 1, 1, 10, -150, -10, -10);
     auto* slots = box->add<HBoxContainer>("AttackSlots");
     slots->alignment = BoxAlignment::Center;
     slots->separation = 8;
@@ -313,7 +301,7 @@ void add_bottom_rows(Hud& hud, TierBonusScreen* screen) {
                 auto* icon = slot->add<TextureRect>(images->load("resources/" + rec->icon + ".png"), "Icon");
                 icon->expand = true;
                 icon->mouse_filter = MouseFilter::Ignore;
-                place(icon, 0, 0, 1, 1, 6, 6, -6, -6);
+                place_control(icon, 0, 0, 1, 1, 6, 6, -6, -6);
             }
         hud._add_op_daily_ring(slot, atk, 44);
     }
@@ -431,7 +419,7 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
         ib->focus_mode = FocusMode::All;
         ib->set_meta("pad_key", "tier_info");
         Button* b = static_cast<Button*>(screen->add_child(std::move(ib)));
-        place(b, 0, 0, 0, 0, 10, 90 + safe, 100, 130 + safe);
+        place_control(b, 0, 0, 0, 0, 10, 90 + safe, 100, 130 + safe);
         b->pressed.connect(screen->life, [screen, &sv] { screen->open_codex(sv); });
         screen->info_button = b;
     }

@@ -456,18 +456,6 @@ using codex::GREY;
 using codex::DARK_GREY;
 constexpr double SIDE_MARGIN = 20.0;
 
-void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-           double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 Label* line(Control* parent, const std::string& text, double size, Color color, bool centred,
             bool wrap = false) {
     auto* l = parent->add<Label>(text, "Line");
@@ -555,7 +543,7 @@ void BestiaryPanel::build() {
         auto* row = add<HBoxContainer>("SubTabs");
         row->alignment = BoxAlignment::Center;
         row->separation = 10;
-        place(row, 0, 0, 1, 0, 0, top, 0, top + 36);
+        place_control(row, 0, 0, 1, 0, 0, top, 0, top + 36);
         auto* t = static_cast<Button*>(row->add_child(make(tr.t("BESTIARY_SUB_TIERS"), {150, 36}, 16)));
         auto* s = static_cast<Button*>(row->add_child(make(tr.t("BESTIARY_SUB_SKILLS"), {150, 36}, 16)));
         t->pressed.connect(life_, [this] { set_sub(Sub::TIERS); });
@@ -570,19 +558,19 @@ void BestiaryPanel::build() {
     }
 
     auto* skills = add<TouchScroll>(input, "SkillsList");
-    place(skills, 0, 0, 1, 1, 0, top, 0, -60);
+    place_control(skills, 0, 0, 1, 1, 0, top, 0, -60);
     skills_list = skills;
     fill_skills(list_body(skills, 14));
     if (!_skills_only) {
         auto* tiers = add<TouchScroll>(input, "TiersList");
-        place(tiers, 0, 0, 1, 1, 0, top, 0, -60);
+        place_control(tiers, 0, 0, 1, 1, 0, top, 0, -60);
         tiers_list = tiers;
         fill_tiers(list_body(tiers, 6));
     }
     if (_show_close) {
         auto* r = static_cast<Button*>(add_child(make(tr.t("RETURN"), {130, 44}, 16)));
         r->set_name("ReturnButton");
-        place(r, 1, 1, 1, 1, -140, -54, -10, -10);
+        place_control(r, 1, 1, 1, 1, -140, -54, -10, -10);
         r->pressed.connect(life_, [this] { closed.emit(); });
         return_button = r;
         if (pad) pad->register_control(r, _skills_only);

@@ -34,18 +34,6 @@ constexpr double NOTICE_HOLD = 1.5;
 constexpr double NOTICE_FADE = 0.5;
 constexpr Color DIM_TEXT{0.6, 0.6, 0.6, 1.0};
 
-void place(Control* c, double al, double at, double ar, double ab, double ol, double ot, double orr,
-           double ob) {
-    c->anchor_left = al;
-    c->anchor_top = at;
-    c->anchor_right = ar;
-    c->anchor_bottom = ab;
-    c->offset_left = ol;
-    c->offset_top = ot;
-    c->offset_right = orr;
-    c->offset_bottom = ob;
-}
-
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
                  Color color) {
     auto* l = parent->add<Label>(text, name);
@@ -315,7 +303,7 @@ void DpsPanel::_on_export_pressed(const std::vector<DpsEntry>& list, double gran
     n->horizontal_alignment = HAlign::Center;
     n->vertical_alignment = VAlign::Center;
     n->mouse_filter = MouseFilter::Ignore;
-    place(n, 0, 1, 1, 1, 0, -90, 0, -65);
+    place_control(n, 0, 1, 1, 1, 0, -90, 0, -65);
     if (auto* ui = services_.find<UIUtils>()) ui->pin_to_column(n);
     notice = n;
 }
@@ -393,7 +381,7 @@ void DpsPanel::_build() {
     if (gm_.damage_tracked.empty()) {
         auto* l = add_label(this, "NoData", gm_.t("DPS_NO_DATA"), 16, DIM_TEXT);
         l->horizontal_alignment = HAlign::Center;
-        place(l, 0, 0, 1, 1, 0, top, 0, 0);
+        place_control(l, 0, 0, 1, 1, 0, top, 0, 0);
         no_data_label = l;
         if (auto* ui = services_.find<UIUtils>()) ui->pin_children_to_column(this, {bg});
         return;
@@ -406,7 +394,7 @@ void DpsPanel::_build() {
     header->alignment = BoxAlignment::Center;
     header->separation = 12;
     header->mouse_filter = MouseFilter::Ignore;
-    place(header, 0, 0, 1, 0, SIDE_MARGIN, top, -SIDE_MARGIN, top + HEADER_H);
+    place_control(header, 0, 0, 1, 0, SIDE_MARGIN, top, -SIDE_MARGIN, top + HEADER_H);
     title_label = add_label(header, "Title", gm_.t("DPS_TITLE"), 14, UIUtils::YELLOW);
     total_label =
         add_label(header, "Total", fill("%s: %s", {gm_.t("DPS_TOTAL_DMG"), fmt(grand_total)}), 12,
@@ -422,7 +410,7 @@ void DpsPanel::_build() {
     const double list_h = screen_h - list_bottom_gap - list_top;
     const double row_h = std::floor((list_h - ROW_GAP * (VISIBLE_ROWS - 1)) / VISIBLE_ROWS);
     auto* scroll = add<TouchScroll>(services_.get<Input>(), "List");
-    place(scroll, 0, 0, 1, 1, SIDE_MARGIN, list_top, -SIDE_MARGIN, -list_bottom_gap);
+    place_control(scroll, 0, 0, 1, 1, SIDE_MARGIN, list_top, -SIDE_MARGIN, -list_bottom_gap);
     scroll->show_scroll_bar = false;
     scroll->mouse_filter = MouseFilter::Pass;
     auto* list = scroll->add<VBoxContainer>("Rows");
@@ -450,7 +438,7 @@ void DpsPanel::_build() {
     b->focus_mode = FocusMode::All;
     b->custom_minimum_size = {110, EXPORT_H};
     b->set_meta("pad_key", "dps_export");
-    place(b, 0, 1, 0, 1, SIDE_MARGIN, -BOTTOM_MARGIN - EXPORT_H, SIDE_MARGIN + 110, -BOTTOM_MARGIN);
+    place_control(b, 0, 1, 0, 1, SIDE_MARGIN, -BOTTOM_MARGIN - EXPORT_H, SIDE_MARGIN + 110, -BOTTOM_MARGIN);
     b->pressed.connect(life_, [this] { _on_export_pressed(entries, grand_total, window); });
     export_button = b;
     pending_focus_ = b;

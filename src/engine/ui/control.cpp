@@ -105,6 +105,18 @@ void Control::set_anchors_preset(LayoutPreset p) {
     anchor_bottom = b;
 }
 
+void place_control(Control* c, double al, double at, double ar, double ab, double ol, double ot,
+                   double orr, double ob) {
+    c->anchor_left = al;
+    c->anchor_top = at;
+    c->anchor_right = ar;
+    c->anchor_bottom = ab;
+    c->offset_left = ol;
+    c->offset_top = ot;
+    c->offset_right = orr;
+    c->offset_bottom = ob;
+}
+
 void Control::set_anchors_and_offsets_preset(LayoutPreset p, double margin) {
     set_anchors_preset(p);
     // Offsets keep the control inside the parent's edges it is anchored to.

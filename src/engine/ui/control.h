@@ -128,6 +128,10 @@ private:
     Vec2 size_;
 };
 
+// Anchors (fractions of the parent's size) and offsets (units) in one call.
+void place_control(Control* c, double al, double at, double ar, double ab, double ol, double ot,
+                   double orr, double ob);
+
 // Children of a control that are controls, in order.
 std::vector<Control*> child_controls(const Node* n);
 
