@@ -164,6 +164,37 @@ Label* add_label(Control* parent, const std::string& name, const std::string& te
     return l;
 }
 
+std::unique_ptr<Control> ranking_row(int64_t rank, const std::string& name,
+                                     const std::string& value_name, const std::string& value,
+                                     bool is_me) {
+    auto row = std::make_unique<PanelContainer>("PlayerRow");
+    row->set_meta("rank_text", rank_text(rank));
+    row->set_meta("mine", is_me);
+    row->mouse_filter = MouseFilter::Ignore;
+    row->style.bg_color = is_me ? UIUtils::YELLOW.with_alpha(0.10) : Color{0, 0, 0, 0};
+    row->style.border_width = {0, 1, 0, 0};
+    row->style.border_color = {1, 1, 1, 0.04};
+    row->style.content_margin = {10, 5, 10, 5};
+    auto* h = row->add<HBoxContainer>("Row");
+    h->separation = 8;
+    h->mouse_filter = MouseFilter::Ignore;
+    const Color grey{0.9, 0.9, 0.9, 0.4};
+    auto* r = add_label(h, "Rank", rank_text(rank), 15, is_me ? UIUtils::YELLOW : grey);
+    r->custom_minimum_size = {44, 0};
+    std::string shown = name;
+    if (shown.rfind("\u2605", 0) == 0) {
+        add_label(h, "Star", "\u2605", 15, UIUtils::YELLOW);
+        shown = shown.substr(std::string("\u2605").size());
+        if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+    }
+    auto* n = add_label(h, "Name", shown, 15, is_me ? UIUtils::YELLOW : Color{1, 1, 1, 1});
+    n->clip_text = true;
+    n->size_flags_horizontal = SIZE_EXPAND_FILL;
+    n->custom_minimum_size = {10, 0};
+    add_label(h, value_name, value, 14, is_me ? UIUtils::YELLOW.with_alpha(0.7) : grey);
+    return row;
+}
+
 Button* add_button(Hud& hud, Control* parent, const std::string& name, const std::string& text,
                    Color color, const std::string& pad_key, bool first, double delay) {
     auto* b = parent->add<Button>(text, name);

@@ -74,6 +74,11 @@ Button* add_button(Hud& hud, Control* parent, const std::string& name, const std
 // the phone column below the HUD's top bar.
 VBoxContainer* build_frame(Hud& hud, Control* root);
 PanelContainer* add_card(Control* parent, const std::string& name, Color bg);
+// One ranking row: the rank, the name (an ascension profile's "★ " drawn as a star of its own)
+// and the value (`value_name` names its label); the player's own row in yellow.
+std::unique_ptr<Control> ranking_row(int64_t rank, const std::string& name,
+                                     const std::string& value_name, const std::string& value,
+                                     bool is_me);
 }  // namespace end_kit
 
 }  // namespace velk

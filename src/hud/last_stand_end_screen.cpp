@@ -216,27 +216,7 @@ void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& ranking
 
 std::unique_ptr<Control> Hud::_make_ls_player_row(int64_t rank, const std::string& name,
                                                   int64_t wave, bool is_me) {
-    auto row = std::make_unique<PanelContainer>("PlayerRow");
-    row->set_meta("rank_text", rank_text(rank));
-    row->set_meta("mine", is_me);
-    row->mouse_filter = MouseFilter::Ignore;
-    row->style.bg_color = is_me ? UIUtils::YELLOW.with_alpha(0.10) : Color{0, 0, 0, 0};
-    row->style.border_width = {0, 1, 0, 0};
-    row->style.border_color = {1, 1, 1, 0.04};
-    row->style.content_margin = {10, 5, 10, 5};
-    auto* h = row->add<HBoxContainer>("Row");
-    h->separation = 8;
-    h->mouse_filter = MouseFilter::Ignore;
-    const Color grey{0.9, 0.9, 0.9, 0.4};
-    auto* r = add_label(h, "Rank", rank_text(rank), 15, is_me ? UIUtils::YELLOW : grey);
-    r->custom_minimum_size = {44, 0};
-    auto* n = add_label(h, "Name", name, 15, is_me ? UIUtils::YELLOW : Color{1, 1, 1, 1});
-    n->clip_text = true;
-    n->size_flags_horizontal = SIZE_EXPAND_FILL;
-    n->custom_minimum_size = {10, 0};
-    add_label(h, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), 14,
-              is_me ? UIUtils::YELLOW.with_alpha(0.7) : grey);
-    return row;
+    return end_kit::ranking_row(rank, name, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), is_me);
 }
 
 void Hud::_ls_replay() {

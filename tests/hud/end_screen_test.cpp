@@ -601,7 +601,9 @@ TEST(EndScreenLastStand, ScreenRankingHeldBackOwnRowAndMenuRefresh) {
     env.fb().ls_pool_rankings_received.emit(rows, "me", 99);
     EXPECT_EQ(rows_of(hud._ls_rankings_box.get()),
               (std::vector<std::string>{"#1", "#2", "#3", "...", "+50*"}));
-    EXPECT_EQ(label_text(hud._ls_rankings_box->child(0), "Name"), "\u2605 p1");  // the star kept
+    // The ascension star is drawn before the name, as in the league pool.
+    EXPECT_EQ(label_text(hud._ls_rankings_box->child(0), "Star"), "\u2605");
+    EXPECT_EQ(label_text(hud._ls_rankings_box->child(0), "Name"), "p1");
     EXPECT_EQ(label_text(hud._ls_rankings_box->child(4), "Wave"), "Wave 100");
     env.fb().ls_pool_rankings_received.emit({}, "me", 0);
     EXPECT_EQ(rows_of(hud._ls_rankings_box.get()), std::vector<std::string>{"W"});
