@@ -514,7 +514,15 @@ void Hud::_update_gold() {
 }
 
 void Hud::_spawn_matter_popup(int64_t amount) {
+    // Kills in a burst would stack their amounts on one spot: a young popup takes the new gain
+    // into its own and makes way for one with the sum.
+    if (Label* old = _matter_popup.get(); old && !old->is_queued_for_deletion()) {
+        if (old->font_color.a > 0.5) amount += _matter_popup_amount;
+        old->queue_free();
+    }
     auto* l = make_label(static_cast<Control*>(gold_label->parent()), "MatterGain", 14, {1, 1, 1, 1}, 2);
+    _matter_popup = l;
+    _matter_popup_amount = amount;
     l->text = "+" + GameManager::fmt(double(amount));
     const double shown = gold_label->fonts() && gold_label->fonts()->available()
                              ? gold_label->fonts()->width(gold_label->text, gold_label->font_size)

@@ -493,6 +493,8 @@ private:
     void close_rate_popup(bool unpause);
 
     NodeRef<FloatingText> _level_text;  // the level-up text still drifting, if any
+    NodeRef<Label> _matter_popup;       // the matter gain still drifting, and what it shows
+    int64_t _matter_popup_amount = 0;
     SaveManager& save_;
     Tr* tr_ = nullptr;
     UIUtils* ui_ = nullptr;

@@ -577,4 +577,18 @@ TEST(HudSignals, TheStartingBalanceShowsNoDriftingAmount) {
     gm.add_gold(7);
     ASSERT_EQ(gains().size(), 1u);
     EXPECT_EQ(gains()[0], "+" + GameManager::fmt(std::floor(gm.gold) - std::floor(before)));
+    // A burst of gains shows one amount, their sum, not a stack of them.
+    const double first = std::floor(gm.gold) - std::floor(before);
+    const double mid = gm.gold;
+    gm.add_gold(5);
+    gm.add_gold(5);
+    ASSERT_EQ(gains().size(), 1u);
+    EXPECT_EQ(gains()[0], "+" + GameManager::fmt(first + std::floor(gm.gold) - std::floor(mid)));
+    // Once it has faded past half, the next gain starts a fresh amount.
+    for (auto& c : hud.gold_label->parent()->children())
+        if (c->name().rfind("MatterGain", 0) == 0) static_cast<Label*>(c.get())->font_color.a = 0.4;
+    const double later = gm.gold;
+    gm.add_gold(3);
+    ASSERT_EQ(gains().size(), 1u);
+    EXPECT_EQ(gains()[0], "+" + GameManager::fmt(std::floor(gm.gold) - std::floor(later)));
 }
