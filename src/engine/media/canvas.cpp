@@ -96,7 +96,11 @@ bool Canvas::upload(TextureData& d) {
                                            img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surf) return false;
     d.tex = SDL_CreateTextureFromSurface(renderer_, surf);
-    if (d.tex) SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
+    if (d.tex) {
+        SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
+        // Pictures are drawn scaled (the zoom, the far backgrounds): filtered, not blocky.
+        SDL_SetTextureScaleMode(d.tex, SDL_ScaleModeLinear);
+    }
     SDL_FreeSurface(surf);
     return d.tex != nullptr;
 }
