@@ -195,6 +195,23 @@ std::unique_ptr<Control> ranking_row(int64_t rank, const std::string& name,
     return row;
 }
 
+Label* add_gain_card(Control* parent, const std::string& name, const std::string& title,
+                     const std::string& note, const std::string& total_text, Label** total) {
+    auto* card = add_card(parent, name, UIUtils::YELLOW);
+    auto* rows = card->add<VBoxContainer>("Rows");
+    rows->separation = 0;
+    rows->mouse_filter = MouseFilter::Ignore;
+    add_label(rows, "Title", title, 14, DARK_TEXT);
+    auto* line = rows->add<HBoxContainer>("AmountRow");
+    line->separation = 8;
+    line->mouse_filter = MouseFilter::Ignore;
+    Label* amount = add_label(line, "Amount", "+0", 30, DARK_TEXT);
+    if (!note.empty()) add_label(line, "Note", note, 14, DARK_TEXT)->size_flags_vertical = SIZE_SHRINK_CENTER;
+    Label* t = add_label(rows, "Total", total_text, 15, DARK_TEXT);
+    if (total) *total = t;
+    return amount;
+}
+
 Button* add_button(Hud& hud, Control* parent, const std::string& name, const std::string& text,
                    Color color, const std::string& pad_key, bool first, double delay) {
     auto* b = parent->add<Button>(text, name);
@@ -374,21 +391,11 @@ Control* Hud::make_game_over_panel() {
     }
 
     // 4. Endergy, counted up.
-    auto* ecard = end_kit::add_card(col, "EndergyCard", UIUtils::YELLOW);
-    auto* ev = ecard->add<VBoxContainer>("Rows");
-    ev->separation = 0;
-    ev->mouse_filter = MouseFilter::Ignore;
-    add_label(ev, "Title", upper(t("ENDERGY")), 14, DARK_TEXT);
-    auto* erow = ev->add<HBoxContainer>("AmountRow");
-    erow->separation = 8;
-    erow->mouse_filter = MouseFilter::Ignore;
-    _go_countup_lbl_endergy = add_label(erow, "Amount", "+0", 30, DARK_TEXT);
-    if (!blocks.endergy_note.empty()) {
-        auto* note = add_label(erow, "Note", blocks.endergy_note, 14, DARK_TEXT);
-        note->size_flags_vertical = SIZE_SHRINK_CENTER;
-    }
-    _go_endergy_total_lbl =
-        add_label(ev, "Total", endergy_total_text(sum.endergy_balance, tx), 15, DARK_TEXT);
+    Label* etotal = nullptr;
+    _go_countup_lbl_endergy =
+        end_kit::add_gain_card(col, "EndergyCard", upper(t("ENDERGY")), blocks.endergy_note,
+                               endergy_total_text(sum.endergy_balance, tx), &etotal);
+    _go_endergy_total_lbl = etotal;
     _go_countup_target_endergy = sum.endergy_gained;
     _go_countup_endergy = 0;
     _go_countup_elapsed = 0;

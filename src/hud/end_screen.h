@@ -74,6 +74,10 @@ Button* add_button(Hud& hud, Control* parent, const std::string& name, const std
 // the phone column below the HUD's top bar.
 VBoxContainer* build_frame(Hud& hud, Control* root);
 PanelContainer* add_card(Control* parent, const std::string& name, Color bg);
+// The yellow card of a counted-up gain: its title, the amount that counts up (returned, from
+// "+0") with its note beside it, and the total line under it (in `total`).
+Label* add_gain_card(Control* parent, const std::string& name, const std::string& title,
+                     const std::string& note, const std::string& total_text, Label** total);
 // One ranking row: the rank, the name (an ascension profile's "★ " drawn as a star of its own)
 // and the value (`value_name` names its label); the player's own row in yellow.
 std::unique_ptr<Control> ranking_row(int64_t rank, const std::string& name,

@@ -118,6 +118,8 @@ public:
     void _nav_toggle_event();
     void _open_endergy_menu();
     void _close_endergy_menu();
+    // After a menu is freed: the counters hidden, the end screen back or the pause rule, the bar.
+    void _after_menu_closed();
     void _open_shop();
     void _on_shop_closed();
     void _swipe_navigate(int direction);
@@ -174,7 +176,6 @@ public:
     void _build_ingame_set_buttons() override;
     void _on_ingame_set_pressed(int64_t index);
     void _build_character_screen();
-    void _toggle_character_screen();
     // The multiplier tags under an endergy amount, as texts and as the row the popups show.
     std::vector<std::string> _endergy_mult_tags() const;
     std::unique_ptr<HBoxContainer> _build_endergy_mult_desc(double amount) const;

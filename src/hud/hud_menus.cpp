@@ -147,11 +147,7 @@ bool Hud::has_menu(int index) const {
 void Hud::_nav_toggle_endergy() {
     if (!_endergy_overlay.valid() && !has_menu(MENU_ENDERGY)) return;  // not built yet: opens nothing
     if (_endergy_overlay.valid()) {
-        free_menu(_endergy_overlay);
-        _hide_currency_labels();
-        _show_end_screen_again();
-        _unpause_by_rule(Closing::Menu);
-        _update_nav_highlight();
+        _close_endergy_menu();
         return;
     }
     _close_menus_silent();
@@ -173,9 +169,14 @@ void Hud::_open_endergy_menu() {
 
 void Hud::_close_endergy_menu() {
     free_menu(_endergy_overlay);
+    _after_menu_closed();
+}
+
+void Hud::_after_menu_closed() {
     _hide_currency_labels();
-    if (game_over_overlay.valid()) _show_end_screen_again();
-    else _unpause_by_rule(Closing::Menu);
+    // The end screen comes back and keeps the pause; otherwise the pause rule decides.
+    _show_end_screen_again();
+    _unpause_by_rule(Closing::Menu);
     _update_nav_highlight();
 }
 
@@ -210,10 +211,7 @@ void Hud::_open_shop() {
 
 void Hud::_on_shop_closed() {
     free_menu(shop_overlay);
-    _hide_currency_labels();
-    if (game_over_overlay.valid()) _show_end_screen_again();
-    else _unpause_by_rule(Closing::Menu);
-    _update_nav_highlight();
+    _after_menu_closed();
 }
 
 void Hud::_nav_toggle_entity() {
@@ -227,12 +225,7 @@ void Hud::_nav_toggle_entity() {
     _close_menus_silent();
     pause(this);
     _show_currency_labels();
-    if (OverlayMenu* m = make_menu(MENU_ENTITY, [this] { _nav_toggle_entity(); })) {
-        m->show_quit_button = !game_over_overlay.valid();
-        character_screen = m;
-        m->open();
-    }
-    _ensure_nav_on_top();
+    _build_character_screen();
     _update_nav_highlight();
 }
 
@@ -240,10 +233,7 @@ void Hud::_nav_toggle_absolute() {
     if (!_absolute_overlay.valid() && !has_menu(MENU_ABSOLUTE)) return;
     if (_absolute_overlay.valid()) {
         free_menu(_absolute_overlay);
-        _hide_currency_labels();
-        _show_end_screen_again();
-        _unpause_by_rule(Closing::Menu);
-        _update_nav_highlight();
+        _after_menu_closed();
         return;
     }
     _close_menus_silent();
@@ -312,12 +302,7 @@ void Hud::_open_menu_by_index(int index) {
         case MENU_ENTITY:
             pause(this);
             _show_currency_labels();
-            if (OverlayMenu* m = make_menu(MENU_ENTITY, [this] { _nav_toggle_entity(); })) {
-                m->show_quit_button = !game_over_overlay.valid();
-                character_screen = m;
-                m->open();
-            }
-            _ensure_nav_on_top();
+            _build_character_screen();
             break;
         case MENU_ABSOLUTE:
             pause(this);

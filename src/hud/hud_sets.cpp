@@ -103,16 +103,12 @@ void Hud::_on_ingame_set_pressed(int64_t index) {
 void Hud::_build_character_screen() {
     if (OverlayMenu* old = character_screen.get()) old->queue_free();
     character_screen.reset();
-    OverlayMenu* m = make_menu(MENU_ENTITY, [this] { _toggle_character_screen(); });
+    OverlayMenu* m = make_menu(MENU_ENTITY, [this] { _nav_toggle_entity(); });
     if (!m) return;
     m->show_quit_button = !game_over_overlay.valid();
     character_screen = m;
     m->open();
     _ensure_nav_on_top();
-}
-
-void Hud::_toggle_character_screen() {
-    _nav_toggle_entity();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -107,20 +107,10 @@ void Hud::_show_last_stand_game_over() {
     if (!blocks.score_line.empty())
         add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
-    auto* abs = end_kit::add_card(col, "AbsoluteCard", UIUtils::YELLOW);
-    auto* av = abs->add<VBoxContainer>("Rows");
-    av->separation = 0;
-    av->mouse_filter = MouseFilter::Ignore;
-    add_label(av, "Title", upper(t("ABSOLUTE")), 14, DARK_TEXT);
-    auto* arow = av->add<HBoxContainer>("AmountRow");
-    arow->separation = 8;
-    arow->mouse_filter = MouseFilter::Ignore;
-    _go_countup_lbl_endergy = add_label(arow, "Amount", "+0", 30, DARK_TEXT);
-    if (!blocks.abs_note.empty()) {
-        auto* note = add_label(arow, "Note", blocks.abs_note, 14, DARK_TEXT);
-        note->size_flags_vertical = SIZE_SHRINK_CENTER;
-    }
-    _go_ls_absolute_total_lbl = add_label(av, "Total", blocks.abs_total, 15, DARK_TEXT);
+    Label* atotal = nullptr;
+    _go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", upper(t("ABSOLUTE")),
+                                                     blocks.abs_note, blocks.abs_total, &atotal);
+    _go_ls_absolute_total_lbl = atotal;
     _go_countup_target_endergy = gm_.last_stand_absolute_gained;
     _go_countup_endergy = 0;
     _go_countup_elapsed = 0;

@@ -20,7 +20,6 @@ namespace velk {
 namespace {
 constexpr Color WHITE{1, 1, 1, 1};
 constexpr Color BLACK{0, 0, 0, 1};
-constexpr Color DASH_YELLOW{0.996, 0.82, 0.196, 1};
 constexpr Color WELL_RIM{0.99, 0.82, 0.2, 1};
 
 BossKitRow row(std::string_view name, double dash) {
@@ -337,30 +336,7 @@ void Enemy::_handle_boss_dash(double dt) {
 }
 
 void Enemy::_spawn_dash_particles() {
-    auto* p = scene_.add<CpuParticles>("BossDashParticles");
-    p->position = position;
-    p->amount = 12;
-    p->explosiveness = 0.8;
-    p->lifetime = 0.4;
-    p->direction =
-        attacks.boss_dash_dir.length_squared() > 0 ? -attacks.boss_dash_dir : Vec2{-1, 0};
-    p->spread_degrees = 30;
-    p->velocity_min = 40;
-    p->velocity_max = 80;
-    p->damping_min = 80;
-    p->damping_max = 120;
-    p->scale_min = 1.5;
-    p->scale_max = 3.0;
-    p->radius = 1.0;
-    p->color = DASH_YELLOW;
-    p->set_seed(scene_.rng().next_u64());
-    p->restart();
-    if (SceneTree* t = scene_.tree()) {
-        NodeRef<Node> ref(p);
-        t->create_timer(1.0, false)->timeout.connect([ref] {
-            if (Node* n = ref.get()) n->queue_free();
-        });
-    }
+    spawn_dash_trail(scene_, position, attacks.boss_dash_dir, scene_.rng().next_u64());
 }
 
 void Enemy::_handle_boss_anneau(double dt) {

@@ -200,6 +200,33 @@ void spawn_death_burst(Node& root, Vec2 pos, uint64_t seed) {
     root.add<BossDeathFlash>(pos)->set_z_index(61);
 }
 
+void spawn_dash_trail(Node& root, Vec2 pos, Vec2 dash_dir, uint64_t seed, int z_index) {
+    auto* p = root.add<CpuParticles>("DashParticles");
+    p->position = pos;
+    p->set_z_index(z_index);
+    p->amount = 12;
+    p->explosiveness = 0.8;
+    p->lifetime = 0.4;
+    p->direction = dash_dir.length_squared() > 0 ? -dash_dir : Vec2{-1, 0};
+    p->spread_degrees = 30;
+    p->velocity_min = 40;
+    p->velocity_max = 80;
+    p->damping_min = 80;
+    p->damping_max = 120;
+    p->scale_min = 1.5;
+    p->scale_max = 3.0;
+    p->radius = 1.0;
+    p->color = {0.996, 0.82, 0.196, 1};
+    p->set_seed(seed);
+    p->restart();
+    if (SceneTree* tree = root.tree()) {
+        NodeRef<Node> ref(p);
+        tree->create_timer(1.0, false)->timeout.connect([ref] {
+            if (Node* n = ref.get()) n->queue_free();
+        });
+    }
+}
+
 // ---- Run camera
 
 void RunCamera::shake(double intensity, double duration) {

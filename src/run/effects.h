@@ -116,6 +116,10 @@ private:
 // are removed 2.5 s later.
 void spawn_death_burst(Node& root, Vec2 pos, uint64_t seed);
 
+// The short trail of a dash (the player's and a boss's): twelve sparks thrown back against
+// `dash_dir` (or to the left without one) under `root`, removed after a second.
+void spawn_dash_trail(Node& root, Vec2 pos, Vec2 dash_dir, uint64_t seed, int z_index = 0);
+
 // The run camera: it follows the player's figure, shakes and flashes.
 class RunCamera : public Camera2D {
 public:

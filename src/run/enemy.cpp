@@ -384,11 +384,11 @@ void Enemy::show_damage_number(double amount, bool crit, bool super) {
         return;
     }
     if (super)
-        active_ft_ = texts.add(number, position + Vec2{0, -15}, WHITE, THEME_YELLOW, 22);
+        active_ft_ = texts.add(number, position + Vec2{0, DAMAGE_NUMBER_Y}, WHITE, THEME_YELLOW, 22);
     else if (crit)
-        active_ft_ = texts.add(number, position + Vec2{0, -15}, THEME_YELLOW, BLACK, 18);
+        active_ft_ = texts.add(number, position + Vec2{0, DAMAGE_NUMBER_Y}, THEME_YELLOW, BLACK, 18);
     else
-        active_ft_ = texts.add(number, position + Vec2{0, -15}, PALE_YELLOW, BLACK, 12);
+        active_ft_ = texts.add(number, position + Vec2{0, DAMAGE_NUMBER_Y}, PALE_YELLOW, BLACK, 12);
 }
 
 void Enemy::die() {
@@ -611,9 +611,9 @@ void Enemy::_draw(Canvas& canvas) {
         }
     }
     if (current_hp < max_hp && max_hp > 0) {
-        double top = -22;
+        double top = HP_BAR_TOP;
         if (is_elite() && sprite_.valid() && !sprite_.is_placeholder())
-            top = std::min(-22.0, -(sprite_.height() * 0.5 * base_scale) - 8);
+            top = std::min(HP_BAR_TOP, -(sprite_.height() * 0.5 * base_scale) - 8);
         canvas.draw_rect({-16, top, 32, 4}, {0.15, 0.15, 0.15, 1});
         canvas.draw_rect({-16, top, 32 * std::clamp(current_hp / max_hp, 0.0, 1.0), 4},
                          {0.85, 0.85, 0.85, 1});

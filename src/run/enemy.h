@@ -25,6 +25,10 @@ enum class MoveStyle { NORMAL, HOP, SWIM };
 enum class EnemyKind { Normal, Boss, StorytellerBoss, LastStand, LastStandBoss };
 
 inline constexpr double SPRITE_SCALE = 0.2;
+// The top of the hit-point bar, and the damage number's place above it: floating texts are drawn
+// centred on their place, so a number nearer the body would sit on the bar.
+inline constexpr double HP_BAR_TOP = -22.0;
+inline constexpr double DAMAGE_NUMBER_Y = -32.0;
 inline constexpr double BOSS_HP_MULT = 4.0;
 inline constexpr double BOSS_DMG_MULT = 1.5;
 inline constexpr double BOSS_XP_MULT = 3.0;

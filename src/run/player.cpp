@@ -350,30 +350,7 @@ void Player::step_dash(double dt) {
 }
 
 void Player::spawn_dash_particles() {
-    auto* p = scene_.add<CpuParticles>("DashParticles");
-    p->position = position;
-    p->set_z_index(11);
-    p->amount = 12;
-    p->explosiveness = 0.8;
-    p->lifetime = 0.4;
-    p->direction = dash_dir.length_squared() > 0 ? -dash_dir : Vec2{-1, 0};
-    p->spread_degrees = 30;
-    p->velocity_min = 40;
-    p->velocity_max = 80;
-    p->damping_min = 80;
-    p->damping_max = 120;
-    p->scale_min = 1.5;
-    p->scale_max = 3.0;
-    p->radius = 1.0;
-    p->color = ATTACK_YELLOW;
-    p->set_seed(static_cast<uint64_t>(scene_.rng().next_u64()));
-    p->restart();
-    if (SceneTree* t = tree()) {
-        NodeRef<Node> ref(p);
-        t->create_timer(1.0, false)->timeout.connect([ref] {
-            if (Node* n = ref.get()) n->queue_free();
-        });
-    }
+    spawn_dash_trail(scene_, position, dash_dir, scene_.rng().next_u64(), 11);
 }
 
 // ---- Contact

@@ -591,6 +591,18 @@ void RunScene::_despawn_phase_bonuses() {
     _sync_bonus_arrows();
 }
 
+namespace {
+// A pickup carries its bonus: id, texts (the first with the metacoin multiplier), stat and key.
+void offer_bonus(ExplorationPickup& p, const ExplorationBonus& b, double mult) {
+    p.bonus_id = b.id;
+    p.line1 = pickup_line1(b.line1, b.stat, b.value, mult);
+    p.line2 = b.line2;
+    p.stat = b.stat;
+    p.value = b.value;
+    p.pickup_key = b.pickup_key;
+}
+}  // namespace
+
 void RunScene::_spawn_phase_bonuses() {
     _despawn_phase_bonuses();
     _current_phase = phase_index(gm_.current_max_tier);
@@ -620,12 +632,7 @@ void RunScene::_spawn_phase_bonuses() {
                             : gm_.in_last_stand ? rng_.randf_range(600, 1000)
                                                 : rng_.randf_range(1400, 2200);
         ExplorationPickup* p = make_pickup(true, player_->position + Vec2::from_angle(angle) * dist);
-        p->bonus_id = b.id;
-        p->line1 = pickup_line1(b.line1, b.stat, b.value, m);
-        p->line2 = b.line2;
-        p->stat = b.stat;
-        p->value = b.value;
-        p->pickup_key = b.pickup_key;
+        offer_bonus(*p, b, m);
         if (meta && meta->counters().is_phase_stat_maxed(b.stat)) {
             p->stat = "damage";
             p->value = 5.0;
@@ -741,12 +748,7 @@ void RunScene::_spawn_mini_pickups(int count) {
         const ExplorationBonus& b = *pool[size_t(i)];
         ExplorationPickup* p = make_pickup(
             false, player_->position + Vec2::from_angle(rng_.randf() * TAU) * rng_.randf_range(350, 900));
-        p->bonus_id = b.id;
-        p->line1 = pickup_line1(b.line1, b.stat, b.value, m);
-        p->line2 = b.line2;
-        p->stat = b.stat;
-        p->value = b.value;
-        p->pickup_key = b.pickup_key;
+        offer_bonus(*p, b, m);
         if (meta && meta->counters().is_phase_stat_maxed(b.stat)) {
             p->stat = "damage";
             p->value = 1.0;
