@@ -33,7 +33,8 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-jobs=$(nproc 2>/dev/null || echo 4)
+# VELK_JOBS caps the parallelism when several builds share one machine.
+jobs="${VELK_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 # A compiler cache, when the machine has one, shares objects between checkouts and rebuilds.
 launcher=()
 if command -v ccache >/dev/null; then
