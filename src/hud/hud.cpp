@@ -14,6 +14,7 @@
 #include "hud/hud_effects.h"
 #include "hud/story_overlay.h"
 #include "menus/dps_meter.h"
+#include "menus/progression_menus.h"
 #include "hud/tier_bonus_screen.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
@@ -91,6 +92,10 @@ Hud::Hud(Services& services)
     // ---- Cinematic, story and damage meter
     story_ = std::make_unique<StoryDialogue>(*this);
     dps_factory = [&services] { return std::make_unique<DpsPanel>(services); };
+    // ---- The progression menus built so far, and the exchange popup they ask for
+    set_menu_factory(MENU_ENDERGY, [&services] { return make_endergy_menu(services); });
+    set_menu_factory(MENU_ABSOLUTE, [&services] { return make_absolute_menu(services); });
+    endergy_purchase_factory = [&services] { return make_endergy_purchase_popup(services); };
 }
 
 Hud::~Hud() = default;

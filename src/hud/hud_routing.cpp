@@ -188,6 +188,9 @@ bool Hud::_pad_close_menu(bool inner) {
         if ((menu == MENU_SHOP || menu == MENU_ENTITY) && route.menu_pad_back &&
             route.menu_pad_back(menu))
             return true;
+        // The summary, the information panel or the reset standing on these screens goes first.
+        for (OverlayMenu* m : {_endergy_overlay.get(), _absolute_overlay.get()})
+            if (m && m->pad_back()) return true;
     }
     switch (menu) {
         case MENU_ENDERGY:

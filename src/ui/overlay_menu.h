@@ -35,6 +35,9 @@ public:
     Signal<int64_t> set_changed;
     // Shows the balances and content again, keeping what is unfolded.
     virtual void rebuild() {}
+    // The back action on the menu: closes what stands inside it (a panel, an overlay) and says
+    // true, or false when the host should close the menu itself.
+    virtual bool pad_back() { return false; }
 };
 using OverlayMenuFactory = std::function<std::unique_ptr<OverlayMenu>()>;
 

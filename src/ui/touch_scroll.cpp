@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/ui/gui.h"
+
 namespace velk {
 
 TouchScroll::TouchScroll(Input& input, std::string name)
@@ -16,6 +18,10 @@ void TouchScroll::on_input(const InputEvent& ev) {
         Rect g = global_rect();
         Vec2 local = ev.position - g.position;
         if (!has_point(local)) return;
+        // A popup or button drawn over the list keeps its own touches.
+        if (const Gui* g = gui())
+            if (const Control* top = g->control_at(ev.position); top && top != this && !is_ancestor_of(top))
+                return;
         // A second finger inside takes the tracking over.
         finger_ = ev.finger;
         start_ = ev.position;

@@ -2,7 +2,8 @@
 // The vertical list that scrolls by touch: a finger drags it, a flick coasts and slows down, and
 // a tap without drag goes through to what lies under the finger as one ordinary click (or to
 // `tapped` when someone listens). The finger is taken from the controls inside as it goes down,
-// so starting a drag on a button never presses it.
+// so starting a drag on a button never presses it. A touch on something drawn over the list (a
+// popup, a button above it) is left to that control.
 #include "engine/media/input.h"
 #include "engine/ui/scroll_container.h"
 

@@ -167,3 +167,34 @@ TEST_F(List, ASecondFingerTakesTheTrackingOver) {
     up({100, 350}, 1);
     EXPECT_EQ(scroll->tracked_finger(), -1);
 }
+
+TEST_F(List, ATouchOnAControlDrawnOverTheListIsLeftToIt) {
+    // A popup panel over the middle of the list, and a button at its top edge.
+    auto* panel = env.tree.root()->add<Button>("Popup button");
+    panel->offset_left = 120;
+    panel->offset_top = 250;
+    panel->offset_right = 420;
+    panel->offset_bottom = 330;
+    int popup_presses = 0;
+    panel->pressed.connect([&] { ++popup_presses; });
+    scroll->set_scroll_vertical(0);
+    env.layout();
+    down({270, 290});
+    drag({270, 200});
+    up({270, 200});
+    env.step();
+    env.layout();
+    EXPECT_EQ(scroll->scroll_vertical(), 0) << "the list did not take the finger";
+    EXPECT_EQ(total_presses(), 0);
+    // Beside the panel the list scrolls and taps as before.
+    down({60, 400});
+    up({60, 400});
+    env.step();
+    EXPECT_EQ(presses[6], 1);
+    // A tap on the panel presses it once, as the primary pointer.
+    down({270, 290});
+    up({270, 290});
+    env.step();
+    EXPECT_EQ(popup_presses, 1);
+    EXPECT_EQ(total_presses(), 1);
+}
