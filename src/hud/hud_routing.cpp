@@ -99,6 +99,11 @@ void Hud::_swipe_input(const InputEvent& ev) {
     const bool touch = ev.type == T::Touch;
     const bool click = ev.type == T::MouseButton && ev.button == MouseButton::Left && !ev.synthetic;
     if (!touch && !click) return;
+    // The exchange popup is modal: a swipe over it moves no menu.
+    if (_endergy_purchase_popup.valid()) {
+        _swipe_active = false;
+        return;
+    }
     if (ev.pressed) {
         _swipe_start_pos = ev.position;
         _swipe_active = true;

@@ -278,23 +278,34 @@ void EndegyMenu::build_page(Control* content, int page) {
     _section_positions.push_back({page, head});
 }
 
-void EndegyMenu::build_stat_row(Control* content, const EndergyUpgrade& up) {
+EndegyMenu::Row& EndegyMenu::add_row(Control* content, RowKind kind, const std::string& id,
+                                     int64_t max, int64_t cost, double value) {
     Row row;
-    row.kind = RowKind::Stat;
-    row.id = up.id;
-    row.max = up.max;
-    row.cost = up.cost;
-    auto* panel = content->add<PanelContainer>("Row_" + up.id);
+    row.kind = kind;
+    row.id = id;
+    row.max = max;
+    row.cost = cost;
+    row.value = value;
+    auto* panel = content->add<PanelContainer>("Row_" + id);
     panel->mouse_filter = MouseFilter::Pass;
-    auto* line = panel->add<HBoxContainer>("Line");
+    auto* col = panel->add<VBoxContainer>("Column");
+    col->separation = 2;
+    col->mouse_filter = MouseFilter::Ignore;
+    auto* line = col->add<HBoxContainer>("Line");
     line->separation = 8;
     line->mouse_filter = MouseFilter::Ignore;
-    row.name = row_name(line, t(up.name_key), 15);
+    row.panel = panel;
+    _row_registry.push_back(std::move(row));
+    return _row_registry.back();
+}
+
+void EndegyMenu::add_squares(Row& row, int64_t count) {
+    Control* line = row_line(row);
     auto* squares = line->add<HBoxContainer>("Squares");
     squares->separation = 3;
     squares->alignment = BoxAlignment::Center;
     squares->mouse_filter = MouseFilter::Ignore;
-    for (int64_t i = 0; i < up.max; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
         auto* sq = squares->add<ColorRect>(SQUARE_OFF, "Square");
         sq->custom_minimum_size = {SQUARE, SQUARE};
         sq->size_flags_vertical = SIZE_SHRINK_CENTER;
@@ -304,67 +315,44 @@ void EndegyMenu::build_stat_row(Control* content, const EndergyUpgrade& up) {
     row.ratio = label(line, "", 13, DIM, "Ratio");
     row.ratio->horizontal_alignment = HAlign::Right;
     row.ratio->custom_minimum_size = {34, 0};
-    row.price = row_price(line);
-    row.panel = panel;
+}
+
+Control* EndegyMenu::row_line(const Row& row) {
+    return static_cast<Control*>(row.panel->find_child("Line", true));
+}
+
+Control* EndegyMenu::row_column(const Row& row) {
+    return static_cast<Control*>(row.panel->find_child("Column", false));
+}
+
+void EndegyMenu::build_stat_row(Control* content, const EndergyUpgrade& up) {
+    Row& row = add_row(content, RowKind::Stat, up.id, up.max, up.cost);
+    row.name = row_name(row_line(row), t(up.name_key), 15);
+    add_squares(row, up.max);
+    row.price = row_price(row_line(row));
     divider(content, LINE);
-    _row_registry.push_back(std::move(row));
-    apply_row(_row_registry.back());
+    apply_row(row);
 }
 
 void EndegyMenu::build_unique_row(Control* content, const EndergyUpgrade& up) {
-    Row row;
-    row.kind = RowKind::Unique;
-    row.id = up.id;
-    row.max = up.max;
-    row.cost = up.cost;
-    auto* panel = content->add<PanelContainer>("Row_" + up.id);
-    panel->mouse_filter = MouseFilter::Pass;
-    auto* col = panel->add<VBoxContainer>("Column");
-    col->separation = 2;
-    col->mouse_filter = MouseFilter::Ignore;
-    auto* line = col->add<HBoxContainer>("Line");
-    line->separation = 8;
-    line->mouse_filter = MouseFilter::Ignore;
-    row.name = row_name(line, t(up.name_key), 16);
-    row.price = row_price(line);
+    Row& row = add_row(content, RowKind::Unique, up.id, up.max, up.cost);
+    row.name = row_name(row_line(row), t(up.name_key), 16);
+    row.price = row_price(row_line(row));
     const std::string desc_key = up.name_key + "_DESC";
     if (const std::string desc = t(desc_key); desc != desc_key)
-        wrapped(col, desc, 12, {0.6, 0.6, 0.6, 1}, "Description");
-    row.panel = panel;
+        wrapped(row_column(row), desc, 12, {0.6, 0.6, 0.6, 1}, "Description");
     divider(content, LINE);
-    _row_registry.push_back(std::move(row));
-    apply_row(_row_registry.back());
+    apply_row(row);
 }
 
 void EndegyMenu::build_ascension_row(Control* content) {
-    Row row;
-    row.kind = RowKind::Ascension;
-    row.id = "ascension";
-    row.max = 1;
-    row.cost = ASCENSION_ENDERGY_COST;
-    auto* panel = content->add<PanelContainer>("Row_ascension");
-    panel->mouse_filter = MouseFilter::Pass;
-    auto* col = panel->add<VBoxContainer>("Column");
-    col->separation = 2;
-    col->mouse_filter = MouseFilter::Ignore;
-    auto* line = col->add<HBoxContainer>("Line");
-    line->separation = 8;
-    line->mouse_filter = MouseFilter::Ignore;
-    row.name = row_name(line, t("END_ASCENSION"), 15);
-    auto* sq = line->add<ColorRect>(SQUARE_OFF, "Square");
-    sq->custom_minimum_size = {SQUARE, SQUARE};
-    sq->size_flags_vertical = SIZE_SHRINK_CENTER;
-    sq->mouse_filter = MouseFilter::Ignore;
-    row.squares.emplace_back(sq);
-    row.ratio = label(line, "", 13, DIM, "Ratio");
-    row.ratio->custom_minimum_size = {34, 0};
-    row.ratio->horizontal_alignment = HAlign::Right;
-    row.price = row_price(line);
-    wrapped(col, t("END_ASCENSION_DESC"), 12, {0.6, 0.6, 0.6, 1}, "Description");
-    row.panel = panel;
+    Row& row = add_row(content, RowKind::Ascension, "ascension", 1, ASCENSION_ENDERGY_COST);
+    row.name = row_name(row_line(row), t("END_ASCENSION"), 15);
+    add_squares(row, 1);
+    row.price = row_price(row_line(row));
+    wrapped(row_column(row), t("END_ASCENSION_DESC"), 12, {0.6, 0.6, 0.6, 1}, "Description");
     divider(content, LINE);
-    _row_registry.push_back(std::move(row));
-    apply_row(_row_registry.back());
+    apply_row(row);
 }
 
 void EndegyMenu::build_infinite_section(Control* content) {
@@ -375,18 +363,8 @@ void EndegyMenu::build_infinite_section(Control* content) {
     title->horizontal_alignment = HAlign::Center;
     gap(content, 12);
     for (const InfiniteEndergyUpgrade& up : INFINITE_ENDERGY_UPGRADES) {
-        Row row;
-        row.kind = RowKind::Infinite;
-        row.id = std::string(up.id);
-        row.value = up.value;
-        auto* panel = content->add<PanelContainer>("Row_" + row.id);
-        panel->mouse_filter = MouseFilter::Pass;
-        auto* col = panel->add<VBoxContainer>("Column");
-        col->separation = 2;
-        col->mouse_filter = MouseFilter::Ignore;
-        auto* line = col->add<HBoxContainer>("Line");
-        line->separation = 8;
-        line->mouse_filter = MouseFilter::Ignore;
+        Row& row = add_row(content, RowKind::Infinite, std::string(up.id), 1, 0, up.value);
+        Control* line = row_line(row);
         row.name = row_name(line, t(std::string(up.name_key)), 15);
         row.price = row_price(line);
         auto* pill = line->add<PanelContainer>("AllPill");
@@ -397,11 +375,9 @@ void EndegyMenu::build_infinite_section(Control* content) {
         pill->mouse_filter = MouseFilter::Pass;
         label(pill, t("END_INF_BUY_ALL"), 12, {0, 0, 0, 1}, "Text")->horizontal_alignment = HAlign::Center;
         row.all_pill = pill;
-        row.total = label(col, "", 12, {0.7, 0.7, 0.7, 1}, "Total");
-        row.panel = panel;
+        row.total = label(row_column(row), "", 12, {0.7, 0.7, 0.7, 1}, "Total");
         gap(content, 6);
-        _row_registry.push_back(std::move(row));
-        apply_row(_row_registry.back());
+        apply_row(row);
     }
 }
 

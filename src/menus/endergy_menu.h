@@ -88,6 +88,7 @@ public:
     void rebuild() override;
     // Closes the information panel or the summary standing on the screen; false when none.
     bool pad_back() override;
+    bool back() override { return pad_back(); }
 
     // ---- What a build made, for the refresh, taps, the pad and tests
     struct Row {
@@ -156,6 +157,12 @@ protected:
 private:
     void build();
     void build_page(Control* content, int page);
+    // A row's frame (panel, column, first line) entered in the registry.
+    Row& add_row(Control* content, RowKind kind, const std::string& id, int64_t max, int64_t cost,
+                 double value = 0.0);
+    void add_squares(Row& row, int64_t count);
+    static Control* row_line(const Row& row);
+    static Control* row_column(const Row& row);
     void build_stat_row(Control* content, const EndergyUpgrade& up);
     void build_unique_row(Control* content, const EndergyUpgrade& up);
     void build_ascension_row(Control* content);

@@ -11,10 +11,7 @@ namespace velk::menu_parts {
 
 Label* label(Control* parent, const std::string& text, double size, Color color,
              const std::string& name) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->mouse_filter = MouseFilter::Ignore;
+    Label* l = UIUtils::add_label(parent, name, text, size, color);
     l->vertical_alignment = VAlign::Center;
     return l;
 }

@@ -17,6 +17,7 @@ class ColorRect;
 
 namespace menu_parts {
 
+// The kit's label, centred vertically in its line.
 Label* label(Control* parent, const std::string& text, double size, Color color,
              const std::string& name = "Label");
 // A label that wraps at the parent's width.

@@ -187,6 +187,12 @@ TEST(EndergyExchange, InARunTheScreensLinkOpensThePopupAboveAndClosingItRebuilds
     auto* popup = dynamic_cast<EndergyPurchasePopup*>(hud._endergy_purchase_popup.get());
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->z_index(), 120);
+    // A swipe across it moves no menu.
+    const int switches = hud.menu_switches;
+    env.touch({60, 700}, {480, 700});
+    env.step();
+    EXPECT_EQ(hud.menu_switches, switches);
+    EXPECT_EQ(hud._endergy_overlay.get(), screen);
     env.tap(MenuEnv::centre(popup->single_button.get()));
     EXPECT_DOUBLE_EQ(env.save().endergy.value(), 15);
     env.step();
