@@ -309,7 +309,7 @@ TEST(AbsoluteScreen, InARunBackClosesTheSummaryFirstThenTheScreen) {
     Hud& hud = env.hud();
     hud._nav_toggle_absolute();
     env.step(3);
-    auto* s = dynamic_cast<AbsoluteMenu*>(hud._absolute_overlay.get());
+    auto* s = dynamic_cast<AbsoluteMenu*>(hud._absolute_overlay().get());
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(env.tree.is_paused());
     s->_open_summary();
@@ -317,9 +317,9 @@ TEST(AbsoluteScreen, InARunBackClosesTheSummaryFirstThenTheScreen) {
     EXPECT_TRUE(hud._pad_close_menu(true));
     env.step();
     EXPECT_FALSE(s->summary_layer.valid());
-    ASSERT_TRUE(hud._absolute_overlay.valid());
+    ASSERT_TRUE(hud._absolute_overlay().valid());
     s->return_button->press();
     env.step();
-    EXPECT_FALSE(hud._absolute_overlay.valid());
+    EXPECT_FALSE(hud._absolute_overlay().valid());
     EXPECT_FALSE(env.tree.is_paused());
 }

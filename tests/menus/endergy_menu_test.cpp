@@ -401,7 +401,7 @@ TEST(EndergyScreen, InARunQuitAndInformationReplaceTheSummary) {
         env.gm().has_info_bestiary = info;
         hud._nav_toggle_endergy();
         env.step(3);
-        auto* s = dynamic_cast<EndegyMenu*>(hud._endergy_overlay.get());
+        auto* s = dynamic_cast<EndegyMenu*>(hud._endergy_overlay().get());
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(s->in_game);
         EXPECT_TRUE(env.tree.is_paused());
@@ -417,11 +417,11 @@ TEST(EndergyScreen, InARunQuitAndInformationReplaceTheSummary) {
             EXPECT_TRUE(hud._pad_close_menu(true));
             env.step();
             EXPECT_FALSE(s->info_panel.valid());
-            EXPECT_TRUE(hud._endergy_overlay.valid());
+            EXPECT_TRUE(hud._endergy_overlay().valid());
         }
         EXPECT_TRUE(hud._pad_close_menu(true));
         env.step();
-        EXPECT_FALSE(hud._endergy_overlay.valid());
+        EXPECT_FALSE(hud._endergy_overlay().valid());
         EXPECT_FALSE(env.tree.is_paused());
     }
 }

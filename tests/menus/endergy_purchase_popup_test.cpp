@@ -179,7 +179,7 @@ TEST(EndergyExchange, InARunTheScreensLinkOpensThePopupAboveAndClosingItRebuilds
     env.gm().gold = 1e13;
     hud._nav_toggle_endergy();
     env.step(3);
-    auto* screen = dynamic_cast<EndegyMenu*>(hud._endergy_overlay.get());
+    auto* screen = dynamic_cast<EndegyMenu*>(hud._endergy_overlay().get());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->buy_button.valid());
     env.tap(MenuEnv::centre(screen->buy_button.get()));
@@ -188,11 +188,11 @@ TEST(EndergyExchange, InARunTheScreensLinkOpensThePopupAboveAndClosingItRebuilds
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->z_index(), 120);
     // A swipe across it moves no menu.
-    const int switches = hud.menu_switches;
+    const int switches = hud.menu_switches();
     env.touch({60, 700}, {480, 700});
     env.step();
-    EXPECT_EQ(hud.menu_switches, switches);
-    EXPECT_EQ(hud._endergy_overlay.get(), screen);
+    EXPECT_EQ(hud.menu_switches(), switches);
+    EXPECT_EQ(hud._endergy_overlay().get(), screen);
     env.tap(MenuEnv::centre(popup->single_button.get()));
     EXPECT_DOUBLE_EQ(env.save().endergy.value(), 15);
     env.step();
@@ -201,7 +201,7 @@ TEST(EndergyExchange, InARunTheScreensLinkOpensThePopupAboveAndClosingItRebuilds
     EXPECT_TRUE(hud._pad_close_menu(true));
     env.step();
     EXPECT_FALSE(hud._endergy_purchase_popup.valid());
-    EXPECT_TRUE(hud._endergy_overlay.valid());
+    EXPECT_TRUE(hud._endergy_overlay().valid());
     EXPECT_EQ(screen->builds, builds + 1) << "its prices follow the new balance";
     EXPECT_TRUE(env.tree.is_paused());
     // In a speedrun the link opens nothing.
