@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/media/text_layout.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/ui/gui.h"
@@ -26,12 +27,6 @@ StyleBoxFlat tab_look(Color bg) {
     s.set_corner_radius_all(4);
     s.set_border_width_all(1);
     s.border_color = UIUtils::YELLOW;
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return s;
 }
 
@@ -112,7 +107,7 @@ void Hud::_add_edge_buttons(Control* parent) {
     for (const EdgeTabPlace& p : places) {
         const bool quest = p.tab == EdgeTab::Quest;
         auto* b =
-            parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : upper(t("SKILLS_FUSIONS")));
+            parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : upper_case(t("SKILLS_FUSIONS")));
         b->set_name(quest ? "QuestTab" : "FusionTab");
         b->set_meta("pad_key", quest ? "edge_quest" : "edge_fusion");
         place_control(b, 1, 0.5, 1, 0.5, -QUEST_EDGE_THICKNESS, p.lower_end - QUEST_EDGE_LENGTH, 0,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/media/text_layout.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -23,11 +24,6 @@ const Color GREY{0.6, 0.6, 0.6, 1};
 const Color DARK_TEXT{0.08, 0.07, 0.02, 1};
 const Color DIM_TEXT{0.9, 0.9, 0.9, 0.6};
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 using end_kit::add_label;
 }  // namespace
 
@@ -98,7 +94,7 @@ void Hud::_show_last_stand_game_over() {
     wv->mouse_filter = MouseFilter::Ignore;
     auto* head = wv->add<HBoxContainer>("Head");
     head->mouse_filter = MouseFilter::Ignore;
-    auto* name = add_label(head, "Title", upper(t(blocks.name_key)), 15, DIM_TEXT);
+    auto* name = add_label(head, "Title", upper_case(t(blocks.name_key)), 15, DIM_TEXT);
     name->size_flags_horizontal = SIZE_EXPAND_FILL;
     _go_new_record = blocks.record;
     if (blocks.record) add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
@@ -108,7 +104,7 @@ void Hud::_show_last_stand_game_over() {
         add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
     Label* atotal = nullptr;
-    _go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", upper(t("ABSOLUTE")),
+    _go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", upper_case(t("ABSOLUTE")),
                                                      blocks.abs_note, blocks.abs_total, &atotal);
     _go_ls_absolute_total_lbl = atotal;
     _go_countup_target_endergy = gm_.last_stand_absolute_gained;
@@ -116,7 +112,7 @@ void Hud::_show_last_stand_game_over() {
     _go_countup_elapsed = 0;
     _go_countup_active = true;
 
-    add_label(col, "RankingTitle", upper(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
+    add_label(col, "RankingTitle", upper_case(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
     auto* frame = col->add<PanelContainer>("RankingFrame");
     frame->style = _go_make_panel_style(0.55);
     frame->style.set_content_margin_all(0);

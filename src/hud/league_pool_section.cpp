@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/media/text_layout.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -24,11 +25,6 @@ const Color GREY{0.6, 0.6, 0.6, 1};
 const Color PROMOTION_BG{0.36, 0.29, 0.12, 0.95};
 const Color SECTION_BG{0.16, 0.14, 0.12, 0.95};
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 using end_kit::add_label;
 }  // namespace
 
@@ -73,7 +69,7 @@ void Hud::_go_build_pool_section(VBoxContainer* col) {
     header->mouse_filter = MouseFilter::Ignore;
     auto* title =
         add_label(header, "League",
-                  upper(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
+                  upper_case(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
                   UIUtils::YELLOW, 2);
     title->size_flags_horizontal = SIZE_EXPAND_FILL;
     title->clip_text = true;
@@ -221,7 +217,7 @@ std::unique_ptr<Control> Hud::_make_go_section_header(const std::string& section
     left->separation = 0;
     left->mouse_filter = MouseFilter::Ignore;
     left->size_flags_horizontal = SIZE_EXPAND_FILL;
-    add_label(left, "Label", look.label_key.empty() ? "" : upper(t(look.label_key)), 14,
+    add_label(left, "Label", look.label_key.empty() ? "" : upper_case(t(look.label_key)), 14,
               UIUtils::YELLOW);
     if (section == "TOP5") {
         const Firebase* fb = services_.find<Firebase>();
@@ -237,7 +233,7 @@ std::unique_ptr<Control> Hud::_make_go_section_header(const std::string& section
                           fill(t("PVP_ETERNAL_PREVIEW"), {item->get_display_name(gm_)}), 12,
                           UIUtils::YELLOW);
     }
-    auto* share = add_label(row, "Share", std::to_string(look.share) + "% " + t("PVP_PAGE_ENDERGY"),
+    auto* share = add_label(row, "Share", fill(t("PVP_PAGE_SHARE_FMT"), {look.share}),
                             13, UIUtils::YELLOW);
     share->size_flags_vertical = SIZE_SHRINK_CENTER;
     return header;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <cctype>
 #include <set>
 #include <sstream>
@@ -295,8 +296,11 @@ struct LanguageRun : HudEnv {
 };
 
 // The screens of a run in `lang` as the texts they show, screen by screen.
-std::map<std::string, std::vector<Shown>> screens_of(const std::string& lang, Vec2 window) {
+// `left`, when given, receives what English would show in place of the language's texts.
+std::map<std::string, std::vector<Shown>> screens_of(const std::string& lang, Vec2 window,
+                                                     std::unique_ptr<EnglishLeft>* left = nullptr) {
     LanguageRun run(lang, window);
+    if (left) *left = std::make_unique<EnglishLeft>(run.tr());
     std::map<std::string, std::vector<Shown>> out;
     out["attack choice"] = run.shown();
     run.pick_attack();
@@ -362,9 +366,9 @@ TEST(Languages, EveryScreenShowsTheLanguagesOwnTextsFilledAndFitting) {
     for (const std::string& lang : complete_languages()) {
         for (Vec2 window : {Vec2{540, 960}, Vec2{1600, 900}}) {
             const bool wide = window.x > 540;
-            const auto screens = screens_of(lang, window);
-            LanguageRun probe(lang);
-            const EnglishLeft left(probe.tr());
+            std::unique_ptr<EnglishLeft> english_left;
+            const auto screens = screens_of(lang, window, &english_left);
+            const EnglishLeft& left = *english_left;
             for (const auto& [screen, texts] : screens) {
                 const std::string where = lang + (wide ? " wide, " : ", ") + screen;
                 EXPECT_GT(texts.size(), size_t(3)) << where;
