@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "engine/media/text_layout.h"
+#include "engine/strings.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/ui/gui.h"
@@ -29,6 +30,7 @@ StyleBoxFlat tab_look(Color bg) {
     s.border_color = UIUtils::YELLOW;
     return s;
 }
+
 
 // A second-finger press fires the button and is swallowed.
 void fire_on_second_finger(Button* b) {
@@ -198,13 +200,7 @@ void place_band(Control* c, double top, double bottom) {
 
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
                  Color color, int outline) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = outline;
-    l->outline_color = {0, 0, 0, 1};
-    l->mouse_filter = MouseFilter::Ignore;
-    return l;
+    return UIUtils::add_label(parent, name, text, size, color, outline);
 }
 
 SidePanel* begin(Hud& hud, std::unique_ptr<SidePanel> panel, const std::string& title) {

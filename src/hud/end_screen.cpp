@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/media/text_layout.h"
+#include "engine/strings.h"
 #include "engine/clock.h"
 #include "engine/media/display.h"
 #include "engine/media/input.h"
@@ -27,6 +28,7 @@ namespace velk {
 namespace {
 const Color DARK_TEXT{0.08, 0.07, 0.02, 1};
 const Color DIM_TEXT{0.9, 0.9, 0.9, 0.6};
+
 
 // The root of an end screen: its connections to the backend client end with it.
 class EndScreenRoot : public Control {
@@ -108,10 +110,6 @@ std::string matter_total_text(double gold, const TextOf& t) {
     return fill(t("RUN_MATTER_TOTAL"), {GameManager::fmt(gold)});
 }
 
-std::string rank_text(int64_t rank) {
-    return rank < 0 ? "+" + std::to_string(-rank) : "#" + std::to_string(rank);
-}
-
 std::string utc_date_text(double unix_time) {
     const int64_t days = static_cast<int64_t>(std::floor(unix_time / 86400.0));
     // Civil date from days since 1970-01-01 (proleptic Gregorian).
@@ -148,47 +146,6 @@ bool update_daily_record(SaveManager& save, double league_score, const std::stri
 // Pieces shared by the end screens
 
 namespace end_kit {
-
-Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
-                 Color color, int outline) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = outline;
-    l->mouse_filter = MouseFilter::Ignore;
-    return l;
-}
-
-std::unique_ptr<Control> ranking_row(int64_t rank, const std::string& name,
-                                     const std::string& value_name, const std::string& value,
-                                     bool is_me) {
-    auto row = std::make_unique<PanelContainer>("PlayerRow");
-    row->set_meta("rank_text", rank_text(rank));
-    row->set_meta("mine", is_me);
-    row->mouse_filter = MouseFilter::Ignore;
-    row->style.bg_color = is_me ? UIUtils::YELLOW.with_alpha(0.10) : Color{0, 0, 0, 0};
-    row->style.border_width = {0, 1, 0, 0};
-    row->style.border_color = {1, 1, 1, 0.04};
-    row->style.content_margin = {10, 5, 10, 5};
-    auto* h = row->add<HBoxContainer>("Row");
-    h->separation = 8;
-    h->mouse_filter = MouseFilter::Ignore;
-    const Color grey{0.9, 0.9, 0.9, 0.4};
-    auto* r = add_label(h, "Rank", rank_text(rank), 15, is_me ? UIUtils::YELLOW : grey);
-    r->custom_minimum_size = {44, 0};
-    std::string shown = name;
-    if (shown.rfind("\u2605", 0) == 0) {
-        add_label(h, "Star", "\u2605", 15, UIUtils::YELLOW);
-        shown = shown.substr(std::string("\u2605").size());
-        if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
-    }
-    auto* n = add_label(h, "Name", shown, 15, is_me ? UIUtils::YELLOW : Color{1, 1, 1, 1});
-    n->clip_text = true;
-    n->size_flags_horizontal = SIZE_EXPAND_FILL;
-    n->custom_minimum_size = {10, 0};
-    add_label(h, value_name, value, 14, is_me ? UIUtils::YELLOW.with_alpha(0.7) : grey);
-    return row;
-}
 
 Label* add_gain_card(Control* parent, const std::string& name, const std::string& title,
                      const std::string& note, const std::string& total_text, Label** total) {

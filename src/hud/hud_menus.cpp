@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/strings.h"
 #include "engine/media/display.h"
 #include "engine/media/text_layout.h"
 #include "engine/media/input.h"

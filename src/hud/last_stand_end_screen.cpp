@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/media/text_layout.h"
+#include "engine/strings.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -14,6 +15,7 @@
 #include "rules/game_manager.h"
 #include "rules/run_arc_seams.h"
 #include "text/text_fill.h"
+#include "ui/ranking_rows.h"
 #include "ui/touch_scroll.h"
 #include "ui/ui_utils.h"
 
@@ -193,8 +195,7 @@ void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& ranking
                                            r.max_wave, is_me));
     }
     if (held) {
-        auto* sep = add_label(box, "Separator", "\u00b7\u00b7\u00b7", 16, GREY);
-        sep->horizontal_alignment = HAlign::Center;
+        ranking_rows::add_more_marker(box);
         box->add_child(_make_ls_player_row(
             held->rank, held->player_name.empty() ? "?" : held->player_name, held->max_wave, true));
     }
@@ -202,7 +203,7 @@ void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& ranking
 
 std::unique_ptr<Control> Hud::_make_ls_player_row(int64_t rank, const std::string& name,
                                                   int64_t wave, bool is_me) {
-    return end_kit::ranking_row(rank, name, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), is_me);
+    return ranking_rows::make_row(rank, name, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), is_me);
 }
 
 void Hud::_ls_replay() {
