@@ -64,7 +64,9 @@ TEST(NumberFormat, HugeAndNonFiniteValuesStayShort) {
     for (const auto& c : cases) {
         EXPECT_EQ(fmt(c.n), c.text) << c.n;
         // Scores far below zero keep their own form (the lowest whole number).
-        if (!(c.n < 0)) EXPECT_EQ(fmt_score(c.n), c.text) << c.n;
+        if (!(c.n < 0)) {
+            EXPECT_EQ(fmt_score(c.n), c.text) << c.n;
+        }
     }
     for (double e = 36; e <= 308; e += 1) EXPECT_LE(fmt(std::pow(10.0, e)).size(), 10u) << e;
 }
