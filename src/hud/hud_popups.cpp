@@ -291,9 +291,12 @@ void Hud::_show_boss_unlock_popup(const std::string& title, const std::string& d
         ok_btn->font_size = 18;
         ok_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;
         ok_btn->set_meta("pad_key", "unlock:ok");
+        ok_btn->set_name("Ok");
         Button* ok = static_cast<Button*>(col->add_child(std::move(ok_btn)));
         ok->pressed.connect(life_, [this, ref] { _close_unlock_popup(ref); });
         if (auto* pad = services_.find<PadInput>()) pad->register_control(ok, true);
+        // The OK holds the focus for every device, so that Enter closes the popup too.
+        ok->grab_focus();
     });
 }
 
@@ -302,6 +305,13 @@ void Hud::_close_unlock_popup(NodeRef<Control> overlay) {
     std::erase_if(_unlock_popups,
                   [c](const KeptPopup& p) { return !p.node.valid() || p.node.get() == c; });
     if (c && !c->is_queued_for_deletion()) c->queue_free();
+    // The OK of the popup now on top takes the focus back.
+    for (auto it = _unlock_popups.rbegin(); it != _unlock_popups.rend(); ++it) {
+        Control* p = it->node.get();
+        if (!p || p->has_queued_ancestor()) continue;
+        if (auto* ok = dynamic_cast<Button*>(p->find_child("Ok", true))) ok->grab_focus();
+        break;
+    }
     _unpause_by_rule(Closing::Keeper);
 }
 
