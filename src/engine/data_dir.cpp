@@ -133,13 +133,25 @@ int open_regular_for_write(const std::string& path, int flags, mode_t mode, Logg
 }
 }  // namespace
 
+void FsDataDir::ensure_parent(const std::string& path, bool again) {
+    const std::string dir = parent_of(path);
+    std::lock_guard lock(dirs_mutex_);
+    if (!again && dirs_made_.count(dir)) return;
+    if (make_dirs(dir)) dirs_made_.insert(dir);
+}
+
 bool FsDataDir::write(std::string_view name, std::string_view data, WriteOptions opts) {
     auto path = resolve(name);
     if (!path) return false;
-    make_dirs(parent_of(*path));
+    ensure_parent(*path);
     mode_t mode = opts.owner_only ? 0600 : 0644;
     // Emptied only once it is known to be a plain file.
     int fd = open_regular_for_write(*path, 0, mode, log_);
+    if (fd < 0 && errno == ENOENT) {
+        // The folder went away since it was made: made again, once.
+        ensure_parent(*path, true);
+        fd = open_regular_for_write(*path, 0, mode, log_);
+    }
     if (fd < 0) return false;
     // A file that existed before keeps its mode through O_CREAT; tighten it when asked.
     if (opts.owner_only && ::fchmod(fd, 0600) != 0) {
