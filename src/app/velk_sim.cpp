@@ -37,46 +37,9 @@ constexpr const char* SEED_MEMBER = "velk_sim_seed";
 // Steps without a kill, a pick or a boss before the run counts as stuck.
 constexpr int STUCK_STEPS = 1000;
 
-// The data folder, counting the checkpoint files that were put in place.
-class CountingDataDir : public DataDir {
-public:
-    CountingDataDir(std::unique_ptr<DataDir> inner) : inner_(std::move(inner)) {}
-    void watch(std::string path) { watched_ = std::move(path); }
-    int64_t writes() const { return writes_; }
-
-    std::optional<std::string> read(std::string_view n,
-                                    size_t max_bytes = ReadLimit::PROFILE) override {
-        return inner_->read(n, max_bytes);
-    }
-    bool write(std::string_view n, std::string_view d, WriteOptions o) override {
-        return inner_->write(n, d, o);
-    }
-    bool append(std::string_view n, std::string_view d) override { return inner_->append(n, d); }
-    bool rename(std::string_view from, std::string_view to) override {
-        const bool ok = inner_->rename(from, to);
-        if (ok && to == watched_ && from == watched_ + ".tmp") ++writes_;
-        return ok;
-    }
-    bool remove(std::string_view n) override { return inner_->remove(n); }
-    bool exists(std::string_view n) override { return inner_->exists(n); }
-    std::vector<std::string> list(std::string_view d) override { return inner_->list(d); }
-    std::optional<int64_t> modified_time(std::string_view n) override {
-        return inner_->modified_time(n);
-    }
-    std::optional<int64_t> size(std::string_view n) override { return inner_->size(n); }
-    bool make_dir(std::string_view d) override { return inner_->make_dir(d); }
-    bool sync() override { return inner_->sync(); }
-
-private:
-    std::unique_ptr<DataDir> inner_;
-    std::string watched_;
-    int64_t writes_ = 0;
-};
-
 struct Headless {
     std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
     Platform platform;
-    CountingDataDir* data = nullptr;
     SceneTree tree;
     std::unique_ptr<Services> services;
 
@@ -85,10 +48,7 @@ struct Headless {
         platform.log = std::make_unique<Logger>(capture);
         platform.clock = std::make_unique<ManualClock>(now);
         platform.random = std::make_unique<Random>(seed);
-        auto counting =
-            std::make_unique<CountingDataDir>(std::make_unique<FsDataDir>(dir, *platform.log));
-        data = counting.get();
-        platform.data = std::move(counting);
+        platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
         platform.resources = std::make_unique<DirResources>(resources_root);
         platform.os.headless = true;
         platform.os.dev_environment = dev_files;
@@ -96,8 +56,12 @@ struct Headless {
         // The game's own start-up, so that the profile, the page table and the rules are
         // exactly those a player's session has.
         create_services(*services);
+        // Saves as the game does: the writer takes them off the run, coalesced.
+        services->get<SaveManager>().start_background_writes();
     }
     ~Headless() {
+        // What the run asked to be saved is on the disk before anything else goes.
+        if (services) services->get<SaveManager>().flush();
         while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
         services.reset();
     }
@@ -233,7 +197,7 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
     GameManager& gm = services.get<GameManager>();
     Random& rng = services.random();
     RunDriver driver(services);
-    h.data->watch(save.run_path());
+    const int64_t checkpoints_before = save.run_saves();
     h.step(0);  // the start-up frame
     // The sim stands for the run scene: checkpoints are allowed, with no pickups to keep; the
     // record carries the run's seed so that a resume reports and replays it.
@@ -262,6 +226,7 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
 
     bool resumed = false;
     if (cfg.resume) {
+        save.flush();  // the checkpoint is read back
         if (!driver.resume())
             return {2, {}, "no run checkpoint to resume in \"" + cfg.data_dir + "\""};
         resumed = true;
@@ -392,6 +357,7 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
             h.step(FRAME);
     }
     h.step(0);  // the end of the last frame: its deferred profile write
+    save.flush();
 
     Json report = {
         {"seed", seed},
@@ -406,7 +372,7 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
         {"bosses_defeated", bosses},
         {"bosses_missing", bosses_missing},
         {"deaths", deaths},
-        {"checkpoint_writes", h.data->writes()},
+        {"checkpoint_writes", save.run_saves() - checkpoints_before},
         {"checkpoint", save.has_run_save()},
     };
     if (!broken.empty()) report["broken"] = broken;

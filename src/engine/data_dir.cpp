@@ -155,13 +155,25 @@ int open_regular_for_write(const std::string& path, int flags, mode_t mode, Logg
 }
 }  // namespace
 
+void FsDataDir::ensure_parent(const std::string& path, bool again) {
+    const std::string dir = parent_of(path);
+    std::lock_guard lock(dirs_mutex_);
+    if (!again && dirs_made_.count(dir)) return;
+    if (make_dirs(dir)) dirs_made_.insert(dir);
+}
+
 bool FsDataDir::write(std::string_view name, std::string_view data, WriteOptions opts) {
     auto path = resolve(name);
     if (!path) return false;
-    make_dirs(parent_of(*path));
+    ensure_parent(*path);
     // Every file of the folder is the player's alone, secret or not: one rule, no file forgotten.
     // Emptied only once it is known to be a plain file.
     int fd = open_regular_for_write(*path, 0, 0600, log_);
+    if (fd < 0 && errno == ENOENT) {
+        // The folder went away since it was made: made again, once.
+        ensure_parent(*path, true);
+        fd = open_regular_for_write(*path, 0, 0600, log_);
+    }
     if (fd < 0) return false;
     // A file that existed before keeps its mode through O_CREAT; tighten it.
     if (::fchmod(fd, 0600) != 0) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +86,14 @@ public:
     std::optional<std::string> resolve(std::string_view name);
 
 private:
+    // Makes the folder that holds `path` unless this object already made or found it: a write
+    // asks the file system for its folders once, not at every save.
+    void ensure_parent(const std::string& path, bool again = false);
+
     std::string root_;
     Logger& log_;
+    std::mutex dirs_mutex_;  // the writer thread and the frame both write
+    std::set<std::string> dirs_made_;
 };
 
 // An in-memory folder for tests, with injectable failures.

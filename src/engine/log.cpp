@@ -5,11 +5,13 @@
 
 namespace velk {
 
-void ConsoleSink::write(LogLevel level, std::string_view line) {
-    FILE* out = level == LogLevel::Info ? stdout : stderr;
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
-    if (level != LogLevel::Info) std::fflush(out);
+void ConsoleSink::write(LogLevel, std::string_view line) {
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line);
+    whole.push_back('\n');
+    std::fwrite(whole.data(), 1, whole.size(), out_);
+    std::fflush(out_);
 }
 
 std::string CaptureSink::text() const {

@@ -1,6 +1,7 @@
 #pragma once
 // Console logging. Lines carry a bracketed tag ("[Save] ..."). Secrets registered with
 // add_secret are masked in every line, whoever writes it, so a token never reaches the console.
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,10 +18,16 @@ public:
     virtual void write(LogLevel level, std::string_view line) = 0;
 };
 
-// Prints to stdout (info) and stderr (warnings and errors).
+// Prints every line, whatever its level, to one stream (stderr unless told), each whole and
+// flushed at once: with the output in one file the lines keep their order and stay unbroken,
+// and a tool's own output on stdout stays clean.
 class ConsoleSink : public LogSink {
 public:
+    explicit ConsoleSink(std::FILE* out = stderr) : out_(out) {}
     void write(LogLevel level, std::string_view line) override;
+
+private:
+    std::FILE* out_;
 };
 
 // Keeps every line (tests read the whole output of a run).

@@ -50,8 +50,10 @@ RunSummary read_run_summary(const GameManager& gm, const SaveManager& save) {
     s.speedrun_active = save.speedrun_active;
     s.sim_exit_available = save.sim_exit_available;
     s.in_glitch_phase = gm.in_glitch_phase;
-    // The note names the multiplier the gains were made with, the doubling included.
-    s.endergy_mult = gm.get_simulation_endergy_mult();
+    // The note's reality factor is the count of completed simulations itself, not the effective
+    // level the gains use, and leaves the simulation's doubling out.
+    s.endergy_mult =
+        save.simulations_completed >= 1 ? std::pow(2.0, double(save.simulations_completed)) : 1.0;
     s.matter_mult = gm.get_simulation_matter_mult();
     s.hell_mult = gm.get_hell_resource_mult();
     return s;

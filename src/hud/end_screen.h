@@ -81,7 +81,8 @@ struct RunSummary {
     int64_t simulations_completed = 0;
     bool simulation_mode = false, speedrun_active = false, sim_exit_available = false;
     bool in_glitch_phase = false;
-    // The multipliers the run's gains were made with.
+    // The notes' multipliers: the endergy note's reality factor (2^simulations_completed, 1
+    // with none completed), then the ones the matter and hell gains were made with.
     double endergy_mult = 1.0, matter_mult = 1.0, hell_mult = 1.0;
 };
 RunSummary read_run_summary(const GameManager& gm, const SaveManager& save);

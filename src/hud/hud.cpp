@@ -140,8 +140,13 @@ void Hud::_ready() {
     _update_attack_slots();
     _update_endergy();
     start_log.push_back("bottom_band");
+    // The run scene resets the run after the HUD is ready: the slots are built again from the
+    // new run's attacks, not the previous run's.
     if (SceneTree* t = tree()) t->call_deferred([ref = NodeRef<Hud>(this)] {
-            if (Hud* h = ref.get()) h->_update_all();
+            if (Hud* h = ref.get()) {
+                h->_update_attack_slots();
+                h->_update_all();
+            }
         });
     start_log.push_back("update_all_deferred");
     // ---- Abilities, routing, controls and last stand: step 12
@@ -365,6 +370,25 @@ void Hud::_process([[maybe_unused]] double dt) {
     if (Button* ev = _nav_event_btn.get()) {
         ev->set_visible(!_is_any_screen_open());
         if (Control* s = _event_btn_strike.get()) s->set_visible(save_.events_disabled);
+    }
+    _sync_nav_focus();
+}
+
+// The menu bar stands above the choice and end screens for a finger or the mouse, but the
+// screen's backdrop covers it for the pad's focus: a step off a card or the MENU button would
+// land on buttons that the screen answers for.
+void Hud::_sync_nav_focus() {
+    const bool screen = tier_bonus_overlay.valid() || attack_choice_overlay.valid() ||
+                        game_over_overlay.valid();
+    const bool covered = screen && _get_active_menu() < 0 && !_dps_overlay.valid();
+    const FocusMode mode = covered ? FocusMode::None : FocusMode::All;
+    Gui* gui = services_.find<Gui>();
+    for (NodeRef<Button>* ref : {&_nav_entity_btn, &_nav_velk_btn, &_nav_endergy_btn,
+                                 &_nav_absolute_btn, &_nav_dps_btn, &_nav_event_btn}) {
+        Button* b = ref->get();
+        if (!b || b->focus_mode == mode) continue;
+        b->focus_mode = mode;
+        if (covered && gui && gui->focus_owner() == b) gui->release_focus();
     }
 }
 

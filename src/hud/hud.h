@@ -152,6 +152,7 @@ public:
     void _hide_currency_labels();
     void _update_currency_labels();
     void _ensure_nav_on_top();
+    void _sync_nav_focus();
 
     // ---- Tier-bonus pick and player handle
     void _on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity = -1);

@@ -307,14 +307,24 @@ void Hud::_show_boss_unlock_popup(const std::string& title, const std::string& d
         ok_btn->font_size = 18;
         ok_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;
         ok_btn->set_meta("pad_key", "unlock:ok");
+        ok_btn->set_name("Ok");
         Button* ok = static_cast<Button*>(col->add_child(std::move(ok_btn)));
         ok->pressed.connect(life_, [this, ref] { _close_unlock_popup(ref); });
         if (auto* pad = services_.find<PadInput>()) pad->register_control(ok, true);
+        // The OK holds the focus for every device, so that Enter closes the popup too.
+        ok->grab_focus();
     });
 }
 
 void Hud::_close_unlock_popup(NodeRef<Control> overlay) {
     drop_popup(dynamic_cast<Screen*>(overlay.get()), true);
+    // The OK of the popup now on top takes the focus back.
+    const std::vector<KeptPopup*> left = kept_popups();
+    for (auto it = left.rbegin(); it != left.rend(); ++it) {
+        if ((*it)->has_queued_ancestor()) continue;
+        if (auto* ok = dynamic_cast<Button*>((*it)->find_child("Ok", true))) ok->grab_focus();
+        break;
+    }
     _unpause_by_rule(Closing::Keeper);
 }
 

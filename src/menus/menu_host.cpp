@@ -177,7 +177,10 @@ void MenuHost::style_nav_button(Button& b, bool active) {
     const StyleBoxFlat normal = nav_look(UIUtils::BUTTON_NORMAL, 0);
     const StyleBoxFlat act = nav_look(UIUtils::BUTTON_NORMAL, 2);
     b.style_normal = active ? act : normal;
-    b.focus_style = active ? act : normal;
+    // A frame only: drawn over the button, a filled focus box would hide its label.
+    StyleBoxFlat frame = act;
+    frame.draw_center = false;
+    b.focus_style = frame;
     b.style_hover = active ? act : nav_look(UIUtils::BUTTON_HOVER, 0);
     b.style_pressed = nav_look(UIUtils::YELLOW, 0);
     b.font_pressed_color = UIUtils::PRESSED_TEXT;

@@ -59,6 +59,7 @@ public:
     bool is_authenticated = false;
     bool _is_refreshing_token = false;
     std::string _saved_refresh_token;
+    std::string _refused_refresh_token;  // the saved token the service refused this app run
     int _auth_retries = 0;
     bool _profile_ready_emitted = false;
     std::string player_name = std::string(NO_NAME);
@@ -123,6 +124,10 @@ public:
     // ---- Player profile document
     bool _profile_loaded_ok = false;
     int _profile_load_retries = 0;
+    // The wait before the next load after `failures` failed ones: 5 s more each time up to 30 s,
+    // then doubling up to 5 minutes, so that a backend that stays away is not asked twice a minute.
+    static double profile_retry_wait(int failures);
+    static constexpr double PROFILE_RETRY_MAX_S = 300.0;
     Json _remote_tiers = Json::object();  // {"pvp_tier": n, "pvp_tier_asc": n} as last seen
     bool _profile_reload_after_speedrun = false;
 

@@ -135,6 +135,7 @@ void Firebase::_on_auth_completed(const HttpResponse& r) {
         ++_auth_retries;
         if (!_saved_refresh_token.empty()) {
             if (_auth_retries > 4) {
+                const std::string refused = _saved_refresh_token;
                 _saved_refresh_token.clear();
                 _auth_retries = 0;
                 // Only a token the service refused is given up for a new account: a network
@@ -146,6 +147,8 @@ void Firebase::_on_auth_completed(const HttpResponse& r) {
                     return;
                 }
                 _warn("jeton refusé 5 fois (code " + code + "): création d'un nouveau compte");
+                // The save may carry the same token: the new account never switches back to it.
+                _refused_refresh_token = refused;
                 _send_sign_up();
                 return;
             }

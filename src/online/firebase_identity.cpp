@@ -80,7 +80,11 @@ bool Firebase::reconcile_identity_with_save() {
         return false;
     }
     const bool valid = store::is_valid_account_id(save_id);
-    if (valid && _is_plausible_refresh_token(save_.firebase_refresh_token) && !_speedrun_active()) {
+    const bool refused =
+        !_refused_refresh_token.empty() && save_.firebase_refresh_token == _refused_refresh_token;
+    if (refused) _log("la sauvegarde porte le jeton refusé du compte " + _short(save_id));
+    if (valid && !refused && _is_plausible_refresh_token(save_.firebase_refresh_token) &&
+        !_speedrun_active()) {
         adopt_identity(save_id, save_.firebase_refresh_token);
         return true;
     }

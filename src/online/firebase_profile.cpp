@@ -1,6 +1,7 @@
 // The player's profile document `players/<account>`: load with its merges into the save,
 // creation for a new account, updates, and the retry schedule of failed loads.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/log.h"
 #include "engine/services.h"
@@ -160,15 +161,24 @@ void Firebase::_on_profile_loaded(const HttpResponse& r) {
         return;
     }
 
-    _warn("chargement du profil en échec (code " + std::to_string(r.code) +
-          "): " + _loggable(r.body));
+    // Why, even without an answer or with an empty one.
+    const std::string why = !r.answered ? "pas de réponse (" + (r.error.empty() ? std::string("réseau") : r.error) + ")"
+                            : r.body.empty() ? std::string("réponse vide")
+                                             : _loggable(r.body);
+    _warn("chargement du profil en échec (code " + std::to_string(r.code) + "): " + why);
     _emit_profile_ready_once(false);
     ++_profile_load_retries;
-    double wait = std::min(5.0 * _profile_load_retries, 30.0);
+    const double wait = profile_retry_wait(_profile_load_retries);
     _log("nouvel essai du profil dans " + std::to_string(static_cast<int>(wait)) + " s");
     _after(wait, [this] {
         if (!_profile_loaded_ok && is_authenticated) _load_profile();
     });
+}
+
+double Firebase::profile_retry_wait(int failures) {
+    const int n = std::max(failures, 1);
+    if (n <= 6) return std::min(5.0 * n, 30.0);
+    return std::min(30.0 * std::pow(2.0, n - 6), PROFILE_RETRY_MAX_S);
 }
 
 void Firebase::_create_profile() {

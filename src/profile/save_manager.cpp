@@ -617,6 +617,7 @@ bool SaveManager::has_run_save() {
 }
 
 bool SaveManager::save_run(const Json& data) {
+    ++_run_saves;
     return queue_json_file(run_path(), data);
 }
 

@@ -346,6 +346,7 @@ public:
     // The run checkpoint of the live profile (normal or speedrun).
     bool has_run_save();
     bool save_run(const Json& data);
+    int64_t run_saves() const { return _run_saves; }  // checkpoints asked for since the start
     Json load_run();  // {} when there is no readable checkpoint
     void clear_run_save();
 
@@ -443,6 +444,7 @@ private:
     // The writes off the frame: the profile changed since its last snapshot, and when that
     // snapshot was handed over.
     bool _profile_dirty = false;
+    int64_t _run_saves = 0;
     bool _writes_enabled = true;
     std::chrono::steady_clock::time_point _last_hand_over{};
     struct SnapshotCache;

@@ -384,11 +384,11 @@ void Enemy::show_damage_number(double amount, bool crit, bool super) {
         return;
     }
     if (super)
-        active_ft_ = texts.add(number, position + Vec2{0, DAMAGE_NUMBER_Y}, WHITE, THEME_YELLOW, 22);
+        active_ft_ = texts.add(number, position + Vec2{0, hp_bar_top() + DAMAGE_NUMBER_Y - HP_BAR_TOP}, WHITE, THEME_YELLOW, 22);
     else if (crit)
-        active_ft_ = texts.add(number, position + Vec2{0, DAMAGE_NUMBER_Y}, THEME_YELLOW, BLACK, 18);
+        active_ft_ = texts.add(number, position + Vec2{0, hp_bar_top() + DAMAGE_NUMBER_Y - HP_BAR_TOP}, THEME_YELLOW, BLACK, 18);
     else
-        active_ft_ = texts.add(number, position + Vec2{0, DAMAGE_NUMBER_Y}, PALE_YELLOW, BLACK, 12);
+        active_ft_ = texts.add(number, position + Vec2{0, hp_bar_top() + DAMAGE_NUMBER_Y - HP_BAR_TOP}, PALE_YELLOW, BLACK, 12);
 }
 
 void Enemy::die() {
@@ -562,6 +562,13 @@ void Enemy::step(double dt) {
     if (is_boss || is_last_stand_entity) run_boss_attacks(dt);
 }
 
+double Enemy::hp_bar_top() const {
+    // Centred just above the body as drawn, a boss's or a late tier's large one included.
+    if (!sprite_.valid() || sprite_.is_placeholder() || sprite_hidden_) return HP_BAR_TOP;
+    const double half = sprite_.height() * 0.5 * std::abs(image_scale_.y) * PICTURE_BODY_SHARE;
+    return std::min(HP_BAR_TOP, -half - hop_lift_ - 6);
+}
+
 void Enemy::_draw(Canvas& canvas) {
     if (!is_alive) return;
     draw_tentacle(canvas);
@@ -611,9 +618,7 @@ void Enemy::_draw(Canvas& canvas) {
         }
     }
     if (current_hp < max_hp && max_hp > 0) {
-        double top = HP_BAR_TOP;
-        if (is_elite() && sprite_.valid() && !sprite_.is_placeholder())
-            top = std::min(HP_BAR_TOP, -(sprite_.height() * 0.5 * base_scale) - 8);
+        const double top = hp_bar_top();
         canvas.draw_rect({-16, top, 32, 4}, {0.15, 0.15, 0.15, 1});
         canvas.draw_rect({-16, top, 32 * std::clamp(current_hp / max_hp, 0.0, 1.0), 4},
                          {0.85, 0.85, 0.85, 1});

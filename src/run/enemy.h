@@ -28,6 +28,8 @@ inline constexpr double SPRITE_SCALE = 0.2;
 // The top of the hit-point bar, and the damage number's place above it: floating texts are drawn
 // centred on their place, so a number nearer the body would sit on the bar.
 inline constexpr double HP_BAR_TOP = -22.0;
+// The share of a creature picture's height that its body fills (the rest is margin and glow).
+inline constexpr double PICTURE_BODY_SHARE = 0.84;
 inline constexpr double DAMAGE_NUMBER_Y = -32.0;
 inline constexpr double BOSS_HP_MULT = 4.0;
 inline constexpr double BOSS_DMG_MULT = 1.5;
@@ -91,6 +93,8 @@ public:
     // `supercrit`: -1 takes the rules' last roll, 0 or 1 is the shot's own flag.
     void take_damage(double amount, bool crit = false, int supercrit = -1);
     double get_collision_radius() const;
+    // The top of the hit-point bar in the creature's own frame: above the body as drawn.
+    double hp_bar_top() const;
 
     // ---- Fields other parts read and write
     MobData mob_data;

@@ -502,9 +502,10 @@ void RunScene::_clear_enrage() {
 void RunScene::_apply_enrage_speed() {
     gm_.enrage_dmg_mult = enrage_dmg_mult(enrage_elapsed);
     const double f = enrage_speed_mult(enrage_elapsed);
-    // Each creature's own speed (60, a boss's 80, a stand entity's by wave) times the factor.
+    // The fury runs every creature at the base speed times the factor, bosses and stand
+    // entities included; clearing it gives each its own speed back.
     for_each_enemy([f](Enemy& e) {
-        if (e.is_alive) e.move_speed = e.own_speed * f;
+        if (e.is_alive) e.move_speed = BASE_ENEMY_SPEED * f;
     });
 }
 

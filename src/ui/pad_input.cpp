@@ -63,10 +63,18 @@ PadInput::PadInput(SaveManager& save, Input& input, KeyInput& keys, Logger& log,
     register_actions();
     connection_watch_ = input_.pad_connection_changed.connect([this](int device, bool connected) {
         family_device_ = NO_DEVICE;
-        log_.info(concat(
-            {"[Pad] Manette ", connected ? "branchée" : "débranchée", " : ", device_text(device)}));
+        // An unplugged pad is already gone from the devices: its name is the one kept when it came.
+        std::string text = device_text(device);
+        if (connected) {
+            pad_texts_[device] = text;
+        } else if (auto it = pad_texts_.find(device); it != pad_texts_.end()) {
+            text = it->second;
+            pad_texts_.erase(it);
+        }
+        log_.info(concat({"[Pad] Manette ", connected ? "branchée" : "débranchée", " : ", text}));
     });
     auto pads = input_.connected_pads();
+    for (int d : pads) pad_texts_[d] = device_text(d);
     std::string list;
     for (size_t i = 0; i < pads.size(); ++i) list += (i ? ", " : "") + device_text(pads[i]);
     log_.info(concat({"[Pad] Manettes connectées au lancement : ", std::to_string(pads.size()),

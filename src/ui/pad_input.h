@@ -3,6 +3,7 @@
 // and touch/keyboard mode, the controller family that decides how buttons are labelled, the
 // controller option, the steering vector, and which scene is live play.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -198,6 +199,7 @@ private:
     bool first_pad_event_logged_ = false;
     NodeRef<Node> gameplay_node_;
     ScopedConnection connection_watch_;
+    std::map<int, std::string> pad_texts_;  // connected pads as the log names them
 
     const Clock* clock_;
     double own_time_ = 0.0;  // seconds of frames seen, without a clock

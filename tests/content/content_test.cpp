@@ -14,7 +14,9 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "profile/mob_data.h"
+#include "profile/item_context.h"
 #include "rules/item_catalogue.h"
+#include "text/tr.h"
 
 using namespace velk;
 using namespace velk::content_test;
@@ -374,4 +376,41 @@ TEST_F(Content, EachShopRungCostsMoreAndGivesMoreThanTheOneBefore) {
     for (size_t i = 1; i < matrices.size(); ++i)
         EXPECT_GE(matrices[i].second, matrices[i - 1].second)
             << "shop matrix at price " << matrices[i].first;
+}
+
+// Names of the definitions shown in English through the built-in text table.
+class EnglishNames : public PreviewItemContext {
+public:
+    explicit EnglishNames(const Tr& tr) : tr_(tr) {}
+    std::string t(const std::string& key) const override { return tr_.t(key); }
+
+private:
+    const Tr& tr_;
+};
+
+TEST_F(Content, EveryCreatureAndItemShowsItsNameFromTheTextTable) {
+    MemoryResources res;
+    const Tr en(res, "en");
+    const EnglishNames ctx(en);
+    const auto& table = en.entries();
+    // Creatures: the key is "MOB_" and the definition's own name, as saved profiles hold it.
+    for (const auto& [file, m] : data().mobs) {
+        const auto it = table.find("MOB_" + m.mob_name);
+        ASSERT_NE(it, table.end()) << file << ": no text for \"" << m.mob_name << "\"";
+        EXPECT_EQ(en.mob(m.mob_name), it->second.en) << file;
+    }
+    // Items and matrices; the shop's stock keeps its English names in every language.
+    for (const auto& [id, item] : data().catalogue.equipment) {
+        if (item->shop_item) continue;
+        const auto it = table.find("ITEM_" + id);
+        ASSERT_NE(it, table.end()) << id;
+        const std::string shown = item->get_display_name(ctx);
+        EXPECT_NE(shown.find(it->second.en), std::string::npos) << id << ": " << shown;
+    }
+    for (const auto& [id, m] : data().catalogue.matrices) {
+        if (m->shop_item) continue;
+        const auto it = table.find("MATRIX_" + id);
+        ASSERT_NE(it, table.end()) << id;
+        EXPECT_NE(m->get_display_name(ctx).find(it->second.en), std::string::npos) << id;
+    }
 }

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/clock.h"
 #include "engine/data_dir.h"
@@ -284,6 +287,33 @@ TEST(Logger, MasksRegisteredSecretsInEveryLine) {
     EXPECT_FALSE(capture->text().find("refresh-token-123456") != std::string::npos);
     EXPECT_EQ(capture->lines[0], "[Firebase] refresh with *** failed");
     EXPECT_EQ(short_id("abcdefghij"), "abcd…");
+}
+
+TEST(Logger, TheConsoleWritesEveryLevelWholeAndInOrderToOneStream) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    Logger log(std::make_shared<ConsoleSink>(out));
+    log.info("Save", "first");
+    log.warn("Pad", "second");
+    std::thread other([&] {
+        for (int i = 0; i < 50; ++i) log.info("Writer", std::string(200, 'x'));
+    });
+    for (int i = 0; i < 50; ++i) log.error("Main", std::string(200, 'y'));
+    other.join();
+    log.info("Save", "last");
+    std::rewind(out);
+    std::vector<std::string> lines;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) lines.emplace_back(buf);
+    std::fclose(out);
+    ASSERT_EQ(lines.size(), 103u);
+    EXPECT_EQ(lines.front(), "[Save] first\n");
+    EXPECT_EQ(lines[1], "[Pad] second\n");
+    EXPECT_EQ(lines.back(), "[Save] last\n");
+    for (size_t i = 2; i < 102; ++i)
+        EXPECT_TRUE(lines[i] == "[Writer] " + std::string(200, 'x') + "\n" ||
+                    lines[i] == "[Main] " + std::string(200, 'y') + "\n")
+            << i;
 }
 
 TEST(Random, SeedGivesTheSameSequenceAndRangesHold) {

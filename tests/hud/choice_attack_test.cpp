@@ -64,6 +64,22 @@ TEST(AttackChoice, OpensPausedWithOneCardPerOfferedAttack) {
     EXPECT_EQ(env.screen(), s);
 }
 
+TEST(AttackChoice, TheNextRunsChoiceShowsEmptySlotsNotThePreviousRunsAttacks) {
+    ChoiceRun env;
+    env.gm().unlock_attack(env.screen()->offered.at(0));
+    env.gm().unlock_attack(env.screen()->offered.at(1));
+    env.step(2);
+    // The next run, as the hub starts it.
+    env.open();
+    if (!env.hud().attack_choice_overlay.valid()) env.step();
+    ASSERT_NE(env.screen(), nullptr);
+    HBoxContainer* slots = env.hud()._attack_slots_container;
+    ASSERT_NE(slots, nullptr);
+    ASSERT_GT(slots->child_count(), 0u);
+    for (size_t i = 0; i < slots->child_count(); ++i)
+        EXPECT_FALSE(slots->child(i)->has_meta("attack_id")) << i;
+}
+
 TEST(AttackChoice, DescriptionCarriesTheDamageShareOnlyAboveZero) {
     struct Case {
         double pct;

@@ -107,23 +107,23 @@ TEST(EndScreenBlocks, SummaryToBlocksByRealityModeHellAndSpeedrun) {
         const char* endergy_note;
         const char* matter_note;
     };
-    // The endergy note names the multiplier the gains used: 2 to the effective reality, doubled
-    // outside a speedrun.
+    // The endergy note's reality factor is 2 to the count of completed simulations, with no
+    // reality part when none was completed; the hell multiplier keeps its decimal.
     const Case cases[] = {
-        {0, false, 0, false, false, false, false, false, false, false, false, "(Reality x2)", ""},
-        {2, false, 0, false, false, false, true, true, false, false, false, "(Reality x8)",
+        {0, false, 0, false, false, false, false, false, false, false, false, "", ""},
+        {2, false, 0, false, false, false, true, true, false, false, false, "(Reality x4)",
          "(x4 Reality)"},
-        {5, true, 0, false, false, false, true, false, false, false, false, "(Reality x16)",
+        {5, true, 0, false, false, false, true, false, false, false, false, "(Reality x32)",
          "(x8 Reality)"},
         {1, false, 3, false, false, false, true, true, false, false, false,
-         "(Reality x4, Hell x2.5)", "(x2 Reality, Hell x2.5)"},
-        {0, false, 2, false, false, false, false, false, false, false, false,
-         "(Reality x2, Hell x2)", "(Hell x2)"},
+         "(Reality x2, Hell x2.5)", "(x2 Reality, Hell x2.5)"},
+        {0, false, 2, false, false, false, false, false, false, false, false, "(Hell x2)",
+         "(Hell x2)"},
         {2, false, 0, true, true, true, false, false, true, false, false, "(Reality x4)",
          "(x4 Reality)"},
-        {1, false, 0, false, true, true, true, true, false, true, true, "(Reality x4)",
+        {1, false, 0, false, true, true, true, true, false, true, true, "(Reality x2)",
          "(x2 Reality)"},
-        {1, true, 0, false, true, true, true, false, false, true, false, "(Reality x4)",
+        {1, true, 0, false, true, true, true, false, false, true, false, "(Reality x2)",
          "(x2 Reality)"},
     };
     for (const Case& c : cases) {

@@ -220,6 +220,28 @@ TEST(HudAbilityPopups, EachWaitsHalfASecondPausesAndTheLastCloseResumes) {
     EXPECT_EQ(live_named(&hud, "UnlockPopup"), 0);
 }
 
+TEST(HudAbilityPopups, EnterPressesTheOkOfTheNewestAndThenOfTheOlder) {
+    HudEnv env;
+    Hud& hud = open_hud(env);
+    env.gm().boss_ability_unlocked.emit("Dash", "Double tap to dash.");
+    env.gm().boss_ability_unlocked.emit("Sets", "Two equipment sets.");
+    env.run_for(0.6);
+    ASSERT_EQ(hud.kept_popups().size(), 2u);
+    auto enter = [&] {
+        for (bool down : {true, false})
+            env.input().dispatch(InputEvent::key_event(keys::RETURN, down, 0, false));
+        env.step();
+    };
+    // A keyboard alone, with no pad ever used: the OK of the popup on top holds the focus.
+    enter();
+    ASSERT_TRUE(hud._has_unlock_popup());
+    EXPECT_EQ(live_named(&hud, "UnlockPopup"), 1);
+    EXPECT_TRUE(env.tree.is_paused());
+    enter();
+    EXPECT_FALSE(hud._has_unlock_popup());
+    EXPECT_FALSE(env.tree.is_paused());
+}
+
 TEST(HudRatePopup, ShowsOnlyAtAQuietMomentAfterItsWaits) {
     enum class Busy { None, Ability, Choice, EndScreen };
     struct Case {

@@ -306,6 +306,55 @@ TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
     EXPECT_FALSE(r.hud()._close_top_popup());
 }
 
+TEST(HudRouting, ThePadsFocusNeverLeavesAChoiceOrEndScreenForTheMenuBarAbove) {
+    auto bonus = [](const char* id) {
+        TierBonusOffer o = Json::object();
+        o["id"] = id;
+        o["name_key"] = "BONUS_DAMAGE";
+        o["desc_key"] = "DETAIL_DAMAGE";
+        o["rarity"] = 0;
+        return o;
+    };
+    struct Case {
+        const char* name;
+        std::function<Control*(RouteRun&)> open;
+    };
+    const Case cases[] = {
+        {"tier bonus",
+         [&](RouteRun& r) {
+             show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
+             return r.hud().tier_bonus_overlay.get();
+         }},
+        {"end screen",
+         [](RouteRun& r) {
+             r.hud().show_game_over();
+             r.tree.set_paused(true);
+             return r.hud().game_over_overlay.get();
+         }},
+    };
+    for (const Case& c : cases) {
+        RouteRun r;
+        r.hud().auto_pick = false;
+        Control* screen = c.open(r);
+        ASSERT_NE(screen, nullptr) << c.name;
+        test::pad_press(r, PadButton::DpadDown);  // the pad is in use
+        r.run_for(1.0);
+        for (PadButton b : {PadButton::DpadUp, PadButton::DpadUp, PadButton::DpadRight,
+                            PadButton::DpadUp, PadButton::DpadRight, PadButton::DpadLeft,
+                            PadButton::DpadDown, PadButton::DpadRight, PadButton::DpadUp}) {
+            test::pad_press(r, b);
+            r.step(2);
+            Control* f = r.gui().focus_owner();
+            ASSERT_NE(f, nullptr) << c.name;
+            EXPECT_TRUE(screen->is_ancestor_of(f)) << c.name << ": " << f->name();
+        }
+        // A click still reaches the bar above the screen.
+        ASSERT_TRUE(r.hud()._nav_entity_btn.valid());
+        r.hud()._nav_entity_btn.get()->press();
+        EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY) << c.name;
+    }
+}
+
 TEST(HudRouting, WithThePadOptionOffNoPadEventIsRouted) {
     RouteRun r;
     r.services->get<PadInput>().set_enabled(false);

@@ -513,6 +513,35 @@ TEST(HudMenus, ASecondFingerTapsTheMenuBar) {
     EXPECT_TRUE(tap.handled);
 }
 
+TEST(HudMenuBar, AClickedButtonKeepsItsLabelAfterThePress) {
+    HudEnv env;
+    env.open();
+    env.with_test_menus();
+    Hud& hud = env.hud();
+    env.step();
+    for (NodeRef<Button>* ref : {&hud._nav_velk_btn, &hud._nav_entity_btn}) {
+        Button* b = ref->get();
+        ASSERT_NE(b, nullptr);
+        const Vec2 at = b->global_rect().center();
+        for (bool down : {true, false}) env.input().dispatch(InputEvent::mouse_button(at, down));
+        env.step(2);
+        b = ref->get();
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(hud._get_active_menu(), MENU_NONE) << b->text;
+        // The clicked button holds the focus; its label still shows, light on the dark button.
+        EXPECT_TRUE(b->has_focus()) << b->text;
+        const PixelImage img = env.shot(::testing::TempDir() + "velk-nav-click.png");
+        const Rect r = b->global_rect();
+        int light = 0;
+        for (int y = int(r.position.y) + 4; y < int(r.end().y) - 4; ++y)
+            for (int x = int(r.position.x) + 6; x < int(r.end().x) - 6; ++x) {
+                const Color c = img.at(x, y);
+                if (c.r > 0.75 && c.g > 0.75 && c.b > 0.75) ++light;
+            }
+        EXPECT_GT(light, 20) << b->text << ": the label is hidden";
+    }
+}
+
 TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
     HudEnv env;
     env.open();

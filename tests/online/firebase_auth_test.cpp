@@ -90,6 +90,24 @@ TEST_F(AuthTest, RefusedSavedTokenIsTriedFiveTimesTwoSecondsApartThenANewAccount
     EXPECT_NE(f.user_id, "gone");
 }
 
+TEST_F(AuthTest, TheNewAccountAfterARefusedTokenNeverSwitchesBackWithThatToken) {
+    // The save carries the same account and token as the auth record, as after any run.
+    save().firebase_user_id = "gone";
+    save().firebase_refresh_token = "unknown";
+    data().write(Firebase::AUTH_SAVE_PATH, R"({"user_id": "gone", "refresh_token": "unknown"})");
+    Firebase& f = start_firebase();
+    settle();
+    for (int attempt = 2; attempt <= 5; ++attempt) advance(2.0);
+    ASSERT_TRUE(pump_until([&] { return f._profile_ready_emitted && http_idle(); }));
+    advance(5.0);
+    EXPECT_EQ(server.count_requests("POST", "/v1/token"), 5u) << "no sixth try with that token";
+    EXPECT_TRUE(f.is_authenticated);
+    EXPECT_NE(f.user_id, "gone");
+    EXPECT_FALSE(f._adopting);
+    EXPECT_EQ(save().firebase_user_id, f.user_id);
+    EXPECT_NE(save().firebase_refresh_token, "unknown");
+}
+
 TEST_F(AuthTest, NetworkFailuresAtStartUpKeepTheSavedAccountInsteadOfMakingANewOne) {
     SeededAccount a = seed_account();
     write_auth_record(a);

@@ -216,6 +216,40 @@ TEST_F(ProfileTest, FailedLoadsAreRetriedAfterFiveTenAndFifteenSeconds) {
     EXPECT_EQ(ready, std::vector<bool>{false});  // the first failure told the hub, once
 }
 
+TEST_F(ProfileTest, ALoadThatKeepsFailingSaysWhyAndWaitsLongerEachTimePastHalfAMinute) {
+    EXPECT_EQ(Firebase::profile_retry_wait(1), 5.0);
+    EXPECT_EQ(Firebase::profile_retry_wait(6), 30.0);
+    EXPECT_EQ(Firebase::profile_retry_wait(7), 60.0);
+    EXPECT_EQ(Firebase::profile_retry_wait(8), 120.0);
+    EXPECT_EQ(Firebase::profile_retry_wait(9), 240.0);
+    EXPECT_EQ(Firebase::profile_retry_wait(10), 300.0);
+    EXPECT_EQ(Firebase::profile_retry_wait(400), 300.0);
+    SeededAccount a = seed_account();
+    write_auth_record(a);
+    put_document("players/" + a.uid, {{"pvp_tier", integer_value(3)}});
+    server.add_fault({"/documents/players/", "GET", 0, 0.0, false, 8});  // the line drops
+    Firebase& f = start_firebase();
+    settle();
+    auto loads = [&] { return server.count_requests("GET", "/documents/players/"); };
+    EXPECT_EQ(loads(), 1u);
+    size_t total = 1;
+    for (double wait : {5.0, 10.0, 15.0, 20.0, 25.0, 30.0, 60.0, 120.0}) {
+        advance(wait - 0.5);
+        EXPECT_EQ(loads(), total) << wait;
+        advance(0.5);
+        EXPECT_EQ(loads(), ++total) << wait;
+    }
+    EXPECT_TRUE(f._profile_loaded_ok);
+    size_t failures = 0;
+    for (const std::string& line : capture->lines)
+        if (line.find("chargement du profil en échec") != std::string::npos) {
+            ++failures;
+            EXPECT_EQ(line.find("): ", line.size() - 3), std::string::npos) << line;
+            EXPECT_NE(line.find("pas de réponse ("), std::string::npos) << line;
+        }
+    EXPECT_EQ(failures, 8u);
+}
+
 TEST_F(ProfileTest, CreationThatFindsTheDocumentIsAFailedLoadFollowedByALoad) {
     SeededAccount a = seed_account();
     write_auth_record(a);

@@ -272,6 +272,24 @@ TEST(CloneAttacks, ASquareLeftOutsideTheViewIsPutBackOnItsEdgeHeadingIn) {
     EXPECT_GT(sq.direction.x, 0);
 }
 
+TEST(CloneAttacks, TheTrailStandsStillWhileTheRunIsPaused) {
+    AttackField f({"clone"}, 7, true);
+    Display* display = f.services->find<Display>();
+    ASSERT_NE(display, nullptr);
+    f.gm().projectile_count = 3;
+    f.frames(30);
+    f.tree.set_paused(true);  // as under the end screen
+    auto frame = [&] {
+        f.frames(1);
+        display->begin_frame();
+        display->draw(f.p);
+        return display->read_pixels().rgba;
+    };
+    const std::vector<uint8_t> before = frame();
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_TRUE(frame() == before);
+}
+
 TEST(ShipAttacks, GroupSplitAndSentinelleGroups) {
     struct Case {
         int64_t n;

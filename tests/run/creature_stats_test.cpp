@@ -1,6 +1,11 @@
 // Creature stats of the five kinds, from a definition and the run, in a player's first world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
+#include "engine/media/texture.h"
+#include "run/attacks_fixture.h"
 #include "run/run_fixture.h"
 
 using namespace velk;
@@ -144,4 +149,42 @@ TEST(CreatureStats, RealCreaturesTakeSizeFleeAndHitRadiusFromTheirKind) {
     EXPECT_EQ(lsb->get_collision_radius(), 45);
     EXPECT_TRUE(gm.boss_active);
     EXPECT_EQ(gm.boss_max_hp, lsb->max_hp);
+}
+
+// ---- The hit-point bar over the creature's own picture
+
+TEST(CreatureHpBar, SitsAboveTheBodyOfEveryPictureBossesAndLateTiersIncluded) {
+    struct Case {
+        const char* file;
+        bool boss;
+    };
+    const Case cases[] = {{"t16_la_lune", true},     {"t2_particule_alpha", true},
+                          {"t26_old_galaxy", false}, {"t1_quark", false},
+                          {"t13m_navire_amiral", false}};
+    for (const Case& c : cases) {
+        test::AttackField f({}, 7, true);
+        std::optional<MobData> m = f.gm().load_mob_data(std::string("resources/mobs/") + c.file);
+        ASSERT_TRUE(m) << c.file;
+        f.gm().current_max_tier = m->tier;
+        Enemy* e = f.s->spawn_enemy_at(*m, f.p->position + Vec2{150, 0});
+        ASSERT_NE(e, nullptr);
+        if (c.boss) e->setup_boss(*m, f.p);
+        e->set_process(false);
+        e->current_hp = e->max_hp * 0.5;
+        // The topmost row of the picture that is mostly opaque, in the creature's frame.
+        const PixelImage pic = read_image_file(std::string(VELK_SOURCE_DIR) + "/" + m->sprite_texture);
+        ASSERT_FALSE(pic.empty()) << c.file;
+        int top_row = -1;
+        for (int y = 0; y < pic.height && top_row < 0; ++y)
+            for (int x = 0; x < pic.width; ++x)
+                if (pic.rgba[size_t(4 * (y * pic.width + x) + 3)] > 128) {
+                    top_row = y;
+                    break;
+                }
+        ASSERT_GE(top_row, 0) << c.file;
+        const double body_top = (top_row - pic.height * 0.5) * std::abs(e->image_scale().y);
+        EXPECT_LE(e->hp_bar_top() + 4, body_top) << c.file << ": the bar crosses the picture";
+        const double picture_h = pic.height * std::abs(e->image_scale().y);
+        EXPECT_GE(e->hp_bar_top(), body_top - 0.25 * picture_h - 10) << c.file << ": far above";
+    }
 }

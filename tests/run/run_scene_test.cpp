@@ -187,6 +187,11 @@ TEST(RunScene, TheSecondChancePushesNearbyCreaturesAwayAndShowsItsMessage) {
 
 TEST(RunScene, EnrageStartsAtSixtySecondsAndRisesUntilABossClearsIt) {
     Field f;
+    f.gm().current_max_tier = 2;
+    f.gm().tier_kill_progress = double(f.gm().get_kills_to_advance());
+    f.s->_spawn_boss();  // clears the clock: the enrage comes 60 s later
+    Enemy* boss = f.s->test_find_boss();
+    ASSERT_NE(boss, nullptr);
     f.s->tier_timer = 0;
     f.step(1.0, 59);
     EXPECT_FALSE(f.s->enraged);
@@ -196,12 +201,16 @@ TEST(RunScene, EnrageStartsAtSixtySecondsAndRisesUntilABossClearsIt) {
     EXPECT_TRUE(f.s->hud()->enrage_warning_shown());
     EXPECT_EQ(f.s->enrage_elapsed, 1.0) << "the enrage runs from the frame it starts";
     f.step(1.0, 29);
-    f.s->for_each_enemy([](Enemy& e) { EXPECT_NEAR(e.move_speed, 150, 1e-6); });
+    // Every creature runs at 60 times the factor, the boss (80 of its own) too.
+    f.s->for_each_enemy([](Enemy& e) { EXPECT_NEAR(e.move_speed, 150, 1e-6) << e.name(); });
     EXPECT_NEAR(f.gm().enrage_dmg_mult, 5.0, 1e-6);
+    f.step(1.0, 15);
+    EXPECT_NEAR(boss->move_speed, 195, 1e-6);
     f.s->_clear_enrage();
     EXPECT_FALSE(f.s->enraged);
     EXPECT_EQ(f.gm().enrage_dmg_mult, 1.0);
-    f.s->for_each_enemy([](Enemy& e) { EXPECT_EQ(e.move_speed, 60); });
+    // Cleared, each creature has its own speed back.
+    f.s->for_each_enemy([](Enemy& e) { EXPECT_EQ(e.move_speed, e.is_boss ? 80 : 60); });
     EXPECT_FALSE(f.s->hud()->enrage_warning_shown());
 }
 

@@ -137,14 +137,15 @@ TEST_F(TrFixture, OnlyListedLanguageCodesEverBuildAPath) {
 
 TEST_F(TrFixture, CreatureNamesFallBackToTheNameNotTheKey) {
     file("de", R"({"MOB_Proton": "Proton DE", "MOB_Nur Hier": "Nur hier"})");
-    EXPECT_EQ(make("fr")->mob("Hydrogene"), "Hydrogène");
-    EXPECT_EQ(make("en")->mob("Hydrogene"), "Hydrogen");
-    EXPECT_EQ(make("en")->mob("Noyau d'Helium"), "Helium Nucleus");
+    // The key carries the definition's own name, accents and all.
+    EXPECT_EQ(make("fr")->mob("Hydrogène"), "Hydrogène");
+    EXPECT_EQ(make("en")->mob("Hydrogène"), "Hydrogen");
+    EXPECT_EQ(make("en")->mob("Noyau d'Hélium"), "Helium Nucleus");
     EXPECT_EQ(make("en")->mob("Unknown Thing"), "Unknown Thing");
     auto de = make("de");
     EXPECT_EQ(de->mob("Proton"), "Proton DE");
     EXPECT_EQ(de->mob("Nur Hier"), "Nur hier");
-    EXPECT_EQ(de->mob("Hydrogene"), "Hydrogen");
+    EXPECT_EQ(de->mob("Hydrogène"), "Hydrogen");
 }
 
 TEST_F(TrFixture, LaterRegistrationOfAKeyWins) {

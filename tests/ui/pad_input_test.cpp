@@ -159,7 +159,9 @@ TEST_F(Pad, TheFamilyFollowsThePadThatPushedLast) {
     env.input.pad_disconnected(1);
     feed(InputEvent::pad_button_event(1, PadButton::A, true));
     EXPECT_EQ(pad->family, PadInput::FAMILY_XBOX);
-    EXPECT_GE(env.count_lines("[Pad] Manette débranchée : #1"), 1);
+    // The unplugged pad is named as it was when it came.
+    EXPECT_EQ(env.count_lines("[Pad] Manette débranchée : #1 « DualSense Wireless Controller »"), 1);
+    EXPECT_EQ(env.count_lines("« ? »"), 0);
     EXPECT_GE(env.count_lines("[Pad] Manettes connectées au lancement : 2 [#0 « Xbox"), 1);
     EXPECT_GE(env.count_lines("« DualSense Wireless Controller »"), 1);
 }

@@ -209,8 +209,33 @@ def smooth_noise(w, h, rng, octaves=((4, 1.0), (8, 0.5), (16, 0.25), (32, 0.12))
     return (acc - lo) / max(1e-9, hi - lo)
 
 
+def quantized(img):
+    """The picture on a palette of 256 colours with alpha. The palette may merge the empty
+    background with the faint tail of a glow; then the picture would show its whole square
+    faintly, so it is made again on 255 colours with one more, fully transparent, for every
+    pixel that was empty."""
+    q = img.quantize(colors=256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
+    if img.mode != "RGBA":
+        return q
+    empty = np.asarray(img.getchannel("A")) == 0
+    if not empty.any():
+        return q
+    alpha = np.frombuffer(q.palette.tobytes(), np.uint8).reshape(-1, 4)[:, 3]
+    if not alpha[np.asarray(q)[empty]].any():
+        return q
+    q = img.quantize(colors=255, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
+    pal = np.zeros((256, 4), np.uint8)
+    used = np.frombuffer(q.palette.tobytes(), np.uint8).reshape(-1, 4)
+    pal[:len(used)] = used
+    index = np.asarray(q).copy()
+    index[empty] = 255
+    out = Image.fromarray(index, "P")
+    out.putpalette(pal.tobytes(), rawmode="RGBA")
+    return out
+
+
 def save_png(img, path, quantize=False):
     """PNG without metadata; optionally reduced to a palette (with alpha) to keep files small."""
     if quantize:
-        img = img.quantize(colors=256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
+        img = quantized(img)
     img.save(path, format="PNG", optimize=True)

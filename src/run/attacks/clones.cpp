@@ -33,6 +33,7 @@ void CloneAttacks::_handle_clone() {
 void CloneAttacks::step(double dt) {
     GameManager& gm = f_.gm();
     if (gm.is_dead || squares_.empty()) return;
+    trail_time_ += dt;
     const bool astral = gm.has_attack(atk::astral);
     if (!astral && !gm.has_attack(atk::clone)) {
         squares_.clear();
@@ -89,7 +90,8 @@ void CloneAttacks::draw(Canvas& canvas, Vec2 origin) const {
     const bool astral = gm.has_attack(atk::astral);
     const double r = BASE_RADIUS * gm.projectile_size;
     const Vec2 player = f_.player().position - origin;
-    const double ms = static_cast<double>(f_.player().services().clock().ticks_msec());
+    // The trail's wave runs on the run's own time, so that it stands still while the run is paused.
+    const double ms = trail_time_ * 1000.0;
     for (const Square& s : squares_) {
         if (!s.display.visible) continue;
         const double op = s.display.opacity;

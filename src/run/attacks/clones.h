@@ -34,6 +34,7 @@ private:
     AttackFrame& f_;
     std::vector<Square> squares_;
     std::vector<Enemy*> found_;
+    double trail_time_ = 0.0;  // seconds of play the squares have flown
     mutable std::vector<Vec2> poly_;
 };
 
