@@ -13,7 +13,9 @@
 #include "hud/final_cinematic.h"
 #include "hud/hud_effects.h"
 #include "hud/story_overlay.h"
+#include "menus/character_screen.h"
 #include "menus/dps_meter.h"
+#include "menus/shop_menu.h"
 #include "hud/tier_bonus_screen.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
@@ -91,6 +93,14 @@ Hud::Hud(Services& services)
     // ---- Cinematic, story and damage meter
     story_ = std::make_unique<StoryDialogue>(*this);
     dps_factory = [&services] { return std::make_unique<DpsPanel>(services); };
+    // ---- Progression menus of the menu bar
+    set_menu_factory(MENU_SHOP, [&services] { return std::make_unique<ShopMenu>(services); });
+    set_menu_factory(MENU_ENTITY,
+                     [&services] { return std::make_unique<CharacterScreen>(services); });
+    route.menu_pad_back = [this](int menu) {
+        OverlayMenu* m = menu == MENU_SHOP ? shop_overlay.get() : character_screen.get();
+        return m && !m->has_queued_ancestor() && m->pad_back();
+    };
 }
 
 Hud::~Hud() = default;

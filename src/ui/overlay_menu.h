@@ -24,6 +24,7 @@ public:
     Signal<> purchase_made;
     Signal<> quit_run_requested;
     Signal<> attack_slot_purchased;
+    Signal<> slot_purchased;  // an element slot
 
     // ---- Sets, popups and shop prompts: what the run HUD follows around a menu
     // A matter purchase of equipment or a matrix, after it joined the collection (price).
@@ -35,6 +36,9 @@ public:
     Signal<int64_t> set_changed;
     // Shows the balances and content again, keeping what is unfolded.
     virtual void rebuild() {}
+    // The gamepad's back inside the menu (a panel or an unfolded part closed): true when the
+    // menu used it, false when its host should close the menu.
+    virtual bool pad_back() { return false; }
 };
 using OverlayMenuFactory = std::function<std::unique_ptr<OverlayMenu>()>;
 
