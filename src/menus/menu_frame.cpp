@@ -54,10 +54,7 @@ Button* add_strip_button(Frame& f, Services& services, const std::string& text,
 
 Label* add_label(Control* parent, const std::string& text, double size, Color color,
                  bool centred) {
-    auto* l = parent->add<Label>(text);
-    l->font_size = size;
-    l->font_color = color;
-    l->mouse_filter = MouseFilter::Ignore;
+    Label* l = UIUtils::add_label(parent, "Label", text, size, color);
     if (centred) l->horizontal_alignment = HAlign::Center;
     return l;
 }

@@ -33,7 +33,7 @@ Frame build(Control* root, Services& services, double background_alpha, double s
 // A button of the strip: `text` in the standard look, tagged with its pad key.
 Button* add_strip_button(Frame& f, Services& services, const std::string& text,
                          const std::string& pad_key, Color text_color);
-// A text line that lets presses through.
+// The kit's label (it lets presses through), centred when asked.
 Label* add_label(Control* parent, const std::string& text, double size, Color color,
                  bool centred = false);
 

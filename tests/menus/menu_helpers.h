@@ -7,8 +7,17 @@
 #include "engine/node.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "ui/overlay_menu.h"
 
 namespace velk::test {
+
+// A menu that stands in for one not built here; it counts its rebuilds.
+class StandInMenu : public OverlayMenu {
+public:
+    StandInMenu() : OverlayMenu("StandIn") { mouse_filter = MouseFilter::Ignore; }
+    void rebuild() override { ++rebuilt; }
+    int rebuilt = 0;
+};
 
 template <class T = Control>
 inline void collect(Node* n, std::vector<T*>& out) {
