@@ -15,6 +15,7 @@
 #include "hud/story_overlay.h"
 #include "menus/character_screen.h"
 #include "menus/dps_meter.h"
+#include "menus/menu_host.h"
 #include "menus/shop_menu.h"
 #include "hud/tier_bonus_screen.h"
 #include "online/speedrun.h"
@@ -86,7 +87,11 @@ std::pair<int, int> device_local_time(Services& s) {
 
 Hud::Hud(Services& services)
     : RunHud(services), save_(services.get<SaveManager>()), tr_(services.find<Tr>()),
-      ui_(services.find<UIUtils>()), images_(services.find<Images>()) {
+      ui_(services.find<UIUtils>()), images_(services.find<Images>()),
+      screens_(true, [this] { return tree(); }),
+      menus_(std::make_unique<MenuHost>(*this, screens_, services.find<AudioManager>())) {
+    screens_.also_paused_while = [this] { return legacy_keeps_paused(); };
+    connect_menu_host();
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
@@ -98,7 +103,7 @@ Hud::Hud(Services& services)
     set_menu_factory(MENU_ENTITY,
                      [&services] { return std::make_unique<CharacterScreen>(services); });
     route.menu_pad_back = [this](int menu) {
-        OverlayMenu* m = menu == MENU_SHOP ? shop_overlay.get() : character_screen.get();
+        OverlayMenu* m = menu == MENU_SHOP ? shop_overlay().get() : character_screen().get();
         return m && !m->has_queued_ancestor() && m->pad_back();
     };
 }
@@ -369,9 +374,9 @@ void Hud::_process([[maybe_unused]] double dt) {
 }
 
 bool Hud::_is_any_screen_open() const {
-    return game_over_overlay.valid() || _endergy_overlay.valid() || _absolute_overlay.valid() ||
-           _dps_overlay.valid() || _quest_overlay.valid() || _fusion_overlay.valid() ||
-           character_screen.valid();
+    return game_over_overlay.valid() || _endergy_overlay().valid() ||
+           _absolute_overlay().valid() || _dps_overlay.valid() || _quest_overlay.valid() ||
+           _fusion_overlay.valid() || character_screen().valid();
 }
 
 void Hud::_update_clock() {

@@ -49,7 +49,7 @@ TEST(ProgressionPlay, ACoreBoughtAndEquippedFromTheRunsMenuBarShowsInTheStats) {
     const std::string stats_before = hud.stats_label->text;
 
     tap(env, hud._nav_velk_btn.get(), "the shop's button");
-    auto* shop = dynamic_cast<ShopMenu*>(hud.shop_overlay.get());
+    auto* shop = dynamic_cast<ShopMenu*>(hud.shop_overlay().get());
     ASSERT_TRUE(shop);
     EXPECT_TRUE(env.tree.is_paused());
     tap(env, by_key(shop, "shop:cat:0:-1"), "the core category");
@@ -65,9 +65,9 @@ TEST(ProgressionPlay, ACoreBoughtAndEquippedFromTheRunsMenuBarShowsInTheStats) {
     EXPECT_FALSE(gm.equipped_noyau);
 
     tap(env, hud._nav_entity_btn.get(), "the character screen's button");
-    auto* screen = dynamic_cast<CharacterScreen*>(hud.character_screen.get());
+    auto* screen = dynamic_cast<CharacterScreen*>(hud.character_screen().get());
     ASSERT_TRUE(screen);
-    EXPECT_FALSE(hud.shop_overlay.valid());
+    EXPECT_FALSE(hud.shop_overlay().valid());
     EXPECT_TRUE(screen->show_quit_button);
     tap(env, by_key(screen, "cs:noyau:-1"), "the core card");
     ASSERT_TRUE(screen->_slot_picker.valid());
@@ -75,7 +75,7 @@ TEST(ProgressionPlay, ACoreBoughtAndEquippedFromTheRunsMenuBarShowsInTheStats) {
     ASSERT_TRUE(gm.equipped_noyau);
     EXPECT_EQ(gm.equipped_noyau->item_id, "shop_shard_fury");
     tap(env, by_key(screen, "cs:close"), "Return");
-    EXPECT_FALSE(hud.character_screen.valid());
+    EXPECT_FALSE(hud.character_screen().valid());
     EXPECT_FALSE(env.tree.is_paused());
     env.step(3);
     EXPECT_GT(gm.atk, atk_before);
@@ -94,7 +94,7 @@ TEST(ProgressionPlay, TheEquipPromptAfterAPurchaseIsPictured) {
     env.save().gold = 60'000;
     hud._nav_toggle_velk();
     env.step(2);
-    auto* shop = dynamic_cast<ShopMenu*>(hud.shop_overlay.get());
+    auto* shop = dynamic_cast<ShopMenu*>(hud.shop_overlay().get());
     ASSERT_TRUE(shop);
     shop->toggle_category(0);
     env.step(3);

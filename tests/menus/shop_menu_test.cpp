@@ -96,7 +96,7 @@ TEST(ShopMenu, ARunShowsQuitAndInformationOnlyOnceTheInfoUpgradeIsOwned) {
         env.gm().has_info_bestiary = info;
         env.hud()._nav_toggle_velk();
         env.step(2);
-        auto* shop = dynamic_cast<ShopMenu*>(env.hud().shop_overlay.get());
+        auto* shop = dynamic_cast<ShopMenu*>(env.hud().shop_overlay().get());
         ASSERT_TRUE(shop);
         EXPECT_TRUE(shop->in_game);
         EXPECT_TRUE(env.tree.is_paused());
