@@ -13,9 +13,11 @@
 #include "hud/final_cinematic.h"
 #include "hud/hud_effects.h"
 #include "hud/story_overlay.h"
+#include "menus/character_screen.h"
 #include "menus/dps_meter.h"
 #include "menus/menu_host.h"
 #include "menus/progression_menus.h"
+#include "menus/shop_menu.h"
 #include "hud/tier_bonus_screen.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
@@ -101,6 +103,14 @@ Hud::Hud(Services& services)
     set_menu_factory(MENU_ENDERGY, [&services] { return make_endergy_menu(services); });
     set_menu_factory(MENU_ABSOLUTE, [&services] { return make_absolute_menu(services); });
     endergy_purchase_factory = [&services] { return make_endergy_purchase_popup(services); };
+    // ---- The shop and the character screen
+    set_menu_factory(MENU_SHOP, [&services] { return std::make_unique<ShopMenu>(services); });
+    set_menu_factory(MENU_ENTITY,
+                     [&services] { return std::make_unique<CharacterScreen>(services); });
+    route.menu_pad_back = [this](int menu) {
+        OverlayMenu* m = menu == MENU_SHOP ? shop_overlay().get() : character_screen().get();
+        return m && !m->has_queued_ancestor() && m->pad_back();
+    };
 }
 
 Hud::~Hud() = default;

@@ -29,6 +29,8 @@ OverlayMenuFactory Hud::wrap_menu_factory(int index, OverlayMenuFactory fn) {
                 _on_shop_matrix_purchased(matrix, price);
             });
         }
+        if (index == MENU_SHOP)
+            m->slot_purchased.connect(life_, [this] { _update_currency_labels(); });
         if (index == MENU_SHOP || index == MENU_ENDERGY)
             m->endergy_purchase_requested.connect(life_,
                                                   [this] { _open_endergy_purchase_popup(); });

@@ -19,12 +19,16 @@
 #include "engine/signal.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
+#include "engine/ui/label.h"
+#include "profile/equipment_item.h"
+#include "profile/power_matrix.h"
 #include "ui/overlay_menu.h"
 #include "ui/screen_stack.h"
 
 namespace velk {
 
 class AudioManager;
+class Services;
 
 class MenuHost {
 public:
@@ -105,7 +109,41 @@ public:
     Signal<int> menu_opened;
     Signal<int> menu_closed;
 
+    // ---- The progression menus between runs: the four menus by their index, the exchange
+    // popup, the equip prompt after a purchase in the shop and the currency counters.
+    static constexpr int ENDERGY_MENU = 0;
+    static constexpr int SHOP_MENU = 1;
+    static constexpr int CHARACTER_MENU = 2;
+    static constexpr int ABSOLUTE_MENU = 3;
+    static constexpr int EXCHANGE_Z = 120;
+    static constexpr int EQUIP_PROMPT_Z = 130;
+    struct ProgressionMenus {
+        OverlayMenuFactory shop, character, endergy, absolute, exchange;  // any may be null
+    };
+    // Sets the four menus with their open and close rules (the shop stays open when opened
+    // again, the others open fresh; the absolute tree and the exchange are refused in the
+    // speedrun profile), follows their signals and tests them in the order absolute, endergy,
+    // shop, character.
+    void host_progression_menus(Services& services, ProgressionMenus menus);
+    // The exchange popup stands above the open menu, which it does not close.
+    OverlayMenu* open_exchange_popup();
+    // Frees it, refreshes the counters and rebuilds the endergy screen and the shop under it.
+    void close_exchange_popup();
+    OverlayMenu* exchange_popup() const;
+    // "Equip", the name and " ?": YES equips (an element into the first empty usable position,
+    // looked for again at the press), NO and the shop's closing remove it.
+    void show_equip_prompt(const EquipmentRef& item);
+    void show_equip_prompt(const MatrixRef& matrix);
+    void clear_equip_prompt();
+    Control* equip_prompt() const;
+    // The counters the navigation row shows (each may be null).
+    void set_currency_labels(Label* matter, Label* endergy, Label* absolute);
+    void update_currency_labels();
+
 private:
+    void on_shop_item_purchased(const EquipmentRef& item);
+    void open_equip_prompt(const std::string& name, std::function<void()> on_yes);
+    int64_t first_empty_element_slot() const;
     OverlayMenu* make(int index);
 
     Node& parent_;
@@ -116,6 +154,11 @@ private:
     std::map<int, NodeRef<OverlayMenu>> open_;
     std::map<int, NodeRef<Button>> nav_buttons_;
     NodeRef<Control> nav_layer_;
+    Services* services_ = nullptr;  // set by host_progression_menus
+    OverlayMenuFactory exchange_factory_;
+    NodeRef<OverlayMenu> exchange_;
+    NodeRef<Control> equip_prompt_;
+    NodeRef<Label> matter_label_, endergy_label_, absolute_label_;
     Vec2 swipe_start_;
     bool swipe_active_ = false;
     Lifetime life_;

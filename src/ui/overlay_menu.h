@@ -26,6 +26,7 @@ public:
     Signal<> purchase_made;
     Signal<> quit_run_requested;
     Signal<> attack_slot_purchased;
+    Signal<> slot_purchased;  // an element slot
 
     // ---- Sets, popups and shop prompts: what the run HUD follows around a menu
     // A matter purchase of equipment or a matrix, after it joined the collection (price).

@@ -20,7 +20,7 @@ AppOptions headless_opts(int frames) {
 
 TEST(AppFrames, ReplaysTheInputScriptOnTheFixedClockAndWritesTheLastFrame) {
     test::TempDir dir;
-    std::ofstream(dir.file("flow.txt")) << "0.05 key Escape down\n0.10 tap 270 480\n";
+    std::ofstream(dir.file("flow.txt")) << "0.05 key F1 down\n0.10 tap 270 480\n";
     AppOptions o = headless_opts(10);
     o.input_script = dir.file("flow.txt");
     o.screenshot = dir.file("last.png");

@@ -489,10 +489,15 @@ TEST(HudBestiary, ScaledValuesOfATierCreature) {
 
 TEST(HudMenus, MenusNotBuiltYetOpenNothingAndKeepTheRunGoing) {
     HudEnv env;
+    env.save().endergy_upgrades_unlocked = true;
+    env.save().last_stand_ever_played = true;
     env.open();
     Hud& hud = env.hud();
-    hud._nav_entity_btn->pressed.emit();
-    hud._nav_velk_btn->pressed.emit();
+    hud.set_menu_factory(MENU_ENDERGY, nullptr);
+    hud.set_menu_factory(MENU_ABSOLUTE, nullptr);
+    ASSERT_TRUE(hud._nav_endergy_btn.valid() && hud._nav_absolute_btn.valid());
+    hud._nav_endergy_btn->pressed.emit();
+    hud._nav_absolute_btn->pressed.emit();
     EXPECT_EQ(hud._get_active_menu(), MENU_NONE);
     EXPECT_FALSE(env.tree.is_paused());
 }

@@ -1,0 +1,78 @@
+#pragma once
+// The hub's input routing: it sees every input event before the hub's controls do and decides
+// what the hub itself does with it. Back (Escape, the pad's back button) closes the topmost thing
+// in a fixed order; the pad's Start goes home to the entity tab; the shoulder buttons move along
+// the menu carousel or the tabs; a horizontal swipe over an open menu moves to the next menu; a
+// tap on the figure opens the skin popup; the accept key only advances a story replay. What the
+// hub does not claim goes on to the controls and the pad's focus navigation.
+//
+// The routing reads and calls the hub through `HubInputHost`, so its rules are tested without
+// the whole hub.
+#include "engine/math.h"
+#include "engine/media/input_event.h"
+
+namespace velk {
+
+class Services;
+class Control;
+class Popup;
+class MenuHost;
+
+// What the routing needs of the hub.
+class HubInputHost {
+public:
+    // The tabs in their bar's order.
+    enum Tab : int { ENTITY = 0, BESTIARY = 1, QUESTS = 2, MULTI = 3, OPTIONS = 4 };
+    static constexpr int TAB_COUNT = 5;
+
+    virtual ~HubInputHost() = default;
+    virtual MenuHost& menus() = 0;
+    virtual bool connection_overlay_up() const = 0;
+    // A reward screen on display; acknowledged without opening the ranking board.
+    virtual bool reward_screen_shown() const = 0;
+    virtual void reward_ack() = 0;
+    // The one hub popup, or null.
+    virtual Popup* hub_popup() const = 0;
+    virtual bool story_replay_open() const = 0;
+    virtual void replay_advance() = 0;
+    virtual int current_tab() const = 0;
+    virtual void on_tab_pressed(int tab) = 0;
+    virtual Control* tab_button(int tab) const = 0;
+    virtual Control* play_button() const = 0;
+    // The figure of the entity tab (the origin while it is not placed).
+    virtual Vec2 player_center() const = 0;
+    virtual void show_skin_popup() = 0;
+    // A press on the figure that may count toward the developer button's reveal.
+    virtual void count_dev_tap(Vec2 /*position*/) {}
+};
+
+class HubInput {
+public:
+    static constexpr double DEV_TAP_RADIUS = 80.0;
+
+    HubInput(Services& services, HubInputHost& host);
+
+    // Every input event, first: marks what the hub claims as handled.
+    void handle(const InputEvent& ev);
+    // The two steps of the handler; true when the hub claimed the event.
+    bool key_step(const InputEvent& ev);
+    bool pad_step(const InputEvent& ev);
+
+    // The back action; true when something was closed or claimed.
+    bool _pad_back();
+    void _pad_home();
+    void _pad_cycle_tab(int dir);
+    bool _pad_has_overlay() const;
+    // The popup's button reading Return, NO or Cancel, or null.
+    Control* _pad_find_cancel(const Control* popup_root) const;
+
+private:
+    bool pressed(const InputEvent& ev, const char* action) const;
+    bool text_field_has_focus() const;
+    bool skin_tap(const InputEvent& ev);
+
+    Services& services_;
+    HubInputHost& host_;
+};
+
+}  // namespace velk
