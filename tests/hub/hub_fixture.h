@@ -3,6 +3,7 @@
 // manual clock and a seeded random source.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,10 +27,14 @@ struct HubEnv {
 
     // `online_settings` (a JSON text) goes into the data folder before the services start: "{}"
     // keeps the backend client offline.
-    explicit HubEnv(uint64_t seed = 7, const std::string& online_settings = "{}")
+    // `files` fill the data folder first, as a game started again finds them.
+    explicit HubEnv(uint64_t seed = 7, const std::string& online_settings = "{}",
+                    const std::map<std::string, std::string>& files = {})
         : platform(Platform::for_tests(capture, seed)) {
         platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
-        static_cast<MemoryDataDir&>(*platform.data).write("online_settings.json", online_settings);
+        auto& data = static_cast<MemoryDataDir&>(*platform.data);
+        for (const auto& [name, text] : files) data.write(name, text);
+        data.write("online_settings.json", online_settings);
         services = std::make_unique<Services>(platform, &tree);
         create_media_services(*services, true);
         create_services(*services);

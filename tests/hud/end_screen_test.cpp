@@ -517,11 +517,12 @@ TEST(EndScreenPool, RefreshShowsAfterFiveSecondsWithoutRowsAndAgainAfterARetry) 
 TEST(EndScreenPool, DeliveryAfterTheScreenIsGoneReachesNothing) {
     EndEnv env;
     env.end([&] { env.save().simulations_completed = 1; });
+    NodeRef<VBoxContainer> box = env.hud()._go_pool_rankings_box;
     env.hud()._return_to_menu();
     env.step(2);
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen");
     env.fb().pool_rankings_received.emit(pool(3, "me", 1), "me", 3);  // no crash, nothing drawn
-    EXPECT_FALSE(env.hud()._go_pool_rankings_box.valid());
+    EXPECT_FALSE(box.valid());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -775,7 +776,7 @@ TEST(EndScreenKeys, ArrowsMoveTheFocusAndEnterPressesIt) {
     key(keys::SPACE);
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen") << "MENU leads to the hub";
 }
 
 // ---------------------------------------------------------------------------------------------
