@@ -312,7 +312,8 @@ public:
     void _show_last_stand_game_over();
     void _on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
                                     const std::string& my_user_id, int64_t total_pool_size);
-    std::unique_ptr<Control> _make_go_section_header(const std::string& section, int64_t total = 0);
+    std::unique_ptr<Control> _make_go_section_header(const std::string& section, int64_t total = 0,
+                                                     bool is_first = false);
     std::unique_ptr<Control> _make_go_player_row(int64_t rank, const std::string& name, double level,
                                                  bool is_me);
     void _go_scroll_to_player(NodeRef<Control> row);

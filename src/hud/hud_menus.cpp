@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/strings.h"
 #include "engine/media/display.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
@@ -45,11 +46,6 @@ StyleBoxFlat nav_look(Color bg, double border) {
     return s;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -406,11 +402,11 @@ void Hud::_build_nav_bar() {
     _nav_velk_btn = put(make_nav_button(t("VELK"), std::floor(55 * NAV_BTN_SCALE), fnt, UIUtils::LIGHT_TEXT, true),
                         "nav_velk", &Hud::_nav_toggle_velk);
     if (save_.endergy_upgrades_unlocked)
-        _nav_endergy_btn = put(make_nav_button(upper(t("ENDERGY")), std::floor(55 * NAV_BTN_SCALE), fnt,
+        _nav_endergy_btn = put(make_nav_button(ascii_upper(t("ENDERGY")), std::floor(55 * NAV_BTN_SCALE), fnt,
                                                UIUtils::YELLOW, true),
                                "nav_endergy", &Hud::_nav_toggle_endergy);
     if (save_.last_stand_ever_played || save_.ascension_active) {
-        auto b = make_nav_button(upper(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
+        auto b = make_nav_button(ascii_upper(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
         _nav_absolute_btn = put(std::move(b), "nav_absolute", &Hud::_nav_toggle_absolute);
     }
     // Read left to right, the row is the switching order.

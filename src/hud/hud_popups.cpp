@@ -24,13 +24,7 @@ constexpr const char* SITE_SETTINGS = "site_settings.json";
 
 Label* text_line(Control* parent, const std::string& text, double size, Color color,
                  int outline = 0, const std::string& name = "Label") {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = outline;
-    l->outline_color = {0, 0, 0, 1};
-    l->mouse_filter = MouseFilter::Ignore;
-    return l;
+    return UIUtils::add_label(parent, name, text, size, color, outline);
 }
 
 // The dark card of the pausing popups, centred on a full-screen dimmer.

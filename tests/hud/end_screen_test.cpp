@@ -15,6 +15,7 @@
 #include "rules/run_arc_seams.h"
 #include "text/tr.h"
 #include "ui/pad_input.h"
+#include "ui/ranking_rows.h"
 #include "ui/ui_utils.h"
 
 using namespace velk;
@@ -466,7 +467,7 @@ TEST(EndScreenPool, PreviewAndPromotionLeftOutByTier) {
     EXPECT_EQ(eternal_preview_id(1), "elem_eternel_xp");
     EXPECT_EQ(eternal_preview_id(21), "elem_eternel_pvp_humain");
     EXPECT_EQ(eternal_preview_id(26), "");
-    EXPECT_EQ(pool_section_look("OTHER").share, 0);
+    EXPECT_EQ(ranking_rows::section_look("OTHER").share, 0);
 }
 
 TEST(EndScreenPool, CachedRankingIsDrawnOnceThenFetchedAfresh) {
