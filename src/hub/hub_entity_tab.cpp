@@ -51,13 +51,8 @@ void place_bottom_right(Control* c, double right, double bottom, Vec2 size) {
 }
 
 Label* counter_label(Control* parent, const std::string& name, Color color, double top) {
-    auto* l = parent->add<Label>("", name);
-    l->font_size = 14;
-    l->font_color = color;
-    l->outline_size = 2;
-    l->outline_color = {0, 0, 0, 1};
+    Label* l = UIUtils::add_label(parent, name, "", 14, color, 2);
     l->horizontal_alignment = HAlign::Right;
-    l->mouse_filter = MouseFilter::Ignore;
     l->anchor_left = l->anchor_right = 1.0;
     l->offset_right = -10;
     l->offset_left = -220;
@@ -78,8 +73,13 @@ std::vector<int> HubScreen::_get_menu_order() const {
 }
 
 void HubScreen::_open_menu_by_index(int idx) {
-    if (close_all_menus) close_all_menus();
-    if (open_menu) open_menu(idx);
+    // The host closes the others first and puts the navigation row back on top of the menu.
+    menus_.open(idx);
+    _update_nav_highlight();
+}
+
+void HubScreen::_close_all_menus() {
+    menus_.close_all();
     _update_nav_highlight();
 }
 
@@ -113,6 +113,7 @@ void HubScreen::_build_currency_labels() {
     nav->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     nav->mouse_filter = MouseFilter::Ignore;  // touches pass except on its own controls
     _nav_container = nav;
+    menus_.set_nav_layer(nav);
     const double top = 10.0 + save_.safe_area_offset;
     const Vec2 btn_size{60 * NAV_BTN_SCALE, 28 * NAV_BTN_SCALE};
     struct NavButton {
@@ -148,6 +149,7 @@ void HubScreen::_build_currency_labels() {
         b->offset_bottom = top + btn_size.y;
         const int menu = nb.menu;
         b->pressed.connect(b->lifetime(), [this, menu] { _open_menu_by_index(menu); });
+        menus_.set_nav_button(menu, b);
         *nb.ref = b;
         x += btn_size.x + 5.0;
     }
@@ -176,24 +178,7 @@ void HubScreen::_update_currency_labels() {
         l->text = fill(t("CURRENCY_ABSOLUTE_FMT"), {GameManager::fmt(std::floor(save_.absolute))});
 }
 
-void HubScreen::_update_nav_highlight() {
-    const int open = _get_active_menu();
-    const StyleBoxFlat normal = box({0.22, 0.22, 0.22, 1}, 4);
-    const StyleBoxFlat active = box({0.22, 0.22, 0.22, 1}, 4, 2);
-    const StyleBoxFlat hover = box({0.32, 0.32, 0.32, 1}, 4);
-    const std::pair<int, NodeRef<Button>*> nav[] = {
-        {0, &_nav_endergy_btn}, {1, &_nav_velk_btn}, {2, &_nav_entity_btn}, {3, &_nav_absolute_btn}};
-    for (auto [idx, ref] : nav) {
-        Button* b = ref->get();
-        if (!b) continue;
-        const bool on = idx == open;
-        b->style_normal = on ? active : normal;
-        b->focus_style = on ? active : box({0, 0, 0, 0}, 4, 2, {1, 1, 1, 0.8});
-        b->focus_style.draw_center = false;
-        b->style_hover = on ? active : hover;
-        b->style_pressed = box(UIUtils::YELLOW, 4);
-    }
-}
+void HubScreen::_update_nav_highlight() { menus_.update_nav_highlight(); }
 
 void HubScreen::_build_mode_group(Control* content) {
     auto* mode = content->add<Button>("", "SimToggle");
@@ -205,13 +190,10 @@ void HubScreen::_build_mode_group(Control* content) {
     _update_sim_toggle_style();
 
     if (save_.hell_max_unlocked > 0 && save_.hell_level < save_.hell_max_unlocked) {
-        auto* hint = content->add<Label>(
-            fill(t("HELL_MODE_AVAILABLE"), {hell_name(save_.hell_max_unlocked)}), "HellHint");
-        hint->font_size = 10;
-        hint->font_color = UIUtils::YELLOW;
-        hint->outline_size = 2;
+        Label* hint = UIUtils::add_label(
+            content, "HellHint", fill(t("HELL_MODE_AVAILABLE"), {hell_name(save_.hell_max_unlocked)}),
+            10, UIUtils::YELLOW, 2);
         hint->horizontal_alignment = HAlign::Center;
-        hint->mouse_filter = MouseFilter::Ignore;
         place_bottom_right(hint, 10, 62, {100, 16});
         _hell_hint_lbl = hint;
     }
@@ -285,11 +267,8 @@ void HubScreen::_build_bottom_left(Control* content) {
     _chat_btn = chat;
 
     auto footer = [&](const std::string& text, const std::string& name, HAlign align) {
-        auto* l = content->add<Label>(text, name);
-        l->font_size = 12;
-        l->font_color = {0.9, 0.9, 0.9, 0.5};
+        Label* l = UIUtils::add_label(content, name, text, 12, {0.9, 0.9, 0.9, 0.5});
         l->horizontal_alignment = align;
-        l->mouse_filter = MouseFilter::Ignore;
         l->set_anchors_and_offsets_preset(LayoutPreset::BottomWide);
         l->offset_left = 10;
         l->offset_right = -10;

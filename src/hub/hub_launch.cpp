@@ -82,7 +82,7 @@ void HubScreen::_show_abandon_run_popup() {
     row->alignment = BoxAlignment::Center;
     row->mouse_filter = MouseFilter::Ignore;
     auto add = [&](const std::string& key, const std::string& name) {
-        auto b = ui_ ? ui_->make_button(t(key), {140, 44}, 14) : std::make_unique<Button>(t(key));
+        auto b = ui_->make_button(t(key), {140, 44}, 14);
         b->set_name(name);
         b->focus_mode = FocusMode::All;
         return static_cast<Button*>(row->add_child(std::move(b)));

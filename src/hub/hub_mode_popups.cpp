@@ -147,7 +147,7 @@ void HubScreen::_direct_ascension_switch() {
         row->alignment = BoxAlignment::Center;
         row->mouse_filter = MouseFilter::Ignore;
         for (const char* key : {"YES", "NO"}) {
-            auto b = ui_ ? ui_->make_button(t(key), {140, 44}, 14) : std::make_unique<Button>(t(key));
+            auto b = ui_->make_button(t(key), {140, 44}, 14);
             b->set_name(std::string(key) + "Btn");
             b->focus_mode = FocusMode::All;
             auto* btn = static_cast<Button*>(row->add_child(std::move(b)));
@@ -188,8 +188,7 @@ void HubScreen::_show_skin_popup() {
     row->mouse_filter = MouseFilter::Ignore;
     const char* keys[] = {"SKIN_BASE", "SKIN_BLACK_CENTER", "SKIN_WHITE_CENTER"};
     for (int64_t skin = 0; skin < 3; ++skin) {
-        auto b = ui_ ? ui_->make_button(t(keys[skin]), {100, 44}, 11)
-                     : std::make_unique<Button>(t(keys[skin]));
+        auto b = ui_->make_button(t(keys[skin]), {100, 44}, 11);
         b->set_name("Skin" + std::to_string(skin));
         b->focus_mode = FocusMode::All;
         auto* btn = static_cast<Button*>(row->add_child(std::move(b)));

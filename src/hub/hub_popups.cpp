@@ -2,10 +2,16 @@
 // the overpowered-fusion event badge and its popup.
 #include <functional>
 
+#include "ui/popup_kit.h"
+
 #include "engine/media/fonts.h"
 #include "engine/media/texture.h"
 #include <algorithm>
 #include "engine/resources.h"
+#include "engine/scene_tree.h"
+#include "engine/ui/scroll_container.h"
+#include "platform/achievements.h"
+#include "platform/play_games_manager.h"
 #include "engine/services.h"
 #include "hub/hub_screen.h"
 #include "profile/save_manager.h"
@@ -18,71 +24,32 @@
 namespace velk {
 
 VBoxContainer* HubScreen::_make_popup(const std::string& title) {
-    _close_popup();
-    auto* root = add<ColorRect>(Color{0, 0, 0, 0.88}, "HubPopup");
-    root->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    root->mouse_filter = MouseFilter::Stop;  // nothing beneath a popup can be pressed
-    root->set_z_index(POPUP_Z);
-    auto* column = root->add<VBoxContainer>("Column");
-    column->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    column->alignment = BoxAlignment::Center;
-    column->separation = 20;
-    column->mouse_filter = MouseFilter::Ignore;
-    if (ui_) ui_->pin_to_column(column);
-    auto* head = column->add<Label>(title, "Title");
-    head->font_size = 24;
-    head->font_color = UIUtils::YELLOW;
-    head->horizontal_alignment = HAlign::Center;
-    head->mouse_filter = MouseFilter::Ignore;
-    _popup = root;
-    return column;
+    _name_popup.reset();
+    return kit_.make_popup(title);
 }
 
 void HubScreen::_close_popup() {
-    if (Control* p = _popup.get()) p->queue_free();
-    _popup.reset();
+    kit_.close_popup();
     _name_popup.reset();
 }
 
 void HubScreen::_add_popup_close(VBoxContainer* column) {
-    auto* gap = column->add<Control>("Gap");
-    gap->custom_minimum_size = {0, 10};
-    gap->mouse_filter = MouseFilter::Ignore;
-    auto b = ui_ ? ui_->make_button(t("RETURN"), {160, 44}, 18) : std::make_unique<Button>(t("RETURN"));
+    Button* b = kit_.add_popup_close(column);
     b->set_name("ReturnBtn");
-    b->size_flags_horizontal = SIZE_SHRINK_CENTER;
     b->focus_mode = FocusMode::All;
-    auto* btn = static_cast<Button*>(column->add_child(std::move(b)));
-    btn->pressed.connect(btn->lifetime(), [this] { _close_popup(); });
 }
 
 Button* HubScreen::_pad_find_cancel(Control* root) const {
-    if (!root) return nullptr;
-    const std::string labels[] = {t("RETURN"), t("NO"), t("RESUME_CANCEL")};
-    // Depth first, children last-first: the cancel button that comes last in layout order.
-    std::function<Button*(Node*)> walk = [&](Node* n) -> Button* {
-        if (auto* b = dynamic_cast<Button*>(n); b && b->is_visible_in_tree() && !n->is_queued_for_deletion())
-            for (const std::string& l : labels)
-                if (b->text == l) return b;
-        const auto& kids = n->children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            if (*it)
-                if (Button* found = walk(it->get())) return found;
-        return nullptr;
-    };
-    return walk(root);
+    return find_cancel_button(root, kit_.cancel_labels());
 }
 
 Label* HubScreen::popup_label(VBoxContainer* column, const std::string& text, double size,
                               double min_w) {
-    auto* l = column->add<Label>(text, "Text");
-    l->font_size = size;
-    l->font_color = UIUtils::LIGHT_TEXT;
+    Label* l = UIUtils::add_label(column, "Text", text, size, UIUtils::LIGHT_TEXT);
     l->horizontal_alignment = HAlign::Center;
     l->autowrap = Autowrap::Smart;
     l->custom_minimum_size = {min_w, 0};
     l->size_flags_horizontal = SIZE_SHRINK_CENTER;
-    l->mouse_filter = MouseFilter::Ignore;
     if (ui_) ui_->wrap_label(l, 460);
     if (l->custom_minimum_size.x < min_w) l->custom_minimum_size.x = min_w;
     return l;
@@ -159,10 +126,7 @@ void HubScreen::_build_op_event_row() {
         icon->offset_bottom = 27;
     }
     auto text = [&](const std::string& s, double size, Color c, double top) {
-        auto* l = badge->add<Label>(s);
-        l->font_size = size;
-        l->font_color = c;
-        l->mouse_filter = MouseFilter::Ignore;
+        Label* l = UIUtils::add_label(badge, "Line", s, size, c);
         l->offset_left = 34;
         l->offset_right = 34 + text_w + 2;
         l->offset_top = top;
@@ -171,6 +135,49 @@ void HubScreen::_build_op_event_row() {
     text(t("OP_EVENT_TITLE"), 8, {0.85, 0.85, 0.85, 1}, 3);
     text(line, 11, UIUtils::YELLOW, 15);
     _op_event_row = badge;
+}
+
+}  // namespace velk
+
+namespace velk {
+
+Label* HubScreen::diag_text(VBoxContainer* column, const std::string& text) {
+    auto* scroll = column->add<ScrollContainer>("DiagScroll");
+    scroll->custom_minimum_size = {500, 420};
+    scroll->size_flags_horizontal = SIZE_SHRINK_CENTER;
+    Label* l = UIUtils::add_label(scroll, "DiagText", text, 11, UIUtils::LIGHT_TEXT);
+    l->autowrap = Autowrap::Smart;
+    l->custom_minimum_size = {500, 0};
+    return l;
+}
+
+void HubScreen::_show_gc_diag_popup() {
+    VBoxContainer* col = _make_popup(t("GC_DIAG"));
+    Label* text = diag_text(col, achievements_ ? achievements_->gc_diagnostic_text() : "");
+    auto retry = ui_->make_button(t("GC_RETRY"), {220, 40}, 14);
+    retry->set_name("GcRetry");
+    retry->size_flags_horizontal = SIZE_SHRINK_CENTER;
+    auto* b = static_cast<Button*>(col->add_child(std::move(retry)));
+    NodeRef<Label> ref(text);
+    b->pressed.connect(b->lifetime(), [this, ref] {
+        if (!achievements_) return;
+        achievements_->gc_retry();
+        SceneTree* t = tree();
+        if (!t) return;
+        // The report is read again later; a popup closed meanwhile is left alone.
+        auto timer = t->create_timer(3.0);
+        timer->timeout.connect(lifetime(), [this, ref] {
+            if (Label* l = ref.get(); l && achievements_) l->text = achievements_->gc_diagnostic_text();
+        });
+    });
+    _add_popup_close(col);
+}
+
+void HubScreen::_show_icloud_diag_popup() {
+    VBoxContainer* col = _make_popup(t("CLOUD_DIAG"));
+    auto* cloud = services_.find<PlayGamesManager>();
+    diag_text(col, cloud ? cloud->ios_diagnostic_text() : "");
+    _add_popup_close(col);
 }
 
 }  // namespace velk

@@ -56,8 +56,11 @@ HubScreen::HubScreen(Services& services)
     : Control("TitleScreen"),
       services_(services),
       save_(services.get<SaveManager>()),
-      gm_(services.get<GameManager>()) {
-    ui_ = services.find<UIUtils>();
+      gm_(services.get<GameManager>()),
+      ui_(&services.get<UIUtils>()),
+      stack_(false, [this] { return tree(); }),
+      kit_(*this, stack_, *ui_, [this](const std::string& k) { return t(k); }),
+      menus_(*this, stack_, services.find<AudioManager>()) {
     tr_ = services.find<Tr>();
     firebase_ = services.find<Firebase>();
     speedrun_ = services.find<Speedrun>();
@@ -68,6 +71,12 @@ HubScreen::HubScreen(Services& services)
     meta_ = services.find<MetaRules>();
     images_ = services.find<Images>();
     monotonic_ms = [this] { return double(services_.clock().ticks_msec()); };
+    menus_.order_rule = [this] { return _get_menu_order(); };
+    // A menu that closes itself leaves the counters and the row to follow what it changed.
+    menus_.menu_closed.connect(lifetime(), [this](int) {
+        _update_currency_labels();
+        _update_nav_highlight();
+    });
     url_opener = [](const std::string& url) { return open_url(url); };
     full_rect(this);
     build_scene_nodes();
@@ -107,7 +116,7 @@ void HubScreen::build_scene_nodes() {
     bottom->offset_top = -330;
     bottom->offset_bottom = -150;
     bottom_half_ = bottom;
-    auto play = ui_ ? ui_->make_button(t("PLAY"), {220, 64}, 28) : std::make_unique<Button>(t("PLAY"));
+    auto play = ui_->make_button(t("PLAY"), {220, 64}, 28);
     play->set_name("PlayBtn");
     play->size_flags_horizontal = SIZE_SHRINK_CENTER;
     play->focus_mode = FocusMode::All;
@@ -131,11 +140,8 @@ void HubScreen::build_scene_nodes() {
     title_pic->mouse_filter = MouseFilter::Ignore;
     title_pic->set_anchors_and_offsets_preset(LayoutPreset::TopWide);
     title_pic->offset_bottom = 118;
-    auto* credit = title->add<Label>(t("STUDIO_CREDIT"), "StudioCredit");
-    credit->font_size = 13;
-    credit->font_color = {0.9, 0.9, 0.9, 0.6};
+    Label* credit = UIUtils::add_label(title, "StudioCredit", t("STUDIO_CREDIT"), 13, {0.9, 0.9, 0.9, 0.6});
     credit->horizontal_alignment = HAlign::Center;
-    credit->mouse_filter = MouseFilter::Ignore;
     credit->set_anchors_and_offsets_preset(LayoutPreset::BottomWide);
     credit->offset_top = -20;
     title_label_ = title;
@@ -162,11 +168,8 @@ void HubScreen::build_scene_nodes() {
         icon->mouse_filter = MouseFilter::Ignore;
         icon->anchor_left = icon->anchor_right = icon->anchor_top = icon->anchor_bottom = 0.5;
         if (i == int(Tab::QUESTS)) {
-            auto* mark = b->add<Label>("!", "QuestMark");
-            mark->font_size = 20;
-            mark->outline_size = 3;
+            Label* mark = UIUtils::add_label(b, "QuestMark", "!", 20, {1, 1, 1, 1}, 3);
             mark->horizontal_alignment = HAlign::Center;
-            mark->mouse_filter = MouseFilter::Ignore;
             mark->anchor_left = mark->anchor_right = 0.5;
             mark->offset_left = 8;
             mark->offset_right = 34;
@@ -322,6 +325,25 @@ void HubScreen::_on_rewards_received(const Json& results, int64_t rank, int64_t 
 // ---------------------------------------------------------------------------------------------
 // Connection overlay
 
+// While the online profile is awaited nothing under it can be pressed and Back closes nothing:
+// the player waits for it.
+class HubScreen::ConnectionOverlay : public Screen {
+public:
+    explicit ConnectionOverlay(const std::string& text) : Screen("ConnectionOverlay") {
+        full_rect(this, MouseFilter::Stop);
+        auto* dim = add<ColorRect>(Color{0, 0, 0, 0.7}, "Dim");
+        full_rect(dim, MouseFilter::Stop);
+        label = UIUtils::add_label(this, "ConnectionLabel", text, 20, UIUtils::YELLOW);
+        label->horizontal_alignment = HAlign::Center;
+        label->vertical_alignment = VAlign::Center;
+        full_rect(label);
+    }
+    bool keeps_paused() const override { return false; }
+    bool back() override { return true; }
+    InputAnswer input(const InputEvent&) override { return InputAnswer::Stop; }
+    Label* label = nullptr;
+};
+
 void HubScreen::_show_connection_overlay() {
     connection_.start();
     set_play_enabled(false);
@@ -329,18 +351,12 @@ void HubScreen::_show_connection_overlay() {
 }
 
 void HubScreen::build_connection_overlay() {
-    if (Control* old = _connection_overlay.get()) old->queue_free();
-    auto* overlay = add<ColorRect>(Color{0, 0, 0, 0.7}, "ConnectionOverlay");
-    full_rect(overlay, MouseFilter::Stop);
+    if (auto* old = dynamic_cast<Screen*>(_connection_overlay.get())) old->close();
+    auto* overlay = add<ConnectionOverlay>(t("CONNECTING"));
     overlay->set_z_index(CONNECTION_Z);
-    auto* label = overlay->add<Label>(t("CONNECTING"), "ConnectionLabel");
-    label->font_size = 20;
-    label->font_color = UIUtils::YELLOW;
-    label->horizontal_alignment = HAlign::Center;
-    label->vertical_alignment = VAlign::Center;
-    full_rect(label);
+    stack_.push(overlay);
     _connection_overlay = overlay;
-    _connection_label = label;
+    _connection_label = overlay->label;
 }
 
 void HubScreen::_on_firebase_ready(bool success) { apply_connection(connection_.on_profile_ready(success)); }
@@ -350,11 +366,25 @@ void HubScreen::tick_connection(double dt) { apply_connection(connection_.tick(d
 void HubScreen::apply_connection(const hub::ConnectionWait::Effects& e) {
     if (e.show_offline) {
         if (Label* l = _connection_label.get()) l->text = t("OFFLINE_MSG");
-    }
-    if (e.hide) {
-        if (Control* o = _connection_overlay.get()) o->queue_free();
+        // Forgotten as the fade starts: Back, the tab keys and the reward queue see it gone,
+        // and the fading layer lets the touches through to Play.
+        if (auto* o = dynamic_cast<Screen*>(_connection_overlay.get())) {
+            stack_.pop(o);
+            o->mouse_filter = MouseFilter::Ignore;
+            for (auto& c : o->children())
+                if (auto* ctl = dynamic_cast<Control*>(c.get())) ctl->mouse_filter = MouseFilter::Ignore;
+            fading_overlay_ = o;
+        }
         _connection_overlay.reset();
         _connection_label.reset();
+    }
+    if (e.hide) {
+        for (Control* o : {_connection_overlay.get(), fading_overlay_.get()})
+            if (o) o->queue_free();
+        if (auto* o = dynamic_cast<Screen*>(_connection_overlay.get())) stack_.pop(o);
+        _connection_overlay.reset();
+        _connection_label.reset();
+        fading_overlay_.reset();
     }
     set_play_enabled(connection_.play_enabled());
     if (e.poll_and_check) {
@@ -427,8 +457,7 @@ void HubScreen::_build_ui() {
     style_tab_buttons();
 
     if (save_.has_run_save()) {
-        auto resume = ui_ ? ui_->make_button(t("RESUME_RUN"), {220, 64}, 28)
-                          : std::make_unique<Button>(t("RESUME_RUN"));
+        auto resume = ui_->make_button(t("RESUME_RUN"), {220, 64}, 28);
         resume->set_name("ResumeBtn");
         resume->size_flags_horizontal = SIZE_SHRINK_CENTER;
         resume->focus_mode = FocusMode::All;
@@ -459,12 +488,8 @@ Control* HubScreen::_build_tab_placeholder(Tab tab, const std::string& title_key
     // The tab's own content comes with its part; until then it shows its title.
     auto* root = content_area_->add<Control>(std::string(TAB_NAMES[size_t(tab)]) + "Content");
     full_rect(root);
-    auto* title = root->add<Label>(t(title_key), "TabTitle");
-    title->font_size = 24;
-    title->font_color = UIUtils::YELLOW;
-    title->outline_size = 2;
+    Label* title = UIUtils::add_label(root, "TabTitle", t(title_key), 24, UIUtils::YELLOW, 2);
     title->horizontal_alignment = HAlign::Center;
-    title->mouse_filter = MouseFilter::Ignore;
     title->set_anchors_and_offsets_preset(LayoutPreset::TopWide);
     title->offset_top = 40 + save_.safe_area_offset;
     title->offset_bottom = title->offset_top + 40;
@@ -504,7 +529,7 @@ void HubScreen::_on_tab_pressed(Tab tab) {
         case hub::TabPress::Switch: break;
     }
     _close_popup();
-    if (close_all_menus) close_all_menus();
+    _close_all_menus();
     _switch_tab(tab);
 }
 
@@ -540,7 +565,8 @@ void HubScreen::_update_quest_tab_icon() {
 void HubScreen::_process(double dt) {
     if (per_frame) per_frame(*this, dt);
     tick_connection(dt);
-    if (Control* o = _connection_overlay.get()) o->modulate.a = connection_.opacity();
+    if (Control* o = fading_overlay_.get()) o->modulate.a = connection_.opacity();
+    stack_.settle();
     if (rebuild_pending_) return;
     if (_current_tab != Tab::ENTITY) return;
     const Vec2 v = size();
@@ -587,8 +613,9 @@ void HubScreen::free_built_widgets() {
     _tab_buttons.clear();
     for (size_t i = 1; i < _tab_roots.size(); ++i) _tab_roots[i].reset();
     _op_event_row.reset();
-    _popup.reset();
+    kit_.close_popup();
     _name_popup.reset();
+    fading_overlay_.reset();
     _connection_overlay.reset();
     _connection_label.reset();
     _figure_layer.reset();

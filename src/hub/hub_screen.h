@@ -23,6 +23,9 @@
 #include "hub/run_launch.h"
 #include "hub/run_mode.h"
 #include "hub/tab_bar.h"
+#include "menus/menu_host.h"
+#include "ui/popup_kit.h"
+#include "ui/screen_stack.h"
 
 namespace velk {
 
@@ -39,7 +42,6 @@ class PadInput;
 class EndergyEconomy;
 class MetaRules;
 class Images;
-class HubPopup;
 class NamePopup;
 
 class HubScreen : public Control {
@@ -79,6 +81,8 @@ public:
                               int64_t tier);
 
     // ---- Connection overlay ----------------------------------------------------------------
+    // The overlay: a screen on the stack that swallows touches and Back while it stands.
+    class ConnectionOverlay;
     void _show_connection_overlay();
     void _on_firebase_ready(bool success);
     const hub::ConnectionWait& connection() const { return connection_; }
@@ -86,6 +90,8 @@ public:
     bool connection_overlay_up() const { return connection_.state() == hub::ConnectionWait::State::Waiting; }
     NodeRef<Control> _connection_overlay;
     NodeRef<Label> _connection_label;
+    // The overlay during its fade, after the hub forgot it.
+    Control* fading_overlay() const { return fading_overlay_.get(); }
 
     // ---- Layout, tab bar, tabs ---------------------------------------------------------------
     void _build_ui();
@@ -152,28 +158,34 @@ public:
     // The switch itself, once asked (or at once without a saved run).
     void switch_ascension_now();
 
-    // ---- Popups ----------------------------------------------------------------------------
+    // ---- Screens and popups ------------------------------------------------------------------
+    // The hub's one stack (it pauses nothing), its popup kit and its menu host.
+    ScreenStack& stack() { return stack_; }
+    PopupKit& popups() { return kit_; }
+    MenuHost& menu_host() { return menus_; }
     // The one open hub popup: a full-screen dim layer with a centred column headed by a title.
     VBoxContainer* _make_popup(const std::string& title);
     void _close_popup();
     void _add_popup_close(VBoxContainer* column);
-    bool has_popup() const { return _popup.valid(); }
-    NodeRef<Control> _popup;
+    bool has_popup() const { return kit_.is_open(); }
+    Popup* popup() const { return kit_.popup(); }
     void _show_quest_locked_popup();
     void _show_pvp_locked_popup();
     void _show_op_event_popup();
     // The popup's button whose text is Return, NO or Cancel, the last in layout order.
     Button* _pad_find_cancel(Control* root) const;
     NodeRef<NamePopup> _name_popup;
+    // The Game Center and iCloud reports of the platform services, in a scroll list.
+    void _show_gc_diag_popup();
+    void _show_icloud_diag_popup();
 
     // ---- Seams for the parts built beside the hub ----------------------------------------------
-    // The progression menus by index (0 endergy, 1 shop, 2 character, 3 absolute) and the open
-    // one (-1 for none).
-    std::function<void(int)> open_menu;
-    std::function<void()> close_all_menus;
-    std::function<int()> active_menu;
+    // The progression menus by index (0 endergy, 1 shop, 2 character, 3 absolute), through the
+    // menu host, whose kinds the menus' own part sets; the open one (-1 for none).
+    static constexpr int MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_CHARACTER = 2, MENU_ABSOLUTE = 3;
     void _open_menu_by_index(int idx);
-    int _get_active_menu() const { return active_menu ? active_menu() : -1; }
+    void _close_all_menus();
+    int _get_active_menu() const { return menus_.active(); }
     // The carousel order of the menus, the left-to-right order of the navigation buttons.
     std::vector<int> _get_menu_order() const;
     // The reward screens owed (the reward queue fills these): shown now, or put up now.
@@ -232,6 +244,7 @@ private:
     hub::LaunchFacts launch_facts() const;
     void play_selection_sound();
     void rename_in_cached_rankings();
+    Label* diag_text(VBoxContainer* column, const std::string& text);
     Label* popup_label(VBoxContainer* column, const std::string& text, double size, double min_w);
     std::string t(const std::string& key) const;
     std::string hell_name(int64_t level) const;
@@ -240,6 +253,9 @@ private:
     SaveManager& save_;
     GameManager& gm_;
     UIUtils* ui_ = nullptr;
+    ScreenStack stack_;
+    PopupKit kit_;
+    MenuHost menus_;
     Tr* tr_ = nullptr;
     Firebase* firebase_ = nullptr;
     Speedrun* speedrun_ = nullptr;
@@ -256,6 +272,7 @@ private:
     NodeRef<Button> play_btn_;
 
     hub::ConnectionWait connection_;
+    NodeRef<Control> fading_overlay_;
     std::vector<hub::StartStep> steps_run_;
     bool rebuild_pending_ = false;
     double option_click_ms_ = -1e18;

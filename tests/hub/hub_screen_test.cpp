@@ -7,6 +7,7 @@
 #include "hub/name_popup.h"
 #include "hub/run_mode_popup.h"
 #include "online/firebase.h"
+#include "platform/achievements.h"
 #include "rules/endergy_economy.h"
 #include "ui/audio_manager.h"
 
@@ -26,7 +27,7 @@ void save_checkpoint(SaveManager& save, const Json& extra = Json::object()) {
     save.flush();
 }
 
-Button* popup_button(HubScreen& hub, const std::string& text) { return find_button(hub._popup.get(), text); }
+Button* popup_button(HubScreen& hub, const std::string& text) { return find_button(hub.popup(), text); }
 
 }  // namespace
 
@@ -97,7 +98,7 @@ TEST(HubScreen, LockedTabsOpenTheirPopupAndKeepTheTab) {
     env.tap(hub._tab_buttons[3].get());
     env.step();
     ASSERT_TRUE(hub.has_popup());
-    EXPECT_NE(find_label(hub._popup.get(), "Ranking locked"), nullptr);
+    EXPECT_NE(find_label(hub.popup(), "Ranking locked"), nullptr);
     EXPECT_EQ(hub._current_tab, Tab::ENTITY);
     // The popup swallows the tab bar; its Return closes it.
     env.tap(popup_button(hub, "Return"));
@@ -105,7 +106,7 @@ TEST(HubScreen, LockedTabsOpenTheirPopupAndKeepTheTab) {
     EXPECT_FALSE(hub.has_popup());
     env.tap(hub._tab_buttons[2].get());
     env.step();
-    EXPECT_NE(find_label(hub._popup.get(), "Quests locked"), nullptr);
+    EXPECT_NE(find_label(hub.popup(), "Quests locked"), nullptr);
     hub._close_popup();
     env.step();
     env.tap(hub._tab_buttons[4].get());
@@ -146,17 +147,22 @@ TEST(HubScreen, TheConnectionOverlayHoldsPlayUntilTheProfileOrTheTimeOut) {
     HubScreen& hub = env.open();
     ASSERT_TRUE(hub._connection_overlay);
     EXPECT_EQ(hub._connection_label->text, "Connecting...");
+    EXPECT_EQ(hub.stack().top(), hub._connection_overlay.get());
+    EXPECT_TRUE(hub.stack().back()) << "Back closes nothing while it waits";
+    EXPECT_TRUE(hub._connection_overlay);
     Button* play = static_cast<Button*>(hub.find_child("PlayBtn"));
     EXPECT_TRUE(play->disabled);
     env.run_for(4.9);
     EXPECT_TRUE(play->disabled);
     env.run_for(0.2);
     EXPECT_FALSE(play->disabled) << "the time-out lets the player go on offline";
-    ASSERT_TRUE(hub._connection_overlay);
-    EXPECT_EQ(hub._connection_label->text, "Offline\nNo multiplayer features");
+    EXPECT_FALSE(hub._connection_overlay) << "forgotten as the fade starts";
+    ASSERT_NE(hub.fading_overlay(), nullptr);
+    EXPECT_NE(find_label(hub.fading_overlay(), "Offline\nNo multiplayer features"), nullptr);
     EXPECT_FALSE(hub.connection_overlay_up());
+    EXPECT_TRUE(hub.stack().empty());
     env.run_for(1.6);
-    EXPECT_FALSE(hub._connection_overlay);
+    EXPECT_EQ(hub.fading_overlay(), nullptr);
     // A late good profile still polls and checks; nothing shows.
     hub._on_firebase_ready(true);
     EXPECT_FALSE(hub._connection_overlay);
@@ -246,7 +252,7 @@ TEST(HubScreen, ANameAskedByPlayStillAsksBeforeReplacingTheSavedRun) {
     hub._on_play();
     hub._name_popup->field()->set_text("Grace");
     hub._name_popup->submit();
-    ASSERT_NE(find_label(hub._popup.get(), "Run in progress"), nullptr);
+    ASSERT_NE(find_label(hub.popup(), "Run in progress"), nullptr);
     EXPECT_TRUE(env.save().has_run_save());
     EXPECT_FALSE(env.on_run_scene());
 }
@@ -261,7 +267,7 @@ TEST(HubScreen, PlayOverASavedRunAsksAndCancelKeepsIt) {
     EXPECT_EQ(hub._resume_btn->index_in_parent() + 1, hub.find_child("PlayBtn")->index_in_parent());
     hub._on_play();
     ASSERT_TRUE(hub.has_popup());
-    EXPECT_EQ(hub._pad_find_cancel(hub._popup.get()), popup_button(hub, "Cancel"));
+    EXPECT_EQ(hub._pad_find_cancel(hub.popup()), popup_button(hub, "Cancel"));
     env.tap(popup_button(hub, "Cancel"));
     env.step();
     EXPECT_FALSE(hub.has_popup());
@@ -300,7 +306,7 @@ TEST(HubScreen, TheRenameChargesItsPriceWithALoggedReason) {
     env.save().endergy = double(price - 1);
     hub._show_rename_popup();
     ASSERT_TRUE(hub._name_popup);
-    EXPECT_NE(find_label(hub._popup.get(), "Current: Bob"), nullptr);
+    EXPECT_NE(find_label(hub.popup(), "Current: Bob"), nullptr);
     hub._name_popup->field()->set_text("Alice");
     hub._name_popup->submit();
     EXPECT_EQ(hub._name_popup->error_label()->text, "Not enough endergy");
@@ -333,7 +339,7 @@ TEST(HubScreen, TheRunModePopupPicksSavesAndMarks) {
     ASSERT_TRUE(hub._sim_toggle_btn);
     EXPECT_EQ(hub._sim_toggle_btn->text, "Final Stand");
     env.tap(hub._sim_toggle_btn.get());
-    auto* popup = dynamic_cast<RunModePopup*>(hub._popup->find_child("RunModePopup"));
+    auto* popup = dynamic_cast<RunModePopup*>(hub.popup()->find_child("RunModePopup"));
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->highlighted(), popup->button_for({hub::ModePickKind::FinalStand}));
     EXPECT_EQ(popup->picker_label()->text, "Hell 13");
@@ -345,7 +351,7 @@ TEST(HubScreen, TheRunModePopupPicksSavesAndMarks) {
     EXPECT_EQ(s.stand_tier, 2) << "the stand tier stays";
     EXPECT_EQ(hub._sim_toggle_btn->text, "Real World");
     hub._show_sim_mode_popup();
-    popup = dynamic_cast<RunModePopup*>(hub._popup->find_child("RunModePopup"));
+    popup = dynamic_cast<RunModePopup*>(hub.popup()->find_child("RunModePopup"));
     popup->button_for({hub::ModePickKind::HellGo})->press();
     EXPECT_EQ(s.hell_level, 13);
     EXPECT_EQ(s.last_hell_picked, 13);
@@ -418,4 +424,21 @@ TEST(HubScreen, TheEndOfTheHubDisconnectsItsHandlers) {
     // A league result after the hub is gone reaches nothing.
     fb.rewards_received.emit(Json::array(), 1, 10, false, 1);
     SUCCEED();
+}
+
+TEST(HubScreen, TheDiagnosticPopupsShowTheReportsAndARetryAfterACloseTouchesNothing) {
+    HubEnv env;
+    HubScreen& hub = env.open();
+    hub._show_gc_diag_popup();
+    ASSERT_TRUE(hub.has_popup());
+    auto* text = dynamic_cast<Label*>(hub.popup()->find_child("DiagText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, env.services->get<Achievements>().gc_diagnostic_text());
+    EXPECT_EQ(hub._pad_find_cancel(hub.popup()), popup_button(hub, "Return"));
+    popup_button(hub, "Resend achievements")->press();
+    hub._close_popup();
+    env.run_for(3.2);  // the refresh finds no label and does nothing
+    EXPECT_FALSE(hub.has_popup());
+    hub._show_icloud_diag_popup();
+    EXPECT_NE(hub.popup()->find_child("DiagText"), nullptr);
 }

@@ -59,7 +59,7 @@ TEST(HubScreenshots, TheRunModePopupWithTheLevelPicker) {
     env.step(2);
     PixelImage img = env.shot(doc("hub-run-mode.png"));
     ASSERT_FALSE(img.empty());
-    auto* popup = dynamic_cast<RunModePopup*>(hub._popup->find_child("RunModePopup"));
+    auto* popup = dynamic_cast<RunModePopup*>(hub.popup()->find_child("RunModePopup"));
     ASSERT_NE(popup, nullptr);
     // The current choice, Hell IV, wears the selected look: its yellow border.
     Button* marked = popup->button_for({hub::ModePickKind::HellGrid, 4});
