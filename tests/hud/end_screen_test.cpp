@@ -322,7 +322,7 @@ TEST(EndScreenTotals, RefreshedWhenAMenuOverTheScreenCloses) {
     EXPECT_FALSE(env.screen()->is_visible());
     env.save().endergy = SaveManager::ENDERGY_MAX;
     env.gm().gold = 4321;
-    hud.shop_overlay->closed.emit();
+    hud.shop_overlay()->closed.emit();
     EXPECT_TRUE(env.screen()->is_visible());
     EXPECT_TRUE(env.tree.is_paused());
     EXPECT_EQ(hud._go_endergy_total_lbl->text,
@@ -647,10 +647,10 @@ TEST(EndScreenQuit, QuitFromTheShopEndsTheRunAndAQuitOverTheScreenBuildsNoSecond
     env.save().save_run(Json{{"gold", 5}});
     ASSERT_TRUE(env.save().has_run_save());
     hud._nav_toggle_velk();
-    ASSERT_TRUE(hud.shop_overlay.valid());
-    hud.shop_overlay->quit_run_requested.emit();
+    ASSERT_TRUE(hud.shop_overlay().valid());
+    hud.shop_overlay()->quit_run_requested.emit();
     env.step();
-    EXPECT_FALSE(hud.shop_overlay.valid());
+    EXPECT_FALSE(hud.shop_overlay().valid());
     EXPECT_FALSE(env.save().has_run_save());
     ASSERT_TRUE(hud.game_over_overlay.valid());
     EXPECT_TRUE(env.tree.is_paused());
@@ -659,7 +659,7 @@ TEST(EndScreenQuit, QuitFromTheShopEndsTheRunAndAQuitOverTheScreenBuildsNoSecond
     hud._nav_toggle_velk();
     EXPECT_FALSE(first->is_visible());
     env.gm().gold = 99;
-    hud.shop_overlay->quit_run_requested.emit();
+    hud.shop_overlay()->quit_run_requested.emit();
     env.step();
     EXPECT_EQ(env.screen(), first);
     EXPECT_TRUE(first->is_visible());
@@ -677,7 +677,7 @@ TEST(EndScreenQuit, QuittingAStandRecordsItsBestWaveAndSendsItsScore) {
     env.gm().set_stand_best_wave(9);
     Hud& hud = env.hud();
     hud._nav_toggle_velk();
-    hud.shop_overlay->quit_run_requested.emit();
+    hud.shop_overlay()->quit_run_requested.emit();
     env.step();
     EXPECT_EQ(env.gm().get_stand_best_wave(), 14);
     EXPECT_EQ(env.fb()._pending_ls_score,
