@@ -86,7 +86,8 @@ StandBlocks decide_stand_blocks(const StandSummary& s,
 void Hud::_show_last_stand_game_over() {
     const auto tx = [this](const std::string& k) { return t(k); };
     const StandBlocks blocks = decide_stand_blocks(read_stand_summary(gm_, save_, services_), tx);
-    Control* root = make_end_screen_root();
+    EndScreen* es = make_end_screen_root();
+    Control* root = es;
     VBoxContainer* col = end_kit::build_frame(*this, root);
 
     auto* wave = end_kit::add_card(col, "WaveCard", {0.05, 0.05, 0.05, 0.55});
@@ -97,7 +98,7 @@ void Hud::_show_last_stand_game_over() {
     head->mouse_filter = MouseFilter::Ignore;
     auto* name = add_label(head, "Title", ascii_upper(t(blocks.name_key)), 15, DIM_TEXT);
     name->size_flags_horizontal = SIZE_EXPAND_FILL;
-    _go_new_record = blocks.record;
+    es->_go_new_record = blocks.record;
     if (blocks.record) add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
     add_label(wv, "Value", blocks.wave_text, 36, {1, 1, 1, 1}, 3);
     add_label(wv, "BestWave", blocks.best_line, 14, UIUtils::LIGHT_TEXT);
@@ -105,13 +106,13 @@ void Hud::_show_last_stand_game_over() {
         add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
     Label* atotal = nullptr;
-    _go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", ascii_upper(t("ABSOLUTE")),
+    es->_go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", ascii_upper(t("ABSOLUTE")),
                                                      blocks.abs_note, blocks.abs_total, &atotal);
-    _go_ls_absolute_total_lbl = atotal;
-    _go_countup_target_endergy = gm_.last_stand_absolute_gained;
-    _go_countup_endergy = 0;
-    _go_countup_elapsed = 0;
-    _go_countup_active = true;
+    es->_go_ls_absolute_total_lbl = atotal;
+    es->_go_countup_target_endergy = gm_.last_stand_absolute_gained;
+    es->_go_countup_endergy = 0;
+    es->_go_countup_elapsed = 0;
+    es->_go_countup_active = true;
 
     add_label(col, "RankingTitle", ascii_upper(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
     auto* frame = col->add<PanelContainer>("RankingFrame");
@@ -130,7 +131,7 @@ void Hud::_show_last_stand_game_over() {
     box->separation = 0;
     box->mouse_filter = MouseFilter::Ignore;
     box->size_flags_horizontal = SIZE_EXPAND_FILL;
-    _ls_rankings_box = box;
+    es->_ls_rankings_box = box;
     auto* wait = add_label(box, "Waiting", "...", 15, GREY);
     wait->horizontal_alignment = HAlign::Center;
 
@@ -142,12 +143,12 @@ void Hud::_show_last_stand_game_over() {
                                          UIUtils::YELLOW, "ls_replay", false, 0.0);
     replay->custom_minimum_size = {180, 46};
     replay->pressed.connect(life_, [this] { _ls_replay(); });
-    _go_replay_btn = replay;
+    es->_go_replay_btn = replay;
     Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
                                        "game_over_menu", true, 0.8);
     menu->custom_minimum_size = {180, 46};
     menu->pressed.connect(life_, [this] { _return_to_menu(); });
-    _go_menu_btn = menu;
+    es->_go_menu_btn = menu;
 
     _ensure_nav_on_top();
     _set_dps_btn_visible(true);
@@ -175,7 +176,8 @@ void Hud::_go_connect_ls_feed() {
 
 void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings,
                                         const std::string& my_id, int64_t) {
-    VBoxContainer* box = _ls_rankings_box.get();
+    EndScreen* es = end_screen();
+    VBoxContainer* box = es ? es->_ls_rankings_box.get() : nullptr;
     if (!box) return;
     while (box->child_count() > 0) box->remove_child(box->child(0));
     if (rankings.empty()) {

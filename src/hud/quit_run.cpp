@@ -99,7 +99,7 @@ void Hud::_show_sim_exit_popup() {
 void Hud::_close_sim_exit_popup() {
     if (Control* c = _sim_exit_overlay.get()) c->queue_free();
     _sim_exit_overlay.reset();
-    if (Button* m = _go_menu_btn.get())
+    if (Button* m = end_screen() ? end_screen()->_go_menu_btn.get() : nullptr)
         if (PadInput* pad = services_.find<PadInput>()) pad->register_control(m, true, 0.0);
 }
 
