@@ -56,6 +56,20 @@ public:
 
 using TextOf = std::function<std::string(const std::string&)>;
 
+// The confirmation that leaves a simulation for the next reality, over the end screen: a screen
+// of its own whose Back (Escape, the pad's back) is its "stay" answer.
+class SimExitConfirm : public Screen {
+public:
+    explicit SimExitConfirm(std::function<void()> stay) : Screen("SimExitPopup"), stay_(std::move(stay)) {}
+    bool back() override {
+        if (stay_) stay_();
+        return true;
+    }
+
+private:
+    std::function<void()> stay_;
+};
+
 // The values the end screen reads when it opens.
 struct RunSummary {
     double league_score = 0.0;
