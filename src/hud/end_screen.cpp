@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/media/text_layout.h"
 #include "engine/strings.h"
 #include "engine/clock.h"
 #include "engine/media/display.h"
@@ -282,7 +283,7 @@ Control* Hud::make_game_over_panel() {
     auto* head = lv->add<HBoxContainer>("Head");
     head->separation = 8;
     head->mouse_filter = MouseFilter::Ignore;
-    add_label(head, "Title", ascii_upper(t("GO_LEVEL")), 15, DIM_TEXT);
+    add_label(head, "Title", upper_case(t("GO_LEVEL")), 15, DIM_TEXT);
     if (es->_go_new_record) {
         auto* badge = add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
         badge->size_flags_horizontal = SIZE_EXPAND_FILL;
@@ -301,7 +302,7 @@ Control* Hud::make_game_over_panel() {
         lc->separation = 2;
         lc->mouse_filter = MouseFilter::Ignore;
         const Firebase* fb = services_.find<Firebase>();
-        auto* name = add_label(lc, "LeagueName", ascii_upper(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
+        auto* name = add_label(lc, "LeagueName", upper_case(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
                                15, DIM_TEXT);
         name->clip_text = true;
         es->_go_rank_lbl = add_label(lc, "Rank", "...", 34, UIUtils::YELLOW, 3);
@@ -342,7 +343,7 @@ Control* Hud::make_game_over_panel() {
     // 4. Endergy, counted up.
     Label* etotal = nullptr;
     es->_go_countup_lbl_endergy =
-        end_kit::add_gain_card(col, "EndergyCard", ascii_upper(t("ENDERGY")), blocks.endergy_note,
+        end_kit::add_gain_card(col, "EndergyCard", upper_case(t("ENDERGY")), blocks.endergy_note,
                                endergy_total_text(sum.endergy_balance, tx), &etotal);
     es->_go_endergy_total_lbl = etotal;
     es->_go_countup_target_endergy = sum.endergy_gained;
@@ -358,7 +359,7 @@ Control* Hud::make_game_over_panel() {
     mleft->separation = 0;
     mleft->mouse_filter = MouseFilter::Ignore;
     mleft->size_flags_horizontal = SIZE_EXPAND_FILL;
-    add_label(mleft, "Title", ascii_upper(t("MATTER")), 14, DIM_TEXT);
+    add_label(mleft, "Title", upper_case(t("MATTER")), 14, DIM_TEXT);
     auto* mamount = mleft->add<HBoxContainer>("AmountRow");
     mamount->separation = 8;
     mamount->mouse_filter = MouseFilter::Ignore;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/media/text_layout.h"
 #include "engine/strings.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
@@ -96,7 +97,7 @@ void Hud::_show_last_stand_game_over() {
     wv->mouse_filter = MouseFilter::Ignore;
     auto* head = wv->add<HBoxContainer>("Head");
     head->mouse_filter = MouseFilter::Ignore;
-    auto* name = add_label(head, "Title", ascii_upper(t(blocks.name_key)), 15, DIM_TEXT);
+    auto* name = add_label(head, "Title", upper_case(t(blocks.name_key)), 15, DIM_TEXT);
     name->size_flags_horizontal = SIZE_EXPAND_FILL;
     es->_go_new_record = blocks.record;
     if (blocks.record) add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
@@ -106,7 +107,7 @@ void Hud::_show_last_stand_game_over() {
         add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
     Label* atotal = nullptr;
-    es->_go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", ascii_upper(t("ABSOLUTE")),
+    es->_go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", upper_case(t("ABSOLUTE")),
                                                      blocks.abs_note, blocks.abs_total, &atotal);
     es->_go_ls_absolute_total_lbl = atotal;
     es->_go_countup_target_endergy = gm_.last_stand_absolute_gained;
@@ -114,7 +115,7 @@ void Hud::_show_last_stand_game_over() {
     es->_go_countup_elapsed = 0;
     es->_go_countup_active = true;
 
-    add_label(col, "RankingTitle", ascii_upper(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
+    add_label(col, "RankingTitle", upper_case(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
     auto* frame = col->add<PanelContainer>("RankingFrame");
     frame->style = _go_make_panel_style(0.55);
     frame->style.set_content_margin_all(0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/media/text_layout.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -62,7 +63,7 @@ void Hud::_go_build_pool_section(VBoxContainer* col) {
     header->mouse_filter = MouseFilter::Ignore;
     auto* title =
         add_label(header, "League",
-                  ascii_upper(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
+                  upper_case(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
                   UIUtils::YELLOW, 2);
     title->size_flags_horizontal = SIZE_EXPAND_FILL;
     title->clip_text = true;
