@@ -1,5 +1,7 @@
 #include "engine/ui/label.h"
 
+#include <algorithm>
+
 #include "engine/media/fonts.h"
 #include "engine/media/text_layout.h"
 
@@ -17,11 +19,16 @@ double Label::line_height() const {
 std::vector<std::string> Label::lines() const {
     Fonts* f = fonts();
     if (!f) return wrap_text(text, 0, [](std::string_view) { return 0.0; });
-    auto measure = f->measure_at(font_size);
     double width = size().x;
+    LinesCache& c = cache_;
+    if (c.fonts == f && c.width == width && c.font_size == font_size && c.autowrap == autowrap &&
+        c.clip_text == clip_text && c.text == text)
+        return c.lines;
+    auto measure = f->measure_at(font_size);
     auto out = wrap_text(text, autowrap == Autowrap::Smart ? std::max(1.0, width) : 0.0, measure);
     if (clip_text)
         for (auto& l : out) l = ellipsize(l, width, measure);
+    c = LinesCache{text, width, font_size, autowrap, clip_text, f, out};
     return out;
 }
 
@@ -30,7 +37,10 @@ Vec2 Label::_get_minimum_size() const {
     if (!f) return {};
     double w = 0;
     std::vector<std::string> ls;
-    if (autowrap == Autowrap::Off) {
+    if (autowrap == Autowrap::Off && clip_text) {
+        // Only the count of lines matters; the width is whatever the label is given.
+        return {0, line_height() * double(std::count(text.begin(), text.end(), '\n') + 1)};
+    } else if (autowrap == Autowrap::Off) {
         ls = wrap_text(text, 0, f->measure_at(font_size));
         if (!clip_text)
             for (auto& l : ls) w = std::max(w, f->width(l, font_size));
@@ -38,7 +48,6 @@ Vec2 Label::_get_minimum_size() const {
         // A wrapping label is as narrow as it is given; its height follows its width.
         ls = lines();
     }
-    if (clip_text && autowrap == Autowrap::Off) return {0, line_height() * double(ls.size())};
     return {std::ceil(w + outline_size * 2), std::ceil(line_height() * double(ls.size()))};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Plain text: no markup is read, so whatever a player typed shows as it is.
 #include <string>
+#include <vector>
 
 #include "engine/ui/control.h"
 
@@ -31,6 +32,20 @@ public:
 
 protected:
     void _draw_control(Canvas& canvas) override;
+
+private:
+    // The lines of the last text, width and look asked for: a label is laid out and drawn every
+    // frame, and cutting a long text to its width is not free.
+    struct LinesCache {
+        std::string text;
+        double width = -1;
+        double font_size = 0;
+        Autowrap autowrap = Autowrap::Off;
+        bool clip_text = false;
+        const Fonts* fonts = nullptr;
+        std::vector<std::string> lines;
+    };
+    mutable LinesCache cache_;
 };
 
 }  // namespace velk
