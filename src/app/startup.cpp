@@ -16,6 +16,7 @@
 #include "ui/audio_manager.h"
 #include "ui/key_input.h"
 #include "ui/pad_input.h"
+#include "hub/hub_screen.h"
 #include "hud/hud.h"
 #include "ui/ui_utils.h"
 
@@ -173,8 +174,7 @@ void create_services(Services& services) {
 }
 
 void register_scenes(SceneTree& tree, Services& services) {
-    // The hub takes this path over once it exists; until then the first scene opens the run.
-    tree.register_scene(FIRST_SCENE, [&services] { return make_run_opening(services); });
+    tree.register_scene(FIRST_SCENE, [&services] { return make_hub_scene(services); });
     tree.register_scene(RUN_SCENE_PATH, [&services] { return std::make_unique<RunScene>(services); });
 }
 

@@ -197,7 +197,6 @@ void Hud::_return_to_menu() {
     gm_._tier_overall_vie = 0.0;
     if (auto* d = services_.find<Display>()) d->set_clear_color({0.3, 0.3, 0.3, 1});
     gm_.resuming_run = false;
-    // Until the hub exists its path opens a new run.
     t->change_scene("scenes/title_screen");
 }
 

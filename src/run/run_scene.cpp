@@ -877,25 +877,3 @@ Enemy* RunScene::test_find_boss() const {
 }
 
 }  // namespace velk
-
-namespace velk {
-namespace {
-class RunOpening : public Node {
-public:
-    explicit RunOpening(Services& services) : Node("TitleScreen"), services_(services) {}
-
-protected:
-    void _ready() override {
-        services_.get<GameManager>().resuming_run = services_.get<SaveManager>().has_run_save();
-        if (SceneTree* t = tree()) t->change_scene(RUN_SCENE_PATH);
-    }
-
-private:
-    Services& services_;
-};
-}  // namespace
-
-std::unique_ptr<Node> make_run_opening(Services& services) {
-    return std::make_unique<RunOpening>(services);
-}
-}  // namespace velk

@@ -229,8 +229,3 @@ private:
 
 }  // namespace velk
 
-namespace velk {
-// Until the hub exists, the first scene of the game: it opens the run, resuming the checkpoint
-// when there is one.
-std::unique_ptr<Node> make_run_opening(Services& services);
-}  // namespace velk

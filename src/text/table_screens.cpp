@@ -552,6 +552,25 @@ constexpr TextEntry kTexts[] = {
     {"YOU_ARE_VELKING",
      "TU ES VELKING !",
      "YOU ARE VELKING!"},
+    // The hub's tab titles and the maker's credit under the title.
+    {"TAB_BESTIARY",
+     "BESTIAIRE",
+     "BESTIARY"},
+    {"TAB_QUESTS",
+     "QUÊTES",
+     "QUESTS"},
+    {"TAB_MULTI",
+     "CLASSEMENT",
+     "RANKING"},
+    {"TAB_OPTIONS",
+     "OPTIONS",
+     "OPTIONS"},
+    {"ASCENSION_SWITCH_CONFIRM",
+     "Changer de profil met fin à la partie en cours. Changer quand même ?",
+     "Switching profiles ends the run in progress. Switch anyway?"},
+    {"STUDIO_CREDIT",
+     "un jeu de Velk Studio",
+     "a game by Velk Studio"},
 };
 // clang-format on
 

@@ -38,8 +38,9 @@ TEST(AppFrames, ReplaysTheInputScriptOnTheFixedClockAndWritesTheLastFrame) {
     EXPECT_EQ(seen[1].second, InputEvent::Type::Touch);
     PixelImage img = read_image_file(dir.file("last.png"));
     ASSERT_EQ(img.width, 540);
-    // The last frame is the run's field: the player's yellow figure at the centre.
-    const Color centre = img.at(270, 480);
+    // The last frame is the hub: the figure's yellow body in the middle of what is above the
+    // tab bar (a fifth of 540 high).
+    const Color centre = img.at(270, (960 - 108) / 2);
     EXPECT_NEAR(centre.r, 0.996, 0.12);
     EXPECT_NEAR(centre.g, 0.82, 0.12);
     EXPECT_NEAR(centre.b, 0.196, 0.12);

@@ -55,8 +55,8 @@ TEST(App, RunsTheFirstSceneForAFixedNumberOfFrames) {
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(app.tree().frame_count(), 5u);
     ASSERT_NE(app.tree().current_scene(), nullptr);
-    // Until the hub exists, the first scene opens the run at the end of its first frame.
-    EXPECT_EQ(app.tree().current_scene_path(), "scenes/main");
+    // The game opens on the hub.
+    EXPECT_EQ(app.tree().current_scene_path(), "scenes/title_screen");
 }
 
 TEST(App, StartUpWiresTheTextServiceIntoTheRunRules) {

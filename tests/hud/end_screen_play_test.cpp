@@ -1,5 +1,5 @@
 // A run played to its death against a local velk-backend started here: the end screen shows the
-// player's real league pool and rank, and MENU leads into the next run.
+// player's real league pool and rank, and MENU leads back to the hub.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -80,7 +80,7 @@ int count_player_rows(const Control* box) {
 
 }  // namespace
 
-TEST_F(EndScreenPlay, ADeathShowsTheRealPoolAndRankThenMenuStartsTheNextRun) {
+TEST_F(EndScreenPlay, ADeathShowsTheRealPoolAndRankThenMenuLeadsToTheHub) {
     env = std::make_unique<HudEnv>(7, settings_text(server.base_url()));
     static_cast<ManualClock&>(*env->platform.clock).set_unix_time(NOW);
     Firebase& fb = env->services->get<Firebase>();
@@ -138,7 +138,7 @@ TEST_F(EndScreenPlay, ADeathShowsTheRealPoolAndRankThenMenuStartsTheNextRun) {
             own_row = c->get_meta("rank_text", "").get<std::string>() == "#2";
     EXPECT_TRUE(own_row);
 
-    // MENU, by the keyboard as a player without a pad would: the next run starts.
+    // MENU, by the keyboard as a player without a pad would: the hub opens.
     InputEvent enter;
     enter.type = InputEvent::Type::Key;
     enter.pressed = true;
@@ -146,8 +146,5 @@ TEST_F(EndScreenPlay, ADeathShowsTheRealPoolAndRankThenMenuStartsTheNextRun) {
     env->input().dispatch(enter);
     EXPECT_FALSE(env->tree.is_paused());
     env->step(2);
-    ASSERT_NE(dynamic_cast<RunScene*>(env->tree.current_scene()), nullptr);
-    EXPECT_FALSE(env->hud().game_over_overlay.valid());
-    EXPECT_FALSE(env->gm().is_dead);
-    EXPECT_FALSE(env->scene().game_over);
+    EXPECT_EQ(env->tree.current_scene_path(), "scenes/title_screen");
 }

@@ -518,11 +518,13 @@ TEST(EndScreenPool, RefreshShowsAfterFiveSecondsWithoutRowsAndAgainAfterARetry) 
 TEST(EndScreenPool, DeliveryAfterTheScreenIsGoneReachesNothing) {
     EndEnv env;
     env.end([&] { env.save().simulations_completed = 1; });
+    NodeRef<EndScreen> screen = env.hud().end_screen();
+    ASSERT_TRUE(screen);
     env.hud()._return_to_menu();
     env.step(2);
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen");
     env.fb().pool_rankings_received.emit(pool(3, "me", 1), "me", 3);  // no crash, nothing drawn
-    EXPECT_EQ(env.hud().end_screen(), nullptr);
+    EXPECT_FALSE(screen.valid());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -776,7 +778,7 @@ TEST(EndScreenKeys, ArrowsMoveTheFocusAndEnterPressesIt) {
     key(keys::SPACE);
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen") << "MENU leads to the hub";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -567,9 +567,7 @@ TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
     hud._return_to_menu();
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
-    // Until the hub exists its path opens a new run with a fresh HUD.
-    ASSERT_NE(dynamic_cast<RunScene*>(env.tree.current_scene()), nullptr);
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen") << "back to the hub";
 }
 
 TEST(HudSignals, WithinPhaseRebuildsTheSidebarsThenTheCaption) {

@@ -119,9 +119,13 @@ void LineEdit::_draw_control(Canvas& canvas) {
         utf8_encode(std::u32string_view(cps).substr(0, std::min(caret_, cps.size()))), font_size);
     // Long text slides left so that the caret stays in view.
     double shift = std::max(0.0, caret_x - inner + 2);
+    if (centred && shift == 0.0) {
+        const double w = f->width(text_.empty() ? placeholder_text : text_, font_size);
+        if (w < inner) shift = -(inner - w) / 2;
+    }
     canvas.set_clip(Rect{{m[0], 0}, {inner, size().y}});
     if (text_.empty())
-        canvas.draw_string(placeholder_text, {m[0], base}, {font_size, placeholder_color, 0, {}});
+        canvas.draw_string(placeholder_text, {m[0] - shift, base}, {font_size, placeholder_color, 0, {}});
     else
         canvas.draw_string(text_, {m[0] - shift, base}, {font_size, font_color, 0, {}});
     if (has_focus() && editable)

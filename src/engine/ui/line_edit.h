@@ -18,6 +18,7 @@ public:
     std::string placeholder_text;
     int max_length = 0;  // characters; 0 for no limit
     bool editable = true;
+    bool centred = false;  // text that fits stands in the middle of the field
     double font_size = 16.0;
     Color font_color{1, 1, 1, 1};
     Color placeholder_color{1, 1, 1, 0.4};

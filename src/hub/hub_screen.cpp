@@ -1,0 +1,664 @@
+// The hub's shell: the scene nodes, the start and the end, the connection overlay, the tab bar
+// and tab switching, the rebuild, and the hub's work of each frame.
+#include "hub/hub_screen.h"
+
+#include <algorithm>
+
+#include "engine/clock.h"
+#include "engine/media/display.h"
+#include "engine/media/open_url.h"
+#include "engine/media/texture.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "hub/hub_naming.h"
+#include "online/firebase.h"
+#include "online/speedrun.h"
+#include "platform/achievements.h"
+#include "profile/save_manager.h"
+#include "rules/endergy_economy.h"
+#include "rules/game_manager.h"
+#include "rules/meta_rules.h"
+#include "text/text_fill.h"
+#include "text/tr.h"
+#include "ui/audio_manager.h"
+#include "ui/pad_input.h"
+#include "ui/ui_utils.h"
+
+namespace velk {
+
+namespace {
+
+const std::array<const char*, hub::TAB_COUNT> TAB_ICONS = {
+    "resources/icon/tab_entity.png", "resources/icon/tab_bestiary.png",
+    "resources/icon/tab_quests.png", "resources/icon/tab_multi.png",
+    "resources/icon/tab_options.png"};
+const std::array<const char*, hub::TAB_COUNT> TAB_NAMES = {"EntityTab", "BestiaryTab",
+                                                          "QuestsTab", "MultiTab", "OptionsTab"};
+
+StyleBoxFlat flat(Color bg, double radius = 0, double border = 0, Color border_color = UIUtils::YELLOW) {
+    StyleBoxFlat s;
+    s.bg_color = bg;
+    s.set_corner_radius_all(radius);
+    s.set_border_width_all(border);
+    s.border_color = border_color;
+    return s;
+}
+
+Control* full_rect(Control* c, MouseFilter filter = MouseFilter::Ignore) {
+    c->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    c->mouse_filter = filter;
+    return c;
+}
+
+}  // namespace
+
+HubScreen::HubScreen(Services& services)
+    : Control("TitleScreen"),
+      services_(services),
+      save_(services.get<SaveManager>()),
+      gm_(services.get<GameManager>()),
+      ui_(&services.get<UIUtils>()),
+      stack_(false, [this] { return tree(); }),
+      kit_(*this, stack_, *ui_, [this](const std::string& k) { return t(k); }),
+      menus_(*this, stack_, services.find<AudioManager>()) {
+    tr_ = services.find<Tr>();
+    firebase_ = services.find<Firebase>();
+    speedrun_ = services.find<Speedrun>();
+    achievements_ = services.find<Achievements>();
+    audio_ = services.find<AudioManager>();
+    pad_ = services.find<PadInput>();
+    economy_ = services.find<EndergyEconomy>();
+    meta_ = services.find<MetaRules>();
+    images_ = services.find<Images>();
+    monotonic_ms = [this] { return double(services_.clock().ticks_msec()); };
+    menus_.order_rule = [this] { return _get_menu_order(); };
+    // A menu that closes itself leaves the counters and the row to follow what it changed.
+    menus_.menu_closed.connect(lifetime(), [this](int) {
+        _update_currency_labels();
+        _update_nav_highlight();
+    });
+    url_opener = [](const std::string& url) { return open_url(url); };
+    full_rect(this);
+    build_scene_nodes();
+}
+
+HubScreen::~HubScreen() = default;
+
+std::string HubScreen::t(const std::string& key) const { return tr_ ? tr_->t(key) : key; }
+
+std::string HubScreen::hell_name(int64_t level) const { return GameManager::get_hell_name(level); }
+
+void HubScreen::build_scene_nodes() {
+    Texture bg_tex = images_ ? images_->load("resources/hub/background.png") : Texture{};
+    auto* bg = add<TextureRect>(bg_tex, "BG");
+    full_rect(bg);
+    bg->expand = true;
+    bg->stretch_mode = StretchMode::KeepAspectCovered;
+    bg_ = bg;
+
+    auto* content = add<Control>("ContentArea");
+    full_rect(content);
+    content_area_ = content;
+    auto* entity = content->add<Control>("EntityContent");
+    full_rect(entity);
+    entity_content_ = entity;
+    _tab_roots[0] = entity;
+    auto* bottom = entity->add<VBoxContainer>("BottomHalf");
+    bottom->separation = 12;
+    bottom->alignment = BoxAlignment::End;
+    bottom->mouse_filter = MouseFilter::Ignore;
+    bottom->anchor_left = 0.5;
+    bottom->anchor_right = 0.5;
+    bottom->anchor_top = 1.0;
+    bottom->anchor_bottom = 1.0;
+    bottom->offset_left = -130;
+    bottom->offset_right = 130;
+    bottom->offset_top = -330;
+    bottom->offset_bottom = -150;
+    bottom_half_ = bottom;
+    auto play = ui_->make_button(t("PLAY"), {220, 64}, 28);
+    play->set_name("PlayBtn");
+    play->size_flags_horizontal = SIZE_SHRINK_CENTER;
+    play->focus_mode = FocusMode::All;
+    auto* play_btn = static_cast<Button*>(bottom->add_child(std::move(play)));
+    play_btn->pressed.connect(lifetime(), [this] { _on_play(); });
+    play_btn_ = play_btn;
+
+    // The title and the maker's credit, over the entity tab.
+    auto* title = add<Control>("TitleLabel");
+    title->mouse_filter = MouseFilter::Ignore;
+    title->anchor_left = 0.5;
+    title->anchor_right = 0.5;
+    title->offset_left = -190;
+    title->offset_right = 190;
+    title->offset_top = 90;
+    title->offset_bottom = 230;
+    auto* title_pic = title->add<TextureRect>(
+        images_ ? images_->load("resources/hub/title.png") : Texture{}, "TitlePicture");
+    title_pic->expand = true;
+    title_pic->stretch_mode = StretchMode::KeepAspectCentered;
+    title_pic->mouse_filter = MouseFilter::Ignore;
+    title_pic->set_anchors_and_offsets_preset(LayoutPreset::TopWide);
+    title_pic->offset_bottom = 118;
+    Label* credit = UIUtils::add_label(title, "StudioCredit", t("STUDIO_CREDIT"), 13, {0.9, 0.9, 0.9, 0.6});
+    credit->horizontal_alignment = HAlign::Center;
+    credit->set_anchors_and_offsets_preset(LayoutPreset::BottomWide);
+    credit->offset_top = -20;
+    title_label_ = title;
+    studio_credit_ = credit;
+
+    auto* bar_bg = add<ColorRect>(Color{0.04, 0.04, 0.05, 0.96}, "TabBarBg");
+    bar_bg->mouse_filter = MouseFilter::Stop;  // the bar's gaps take no touch for the tab above
+    tab_bar_bg_ = bar_bg;
+    auto* sep = add<ColorRect>(Color{0.996, 0.82, 0.196, 0.35}, "TabBarSep");
+    sep->mouse_filter = MouseFilter::Ignore;
+    tab_bar_sep_ = sep;
+    auto* bar = add<HBoxContainer>("TabBar");
+    bar->separation = 0;
+    bar->mouse_filter = MouseFilter::Ignore;
+    tab_bar_ = bar;
+    for (int i = 0; i < hub::TAB_COUNT; ++i) {
+        auto* b = bar->add<Button>("", TAB_NAMES[size_t(i)]);
+        b->size_flags_horizontal = SIZE_EXPAND_FILL;
+        b->focus_mode = FocusMode::All;
+        auto* icon = b->add<TextureRect>(
+            images_ ? images_->load(TAB_ICONS[size_t(i)]) : Texture{}, "Icon");
+        icon->expand = true;
+        icon->stretch_mode = StretchMode::KeepAspectCentered;
+        icon->mouse_filter = MouseFilter::Ignore;
+        icon->anchor_left = icon->anchor_right = icon->anchor_top = icon->anchor_bottom = 0.5;
+        if (i == int(Tab::QUESTS)) {
+            Label* mark = UIUtils::add_label(b, "QuestMark", "!", 20, {1, 1, 1, 1}, 3);
+            mark->horizontal_alignment = HAlign::Center;
+            mark->anchor_left = mark->anchor_right = 0.5;
+            mark->offset_left = 8;
+            mark->offset_right = 34;
+            mark->offset_top = 4;
+            mark->offset_bottom = 30;
+        }
+        // The buttons are scene nodes: connected once, kept by every rebuild.
+        b->pressed.connect(lifetime(), [this, i] { _on_tab_pressed(Tab(i)); });
+    }
+}
+
+std::unique_ptr<Node> make_hub_scene(Services& services) {
+    return std::make_unique<HubScreen>(services);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and end
+
+std::vector<hub::StartStep> HubScreen::start_steps() const {
+    hub::StartFacts f;
+    f.speedrun_active = save_.speedrun_active;
+    f.simulations_completed = save_.simulations_completed;
+    f.has_yesterday_data = firebase_ && firebase_->has_yesterday_data;
+    f.profile_announced = !firebase_ || firebase_->_profile_ready_emitted;
+    return hub::start_steps(f);
+}
+
+void HubScreen::_ready() {
+    for (hub::StartStep s : start_steps()) {
+        run_start_step(s);
+        steps_run_.push_back(s);
+    }
+}
+
+void HubScreen::run_start_step(hub::StartStep step) {
+    using S = hub::StartStep;
+    switch (step) {
+        case S::ClearDevObservation: save_.dev_elite_observation = false; break;
+        case S::ApplySettings: save_.apply_settings(); break;
+        case S::FlushPendingRewards:
+            if (meta_) meta_->meta().storyteller.flush_pending_rewards();
+            break;
+        case S::CheckQuestReset:
+            if (meta_) meta_->meta().quests.check_quest_reset();
+            break;
+        case S::ApplySpeedrunGrants:
+            if (speedrun_) speedrun_->apply_grants();
+            break;
+        case S::ConnectSpeedrunTimeUp:
+            if (speedrun_ && !time_up_connected_) {
+                time_up_connected_ = true;
+                speedrun_->time_up.connect(global_life_, [this] {
+                    if (speedrun_time_up) speedrun_time_up();
+                });
+            }
+            break;
+        case S::LoadRunState: load_run_state(); break;
+        case S::PlaceFigure: {
+            const Vec2 v = size().x > 0 ? size() : Vec2{540, 960};
+            _player_center = {v.x / 2.0, (v.y - TAB_BAR_HEIGHT) / 2.0};
+            break;
+        }
+        case S::BuildUi: _build_ui(); break;
+        case S::PlayTitleMusic:
+            if (audio_) audio_->play_music("titlescreen");
+            break;
+        case S::ConnectLeagueResult:
+            if (firebase_ && !rewards_connected_) {
+                rewards_connected_ = true;
+                firebase_->rewards_received.connect(
+                    global_life_, [this](const Json& results, int64_t rank, int64_t endergy,
+                                         bool promoted, int64_t tier) {
+                        _on_rewards_received(results, rank, endergy, promoted, tier);
+                    });
+            }
+            break;
+        case S::CopyYesterday:
+            if (firebase_) {
+                _yesterday.results = firebase_->yesterday_results;
+                _yesterday.rank = firebase_->yesterday_rank;
+                _yesterday.endergy = firebase_->yesterday_endergy;
+                _yesterday.endergy_pct = firebase_->yesterday_endergy_pct;
+                _yesterday.promoted = firebase_->yesterday_promoted;
+                _yesterday.tier = firebase_->yesterday_tier;
+                _yesterday.has_data = true;
+            }
+            break;
+        case S::CheckYesterdayPool:
+            if (firebase_) firebase_->check_yesterday_pool();
+            break;
+        case S::ShowConnectionOverlay:
+            _show_connection_overlay();
+            if (firebase_ && !profile_ready_connected_) {
+                profile_ready_connected_ = true;
+                firebase_->profile_ready.connect(global_life_,
+                                                 [this](bool ok) { _on_firebase_ready(ok); });
+            }
+            break;
+        case S::RewardInit:
+            if (reward_init) reward_init(*this);
+            break;
+        case S::SetupCloudSync:
+            if (setup_cloud_sync) setup_cloud_sync(*this);
+            break;
+        case S::PollSpeedrunRewards:
+            if (speedrun_) speedrun_->poll_rewards();
+            break;
+        case S::ConnectAchievements:
+            if (achievements_) {
+                if (!achievements_connected_) {
+                    achievements_connected_ = true;
+                    achievements_->native_ui_unavailable.connect(global_life_, [this] {
+                        if (achievements_ui_unavailable) achievements_ui_unavailable();
+                    });
+                }
+                achievements_->on_title_screen_ready();
+            }
+            break;
+    }
+}
+
+void HubScreen::load_run_state() {
+    gm_.gold = save_.gold;
+    gm_.element_slots_unlocked = save_.element_slots_unlocked;
+    gm_.max_attacks = save_.attack_slots_unlocked;
+    gm_._load_saved_matrices();
+    gm_._load_saved_equipment();
+    gm_.update_derived_stats();
+}
+
+void HubScreen::_exit_tree() {
+    // No signal of a global object reaches a hub that is gone.
+    global_life_.reset();
+    rewards_connected_ = profile_ready_connected_ = time_up_connected_ = false;
+    achievements_connected_ = viewport_connected_ = false;
+    Control::_exit_tree();
+}
+
+void HubScreen::_on_rewards_received(const Json& results, int64_t rank, int64_t endergy,
+                                     bool promoted, int64_t tier) {
+    if (save_.simulations_completed < 1) return;  // the league is locked: not ours to show
+    _yesterday.results = results;
+    _yesterday.rank = rank;
+    _yesterday.endergy = double(endergy);
+    _yesterday.promoted = promoted;
+    _yesterday.tier = tier;
+    _yesterday.endergy_pct = firebase_ ? firebase_->yesterday_endergy_pct : 0.0;
+    _yesterday.has_data = true;
+    if (league_result_received) league_result_received(*this);
+    if (reward_push) reward_push("pvp", "pvp");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection overlay
+
+// While the online profile is awaited nothing under it can be pressed and Back closes nothing:
+// the player waits for it.
+class HubScreen::ConnectionOverlay : public Screen {
+public:
+    explicit ConnectionOverlay(const std::string& text) : Screen("ConnectionOverlay") {
+        full_rect(this, MouseFilter::Stop);
+        auto* dim = add<ColorRect>(Color{0, 0, 0, 0.7}, "Dim");
+        full_rect(dim, MouseFilter::Stop);
+        label = UIUtils::add_label(this, "ConnectionLabel", text, 20, UIUtils::YELLOW);
+        label->horizontal_alignment = HAlign::Center;
+        label->vertical_alignment = VAlign::Center;
+        full_rect(label);
+    }
+    bool keeps_paused() const override { return false; }
+    bool back() override { return true; }
+    InputAnswer input(const InputEvent&) override { return InputAnswer::Stop; }
+    Label* label = nullptr;
+};
+
+void HubScreen::_show_connection_overlay() {
+    connection_.start();
+    set_play_enabled(false);
+    build_connection_overlay();
+}
+
+void HubScreen::build_connection_overlay() {
+    if (auto* old = dynamic_cast<Screen*>(_connection_overlay.get())) old->close();
+    auto* overlay = add<ConnectionOverlay>(t("CONNECTING"));
+    overlay->set_z_index(CONNECTION_Z);
+    stack_.push(overlay);
+    _connection_overlay = overlay;
+    _connection_label = overlay->label;
+}
+
+void HubScreen::_on_firebase_ready(bool success) { apply_connection(connection_.on_profile_ready(success)); }
+
+void HubScreen::tick_connection(double dt) { apply_connection(connection_.tick(dt)); }
+
+void HubScreen::apply_connection(const hub::ConnectionWait::Effects& e) {
+    if (e.show_offline) {
+        if (Label* l = _connection_label.get()) l->text = t("OFFLINE_MSG");
+        // Forgotten as the fade starts: Back, the tab keys and the reward queue see it gone,
+        // and the fading layer lets the touches through to Play.
+        if (auto* o = dynamic_cast<Screen*>(_connection_overlay.get())) {
+            stack_.pop(o);
+            o->mouse_filter = MouseFilter::Ignore;
+            for (auto& c : o->children())
+                if (auto* ctl = dynamic_cast<Control*>(c.get())) ctl->mouse_filter = MouseFilter::Ignore;
+            fading_overlay_ = o;
+        }
+        _connection_overlay.reset();
+        _connection_label.reset();
+    }
+    if (e.hide) {
+        for (Control* o : {_connection_overlay.get(), fading_overlay_.get()})
+            if (o) o->queue_free();
+        if (auto* o = dynamic_cast<Screen*>(_connection_overlay.get())) stack_.pop(o);
+        _connection_overlay.reset();
+        _connection_label.reset();
+        fading_overlay_.reset();
+    }
+    set_play_enabled(connection_.play_enabled());
+    if (e.poll_and_check) {
+        if (speedrun_) speedrun_->poll_rewards();
+        if (firebase_) firebase_->check_yesterday_pool();
+    }
+}
+
+void HubScreen::set_play_enabled(bool on) {
+    if (Button* b = play_btn_.get()) b->disabled = !on;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and tabs
+
+void HubScreen::_update_tab_bar_layout() {
+    const double vw = size().x > 0 ? size().x : (services_.find<Display>()
+                                                     ? services_.get<Display>().visible_size().x
+                                                     : UIUtils::PHONE_COLUMN_W);
+    const hub::TabBarLayout l = hub::tab_bar_layout(vw);
+    TAB_BAR_HEIGHT = l.height;
+    if (Control* c = content_area_.get()) c->offset_bottom = -l.height;
+    for (Control* c : {static_cast<Control*>(tab_bar_bg_.get()), tab_bar_.get()}) {
+        if (!c) continue;
+        c->set_anchors_and_offsets_preset(LayoutPreset::BottomWide);
+        c->offset_top = -l.height;
+    }
+    if (Control* bar = tab_bar_.get()) {
+        bar->offset_left = l.margin;
+        bar->offset_right = -l.margin;
+    }
+    if (Control* sep = tab_bar_sep_.get()) {
+        sep->set_anchors_and_offsets_preset(LayoutPreset::BottomWide);
+        sep->offset_top = -l.height - 1;
+        sep->offset_bottom = -l.height;
+    }
+    for (auto& ref : _tab_buttons) {
+        Button* b = ref.get();
+        if (!b) continue;
+        b->custom_minimum_size = {0, l.height};
+        if (auto* icon = dynamic_cast<TextureRect*>(b->find_child("Icon", false))) {
+            const double half = l.icon_w / 2.0;
+            icon->offset_left = icon->offset_top = -half;
+            icon->offset_right = icon->offset_bottom = half;
+        }
+    }
+}
+
+hub::TabFacts HubScreen::tab_facts() const {
+    hub::TabFacts f;
+    f.speedrun_active = save_.speedrun_active;
+    f.quests_unlocked = save_.quests_unlocked;
+    f.simulations_completed = save_.simulations_completed;
+    f.reward_shown = reward_shown && reward_shown();
+    return f;
+}
+
+void HubScreen::_build_ui() {
+    if (!viewport_connected_) {
+        if (auto* display = services_.find<Display>()) {
+            viewport_connected_ = true;
+            display->size_changed.connect(global_life_, [this](Vec2) { _update_tab_bar_layout(); });
+        }
+    }
+    _tab_buttons.clear();
+    if (Control* bar = tab_bar_.get())
+        for (auto& c : bar->children())
+            if (auto* b = dynamic_cast<Button*>(c.get())) _tab_buttons.emplace_back(b);
+    _update_tab_bar_layout();
+    style_tab_buttons();
+
+    if (save_.has_run_save()) {
+        auto resume = ui_->make_button(t("RESUME_RUN"), {220, 64}, 28);
+        resume->set_name("ResumeBtn");
+        resume->size_flags_horizontal = SIZE_SHRINK_CENTER;
+        resume->focus_mode = FocusMode::All;
+        auto* r = static_cast<Button*>(bottom_half_->add_child(std::move(resume)));
+        bottom_half_->move_child(r, play_btn_->index_in_parent());
+        r->pressed.connect(r->lifetime(), [this] { _on_resume_run(); });
+        _resume_btn = r;
+    }
+    if (Button* play = play_btn_.get()) {
+        play->text = t("PLAY");
+        play->disabled = !connection_.play_enabled();
+        if (pad_) pad_->register_control(play, true);
+    }
+
+    _build_entity_tab();
+    _tab_roots[1] = _build_tab_placeholder(Tab::BESTIARY, "TAB_BESTIARY");
+    _tab_roots[2] = _build_tab_placeholder(Tab::QUESTS, "TAB_QUESTS");
+    _tab_roots[3] = _build_tab_placeholder(Tab::MULTI, "TAB_MULTI");
+    _tab_roots[4] = _build_tab_placeholder(Tab::OPTIONS, "TAB_OPTIONS");
+    _build_op_event_row();
+    _switch_tab(Tab::ENTITY);
+    _update_quest_tab_icon();
+    // A wait that outlived a rebuild shows its overlay again (Play stays held until it ends).
+    if (connection_overlay_up() && !_connection_overlay) build_connection_overlay();
+}
+
+Control* HubScreen::_build_tab_placeholder(Tab tab, const std::string& title_key) {
+    // The tab's own content comes with its part; until then it shows its title.
+    auto* root = content_area_->add<Control>(std::string(TAB_NAMES[size_t(tab)]) + "Content");
+    full_rect(root);
+    Label* title = UIUtils::add_label(root, "TabTitle", t(title_key), 24, UIUtils::YELLOW, 2);
+    title->horizontal_alignment = HAlign::Center;
+    title->set_anchors_and_offsets_preset(LayoutPreset::TopWide);
+    title->offset_top = 40 + save_.safe_area_offset;
+    title->offset_bottom = title->offset_top + 40;
+    return root;
+}
+
+void HubScreen::style_tab_buttons() {
+    const hub::TabFacts f = tab_facts();
+    for (size_t i = 0; i < _tab_buttons.size(); ++i) {
+        Button* b = _tab_buttons[i].get();
+        if (!b) continue;
+        const hub::TabLook look = hub::tab_look(Tab(i), _current_tab, f);
+        const StyleBoxFlat on = flat({0.2, 0.18, 0.05, 1}, 0, 2);
+        const StyleBoxFlat off = flat({0.08, 0.08, 0.08, 1});
+        b->style_normal = look == hub::TabLook::OnDisplay ? on : off;
+        b->focus_style = b->style_normal;
+        b->focus_style.draw_center = false;
+        b->focus_style.set_border_width_all(2);
+        b->style_hover = look == hub::TabLook::OnDisplay ? on : flat({0.15, 0.15, 0.15, 1});
+        b->style_pressed = on;
+        const double k = hub::tab_brightness(look);
+        if (auto* icon = dynamic_cast<TextureRect*>(b->find_child("Icon", false)))
+            icon->tint = {k, k, k, 1};
+    }
+}
+
+void HubScreen::_on_tab_pressed(Tab tab) {
+    switch (hub::tab_press(tab, tab_facts())) {
+        case hub::TabPress::Ignore: return;
+        case hub::TabPress::SpeedrunPopup:
+            if (speedrun_info_popup)
+                speedrun_info_popup(*this, speedrun_ ? speedrun_->title() : "",
+                                    t("SPEEDRUN_LOCKED_FEATURE"));
+            return;
+        case hub::TabPress::QuestLockedPopup: _show_quest_locked_popup(); return;
+        case hub::TabPress::PvpLockedPopup: _show_pvp_locked_popup(); return;
+        case hub::TabPress::Switch: break;
+    }
+    _close_popup();
+    _close_all_menus();
+    _switch_tab(tab);
+}
+
+void HubScreen::_switch_tab(Tab tab) {
+    _current_tab = tab;
+    for (int i = 0; i < hub::TAB_COUNT; ++i)
+        if (Control* root = _tab_roots[size_t(i)].get()) root->set_visible(i == int(tab));
+    const bool entity = tab == Tab::ENTITY;
+    if (Control* n = _nav_container.get()) n->set_visible(entity);
+    if (Control* t = title_label_.get()) t->set_visible(entity);
+    if (Control* c = studio_credit_.get()) c->set_visible(entity);
+    style_tab_buttons();
+    if (tab == Tab::QUESTS && meta_) meta_->meta().quests.check_quest_reset();
+    _update_quest_tab_icon();
+    if (tab_shown) tab_shown(*this, tab);
+    if (CanvasItem* f = _figure_layer.get()) f->set_visible(entity);
+}
+
+void HubScreen::_update_quest_tab_icon() {
+    if (_tab_buttons.size() < 3) return;
+    Button* b = _tab_buttons[2].get();
+    if (!b) return;
+    auto* mark = dynamic_cast<Label*>(b->find_child("QuestMark", false));
+    if (!mark) return;
+    const bool pending = meta_ && meta_->meta().quests.has_pending_quest_rewards();
+    mark->text = pending ? "?" : "!";
+    mark->font_color = pending ? UIUtils::YELLOW : Color{1, 1, 1, 1};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Each frame
+
+void HubScreen::_process(double dt) {
+    if (per_frame) per_frame(*this, dt);
+    tick_connection(dt);
+    if (Control* o = fading_overlay_.get()) o->modulate.a = connection_.opacity();
+    stack_.settle();
+    if (rebuild_pending_) return;
+    if (_current_tab != Tab::ENTITY) return;
+    const Vec2 v = size();
+    if (v.x > 0) _player_center = {v.x / 2.0, (v.y - TAB_BAR_HEIGHT) / 2.0};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rebuild
+
+void HubScreen::_rebuild() {
+    if (rebuild_pending_) return;
+    free_built_widgets();
+    rebuild_pending_ = true;
+    const Tab tab = _current_tab;
+    auto build = [ref = NodeRef<HubScreen>(this), tab] {
+        HubScreen* h = ref.get();
+        if (!h) return;
+        h->rebuild_pending_ = false;
+        h->_build_ui();
+        h->_switch_tab(tab);
+    };
+    if (SceneTree* t = tree())
+        t->call_deferred(build);
+    else
+        build();
+}
+
+void HubScreen::free_built_widgets() {
+    auto keep = [](const Node* n, std::initializer_list<const Node*> kept) {
+        return std::find(kept.begin(), kept.end(), n) != kept.end();
+    };
+    auto free_children = [&](Node* parent, std::initializer_list<const Node*> kept) {
+        if (!parent) return;
+        for (auto& c : parent->children())
+            if (!keep(c.get(), kept)) c->queue_free();
+    };
+    free_children(this, {bg_.get(), title_label_.get(), content_area_.get(), tab_bar_.get(),
+                         tab_bar_bg_.get(), tab_bar_sep_.get()});
+    free_children(content_area_.get(), {entity_content_.get()});
+    free_children(entity_content_.get(), {bottom_half_.get()});
+    free_children(bottom_half_.get(), {play_btn_.get()});
+    if (before_rebuild) before_rebuild(*this);
+    // Nothing may reach a freed widget between now and the new build.
+    _tab_buttons.clear();
+    for (size_t i = 1; i < _tab_roots.size(); ++i) _tab_roots[i].reset();
+    _op_event_row.reset();
+    kit_.close_popup();
+    _name_popup.reset();
+    fading_overlay_.reset();
+    _connection_overlay.reset();
+    _connection_label.reset();
+    _figure_layer.reset();
+    _nav_container.reset();
+    for (auto* r : {&_nav_absolute_btn, &_nav_endergy_btn, &_nav_velk_btn, &_nav_entity_btn,
+                    &_sim_toggle_btn, &_ascension_btn, &_dev_btn, &_chat_btn, &_resume_btn})
+        r->reset();
+    for (auto* r : {&_nav_gold_lbl, &_nav_endergy_lbl, &_nav_absolute_lbl, &_hell_hint_lbl,
+                    &_version_lbl, &_credit_lbl})
+        r->reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Highlight, option guard, sound switches
+
+void HubScreen::_highlight_button(Button* btn) {
+    if (!btn) return;
+    btn->style_normal = flat({0.35, 0.3, 0.08, 1}, 6, 2);
+}
+
+bool HubScreen::_option_guard() {
+    const double now = monotonic_ms();
+    if (now - option_click_ms_ < OPTION_GUARD_MS) return true;
+    option_click_ms_ = now;
+    return false;
+}
+
+void HubScreen::_toggle_sound(Button* btn) {
+    if (_option_guard()) return;
+    save_.set_sound(!save_.sound_enabled);
+    if (btn) btn->text = t(save_.sound_enabled ? "ON" : "OFF");
+}
+
+void HubScreen::_toggle_menu_sounds(Button* btn) {
+    if (_option_guard()) return;
+    save_.set_menu_sounds(!save_.menu_sounds_enabled);
+    if (btn) btn->text = t(save_.menu_sounds_enabled ? "ON" : "OFF");
+}
+
+void HubScreen::_toggle_selection_sounds(Button* btn) {
+    if (_option_guard()) return;
+    save_.set_selection_sounds(!save_.selection_sounds_enabled);
+    if (btn) btn->text = t(save_.selection_sounds_enabled ? "ON" : "OFF");
+}
+
+}  // namespace velk
