@@ -103,3 +103,32 @@ TEST(Drawing, TextWithOutlineIsRimmedInTheOutlineColour) {
     EXPECT_EQ(count(40, 55, white), 0);
     EXPECT_GT(s.display.canvas().cached_glyphs(), 0u);
 }
+
+TEST(Drawing, AGlyphFromTheAtlasDrawsTheSamePixelsWhereverItIsDrawn) {
+    HeadlessScreen s;
+    s.display.set_clear_color({0, 0, 0, 1});
+    TextStyle style{24, {1, 1, 1, 1}, 2, {1, 0, 0, 1}};
+    // Enough other glyphs to fill an atlas page land between the first and the last "Qg"; "Wy"
+    // comes after them, on a later page.
+    std::string filler;
+    for (char32_t cp = U'\u4E00'; cp < U'\u4E00' + 400; ++cp) utf8_append(filler, cp);
+    s.sketch([&](Canvas& c) {
+        c.draw_string("Qg", {20, 100}, style);
+        for (int line = 0; line < 20; ++line)
+            c.draw_string(std::string_view(filler).substr(size_t(line) * 60, 60), {0, 300.0 + line * 2},
+                          {40.0 + line * 3, {0, 0, 0, 0}, 0, {}});
+        c.draw_string("Qg", {220, 100}, style);
+        c.draw_string("Wy", {20, 200}, style);
+        c.draw_string("Wy", {220, 200}, style);
+    });
+    PixelImage img = s.render();
+    for (int top : {60, 160}) {
+        int lit = 0;
+        for (int y = top; y < top + 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                ASSERT_TRUE(near(img.at(x + 10, y), img.at(x + 210, y), 0.01)) << x << "," << y;
+                lit += img.at(x + 10, y).r > 0.5;
+            }
+        EXPECT_GT(lit, 100) << "the glyphs are there, line at " << top;
+    }
+}
