@@ -5,6 +5,20 @@
 
 namespace velk {
 
+namespace {
+// The lines of `text` between its line breaks, as views: what wrap_text gives without a width,
+// without making the strings (a label is measured and drawn every frame).
+template <class Fn>
+void for_each_line(std::string_view text, Fn&& fn) {
+    for (size_t start = 0;;) {
+        const size_t nl = text.find('\n', start);
+        fn(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        if (nl == std::string_view::npos) return;
+        start = nl + 1;
+    }
+}
+}  // namespace
+
 Label::Label(std::string t, std::string name) : Control(std::move(name)), text(std::move(t)) {
     mouse_filter = MouseFilter::Ignore;
 }
@@ -28,26 +42,31 @@ std::vector<std::string> Label::lines() const {
 Vec2 Label::_get_minimum_size() const {
     Fonts* f = fonts();
     if (!f) return {};
-    double w = 0;
-    std::vector<std::string> ls;
     if (autowrap == Autowrap::Off) {
-        ls = wrap_text(text, 0, f->measure_at(font_size));
-        if (!clip_text)
-            for (auto& l : ls) w = std::max(w, f->width(l, font_size));
-    } else {
-        // A wrapping label is as narrow as it is given; its height follows its width.
-        ls = lines();
+        double w = 0;
+        size_t count = 0;
+        for_each_line(text, [&](std::string_view l) {
+            if (!clip_text) w = std::max(w, f->width(l, font_size));
+            ++count;
+        });
+        if (clip_text) return {0, line_height() * double(count)};
+        return {std::ceil(w + outline_size * 2), std::ceil(line_height() * double(count))};
     }
-    if (clip_text && autowrap == Autowrap::Off) return {0, line_height() * double(ls.size())};
-    return {std::ceil(w + outline_size * 2), std::ceil(line_height() * double(ls.size()))};
+    // A wrapping label is as narrow as it is given; its height follows its width.
+    const size_t count = lines().size();
+    return {std::ceil(outline_size * 2.0), std::ceil(line_height() * double(count))};
 }
 
 void Label::_draw_control(Canvas& canvas) {
     Fonts* f = fonts();
     if (!f || text.empty()) return;
-    auto ls = lines();
+    // Only wrapped or cut lines need making; the others are the text's own.
+    std::vector<std::string> made;
+    if (autowrap != Autowrap::Off || clip_text) made = lines();
+    size_t count = made.size();
+    if (made.empty()) for_each_line(text, [&](std::string_view) { ++count; });
     double lh = line_height();
-    double block = lh * double(ls.size());
+    double block = lh * double(count);
     double y = 0;
     if (vertical_alignment == VAlign::Center)
         y = std::floor((size().y - block) / 2);
@@ -55,14 +74,20 @@ void Label::_draw_control(Canvas& canvas) {
         y = size().y - block;
     TextStyle st{font_size, font_color, outline_size, outline_color};
     double ascent = f->ascent(font_size);
-    for (auto& l : ls) {
+    if (runs_.size() < count) runs_.resize(count);
+    size_t i = 0;
+    auto draw_line = [&](std::string_view l) {
         double w = f->width(l, font_size);
         double x = horizontal_alignment == HAlign::Center  ? std::floor((size().x - w) / 2)
                    : horizontal_alignment == HAlign::Right ? size().x - w
                                                            : 0.0;
-        canvas.draw_string(l, {x, y + ascent}, st);
+        canvas.draw_run(runs_[i++], l, {x, y + ascent}, st);
         y += lh;
-    }
+    };
+    if (made.empty())
+        for_each_line(text, draw_line);
+    else
+        for (const std::string& l : made) draw_line(l);
 }
 
 }  // namespace velk

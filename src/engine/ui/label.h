@@ -2,6 +2,7 @@
 // Plain text: no markup is read, so whatever a player typed shows as it is.
 #include <string>
 
+#include "engine/media/canvas.h"
 #include "engine/ui/control.h"
 
 namespace velk {
@@ -31,6 +32,11 @@ public:
 
 protected:
     void _draw_control(Canvas& canvas) override;
+
+private:
+    // The drawn lines' glyphs, laid out again only when a line, the font size or the scale
+    // changes.
+    mutable std::vector<TextRun> runs_;
 };
 
 }  // namespace velk
