@@ -3,6 +3,7 @@
 // with its pierce window, bounce and fractal split. Shots live in one pool node in the shot
 // container `Projectiles`; a slot is reused once its shot has ended, so a warm pool of any size
 // fires without allocating.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ public:
             if (s.active) fn(s);
     }
     void clear();
+    // The star shots' pictures, small to large, made on first use; none without the picture
+    // service.
+    const std::array<Texture, 3>& star_pictures();
     // One frame of every shot (the node's `_process` calls it).
     void step(double dt);
 
@@ -92,6 +96,7 @@ private:
     std::vector<uint32_t> free_;
     std::vector<uint32_t> grid_ids_;
     std::vector<Vec2> poly_;
+    std::array<Texture, 3> stars_;
     int live_ = 0;
 };
 
@@ -105,9 +110,12 @@ protected:
 
 private:
     ShotPool& pool_;
+    std::vector<Vec2> pts_;
 };
 
-// Draws one shot's look (for the pool and for tests).
-void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& scratch);
+// Draws one shot's look (for the pool and for tests); the stars from `star_pictures` when they
+// are given, as polygons otherwise.
+void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& scratch,
+                    const std::array<Texture, 3>* star_pictures = nullptr);
 
 }  // namespace velk
