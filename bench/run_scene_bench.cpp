@@ -2,18 +2,13 @@
 // numbers and death puffs at their caps. Reports CPU time per frame (median and 99th percentile
 // over the measured frames) and heap allocations per frame, with and without drawing into the
 // off-screen picture, and the same frame without kills.
-// The counting operator new below hands out malloc's memory and its delete frees it; GCC cannot
-// see that they pair when it inlines them into the library's code.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "app/app.h"
 #include "bench_game.h"
 #include "engine/media/display.h"
@@ -25,22 +20,6 @@
 #include "run/enemy.h"
 #include "run/player.h"
 #include "run/run_scene.h"
-
-// Every allocation of the benchmark program is counted; the frames read the count around them.
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace velk;
 
@@ -114,11 +93,11 @@ void run_frames(benchmark::State& state, bool kills, bool draw, bool on_disk) {
     times.reserve(100000);
     uint64_t allocs = 0, frames = 0;
     for (auto _ : state) {
-        const uint64_t a0 = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t a0 = bench::new_count();
         const auto t0 = std::chrono::steady_clock::now();
         f.frame(kills, draw);
         const auto t1 = std::chrono::steady_clock::now();
-        allocs += g_allocations.load(std::memory_order_relaxed) - a0;
+        allocs += bench::new_count() - a0;
         ++frames;
         times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
