@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -16,6 +17,9 @@ namespace {
 constexpr int PAGE_SIZE = 1024;  // glyph atlas pages, in pixels
 constexpr int DISC_LEVELS = 7;   // disc pictures of radius 2 << level pixels
 constexpr int MAX_CIRCLE_SEGMENTS = 4096;
+
+// Atlas generations are unique across canvases, so a run laid out on one is never read on another.
+std::atomic<uint64_t> g_generations{0};
 
 Uint8 to8(double v) {
     return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
@@ -54,18 +58,35 @@ int auto_segments(double radius_px) {
     return std::clamp(static_cast<int>(std::sqrt(std::max(radius_px, 1.0)) * 6.0), 12, 160);
 }
 
-// A white disc of radius `r` pixels fading to clear over the next pixel, as a drawn disc's rim
-// does, padded by two pixels.
-PixelImage disc_pixels(int r) {
+// The disc of level `l`: radius 2 << l pixels, in a cell of 2r + 4 pixels; cells side by side.
+int disc_radius(int level) {
+    return 2 << level;
+}
+int disc_cell(int level) {
+    return 2 * disc_radius(level) + 4;
+}
+int disc_x(int level) {
+    int x = 0;
+    for (int l = 0; l < level; ++l) x += disc_cell(l);
+    return x;
+}
+
+// White discs fading to clear over one pixel past their radius, as a drawn disc's rim does.
+PixelImage disc_pixels() {
     PixelImage img;
-    img.width = img.height = 2 * r + 4;
+    img.width = disc_x(DISC_LEVELS);
+    img.height = disc_cell(DISC_LEVELS - 1);
     img.rgba.assign(size_t(img.width) * img.height * 4, 255);
-    const double c = img.width / 2.0;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
-            img.rgba[(size_t(y) * img.width + x) * 4 + 3] = to8(r + 1.0 - d);
-        }
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 0;
+    for (int l = 0; l < DISC_LEVELS; ++l) {
+        const int r = disc_radius(l), cell = disc_cell(l), x0 = disc_x(l);
+        const double c = cell / 2.0;
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+                img.rgba[(size_t(y) * img.width + x0 + x) * 4 + 3] = to8(r + 1.0 - d);
+            }
+    }
     return img;
 }
 
@@ -75,7 +96,8 @@ static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 &&
               offsetof(SDL_Vertex, tex_coord) == 12);
 
 Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts)
-    : renderer_(renderer), fonts_(fonts), device_alive_(std::make_shared<int>(0)) {
+    : renderer_(renderer), fonts_(fonts), device_alive_(std::make_shared<int>(0)),
+      generation_(++g_generations) {
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -90,7 +112,7 @@ void Canvas::reset_device(SDL_Renderer* renderer) {
     clip_on_ = false;
     glyphs_.clear();
     pages_.clear();
-    ++generation_;
+    generation_ = ++g_generations;
     device_alive_ = std::make_shared<int>(0);  // textures of the old renderer are its to free
     renderer_ = renderer;
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -384,10 +406,9 @@ void Canvas::draw_rect(const Rect& r, Color c, bool filled, double width) {
     stroke(pts, c, width, true, true);
 }
 
-const Texture& Canvas::disc(int level) {
-    Texture& t = discs_[size_t(level)];
-    if (!t.valid()) t = make_texture(disc_pixels(2 << level), "", false);
-    return t;
+const Texture& Canvas::discs() {
+    if (!discs_.valid()) discs_ = make_texture(disc_pixels(), "", false);
+    return discs_;
 }
 
 void Canvas::draw_circle(Vec2 center, double radius, Color c, bool filled, double width,
@@ -395,18 +416,21 @@ void Canvas::draw_circle(Vec2 center, double radius, Color c, bool filled, doubl
     if (radius <= 0) return;
     const double r_px = radius / pixel();
     if (filled && segments <= 0) {
-        // The smallest disc picture at least as large, scaled down by at most half.
+        // A drawn disc's rim is half a pixel past its radius on average: the picture's rim
+        // (half a texel past its radius) is scaled to land there. The smallest picture at least
+        // as large is used, shrunk by at most half.
+        const double rim_px = r_px + 0.5;
         int level = 0;
-        while (level < DISC_LEVELS && (2 << level) < r_px) ++level;
-        if (level < DISC_LEVELS) {
-            TextureData* d = disc(level).data();
-            if (d && upload(*d)) {
-                const double half = radius * (d->w / 2.0) / double(2 << level);
-                stats_.picture_pixels +=
-                    quad(d, center - Vec2{half, half}, center + Vec2{half, half}, c, 0, 0, 1, 1);
-                ++stats_.pictures;
-                return;
-            }
+        while (level < DISC_LEVELS && disc_radius(level) + 0.5 < rim_px) ++level;
+        TextureData* d = level < DISC_LEVELS ? discs().data() : nullptr;
+        if (d && upload(*d)) {
+            const int cell = disc_cell(level), x0 = disc_x(level);
+            const double half = (cell / 2.0) * (rim_px / (disc_radius(level) + 0.5)) * pixel();
+            stats_.picture_pixels += quad(
+                d, center - Vec2{half, half}, center + Vec2{half, half}, c, float(x0) / d->w, 0,
+                float(x0 + cell) / d->w, float(cell) / d->h);
+            ++stats_.pictures;
+            return;
         }
     }
     if (segments <= 0) segments = auto_segments(r_px);
@@ -605,6 +629,7 @@ void Canvas::draw_run(TextRun& run, std::string_view text, Vec2 baseline, const 
         run.size != style.size || run.text != text)
         lay_out(run, text, px, outline_px, style.size);
     for (const TextRun::Quad& q : run.quads) {
+        if (size_t(q.page) >= pages_.size()) continue;
         GlyphPage& page = pages_[size_t(q.page)];
         if (!upload_page(page)) continue;
         const Vec2 a = baseline + Vec2{q.x, q.y};

@@ -206,7 +206,7 @@ private:
     // A rounded rectangle's outline, clockwise from the top-left corner.
     void rounded_rect_into(std::vector<Vec2>& out, const Rect& r,
                            const std::array<double, 4>& radius, int detail);
-    const Texture& disc(int level);
+    const Texture& discs();
     const Glyph* glyph(int face, int px, int outline_px, char32_t cp);
     // The raster size and outline of `style` at the current scale; false when too small to draw.
     bool text_pixels(const TextStyle& style, int& px, int& outline_px) const;
@@ -221,9 +221,9 @@ private:
     std::shared_ptr<int> device_alive_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::vector<GlyphPage> pages_;
-    uint64_t generation_ = 1;  // grows when the glyphs are dropped
+    uint64_t generation_;  // new when the glyphs are dropped
     TextRun scratch_run_;
-    std::array<Texture, 7> discs_;  // radius 2, 4, ... 128 pixels
+    Texture discs_;  // white discs of radius 2, 4, ... 128 pixels side by side, so all batch
 
     // The batch and its state.
     std::vector<Vertex> verts_;

@@ -29,14 +29,31 @@ double Label::line_height() const {
 }
 
 std::vector<std::string> Label::lines() const {
+    return wrapped_lines();
+}
+
+const std::vector<std::string>& Label::wrapped_lines() const {
     Fonts* f = fonts();
-    if (!f) return wrap_text(text, 0, [](std::string_view) { return 0.0; });
+    LinesCache& c = cache_;
+    const double width = size().x;
+    if (c.fonts == f && c.width == width && c.font_size == font_size && c.autowrap == autowrap &&
+        c.clip_text == clip_text && c.text == text)
+        return c.lines;
+    c.text = text;
+    c.width = width;
+    c.font_size = font_size;
+    c.autowrap = autowrap;
+    c.clip_text = clip_text;
+    c.fonts = f;
+    if (!f) {
+        c.lines = wrap_text(text, 0, [](std::string_view) { return 0.0; });
+        return c.lines;
+    }
     auto measure = f->measure_at(font_size);
-    double width = size().x;
-    auto out = wrap_text(text, autowrap == Autowrap::Smart ? std::max(1.0, width) : 0.0, measure);
+    c.lines = wrap_text(text, autowrap == Autowrap::Smart ? std::max(1.0, width) : 0.0, measure);
     if (clip_text)
-        for (auto& l : out) l = ellipsize(l, width, measure);
-    return out;
+        for (auto& l : c.lines) l = ellipsize(l, width, measure);
+    return c.lines;
 }
 
 Vec2 Label::_get_minimum_size() const {
@@ -53,7 +70,7 @@ Vec2 Label::_get_minimum_size() const {
         return {std::ceil(w + outline_size * 2), std::ceil(line_height() * double(count))};
     }
     // A wrapping label is as narrow as it is given; its height follows its width.
-    const size_t count = lines().size();
+    const size_t count = wrapped_lines().size();
     return {std::ceil(outline_size * 2.0), std::ceil(line_height() * double(count))};
 }
 
@@ -61,8 +78,9 @@ void Label::_draw_control(Canvas& canvas) {
     Fonts* f = fonts();
     if (!f || text.empty()) return;
     // Only wrapped or cut lines need making; the others are the text's own.
-    std::vector<std::string> made;
-    if (autowrap != Autowrap::Off || clip_text) made = lines();
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& made =
+        autowrap != Autowrap::Off || clip_text ? wrapped_lines() : none;
     size_t count = made.size();
     if (made.empty()) for_each_line(text, [&](std::string_view) { ++count; });
     double lh = line_height();

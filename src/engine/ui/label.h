@@ -34,6 +34,19 @@ protected:
     void _draw_control(Canvas& canvas) override;
 
 private:
+    // The lines at the current width, made again only when the text, the width or the look
+    // changes (a label is laid out and drawn every frame).
+    const std::vector<std::string>& wrapped_lines() const;
+    struct LinesCache {
+        std::string text;
+        double width = -1;
+        double font_size = 0;
+        Autowrap autowrap = Autowrap::Off;
+        bool clip_text = false;
+        const Fonts* fonts = nullptr;
+        std::vector<std::string> lines;
+    };
+    mutable LinesCache cache_;
     // The drawn lines' glyphs, laid out again only when a line, the font size or the scale
     // changes.
     mutable std::vector<TextRun> runs_;
