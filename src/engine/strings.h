@@ -17,4 +17,11 @@ inline std::string concat(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
+// Latin letters a-z in capitals; every other byte (accents, CJK, symbols) as it is.
+inline std::string ascii_upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
 }  // namespace velk

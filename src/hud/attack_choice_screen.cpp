@@ -36,13 +36,7 @@ uint32_t burst_seed = 0x9e3779b9u;
 
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
                  Color color) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = 3;
-    l->outline_color = {0, 0, 0, 1};
-    l->mouse_filter = MouseFilter::Ignore;
-    return l;
+    return UIUtils::add_label(parent, name, text, size, color, 3);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/strings.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/ui/gui.h"
@@ -29,11 +30,6 @@ StyleBoxFlat tab_look(Color bg) {
     return s;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 // A second-finger press fires the button and is swallowed.
 void fire_on_second_finger(Button* b) {
@@ -112,7 +108,7 @@ void Hud::_add_edge_buttons(Control* parent) {
     for (const EdgeTabPlace& p : places) {
         const bool quest = p.tab == EdgeTab::Quest;
         auto* b =
-            parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : upper(t("SKILLS_FUSIONS")));
+            parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : ascii_upper(t("SKILLS_FUSIONS")));
         b->set_name(quest ? "QuestTab" : "FusionTab");
         b->set_meta("pad_key", quest ? "edge_quest" : "edge_fusion");
         place_control(b, 1, 0.5, 1, 0.5, -QUEST_EDGE_THICKNESS, p.lower_end - QUEST_EDGE_LENGTH, 0,
@@ -203,13 +199,7 @@ void place_band(Control* c, double top, double bottom) {
 
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
                  Color color, int outline) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = outline;
-    l->outline_color = {0, 0, 0, 1};
-    l->mouse_filter = MouseFilter::Ignore;
-    return l;
+    return UIUtils::add_label(parent, name, text, size, color, outline);
 }
 
 SidePanel* begin(Hud& hud, std::unique_ptr<SidePanel> panel, const std::string& title) {

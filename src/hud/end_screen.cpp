@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/strings.h"
 #include "engine/clock.h"
 #include "engine/media/display.h"
 #include "engine/media/input.h"
@@ -27,11 +28,6 @@ namespace {
 const Color DARK_TEXT{0.08, 0.07, 0.02, 1};
 const Color DIM_TEXT{0.9, 0.9, 0.9, 0.6};
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 // The root of an end screen: its connections to the backend client end with it.
 class EndScreenRoot : public Control {
@@ -113,10 +109,6 @@ std::string matter_total_text(double gold, const TextOf& t) {
     return fill(t("RUN_MATTER_TOTAL"), {GameManager::fmt(gold)});
 }
 
-std::string rank_text(int64_t rank) {
-    return rank < 0 ? "+" + std::to_string(-rank) : "#" + std::to_string(rank);
-}
-
 std::string utc_date_text(double unix_time) {
     const int64_t days = static_cast<int64_t>(std::floor(unix_time / 86400.0));
     // Civil date from days since 1970-01-01 (proleptic Gregorian).
@@ -153,47 +145,6 @@ bool update_daily_record(SaveManager& save, double league_score, const std::stri
 // Pieces shared by the end screens
 
 namespace end_kit {
-
-Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
-                 Color color, int outline) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = outline;
-    l->mouse_filter = MouseFilter::Ignore;
-    return l;
-}
-
-std::unique_ptr<Control> ranking_row(int64_t rank, const std::string& name,
-                                     const std::string& value_name, const std::string& value,
-                                     bool is_me) {
-    auto row = std::make_unique<PanelContainer>("PlayerRow");
-    row->set_meta("rank_text", rank_text(rank));
-    row->set_meta("mine", is_me);
-    row->mouse_filter = MouseFilter::Ignore;
-    row->style.bg_color = is_me ? UIUtils::YELLOW.with_alpha(0.10) : Color{0, 0, 0, 0};
-    row->style.border_width = {0, 1, 0, 0};
-    row->style.border_color = {1, 1, 1, 0.04};
-    row->style.content_margin = {10, 5, 10, 5};
-    auto* h = row->add<HBoxContainer>("Row");
-    h->separation = 8;
-    h->mouse_filter = MouseFilter::Ignore;
-    const Color grey{0.9, 0.9, 0.9, 0.4};
-    auto* r = add_label(h, "Rank", rank_text(rank), 15, is_me ? UIUtils::YELLOW : grey);
-    r->custom_minimum_size = {44, 0};
-    std::string shown = name;
-    if (shown.rfind("\u2605", 0) == 0) {
-        add_label(h, "Star", "\u2605", 15, UIUtils::YELLOW);
-        shown = shown.substr(std::string("\u2605").size());
-        if (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
-    }
-    auto* n = add_label(h, "Name", shown, 15, is_me ? UIUtils::YELLOW : Color{1, 1, 1, 1});
-    n->clip_text = true;
-    n->size_flags_horizontal = SIZE_EXPAND_FILL;
-    n->custom_minimum_size = {10, 0};
-    add_label(h, value_name, value, 14, is_me ? UIUtils::YELLOW.with_alpha(0.7) : grey);
-    return row;
-}
 
 Label* add_gain_card(Control* parent, const std::string& name, const std::string& title,
                      const std::string& note, const std::string& total_text, Label** total) {
@@ -333,7 +284,7 @@ Control* Hud::make_game_over_panel() {
     auto* head = lv->add<HBoxContainer>("Head");
     head->separation = 8;
     head->mouse_filter = MouseFilter::Ignore;
-    add_label(head, "Title", upper(t("GO_LEVEL")), 15, DIM_TEXT);
+    add_label(head, "Title", ascii_upper(t("GO_LEVEL")), 15, DIM_TEXT);
     if (_go_new_record) {
         auto* badge = add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
         badge->size_flags_horizontal = SIZE_EXPAND_FILL;
@@ -352,7 +303,7 @@ Control* Hud::make_game_over_panel() {
         lc->separation = 2;
         lc->mouse_filter = MouseFilter::Ignore;
         const Firebase* fb = services_.find<Firebase>();
-        auto* name = add_label(lc, "LeagueName", upper(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
+        auto* name = add_label(lc, "LeagueName", ascii_upper(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
                                15, DIM_TEXT);
         name->clip_text = true;
         _go_rank_lbl = add_label(lc, "Rank", "...", 34, UIUtils::YELLOW, 3);
@@ -393,7 +344,7 @@ Control* Hud::make_game_over_panel() {
     // 4. Endergy, counted up.
     Label* etotal = nullptr;
     _go_countup_lbl_endergy =
-        end_kit::add_gain_card(col, "EndergyCard", upper(t("ENDERGY")), blocks.endergy_note,
+        end_kit::add_gain_card(col, "EndergyCard", ascii_upper(t("ENDERGY")), blocks.endergy_note,
                                endergy_total_text(sum.endergy_balance, tx), &etotal);
     _go_endergy_total_lbl = etotal;
     _go_countup_target_endergy = sum.endergy_gained;
@@ -409,7 +360,7 @@ Control* Hud::make_game_over_panel() {
     mleft->separation = 0;
     mleft->mouse_filter = MouseFilter::Ignore;
     mleft->size_flags_horizontal = SIZE_EXPAND_FILL;
-    add_label(mleft, "Title", upper(t("MATTER")), 14, DIM_TEXT);
+    add_label(mleft, "Title", ascii_upper(t("MATTER")), 14, DIM_TEXT);
     auto* mamount = mleft->add<HBoxContainer>("AmountRow");
     mamount->separation = 8;
     mamount->mouse_filter = MouseFilter::Ignore;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/math.h"
+#include "ui/ui_utils.h"
 
 namespace velk {
 
@@ -55,8 +56,6 @@ EndBlocks decide_end_blocks(const RunSummary& s, const TextOf& t);
 std::string mult_text(double v);
 std::string endergy_total_text(double balance, const TextOf& t);
 std::string matter_total_text(double gold, const TextOf& t);
-// "+%d" for a rank from outside the listed top (negative), "#%d" otherwise.
-std::string rank_text(int64_t rank);
 
 // The UTC date as year-month-day with leading zeros.
 std::string utc_date_text(double unix_time);
@@ -65,8 +64,10 @@ bool update_daily_record(SaveManager& save, double league_score, const std::stri
 
 // Pieces the two end screens share.
 namespace end_kit {
-Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
-                 Color color, int outline = 0);
+inline Label* add_label(Control* parent, const std::string& name, const std::string& text,
+                        double size, Color color, int outline = 0) {
+    return UIUtils::add_label(parent, name, text, size, color, outline);
+}
 // A stacked button of the end screens in the kit's look, registered for focus navigation.
 Button* add_button(Hud& hud, Control* parent, const std::string& name, const std::string& text,
                    Color color, const std::string& pad_key, bool first, double delay);
@@ -78,11 +79,6 @@ PanelContainer* add_card(Control* parent, const std::string& name, Color bg);
 // "+0") with its note beside it, and the total line under it (in `total`).
 Label* add_gain_card(Control* parent, const std::string& name, const std::string& title,
                      const std::string& note, const std::string& total_text, Label** total);
-// One ranking row: the rank, the name (an ascension profile's "★ " drawn as a star of its own)
-// and the value (`value_name` names its label); the player's own row in yellow.
-std::unique_ptr<Control> ranking_row(int64_t rank, const std::string& name,
-                                     const std::string& value_name, const std::string& value,
-                                     bool is_me);
 }  // namespace end_kit
 
 }  // namespace velk

@@ -14,6 +14,7 @@
 #include "hud/hud_effects.h"
 #include "hud/story_overlay.h"
 #include "menus/dps_meter.h"
+#include "menus/menu_host.h"
 #include "hud/tier_bonus_screen.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
@@ -84,7 +85,11 @@ std::pair<int, int> device_local_time(Services& s) {
 
 Hud::Hud(Services& services)
     : RunHud(services), save_(services.get<SaveManager>()), tr_(services.find<Tr>()),
-      ui_(services.find<UIUtils>()), images_(services.find<Images>()) {
+      ui_(services.find<UIUtils>()), images_(services.find<Images>()),
+      screens_(true, [this] { return tree(); }),
+      menus_(std::make_unique<MenuHost>(*this, screens_, services.find<AudioManager>())) {
+    screens_.also_paused_while = [this] { return legacy_keeps_paused(); };
+    connect_menu_host();
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
@@ -359,9 +364,9 @@ void Hud::_process([[maybe_unused]] double dt) {
 }
 
 bool Hud::_is_any_screen_open() const {
-    return game_over_overlay.valid() || _endergy_overlay.valid() || _absolute_overlay.valid() ||
-           _dps_overlay.valid() || _quest_overlay.valid() || _fusion_overlay.valid() ||
-           character_screen.valid();
+    return game_over_overlay.valid() || _endergy_overlay().valid() ||
+           _absolute_overlay().valid() || _dps_overlay.valid() || _quest_overlay.valid() ||
+           _fusion_overlay.valid() || character_screen().valid();
 }
 
 void Hud::_update_clock() {

@@ -6,12 +6,13 @@
 //
 // Screens that other code builds attach here:
 //  - menus: `set_menu_factory(MenuIndex, fn)` and `dps_factory`; each made overlay is an
-//    `OverlayMenu` (a full-screen control with `closed`) that the HUD adds, opens and frees;
+//    `OverlayMenu` that the HUD's `MenuHost` (`menus()`) adds, opens and frees, on the HUD's
+//    pausing `ScreenStack` (`screens()`);
 //  - choice, side-panel and story screens set the matching field (`tier_bonus_overlay`,
 //    `attack_choice_overlay`, ...) to themselves when they open, call `_ensure_nav_on_top`, and
 //    when they close unpause only when `_should_stay_paused()` is false;
-//  - popups that keep the pause push themselves on `_unlock_popups` while open, with the way out
-//    that Back takes (`_close_top_popup`).
+//  - popups that keep the pause are `KeptPopup`s on the stack (`open_kept_popup`), with the way
+//    out that Back takes (`_close_top_popup`).
 #include <array>
 #include <functional>
 #include <map>
@@ -34,6 +35,7 @@
 #include "rules/game_manager.h"
 #include "run/run_hud.h"
 #include "ui/overlay_menu.h"
+#include "ui/screen_stack.h"
 
 namespace velk {
 
@@ -47,6 +49,8 @@ class FloatingText;
 class ScrollContainer;
 class StoryDialogue;
 class FinalCinematic;
+class MenuHost;
+class KeptPopup;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -101,10 +105,19 @@ public:
 
     // ---- Menus and the pause rule
     // The menu of a `MenuIndex`; a menu without one is not built yet and its button opens nothing.
-    void set_menu_factory(int index, OverlayMenuFactory fn) {
-        menu_factories_[index] = wrap_menu_factory(index, std::move(fn));
-    }
+    void set_menu_factory(int index, OverlayMenuFactory fn);
     bool has_menu(int index) const;
+    // The run's screen stack (pausing) and its menu host.
+    ScreenStack& screens() { return screens_; }
+    MenuHost& menus() { return *menus_; }
+    // The open menu of each kind (empty when closed).
+    NodeRef<OverlayMenu> menu_of(int index) const;
+    NodeRef<OverlayMenu> _endergy_overlay() const { return menu_of(MENU_ENDERGY); }
+    NodeRef<OverlayMenu> shop_overlay() const { return menu_of(MENU_SHOP); }
+    NodeRef<OverlayMenu> character_screen() const { return menu_of(MENU_ENTITY); }
+    NodeRef<OverlayMenu> _absolute_overlay() const { return menu_of(MENU_ABSOLUTE); }
+    // Carousel steps with sound and flash.
+    int menu_switches() const;
     OverlayMenuFactory dps_factory;
     bool _should_stay_paused() const;
     int _get_active_menu() const;
@@ -116,12 +129,8 @@ public:
     void _nav_toggle_absolute();
     void _nav_toggle_dps();
     void _nav_toggle_event();
-    void _open_endergy_menu();
-    void _close_endergy_menu();
-    // After a menu is freed: the counters hidden, the end screen back or the pause rule, the bar.
-    void _after_menu_closed();
-    void _open_shop();
-    void _on_shop_closed();
+    // A menu button's press: closes that menu when open, else opens it alone.
+    void toggle_menu(int index);
     void _swipe_navigate(int direction);
     void _open_menu_by_index(int index);
     void _flash_swipe();
@@ -160,14 +169,16 @@ public:
         _fusion_overlay, _story_overlay, _sim_exit_overlay;
     std::map<std::string, NodeRef<Control>> _tier_bonus_panels;
     bool _tier_choice_made = false;
-    struct KeptPopup {
-        NodeRef<Control> node;
-        std::function<void()> close;  // the popup's own cancel/OK; null: freed as it is
-    };
-    std::vector<KeptPopup> _unlock_popups;
+    // A popup that keeps the pause, added and pushed on the stack; Back takes `way_out` (null:
+    // the popup closes).
+    KeptPopup* open_kept_popup(const std::string& name, int z, std::function<void()> way_out);
+    // The standing kept popups, oldest first.
+    std::vector<KeptPopup*> kept_popups() const;
+    // The newest popup that Back closes first: a kept popup or the exchange popup; or null.
+    Screen* top_popup() const;
     // Closes the newest open popup as its own way out would; false when none is open.
     bool _close_top_popup();
-    NodeRef<OverlayMenu> _endergy_overlay, shop_overlay, character_screen, _absolute_overlay, _dps_overlay;
+    NodeRef<OverlayMenu> _dps_overlay;
 
     // ---- Sets, popups and shop prompts
     // Set bar (exists only when sets were unlocked at start-up) and the equipment screen.
@@ -212,7 +223,7 @@ public:
     NodeRef<OverlayMenu> _endergy_purchase_popup;
     // Every loot announcement while the shop is open comes from a purchase: the shop opens only
     // over a paused run, where nothing drops.
-    bool _is_shop_buying() const { return shop_overlay.valid(); }
+    bool _is_shop_buying() const { return shop_overlay().valid(); }
     void _on_shop_item_purchased(const EquipmentRef& item, int64_t price);
     void _on_shop_matrix_purchased(const MatrixRef& matrix, int64_t price);
     void _show_equip_prompt_equipment(const EquipmentRef& item);
@@ -275,9 +286,6 @@ public:
     int64_t _prev_level = 1;
     double _prev_gold = 0.0;
     bool _first_refresh_done = false;
-    Vec2 _swipe_start_pos;
-    bool _swipe_active = false;
-    int menu_switches = 0;       // switches with sound and flash
     int bestiary_rebuilds = 0;   // sidebar rebuilds (the cache key changed)
     int bursts_played = 0;       // bar bursts since start-up
     int touch_cancels = 0;       // `_cancel_player_touch` calls that found a figure
@@ -312,7 +320,8 @@ public:
     void _show_last_stand_game_over();
     void _on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
                                     const std::string& my_user_id, int64_t total_pool_size);
-    std::unique_ptr<Control> _make_go_section_header(const std::string& section, int64_t total = 0);
+    std::unique_ptr<Control> _make_go_section_header(const std::string& section, int64_t total = 0,
+                                                     bool is_first = false);
     std::unique_ptr<Control> _make_go_player_row(int64_t rank, const std::string& name, double level,
                                                  bool is_me);
     void _go_scroll_to_player(NodeRef<Control> row);
@@ -469,8 +478,9 @@ private:
     void apply_pick_close(NodeRef<Control> old_screen);
     std::unique_ptr<Button> make_nav_button(const std::string& text, double min_w, double font,
                                             Color color, bool second_finger);
-    OverlayMenu* make_menu(int index, std::function<void()> on_closed);
-    void style_nav_button(Button& b, bool active) const;
+    void connect_menu_host();
+    // The screens that keep the pause and are not on the stack yet.
+    bool legacy_keeps_paused() const;
     Button* create_bottom_button(bool dps);
     void add_bestiary_entry(VBoxContainer* col, const MobData& mob, bool boss, double hp = -1.0,
                             double dmg = -1.0);
@@ -483,8 +493,8 @@ private:
     // ---- Sets, popups and shop prompts
     void ready_sets_and_popups();
     OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);
-    void keep_popup(Control* node, std::function<void()> close);
-    void forget_popup(const Control* node);
+    // Takes the popup off the stack (letting the run go on with `release`) and frees it.
+    void drop_popup(Screen* popup, bool release);
     void release_popup_pause();
     Control* prompt_layer();
     void hold_equip_prompt(Control* prompt);
@@ -500,7 +510,8 @@ private:
     Tr* tr_ = nullptr;
     UIUtils* ui_ = nullptr;
     Images* images_ = nullptr;
-    std::map<int, OverlayMenuFactory> menu_factories_;
+    ScreenStack screens_;
+    std::unique_ptr<MenuHost> menus_;
     std::vector<Control*> top_widgets_;
     double last_visible_w_ = -1;
     Lifetime hud_life_;

@@ -40,12 +40,8 @@ protected:
 };
 
 Label* text_line(Control* parent, const std::string& text, double size, Color color) {
-    auto* l = parent->add<Label>(text, "Line");
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = 2;
+    auto* l = UIUtils::add_label(parent, "Line", text, size, color, 2);
     l->clip_text = true;
-    l->mouse_filter = MouseFilter::Ignore;
     l->size_flags_horizontal = SIZE_EXPAND_FILL;
     return l;
 }

@@ -21,12 +21,8 @@ namespace velk {
 namespace {
 Label* add_text(Control* parent, const std::string& name, const std::string& text, double size,
                 Color color, int outline) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = outline;
+    auto* l = UIUtils::add_label(parent, name, text, size, color, outline);
     l->horizontal_alignment = HAlign::Center;
-    l->mouse_filter = MouseFilter::Ignore;
     return l;
 }
 

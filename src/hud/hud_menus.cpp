@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/strings.h"
 #include "engine/media/display.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hud/hud.h"
+#include "hud/hud_popups.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
 #include "text/tr.h"
+#include "menus/menu_host.h"
 #include "ui/audio_manager.h"
 #include "ui/ui_utils.h"
 
@@ -36,74 +39,80 @@ private:
     Lifetime life_;
 };
 
-StyleBoxFlat nav_look(Color bg, double border) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(4);
-    s.set_border_width_all(border);
-    s.border_color = UIUtils::YELLOW;
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The pause rule
+// The pause rule: the screen stack's, with the screens that are not on it yet
 
-bool Hud::_should_stay_paused() const {
-    if (game_over_overlay.valid() || tier_bonus_overlay.valid() || attack_choice_overlay.valid() ||
-        _quest_overlay.valid() || _fusion_overlay.valid() || _story_overlay.valid())
-        return true;
-    for (const auto& p : _unlock_popups)
-        if (const Control* c = p.node.get(); c && !c->has_queued_ancestor()) return true;
-    return false;
+bool Hud::_should_stay_paused() const { return screens_.keeps_paused(); }
+
+bool Hud::legacy_keeps_paused() const {
+    return game_over_overlay.valid() || tier_bonus_overlay.valid() ||
+           attack_choice_overlay.valid() || _quest_overlay.valid() || _fusion_overlay.valid() ||
+           _story_overlay.valid();
 }
 
 bool Hud::_close_top_popup() {
-    while (!_unlock_popups.empty()) {
-        KeptPopup top = std::move(_unlock_popups.back());
-        _unlock_popups.pop_back();
-        Control* c = top.node.get();
-        if (!c || c->has_queued_ancestor()) continue;
-        if (top.close) {
-            top.close();
-        } else {
-            c->queue_free();
-            _unpause_by_rule(Closing::Keeper);
-        }
+    Screen* top = top_popup();
+    if (!top) return false;
+    if (top == _endergy_purchase_popup.get()) {
+        _close_endergy_purchase_popup();
         return true;
     }
-    return false;
+    return top->back();
 }
 
 void Hud::_unpause_by_rule(Closing kind) {
-    if (_should_stay_paused()) return;
     if (kind == Closing::SidePanel && _get_active_menu() >= 0) return;
-    if (SceneTree* t = tree()) t->set_paused(false);
+    screens_.release_pause();
 }
 
-namespace {
-void pause(Node* n) {
-    if (SceneTree* t = n->tree()) t->set_paused(true);
-}
-void free_menu(NodeRef<OverlayMenu>& m) {
-    if (OverlayMenu* o = m.get()) o->queue_free();
-    m.reset();
-}
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// The menus: one at a time through the menu host, on the run's pausing stack
 
-int Hud::_get_active_menu() const {
-    if (_endergy_overlay.valid()) return MENU_ENDERGY;
-    if (shop_overlay.valid()) return MENU_SHOP;
-    if (character_screen.valid()) return MENU_ENTITY;
-    if (_absolute_overlay.valid()) return MENU_ABSOLUTE;
-    return MENU_NONE;
+void Hud::set_menu_factory(int index, OverlayMenuFactory fn) {
+    MenuHost::MenuKind kind;
+    kind.make = wrap_menu_factory(index, std::move(fn));
+    kind.keep_open = index == MENU_SHOP;
+    kind.prepare = [this, index](OverlayMenu& m) {
+        m.in_game = true;
+        m.quit_run_requested.connect(life_, [this] { _quit_run(); });
+        m.purchase_made.connect(life_, [this] { _update_currency_labels(); });
+        if (index == MENU_SHOP)
+            m.attack_slot_purchased.connect(life_, [this] {
+                _update_currency_labels();
+                _update_attack_slots();
+            });
+        if (index == MENU_ENTITY) m.show_quit_button = !game_over_overlay.valid();
+    };
+    menus_->set_menu(index, std::move(kind));
 }
+
+bool Hud::has_menu(int index) const { return menus_->has_menu(index); }
+
+void Hud::connect_menu_host() {
+    menus_->flash_z = 200;
+    menus_->order_rule = [this] { return _get_menu_order(); };
+    menus_->menu_opened.connect(life_, [this](int) {
+        if (Control* go = game_over_overlay.get()) go->hide();
+        _show_currency_labels();
+        _update_nav_highlight();
+        _ensure_nav_on_top();
+    });
+    menus_->menu_closed.connect(life_, [this](int) {
+        if (_get_active_menu() >= 0) return;
+        // The end screen comes back and keeps the pause; the stack let the run go on otherwise.
+        _hide_currency_labels();
+        _show_end_screen_again();
+        _update_nav_highlight();
+    });
+}
+
+int Hud::_get_active_menu() const { return menus_->active(); }
+
+int Hud::menu_switches() const { return menus_->switches; }
+
+NodeRef<OverlayMenu> Hud::menu_of(int index) const { return menus_->menu(index); }
 
 std::vector<int> Hud::_get_menu_order() const {
     std::vector<int> order;
@@ -115,154 +124,44 @@ std::vector<int> Hud::_get_menu_order() const {
 }
 
 void Hud::_close_menus_silent() {
-    free_menu(shop_overlay);
-    free_menu(character_screen);
-    free_menu(_endergy_overlay);
-    free_menu(_absolute_overlay);
-    free_menu(_dps_overlay);
+    menus_->close_all(false);
+    if (OverlayMenu* d = _dps_overlay.get()) d->queue_free();
+    _dps_overlay.reset();
     _hide_currency_labels();
     _set_dps_btn_visible(true);
     _show_end_screen_again();
 }
 
-// Makes the menu of `index` from its factory and wires its `closed` signal to `on_closed`; none
-// while that menu is not built yet.
-OverlayMenu* Hud::make_menu(int index, std::function<void()> on_closed) {
-    auto f = menu_factories_.find(index);
-    if (f == menu_factories_.end() || !f->second) return nullptr;
-    std::unique_ptr<OverlayMenu> m = f->second();
-    if (!m) return nullptr;
-    m->in_game = true;
-    m->closed.connect(life_, std::move(on_closed));
-    m->quit_run_requested.connect(life_, [this] { _quit_run(); });
-    m->purchase_made.connect(life_, [this] { _update_currency_labels(); });
-    return static_cast<OverlayMenu*>(add_child(std::move(m)));
-}
-
-bool Hud::has_menu(int index) const {
-    auto f = menu_factories_.find(index);
-    return f != menu_factories_.end() && f->second;
-}
-
-void Hud::_nav_toggle_endergy() {
-    if (!_endergy_overlay.valid() && !has_menu(MENU_ENDERGY)) return;  // not built yet: opens nothing
-    if (_endergy_overlay.valid()) {
-        _close_endergy_menu();
+void Hud::toggle_menu(int index) {
+    if (menus_->menu(index)) {
+        menus_->close(index);
         return;
     }
+    if (!menus_->has_menu(index)) return;  // not built yet: opens nothing
     _close_menus_silent();
-    pause(this);
-    _open_endergy_menu();
-    _update_nav_highlight();
+    menus_->open(index);
 }
 
-void Hud::_open_endergy_menu() {
-    _close_menus_silent();
-    if (Control* go = game_over_overlay.get()) go->hide();
-    _show_currency_labels();
-    if (OverlayMenu* m = make_menu(MENU_ENDERGY, [this] { _close_endergy_menu(); })) {
-        _endergy_overlay = m;
-        m->open();
-    }
-    _ensure_nav_on_top();
-}
-
-void Hud::_close_endergy_menu() {
-    free_menu(_endergy_overlay);
-    _after_menu_closed();
-}
-
-void Hud::_after_menu_closed() {
-    _hide_currency_labels();
-    // The end screen comes back and keeps the pause; otherwise the pause rule decides.
-    _show_end_screen_again();
-    _unpause_by_rule(Closing::Menu);
-    _update_nav_highlight();
-}
-
-void Hud::_nav_toggle_velk() {
-    if (!shop_overlay.valid() && !has_menu(MENU_SHOP)) return;
-    if (shop_overlay.valid()) {
-        _close_menus_silent();
-        _unpause_by_rule(Closing::Menu);
-        _update_nav_highlight();
-        return;
-    }
-    _close_menus_silent();
-    _open_shop();
-    _update_nav_highlight();
-}
-
-void Hud::_open_shop() {
-    if (shop_overlay.valid()) return;
-    pause(this);
-    if (Control* go = game_over_overlay.get()) go->hide();
-    _show_currency_labels();
-    if (OverlayMenu* m = make_menu(MENU_SHOP, [this] { _on_shop_closed(); })) {
-        shop_overlay = m;
-        m->attack_slot_purchased.connect(life_, [this] {
-            _update_currency_labels();
-            _update_attack_slots();
-        });
-        m->open();
-    }
-    _ensure_nav_on_top();
-}
-
-void Hud::_on_shop_closed() {
-    free_menu(shop_overlay);
-    _after_menu_closed();
-}
-
-void Hud::_nav_toggle_entity() {
-    if (!character_screen.valid() && !has_menu(MENU_ENTITY)) return;
-    if (character_screen.valid()) {
-        _close_menus_silent();
-        _unpause_by_rule(Closing::Menu);
-        _update_nav_highlight();
-        return;
-    }
-    _close_menus_silent();
-    pause(this);
-    _show_currency_labels();
-    _build_character_screen();
-    _update_nav_highlight();
-}
-
-void Hud::_nav_toggle_absolute() {
-    if (!_absolute_overlay.valid() && !has_menu(MENU_ABSOLUTE)) return;
-    if (_absolute_overlay.valid()) {
-        free_menu(_absolute_overlay);
-        _after_menu_closed();
-        return;
-    }
-    _close_menus_silent();
-    pause(this);
-    if (OverlayMenu* m = make_menu(MENU_ABSOLUTE, [this] {
-            if (_absolute_overlay.valid()) _nav_toggle_absolute();
-        })) {
-        _absolute_overlay = m;
-        m->open();
-    }
-    _show_currency_labels();
-    _ensure_nav_on_top();
-    _update_nav_highlight();
-}
+void Hud::_nav_toggle_endergy() { toggle_menu(MENU_ENDERGY); }
+void Hud::_nav_toggle_velk() { toggle_menu(MENU_SHOP); }
+void Hud::_nav_toggle_entity() { toggle_menu(MENU_ENTITY); }
+void Hud::_nav_toggle_absolute() { toggle_menu(MENU_ABSOLUTE); }
 
 void Hud::_nav_toggle_dps() {
     if (!_dps_overlay.valid() && !dps_factory) return;
-    if (_dps_overlay.valid()) {
-        free_menu(_dps_overlay);
+    if (OverlayMenu* d = _dps_overlay.get()) {
+        _dps_overlay.reset();
+        d->close();
         _show_end_screen_again();
-        _unpause_by_rule(Closing::Menu);
         return;
     }
     _close_menus_silent();
-    pause(this);
+    if (SceneTree* t = tree()) t->set_paused(true);
     if (dps_factory)
         if (std::unique_ptr<OverlayMenu> m = dps_factory()) {
             auto* d = static_cast<OverlayMenu*>(add_child(std::move(m)));
             _dps_overlay = d;
+            screens_.push(d);
             d->open();
         }
     _ensure_nav_on_top();
@@ -276,63 +175,17 @@ void Hud::_nav_toggle_event() {
     if (Control* s = _event_btn_strike.get()) s->set_visible(save_.events_disabled);
 }
 
-void Hud::_swipe_navigate(int direction) {
-    const int cur = _get_active_menu();
-    if (cur < 0) return;
-    // Menus still to be built are passed over.
-    std::vector<int> order = _get_menu_order();
-    std::erase_if(order, [this](int m) { return !has_menu(m); });
-    auto it = std::find(order.begin(), order.end(), cur);
-    if (it == order.end()) return;
-    const int n = int(order.size());
-    const int pos = ((int(it - order.begin()) + direction) % n + n) % n;
-    if (order[size_t(pos)] != cur) _open_menu_by_index(order[size_t(pos)]);
-}
+void Hud::_swipe_navigate(int direction) { menus_->navigate(direction); }
 
 void Hud::_open_menu_by_index(int index) {
     _close_menus_silent();
-    switch (index) {
-        case MENU_ENDERGY:
-            pause(this);
-            _open_endergy_menu();
-            break;
-        case MENU_SHOP:
-            _open_shop();
-            break;
-        case MENU_ENTITY:
-            pause(this);
-            _show_currency_labels();
-            _build_character_screen();
-            break;
-        case MENU_ABSOLUTE:
-            pause(this);
-            _nav_toggle_absolute();
-            break;
-        default:
-            break;
-    }
-    _update_nav_highlight();
+    menus_->open(index);
     if (auto* audio = services_.find<AudioManager>()) audio->play_sfx("pickup", 1.0, -8.0);
     _flash_swipe();
-    ++menu_switches;
+    ++menus_->switches;
 }
 
-void Hud::_flash_swipe() {
-    auto* flash = add<ColorRect>(UIUtils::YELLOW.with_alpha(0.12), "SwipeFlash");
-    flash->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    flash->mouse_filter = MouseFilter::Ignore;
-    flash->set_z_index(200);
-    if (SceneTree* t = tree()) {
-        NodeRef<ColorRect> ref(flash);
-        auto tw = t->create_tween(flash);
-        tw->tween_method<double>([ref](double a) {
-                if (ColorRect* f = ref.get()) f->color.a = a;
-            }, 0.12, 0.0, 0.18);
-        tw->tween_callback([ref] {
-            if (ColorRect* f = ref.get()) f->queue_free();
-        });
-    }
-}
+void Hud::_flash_swipe() { menus_->flash(); }
 
 void Hud::_return_to_menu() {
     SceneTree* t = tree();
@@ -350,16 +203,6 @@ void Hud::_return_to_menu() {
 // ---------------------------------------------------------------------------------------------
 // Menu bar
 
-void Hud::style_nav_button(Button& b, bool active) const {
-    const StyleBoxFlat normal = nav_look(UIUtils::BUTTON_NORMAL, 0);
-    const StyleBoxFlat act = nav_look(UIUtils::BUTTON_NORMAL, 2);
-    b.style_normal = active ? act : normal;
-    b.focus_style = active ? act : normal;
-    b.style_hover = active ? act : nav_look(UIUtils::BUTTON_HOVER, 0);
-    b.style_pressed = nav_look(UIUtils::YELLOW, 0);
-    b.font_pressed_color = UIUtils::PRESSED_TEXT;
-}
-
 std::unique_ptr<Button> Hud::make_nav_button(const std::string& text, double min_w, double font,
                                              Color color, bool second_finger) {
     auto b = std::make_unique<NavButton>(text, second_finger);
@@ -368,7 +211,7 @@ std::unique_ptr<Button> Hud::make_nav_button(const std::string& text, double min
     b->font_color = color;
     b->font_hover_color = color;
     b->focus_mode = FocusMode::All;
-    style_nav_button(*b, false);
+    MenuHost::style_nav_button(*b, false);
     return b;
 }
 
@@ -407,11 +250,11 @@ void Hud::_build_nav_bar() {
     _nav_velk_btn = put(make_nav_button(t("VELK"), std::floor(55 * NAV_BTN_SCALE), fnt, UIUtils::LIGHT_TEXT, true),
                         "nav_velk", &Hud::_nav_toggle_velk);
     if (save_.endergy_upgrades_unlocked)
-        _nav_endergy_btn = put(make_nav_button(upper(t("ENDERGY")), std::floor(55 * NAV_BTN_SCALE), fnt,
+        _nav_endergy_btn = put(make_nav_button(ascii_upper(t("ENDERGY")), std::floor(55 * NAV_BTN_SCALE), fnt,
                                                UIUtils::YELLOW, true),
                                "nav_endergy", &Hud::_nav_toggle_endergy);
     if (save_.last_stand_ever_played || save_.ascension_active) {
-        auto b = make_nav_button(upper(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
+        auto b = make_nav_button(ascii_upper(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
         _nav_absolute_btn = put(std::move(b), "nav_absolute", &Hud::_nav_toggle_absolute);
     }
     // Read left to right, the row is the switching order.
@@ -474,14 +317,13 @@ Button* Hud::create_bottom_button(bool dps) {
 }
 
 void Hud::_update_nav_highlight() {
-    const int open = _get_active_menu();
-    const std::pair<NodeRef<Button>*, int> row[] = {{&_nav_endergy_btn, MENU_ENDERGY},
-                                                    {&_nav_velk_btn, MENU_SHOP},
-                                                    {&_nav_entity_btn, MENU_ENTITY},
-                                                    {&_nav_absolute_btn, MENU_ABSOLUTE}};
-    for (const auto& [ref, code] : row)
-        if (Button* b = ref->get()) style_nav_button(*b, code == open);
-    _set_dps_btn_visible(open == MENU_NONE);
+    menus_->set_nav_layer(_nav_container.get());
+    menus_->set_nav_button(MENU_ENDERGY, _nav_endergy_btn.get());
+    menus_->set_nav_button(MENU_SHOP, _nav_velk_btn.get());
+    menus_->set_nav_button(MENU_ENTITY, _nav_entity_btn.get());
+    menus_->set_nav_button(MENU_ABSOLUTE, _nav_absolute_btn.get());
+    menus_->update_nav_highlight();
+    _set_dps_btn_visible(_get_active_menu() == MENU_NONE);
 }
 
 void Hud::_set_dps_btn_visible(bool on) {
@@ -536,7 +378,8 @@ void Hud::_update_currency_labels() {
 }
 
 void Hud::_ensure_nav_on_top() {
-    if (Control* n = _nav_container.get(); n && n->parent() == this) move_child(n, child_count() - 1);
+    menus_->set_nav_layer(_nav_container.get());
+    menus_->ensure_nav_on_top();
 }
 
 }  // namespace velk

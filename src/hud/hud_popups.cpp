@@ -24,13 +24,7 @@ constexpr const char* SITE_SETTINGS = "site_settings.json";
 
 Label* text_line(Control* parent, const std::string& text, double size, Color color,
                  int outline = 0, const std::string& name = "Label") {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = outline;
-    l->outline_color = {0, 0, 0, 1};
-    l->mouse_filter = MouseFilter::Ignore;
-    return l;
+    return UIUtils::add_label(parent, name, text, size, color, outline);
 }
 
 // The dark card of the pausing popups, centred on a full-screen dimmer.
@@ -58,14 +52,46 @@ void ignore_pointer(Node* n) {
     for (auto& ch : n->children()) ignore_pointer(ch.get());
 }
 
-Control* full_overlay(Node* parent, const std::string& name, int z) {
-    auto* overlay = parent->add<Control>(name);
-    overlay->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    overlay->mouse_filter = MouseFilter::Stop;
-    overlay->set_z_index(z);
-    return overlay;
-}
 }  // namespace
+
+KeptPopup::KeptPopup(std::string name, int z, std::function<void()> way_out)
+    : Screen(std::move(name)), way_out_(std::move(way_out)) {
+    set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    mouse_filter = MouseFilter::Stop;
+    set_z_index(z);
+}
+
+bool KeptPopup::back() {
+    if (way_out_) way_out_();
+    else close();
+    return true;
+}
+
+KeptPopup* Hud::open_kept_popup(const std::string& name, int z, std::function<void()> way_out) {
+    auto* p = add<KeptPopup>(name, z, std::move(way_out));
+    screens_.push(p);
+    return p;
+}
+
+std::vector<KeptPopup*> Hud::kept_popups() const {
+    std::vector<KeptPopup*> out;
+    for (Screen* s : screens_.screens())
+        if (auto* k = dynamic_cast<KeptPopup*>(s)) out.push_back(k);
+    return out;
+}
+
+Screen* Hud::top_popup() const {
+    const std::vector<Screen*> all = screens_.screens();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (dynamic_cast<KeptPopup*>(*it) || *it == _endergy_purchase_popup.get()) return *it;
+    return nullptr;
+}
+
+void Hud::drop_popup(Screen* popup, bool release) {
+    if (!popup) return;
+    screens_.pop(popup, release);
+    if (!popup->is_queued_for_deletion()) popup->queue_free();
+}
 
 std::string rate_store_url(const std::string& platform_name, const Json& site_settings) {
     const char* key = platform_name == "iOS"       ? "app_store_url"
@@ -113,15 +139,6 @@ void Hud::ready_sets_and_popups() {
                                     });
     g.rate_popup_requested.connect(life_, [this] { _show_rate_popup(); });  // 26
     g.endergy_gained.connect(life_, [this](int64_t amount) { _show_endergy_popup(amount); });
-}
-
-void Hud::keep_popup(Control* node, std::function<void()> close) {
-    _unlock_popups.push_back({NodeRef<Control>(node), std::move(close)});
-}
-
-void Hud::forget_popup(const Control* node) {
-    std::erase_if(_unlock_popups,
-                  [node](const KeptPopup& p) { return !p.node.valid() || p.node.get() == node; });
 }
 
 // A popup that did not pause the run itself (it opened over a menu) lets it go on only when no
@@ -267,10 +284,9 @@ void Hud::_show_boss_unlock_popup(const std::string& title, const std::string& d
     timer->timeout.connect(life_, [this, title, description] {
         SceneTree* t2 = tree();
         if (!t2) return;
-        t2->set_paused(true);
-        Control* overlay = full_overlay(this, "UnlockPopup", 150);
+        KeptPopup* overlay = open_kept_popup("UnlockPopup", 150, nullptr);
         NodeRef<Control> ref(overlay);
-        keep_popup(overlay, [this, ref] { _close_unlock_popup(ref); });
+        overlay->set_way_out([this, ref] { _close_unlock_popup(ref); });
         PanelContainer* card = pause_card(overlay, 280);
         auto* col = card->add<VBoxContainer>("Column");
         col->separation = 8;
@@ -298,21 +314,11 @@ void Hud::_show_boss_unlock_popup(const std::string& title, const std::string& d
 }
 
 void Hud::_close_unlock_popup(NodeRef<Control> overlay) {
-    Control* c = overlay.get();
-    std::erase_if(_unlock_popups,
-                  [c](const KeptPopup& p) { return !p.node.valid() || p.node.get() == c; });
-    if (c && !c->is_queued_for_deletion()) c->queue_free();
+    drop_popup(dynamic_cast<Screen*>(overlay.get()), true);
     _unpause_by_rule(Closing::Keeper);
 }
 
-bool Hud::_has_unlock_popup() {
-    for (auto it = _unlock_popups.rbegin(); it != _unlock_popups.rend();) {
-        const Control* c = it->node.get();
-        if (c && !c->has_queued_ancestor()) return true;
-        it = std::make_reverse_iterator(_unlock_popups.erase(std::next(it).base()));
-    }
-    return false;
-}
+bool Hud::_has_unlock_popup() { return !kept_popups().empty(); }
 
 // ---------------------------------------------------------------------------------------------
 // Rating request
@@ -343,14 +349,9 @@ void Hud::rate_popup_wait(double seconds, bool quiet_checked) {
 
 void Hud::open_rate_popup() {
     if (save_.hide_rate_popup) return;  // rated or declined meanwhile
-    if (Control* old = _rate_popup.get()) {
-        forget_popup(old);
-        old->queue_free();
-    }
-    if (SceneTree* tr = tree()) tr->set_paused(true);
-    Control* overlay = full_overlay(this, "RatePopup", 100);
+    drop_popup(dynamic_cast<Screen*>(_rate_popup.get()), false);
+    KeptPopup* overlay = open_kept_popup("RatePopup", 100, [this] { close_rate_popup(true); });
     _rate_popup = overlay;
-    keep_popup(overlay, [this] { close_rate_popup(true); });
     PanelContainer* card = pause_card(overlay, 290);
     auto* col = card->add<VBoxContainer>("Column");
     col->separation = 10;
@@ -432,9 +433,7 @@ void Hud::open_rate_popup() {
 }
 
 void Hud::close_rate_popup(bool unpause) {
-    Control* c = _rate_popup.get();
-    forget_popup(c);
-    if (c && !c->is_queued_for_deletion()) c->queue_free();
+    drop_popup(dynamic_cast<Screen*>(_rate_popup.get()), false);
     _rate_popup.reset();
     // By the pause rule: a run that ended behind the popup stays stopped behind its end screen.
     if (unpause) _unpause_by_rule(Closing::Keeper);

@@ -1,12 +1,27 @@
 #pragma once
 // What the run HUD's popups read from outside the HUD itself.
+#include <functional>
 #include <string>
 
 #include "engine/json.h"
+#include "ui/screen_stack.h"
 
 namespace velk {
 
 class Services;
+
+// A popup of the run that keeps the game paused while it stands (an ability notice, the rating
+// request, the equip prompt's layer): a full-screen layer at `z` that takes every press. Back
+// takes its own way out, or closes it when it has none.
+class KeptPopup : public Screen {
+public:
+    KeptPopup(std::string name, int z, std::function<void()> way_out);
+    bool back() override;
+    void set_way_out(std::function<void()> way_out) { way_out_ = std::move(way_out); }
+
+private:
+    std::function<void()> way_out_;
+};
 
 // The store page that the rating popup opens, from the site settings: the App Store page on
 // iOS, the Google Play page on Android, the game's own page on a desktop. Only https links

@@ -12,6 +12,7 @@
 #include "engine/ui/line_edit.h"
 #include "hud/attack_choice_screen.h"
 #include "hud/hud.h"
+#include "menus/menu_host.h"
 #include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
@@ -91,41 +92,16 @@ void Hud::on_input(const InputEvent& ev) {
 
 // Swipes between the open menus.
 void Hud::_swipe_input(const InputEvent& ev) {
-    using T = InputEvent::Type;
-    if (_get_active_menu() < 0) {
-        _swipe_active = false;
-        return;
-    }
-    const bool touch = ev.type == T::Touch;
-    const bool click = ev.type == T::MouseButton && ev.button == MouseButton::Left && !ev.synthetic;
-    if (!touch && !click) return;
-    if (ev.pressed) {
-        _swipe_start_pos = ev.position;
-        _swipe_active = true;
-        return;
-    }
-    if (!_swipe_active) return;
-    _swipe_active = false;
-    const Vec2 d = ev.position - _swipe_start_pos;
-    if (std::abs(d.x) >= SWIPE_MIN_DIST && std::abs(d.x) > SWIPE_DIR_RATIO * std::abs(d.y))
-        _swipe_navigate(d.x > 0 ? 1 : -1);
+    menus_->track_swipe(ev);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Screen-state tests
 
-namespace {
-bool any_popup(const std::vector<Hud::KeptPopup>& popups) {
-    for (const auto& p : popups)
-        if (const Control* c = p.node.get(); c && !c->has_queued_ancestor()) return true;
-    return false;
-}
-}  // namespace
-
 bool Hud::_pad_blocking_overlay() const {
     return tier_bonus_overlay.valid() || attack_choice_overlay.valid() || _story_overlay.valid() ||
            _quest_overlay.valid() || _fusion_overlay.valid() || _sim_exit_overlay.valid() ||
-           any_popup(_unlock_popups);
+           top_popup() != nullptr;
 }
 
 bool Hud::_pad_edge_allowed() const {
@@ -273,7 +249,7 @@ bool Hud::_pad_input(const InputEvent& ev) {
     auto is = [&](const char* a) {
         return in->has_action(a) && in->event_is_action_pressed(ev, a);
     };
-    if (any_popup(_unlock_popups) && !_story_overlay.valid()) {
+    if (top_popup() && !_story_overlay.valid()) {
         if (is("pad_back") || is("pad_pause")) {
             _close_top_popup();
             return true;

@@ -5,6 +5,7 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hud/hud.h"
+#include "menus/menu_host.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "rules/meta_metacoins.h"
@@ -94,22 +95,13 @@ void Hud::_on_ingame_set_pressed(int64_t index) {
     _build_ingame_set_buttons();
     _update_attack_slots();
     _update_all();
-    if (character_screen.valid()) _build_character_screen();
+    if (character_screen().valid()) _build_character_screen();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Equipment screen
 
-void Hud::_build_character_screen() {
-    if (OverlayMenu* old = character_screen.get()) old->queue_free();
-    character_screen.reset();
-    OverlayMenu* m = make_menu(MENU_ENTITY, [this] { _nav_toggle_entity(); });
-    if (!m) return;
-    m->show_quit_button = !game_over_overlay.valid();
-    character_screen = m;
-    m->open();
-    _ensure_nav_on_top();
-}
+void Hud::_build_character_screen() { menus_->open(MENU_ENTITY); }
 
 // ---------------------------------------------------------------------------------------------
 // Multiplier tags

@@ -4,6 +4,7 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hud/hud.h"
+#include "hud/hud_popups.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "ui/pad_input.h"
@@ -39,18 +40,16 @@ OverlayMenuFactory Hud::wrap_menu_factory(int index, OverlayMenuFactory fn) {
 // The prompt lives on a layer of its own right on the HUD, above the menu bar and the exchange
 // popup; `_equip_prompt` holds that layer.
 Control* Hud::prompt_layer() {
-    auto* layer = add<Control>("EquipPromptLayer");
-    layer->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    KeptPopup* layer =
+        open_kept_popup("EquipPromptLayer", EQUIP_PROMPT_Z, [this] { _clear_equip_prompt(); });
     layer->mouse_filter = MouseFilter::Ignore;
-    layer->set_z_index(EQUIP_PROMPT_Z);
+    _equip_prompt = layer;
     return layer;
 }
 
 void Hud::hold_equip_prompt(Control* prompt) {
-    Control* layer = prompt ? prompt->parent_control() : nullptr;
-    if (!layer) return;
-    _equip_prompt = layer;
-    keep_popup(layer, [this] { _clear_equip_prompt(); });
+    // No prompt was built on the layer: it goes at once.
+    if (!prompt) _clear_equip_prompt();
 }
 
 int64_t Hud::_first_empty_element_slot() const {
@@ -117,17 +116,13 @@ void Hud::_clear_equip_prompt() {
     Control* p = _equip_prompt.get();
     _equip_prompt.reset();
     if (!p) return;
-    forget_popup(p);
-    if (!p->is_queued_for_deletion()) p->queue_free();
+    drop_popup(dynamic_cast<Screen*>(p), false);
     release_popup_pause();
 }
 
 void Hud::_open_endergy_purchase_popup() {
     if (save_.speedrun_active) return;
-    if (OverlayMenu* old = _endergy_purchase_popup.get()) {
-        forget_popup(old);
-        old->queue_free();
-    }
+    drop_popup(_endergy_purchase_popup.get(), false);
     _endergy_purchase_popup.reset();
     if (!endergy_purchase_factory) return;
     std::unique_ptr<OverlayMenu> made = endergy_purchase_factory();
@@ -136,20 +131,17 @@ void Hud::_open_endergy_purchase_popup() {
     made->closed.connect(life_, [this] { _close_endergy_purchase_popup(); });
     auto* popup = static_cast<OverlayMenu*>(add_child(std::move(made)));
     _endergy_purchase_popup = popup;
-    keep_popup(popup, [this] { _close_endergy_purchase_popup(); });
+    screens_.push(popup);
     popup->open();
 }
 
 void Hud::_close_endergy_purchase_popup() {
     OverlayMenu* p = _endergy_purchase_popup.get();
     _endergy_purchase_popup.reset();
-    if (p) {
-        forget_popup(p);
-        if (!p->is_queued_for_deletion()) p->queue_free();
-    }
+    drop_popup(p, false);
     _update_currency_labels();
-    if (OverlayMenu* m = _endergy_overlay.get()) m->rebuild();
-    if (OverlayMenu* m = shop_overlay.get()) m->rebuild();
+    if (OverlayMenu* m = _endergy_overlay().get()) m->rebuild();
+    if (OverlayMenu* m = shop_overlay().get()) m->rebuild();
     release_popup_pause();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/strings.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -13,6 +14,7 @@
 #include "rules/game_manager.h"
 #include "rules/run_arc_seams.h"
 #include "text/text_fill.h"
+#include "ui/ranking_rows.h"
 #include "ui/touch_scroll.h"
 #include "ui/ui_utils.h"
 
@@ -23,11 +25,6 @@ const Color GREY{0.6, 0.6, 0.6, 1};
 const Color DARK_TEXT{0.08, 0.07, 0.02, 1};
 const Color DIM_TEXT{0.9, 0.9, 0.9, 0.6};
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 using end_kit::add_label;
 }  // namespace
 
@@ -98,7 +95,7 @@ void Hud::_show_last_stand_game_over() {
     wv->mouse_filter = MouseFilter::Ignore;
     auto* head = wv->add<HBoxContainer>("Head");
     head->mouse_filter = MouseFilter::Ignore;
-    auto* name = add_label(head, "Title", upper(t(blocks.name_key)), 15, DIM_TEXT);
+    auto* name = add_label(head, "Title", ascii_upper(t(blocks.name_key)), 15, DIM_TEXT);
     name->size_flags_horizontal = SIZE_EXPAND_FILL;
     _go_new_record = blocks.record;
     if (blocks.record) add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
@@ -108,7 +105,7 @@ void Hud::_show_last_stand_game_over() {
         add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
     Label* atotal = nullptr;
-    _go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", upper(t("ABSOLUTE")),
+    _go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", ascii_upper(t("ABSOLUTE")),
                                                      blocks.abs_note, blocks.abs_total, &atotal);
     _go_ls_absolute_total_lbl = atotal;
     _go_countup_target_endergy = gm_.last_stand_absolute_gained;
@@ -116,7 +113,7 @@ void Hud::_show_last_stand_game_over() {
     _go_countup_elapsed = 0;
     _go_countup_active = true;
 
-    add_label(col, "RankingTitle", upper(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
+    add_label(col, "RankingTitle", ascii_upper(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
     auto* frame = col->add<PanelContainer>("RankingFrame");
     frame->style = _go_make_panel_style(0.55);
     frame->style.set_content_margin_all(0);
@@ -197,8 +194,7 @@ void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& ranking
                                            r.max_wave, is_me));
     }
     if (held) {
-        auto* sep = add_label(box, "Separator", "\u00b7\u00b7\u00b7", 16, GREY);
-        sep->horizontal_alignment = HAlign::Center;
+        ranking_rows::add_more_marker(box);
         box->add_child(_make_ls_player_row(
             held->rank, held->player_name.empty() ? "?" : held->player_name, held->max_wave, true));
     }
@@ -206,7 +202,7 @@ void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& ranking
 
 std::unique_ptr<Control> Hud::_make_ls_player_row(int64_t rank, const std::string& name,
                                                   int64_t wave, bool is_me) {
-    return end_kit::ranking_row(rank, name, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), is_me);
+    return ranking_rows::make_row(rank, name, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), is_me);
 }
 
 void Hud::_ls_replay() {

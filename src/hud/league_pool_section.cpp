@@ -11,7 +11,9 @@
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
+#include "engine/strings.h"
 #include "ui/pad_input.h"
+#include "ui/ranking_rows.h"
 #include "ui/touch_scroll.h"
 #include "ui/ui_utils.h"
 
@@ -21,24 +23,9 @@ namespace {
 constexpr double POOL_RETRY_S = 5.0;
 constexpr int64_t LISTED_TOP = 50;
 const Color GREY{0.6, 0.6, 0.6, 1};
-const Color PROMOTION_BG{0.36, 0.29, 0.12, 0.95};
-const Color SECTION_BG{0.16, 0.14, 0.12, 0.95};
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 using end_kit::add_label;
 }  // namespace
-
-PoolSectionLook pool_section_look(const std::string& section) {
-    if (section == "TOP5") return {"PVP_TOP10", 25, true};
-    if (section == "TOP25") return {"PVP_TOP25", 20, false};
-    if (section == "TOP50") return {"PVP_TOP50", 10, false};
-    if (section == "REST") return {"PVP_REST", 5, false};
-    return {};
-}
 
 std::string pool_section_text_key(int64_t reward_tier) {
     switch (reward_tier) {
@@ -73,7 +60,7 @@ void Hud::_go_build_pool_section(VBoxContainer* col) {
     header->mouse_filter = MouseFilter::Ignore;
     auto* title =
         add_label(header, "League",
-                  upper(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
+                  ascii_upper(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
                   UIUtils::YELLOW, 2);
     title->size_flags_horizontal = SIZE_EXPAND_FILL;
     title->clip_text = true;
@@ -169,7 +156,7 @@ void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
             my_rank = r.rank;
             break;
         }
-    if (Label* l = _go_rank_lbl.get()) l->text = my_rank == 0 ? "..." : rank_text(my_rank);
+    if (Label* l = _go_rank_lbl.get()) l->text = my_rank == 0 ? "..." : ranking_rows::rank_text(my_rank);
     if (Label* l = _go_rank_section_lbl.get())
         l->text = my_rank == 0 ? "" : t(pool_section_text_key(Firebase::rank_tier(my_rank, total)));
 
@@ -185,7 +172,7 @@ void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
         }
         const std::string section = Firebase::tier_section(Firebase::rank_tier(r.rank, total));
         if (first || section != last_section)
-            box->add_child(_make_go_section_header(section, total));
+            box->add_child(_make_go_section_header(section, total, r.rank == 1));
         first = false;
         last_section = section;
         Node* row = box->add_child(_make_go_player_row(
@@ -193,8 +180,7 @@ void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
         if (is_me) mine = static_cast<Control*>(row);
     }
     if (held) {
-        auto* sep = add_label(box, "Separator", "\u00b7\u00b7\u00b7", 16, GREY);
-        sep->horizontal_alignment = HAlign::Center;
+        ranking_rows::add_more_marker(box);
         mine = static_cast<Control*>(box->add_child(
             _make_go_player_row(held->rank, held->player_name.empty() ? "?" : held->player_name,
                                 held->max_level, true)));
@@ -206,24 +192,12 @@ void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
             });
 }
 
-std::unique_ptr<Control> Hud::_make_go_section_header(const std::string& section, int64_t) {
-    const PoolSectionLook look = pool_section_look(section);
-    auto header = std::make_unique<PanelContainer>("SectionHeader");
-    header->set_meta("section", section);
-    header->mouse_filter = MouseFilter::Ignore;
-    header->style.bg_color = look.promotion ? PROMOTION_BG : SECTION_BG;
-    header->style.border_width = {0, 1, 0, 1};
-    header->style.border_color = UIUtils::YELLOW.with_alpha(0.22);
-    header->style.content_margin = {10, 4, 10, 4};
-    auto* row = header->add<HBoxContainer>("Row");
-    row->mouse_filter = MouseFilter::Ignore;
-    auto* left = row->add<VBoxContainer>("Left");
-    left->separation = 0;
-    left->mouse_filter = MouseFilter::Ignore;
-    left->size_flags_horizontal = SIZE_EXPAND_FILL;
-    add_label(left, "Label", look.label_key.empty() ? "" : upper(t(look.label_key)), 14,
-              UIUtils::YELLOW);
-    if (section == "TOP5") {
+std::unique_ptr<Control> Hud::_make_go_section_header(const std::string& section, int64_t,
+                                                      bool is_first) {
+    auto header = ranking_rows::make_section_separator(section, is_first,
+                                                       [this](const std::string& k) { return t(k); });
+    auto* left = static_cast<Control*>(header->get_node("Row/Left"));
+    if (section == "TOP5" && left) {
         const Firebase* fb = services_.find<Firebase>();
         const int64_t tier = fb ? fb->pvp_tier : 1;
         const int64_t next = std::min<int64_t>(tier + 1, Firebase::PVP_MAX_TIER);
@@ -237,16 +211,13 @@ std::unique_ptr<Control> Hud::_make_go_section_header(const std::string& section
                           fill(t("PVP_ETERNAL_PREVIEW"), {item->get_display_name(gm_)}), 12,
                           UIUtils::YELLOW);
     }
-    auto* share = add_label(row, "Share", std::to_string(look.share) + "% " + t("PVP_PAGE_ENDERGY"),
-                            13, UIUtils::YELLOW);
-    share->size_flags_vertical = SIZE_SHRINK_CENTER;
     return header;
 }
 
 std::unique_ptr<Control> Hud::_make_go_player_row(int64_t rank, const std::string& name,
                                                   double level, bool is_me) {
-    return end_kit::ranking_row(rank, name, "Level",
-                                fill(t("PVP_LVL_FMT"), {GameManager::fmt_score(level)}), is_me);
+    return ranking_rows::make_row(rank, name, "Level",
+                                  fill(t("PVP_LVL_FMT"), {GameManager::fmt_score(level)}), is_me);
 }
 
 void Hud::_go_scroll_to_player(NodeRef<Control> row) {

@@ -37,11 +37,8 @@ void place(Control* c, double al, double at, double ar, double ab) {
 
 Label* add_text(Control* parent, const std::string& name, const std::string& text, double size,
                 Color color, bool wrap = false) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
+    auto* l = UIUtils::add_label(parent, name, text, size, color);
     l->horizontal_alignment = HAlign::Center;
-    l->mouse_filter = MouseFilter::Ignore;
     if (wrap) {
         l->autowrap = Autowrap::Smart;
         l->size_flags_horizontal = SIZE_EXPAND_FILL;

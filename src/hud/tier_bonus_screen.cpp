@@ -31,13 +31,7 @@ bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 
 
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
                  Color color, int outline = 3) {
-    auto* l = parent->add<Label>(text, name);
-    l->font_size = size;
-    l->font_color = color;
-    l->outline_size = outline;
-    l->outline_color = {0, 0, 0, 1};
-    l->mouse_filter = MouseFilter::Ignore;
-    return l;
+    return UIUtils::add_label(parent, name, text, size, color, outline);
 }
 
 // The attack an offer brings, for its icon and damage share; "" for stat and overall bonuses.

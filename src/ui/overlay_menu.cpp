@@ -2,7 +2,7 @@
 
 namespace velk {
 
-OverlayMenu::OverlayMenu(std::string name) : Control(std::move(name)) {
+OverlayMenu::OverlayMenu(std::string name) : Screen(std::move(name)) {
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A full-screen in-run menu (the progression menus, the damage meter, the codex): the HUD adds,
-// opens and frees it; it says `closed` when its own return button is used.
+// A full-screen menu (the progression menus, the damage meter, the codex): a screen that its host
+// (`MenuHost`, or the screen that opened it) adds, opens and frees; it says `closed` when its
+// own return button is used.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,13 +9,14 @@
 
 #include "engine/signal.h"
 #include "engine/ui/control.h"
+#include "ui/screen_stack.h"
 
 namespace velk {
 
 struct EquipmentItem;
 struct PowerMatrix;
 
-class OverlayMenu : public Control {
+class OverlayMenu : public Screen {
 public:
     explicit OverlayMenu(std::string name = "OverlayMenu");
     virtual void open() {}
@@ -35,6 +37,9 @@ public:
     Signal<int64_t> set_changed;
     // Shows the balances and content again, keeping what is unfolded.
     virtual void rebuild() {}
+    // The menu's own inner back (an information panel, an unfolded category); true when it
+    // acted. Back on a menu that has none closes the menu (its host does).
+    virtual bool pad_back() { return false; }
 };
 using OverlayMenuFactory = std::function<std::unique_ptr<OverlayMenu>()>;
 

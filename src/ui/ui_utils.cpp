@@ -88,6 +88,17 @@ void UIUtils::apply_button_style(Button* btn) {
     btn->focus_style = StyleBoxFlat::make_empty();
 }
 
+Label* UIUtils::add_label(Control* parent, const std::string& name, const std::string& text,
+                          double size, Color color, int outline) {
+    auto* l = parent->add<Label>(text, name);
+    l->font_size = size;
+    l->font_color = color;
+    l->outline_size = outline;
+    l->outline_color = {0, 0, 0, 1};
+    l->mouse_filter = MouseFilter::Ignore;
+    return l;
+}
+
 std::unique_ptr<Button> UIUtils::make_button(const std::string& text, Vec2 min_size,
                                              double font_size) const {
     auto b = std::make_unique<Button>(text);

@@ -71,6 +71,12 @@ public:
     // `max_w`. Measures the text present now: call again after changing it.
     void wrap_label(Label* lbl, double max_w = 0.0) const;
 
+    // The game's one label builder: a label added to `parent`, `size` pt in `color`, with a
+    // black outline `outline` px wide (0: none), that lets the pointer through. Callers set
+    // alignment, wrapping or clipping on what it returns.
+    static Label* add_label(Control* parent, const std::string& name, const std::string& text,
+                            double size, Color color, int outline = 0);
+
     // A new button, not placed: the text, at least `min_size`, the four state looks.
     std::unique_ptr<Button> make_button(const std::string& text, Vec2 min_size,
                                         double font_size = DEFAULT_FONT_SIZE) const;

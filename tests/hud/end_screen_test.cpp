@@ -15,6 +15,7 @@
 #include "rules/run_arc_seams.h"
 #include "text/tr.h"
 #include "ui/pad_input.h"
+#include "ui/ranking_rows.h"
 #include "ui/ui_utils.h"
 
 using namespace velk;
@@ -321,7 +322,7 @@ TEST(EndScreenTotals, RefreshedWhenAMenuOverTheScreenCloses) {
     EXPECT_FALSE(env.screen()->is_visible());
     env.save().endergy = SaveManager::ENDERGY_MAX;
     env.gm().gold = 4321;
-    hud.shop_overlay->closed.emit();
+    hud.shop_overlay()->closed.emit();
     EXPECT_TRUE(env.screen()->is_visible());
     EXPECT_TRUE(env.tree.is_paused());
     EXPECT_EQ(hud._go_endergy_total_lbl->text,
@@ -466,7 +467,7 @@ TEST(EndScreenPool, PreviewAndPromotionLeftOutByTier) {
     EXPECT_EQ(eternal_preview_id(1), "elem_eternel_xp");
     EXPECT_EQ(eternal_preview_id(21), "elem_eternel_pvp_humain");
     EXPECT_EQ(eternal_preview_id(26), "");
-    EXPECT_EQ(pool_section_look("OTHER").share, 0);
+    EXPECT_EQ(ranking_rows::section_look("OTHER").share, 0);
 }
 
 TEST(EndScreenPool, CachedRankingIsDrawnOnceThenFetchedAfresh) {
@@ -645,10 +646,10 @@ TEST(EndScreenQuit, QuitFromTheShopEndsTheRunAndAQuitOverTheScreenBuildsNoSecond
     env.save().save_run(Json{{"gold", 5}});
     ASSERT_TRUE(env.save().has_run_save());
     hud._nav_toggle_velk();
-    ASSERT_TRUE(hud.shop_overlay.valid());
-    hud.shop_overlay->quit_run_requested.emit();
+    ASSERT_TRUE(hud.shop_overlay().valid());
+    hud.shop_overlay()->quit_run_requested.emit();
     env.step();
-    EXPECT_FALSE(hud.shop_overlay.valid());
+    EXPECT_FALSE(hud.shop_overlay().valid());
     EXPECT_FALSE(env.save().has_run_save());
     ASSERT_TRUE(hud.game_over_overlay.valid());
     EXPECT_TRUE(env.tree.is_paused());
@@ -657,7 +658,7 @@ TEST(EndScreenQuit, QuitFromTheShopEndsTheRunAndAQuitOverTheScreenBuildsNoSecond
     hud._nav_toggle_velk();
     EXPECT_FALSE(first->is_visible());
     env.gm().gold = 99;
-    hud.shop_overlay->quit_run_requested.emit();
+    hud.shop_overlay()->quit_run_requested.emit();
     env.step();
     EXPECT_EQ(env.screen(), first);
     EXPECT_TRUE(first->is_visible());
@@ -675,7 +676,7 @@ TEST(EndScreenQuit, QuittingAStandRecordsItsBestWaveAndSendsItsScore) {
     env.gm().set_stand_best_wave(9);
     Hud& hud = env.hud();
     hud._nav_toggle_velk();
-    hud.shop_overlay->quit_run_requested.emit();
+    hud.shop_overlay()->quit_run_requested.emit();
     env.step();
     EXPECT_EQ(env.gm().get_stand_best_wave(), 14);
     EXPECT_EQ(env.fb()._pending_ls_score,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hud/hud_fixture.h"
+#include "hud/hud_popups.h"
 #include "ui/ui_utils.h"
 
 using namespace velk;
@@ -156,7 +157,7 @@ TEST(HudPopupScreenshots, TheAbilityAndRatingPopups) {
         ASSERT_TRUE(env.tree.is_paused());
         PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/" + c.file);
         ASSERT_FALSE(img.empty());
-        Control* popup = c.rate ? hud._rate_popup.get() : hud._unlock_popups.back().node.get();
+        Control* popup = c.rate ? hud._rate_popup.get() : hud.kept_popups().back();
         ASSERT_NE(popup, nullptr);
         const auto* card = dynamic_cast<const Control*>(popup->find_child("Card", true));
         ASSERT_NE(card, nullptr);
@@ -192,7 +193,7 @@ TEST(HudPopupScreenshots, TheExchangePopupOverTheShopAboveTheMenuBar) {
     hud._nav_toggle_velk();
     env.step(5);
     PixelImage before = env.shot(std::string(VELK_BINARY_DIR) + "/exchange-before.png");
-    hud.shop_overlay->endergy_purchase_requested.emit();
+    hud.shop_overlay()->endergy_purchase_requested.emit();
     env.step(5);
     PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/hud-exchange-popup.png");
     ASSERT_FALSE(img.empty());

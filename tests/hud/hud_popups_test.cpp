@@ -193,10 +193,10 @@ TEST(HudAbilityPopups, EachWaitsHalfASecondPausesAndTheLastCloseResumes) {
     EXPECT_FALSE(hud._has_unlock_popup());
     env.step(4);
     EXPECT_TRUE(env.tree.is_paused());
-    ASSERT_EQ(hud._unlock_popups.size(), 2u);
+    ASSERT_EQ(hud.kept_popups().size(), 2u);
     EXPECT_TRUE(hud._has_unlock_popup());
-    Control* older = hud._unlock_popups[0].node.get();
-    Control* newer = hud._unlock_popups[1].node.get();
+    Control* older = hud.kept_popups()[0];
+    Control* newer = hud.kept_popups()[1];
     EXPECT_EQ(older->effective_z_index(), 150);
     // The later one is on top and its OK takes the pad's focus first.
     EXPECT_GT(newer->index_in_parent(), older->index_in_parent());
@@ -381,7 +381,7 @@ TEST(HudShopPrompts, APurchaseAsksToEquipByItsSlotAndShowsNoLootPopup) {
         }
         env.step(200);  // those drops' popups are gone
         hud._nav_toggle_velk();
-        auto* shop = static_cast<TestMenu*>(hud.shop_overlay.get());
+        auto* shop = static_cast<TestMenu*>(hud.shop_overlay().get());
         ASSERT_NE(shop, nullptr);
         const EquipmentRef bought = first_item(gm, c.kind, c.kind == SlotType::COEUR ? 0 : 2);
         shop_buys(gm, *shop, bought);
@@ -411,7 +411,7 @@ TEST(HudShopPrompts, AMatrixPurchaseAsksAndNoEquipsNothing) {
     const MatrixRef before = gm.equipped_matrix;
     const MatrixRef m = first_matrix(gm);
     hud._nav_toggle_velk();
-    auto* shop = static_cast<TestMenu*>(hud.shop_overlay.get());
+    auto* shop = static_cast<TestMenu*>(hud.shop_overlay().get());
     gm.collect_matrix(m);
     shop->matrix_purchased.emit(m, 10);
     EXPECT_TRUE(hud.loot_popups.empty());
@@ -446,7 +446,7 @@ TEST(HudShopPrompts, BackClosesThePopupFirstAndAClosingMenuDoesNotResumeUnderIt)
         hud.endergy_purchase_factory = [] { return std::make_unique<TestMenu>(-2); };
         GameManager& gm = env.gm();
         hud._nav_toggle_velk();
-        auto* shop = static_cast<TestMenu*>(hud.shop_overlay.get());
+        auto* shop = static_cast<TestMenu*>(hud.shop_overlay().get());
         ASSERT_NE(shop, nullptr);
         auto popup_open = [&] {
             return which == Popup::Prompt ? hud._equip_prompt.valid()
@@ -464,13 +464,13 @@ TEST(HudShopPrompts, BackClosesThePopupFirstAndAClosingMenuDoesNotResumeUnderIt)
         EXPECT_TRUE(hud._close_top_popup());
         env.step();
         EXPECT_FALSE(popup_open());
-        EXPECT_TRUE(hud.shop_overlay.valid());
+        EXPECT_TRUE(hud.shop_overlay().valid());
         EXPECT_TRUE(env.tree.is_paused());
         // The pause button closes the shop silently: the popup stays and keeps the pause.
         open_popup();
         hud._nav_toggle_velk();
         env.step();
-        EXPECT_FALSE(hud.shop_overlay.valid());
+        EXPECT_FALSE(hud.shop_overlay().valid());
         EXPECT_TRUE(popup_open());
         EXPECT_TRUE(env.tree.is_paused());
         // Its answer lets the run go on.
@@ -486,15 +486,15 @@ TEST(HudShopPrompts, TheShopsOwnCloseTakesThePromptWithIt) {
     Hud& hud = open_hud(env);
     env.with_test_menus();
     hud._nav_toggle_velk();
-    auto* shop = static_cast<TestMenu*>(hud.shop_overlay.get());
+    auto* shop = static_cast<TestMenu*>(hud.shop_overlay().get());
     shop_buys(env.gm(), *shop, first_item(env.gm(), SlotType::NOYAU));
     ASSERT_TRUE(hud._equip_prompt.valid());
     shop->closed.emit();
     env.step();
     EXPECT_FALSE(hud._equip_prompt.valid());
-    EXPECT_FALSE(hud.shop_overlay.valid());
+    EXPECT_FALSE(hud.shop_overlay().valid());
     EXPECT_FALSE(env.tree.is_paused());
-    EXPECT_TRUE(hud._unlock_popups.empty() || !hud._has_unlock_popup());
+    EXPECT_FALSE(hud._has_unlock_popup());
 }
 
 TEST(HudExchangePopup, OpensOverTheMenuClosesWithNewBalancesAndNeverInASpeedrun) {
@@ -507,8 +507,8 @@ TEST(HudExchangePopup, OpensOverTheMenuClosesWithNewBalancesAndNeverInASpeedrun)
         hud._build_nav_bar();
         hud.endergy_purchase_factory = [] { return std::make_unique<TestMenu>(-2); };
         hud._open_menu_by_index(menu);
-        auto* m = static_cast<TestMenu*>(menu == MENU_SHOP ? hud.shop_overlay.get()
-                                                           : hud._endergy_overlay.get());
+        auto* m = static_cast<TestMenu*>(menu == MENU_SHOP ? hud.shop_overlay().get()
+                                                           : hud._endergy_overlay().get());
         ASSERT_NE(m, nullptr);
         m->endergy_purchase_requested.emit();
         auto* popup = static_cast<TestMenu*>(hud._endergy_purchase_popup.get());
@@ -539,7 +539,7 @@ TEST(HudShopPrompts, ThePromptTakesTheTapMeantForTheMenuBarAndAClickAnswersIt) {
     env.with_test_menus();
     GameManager& gm = env.gm();
     hud._nav_toggle_velk();
-    auto* shop = static_cast<TestMenu*>(hud.shop_overlay.get());
+    auto* shop = static_cast<TestMenu*>(hud.shop_overlay().get());
     const EquipmentRef noyau = first_item(gm, SlotType::NOYAU, 1);
     shop_buys(gm, *shop, noyau);
     env.step();
@@ -550,11 +550,11 @@ TEST(HudShopPrompts, ThePromptTakesTheTapMeantForTheMenuBarAndAClickAnswersIt) {
     };
     const Rect nav = hud._nav_velk_btn->global_rect();
     click(nav.position + nav.size * 0.5);
-    EXPECT_TRUE(hud.shop_overlay.valid()) << "the prompt's dimmer took the tap";
+    EXPECT_TRUE(hud.shop_overlay().valid()) << "the prompt's dimmer took the tap";
     ASSERT_TRUE(hud._equip_prompt.valid());
     const Rect yes = find_button(hud._equip_prompt.get(), "equip:yes")->global_rect();
     click(yes.position + yes.size * 0.5);
     EXPECT_FALSE(hud._equip_prompt.valid());
     EXPECT_EQ(gm.equipped_noyau, noyau);
-    EXPECT_TRUE(hud.shop_overlay.valid());
+    EXPECT_TRUE(hud.shop_overlay().valid());
 }

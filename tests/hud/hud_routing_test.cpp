@@ -9,6 +9,7 @@
 #include "engine/ui/line_edit.h"
 #include "hud/attack_choice_screen.h"
 #include "hud/hud_input_helpers.h"
+#include "hud/hud_popups.h"
 #include "hud/tier_bonus_screen.h"
 #include "rules/meta_rules.h"
 #include "run/player.h"
@@ -67,7 +68,7 @@ void open_shop(RouteRun& r) {
     r.hud()._nav_toggle_velk();
 }
 void popup(RouteRun& r) {
-    r.hud()._unlock_popups.push_back({r.screen("Popup"), nullptr});
+    r.hud().open_kept_popup("Popup", 0, nullptr);
 }
 void tier_screen(RouteRun& r, bool ban, bool reroll) {
     auto* s = r.hud().add<TierBonusScreen>();
@@ -113,8 +114,7 @@ TEST(HudRouting, GamepadTableRowByRow) {
         {"back removes the equip prompt over the shop",
          [](RouteRun& r) {
              open_shop(r);
-             r.hud()._unlock_popups.push_back(
-                 {r.screen("EquipPrompt"), [&r] { ++r.calls.prompt_removed; }});
+             r.hud().open_kept_popup("EquipPrompt", 0, [&r] { ++r.calls.prompt_removed; });
          },
          PadButton::B, true,
          [](RouteRun& r) {
@@ -279,9 +279,7 @@ TEST(HudRouting, ATriggerPullActsOnceEvenWithSeveralAxisEventsInAFrame) {
 TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
     RouteRun r;
     r.tree.set_paused(true);
-    auto* pop = r.hud().add<Control>("Popup");
-    pop->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    pop->set_z_index(150);
+    KeptPopup* pop = r.hud().open_kept_popup("Popup", 150, nullptr);
     pop->add<ColorRect>(Color{0, 0, 0, 0.7}, "Dim")
         ->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     auto* ok = pop->add<Button>("OK", "Ok");
@@ -289,7 +287,6 @@ TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
     ok->custom_minimum_size = {120, 40};
     int pressed = 0;
     ok->pressed.connect([&pressed] { ++pressed; });
-    r.hud()._unlock_popups.push_back({pop, nullptr});
     r.services->get<PadInput>().register_control(ok, true);
     r.step(30);
     for (PadButton b : {PadButton::A, PadButton::DpadDown, PadButton::DpadLeft})
@@ -482,7 +479,7 @@ TEST(HudRouting, AHeldKeyActsOnceAndItsRepeatsAreSwallowed) {
 TEST(HudRouting, EnterOverAMenuPressesItsFocusedButtonAndSpaceNever) {
     RouteRun r;
     r.hud()._nav_toggle_entity();
-    OverlayMenu* menu = r.hud().character_screen.get();
+    OverlayMenu* menu = r.hud().character_screen().get();
     ASSERT_NE(menu, nullptr);
     auto* b = menu->add<Button>("OK", "Ok");
     b->focus_mode = FocusMode::All;

@@ -126,14 +126,14 @@ TEST(HudSetBar, TheEquipmentScreenFollowsASwitchAndTheBarFollowsTheScreen) {
     env.with_test_menus();
     Hud& hud = env.hud();
     hud._nav_toggle_entity();
-    OverlayMenu* first = hud.character_screen.get();
+    OverlayMenu* first = hud.character_screen().get();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->show_quit_button);
     EXPECT_TRUE(env.tree.is_paused());
     // The pad's next-set action while the screen is open: a new screen on the new set.
     hud._on_ingame_set_pressed(1);
     env.step();
-    OverlayMenu* second = hud.character_screen.get();
+    OverlayMenu* second = hud.character_screen().get();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(static_cast<TestMenu*>(second)->opened, 1);
@@ -147,7 +147,7 @@ TEST(HudSetBar, TheEquipmentScreenFollowsASwitchAndTheBarFollowsTheScreen) {
     // Its return button closes it through the routing and lets the run go on.
     second->closed.emit();
     env.step();
-    EXPECT_FALSE(hud.character_screen.valid());
+    EXPECT_FALSE(hud.character_screen().valid());
     EXPECT_FALSE(env.tree.is_paused());
 }
 
@@ -158,8 +158,8 @@ TEST(HudSetBar, FromTheEndScreenTheEquipmentScreenHasNoQuitButton) {
     Hud& hud = env.hud();
     hud.show_game_over();
     hud._build_character_screen();
-    ASSERT_TRUE(hud.character_screen.valid());
-    EXPECT_FALSE(hud.character_screen->show_quit_button);
+    ASSERT_TRUE(hud.character_screen().valid());
+    EXPECT_FALSE(hud.character_screen()->show_quit_button);
 }
 
 TEST(HudMultiplierTags, RealityHellAndMetacoinTagsInOrder) {

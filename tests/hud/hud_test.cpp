@@ -5,6 +5,7 @@
 
 #include "hud/hud_effects.h"
 #include "hud/hud_fixture.h"
+#include "hud/hud_popups.h"
 #include "rules/bosses.h"
 #include "text/tr.h"
 
@@ -170,14 +171,14 @@ TEST(HudMenus, PauseKeepersDecideWhetherAClosingMenuUnpauses) {
         env.open();
         env.with_test_menus();
         Hud& hud = env.hud();
-        auto* keeper = hud.add<Control>("Keeper");
         const std::string k = c.keeper;
+        Control* keeper = k == "unlock_popup" ? hud.open_kept_popup("Keeper", 0, nullptr)
+                                              : hud.add<Control>("Keeper");
         if (k == "tier_bonus") hud.tier_bonus_overlay = keeper;
         if (k == "attack_choice") hud.attack_choice_overlay = keeper;
         if (k == "quest") hud._quest_overlay = keeper;
         if (k == "fusion") hud._fusion_overlay = keeper;
         if (k == "story") hud._story_overlay = keeper;
-        if (k == "unlock_popup") hud._unlock_popups.push_back({keeper, nullptr});
         if (k == "game_over") hud.game_over_overlay = keeper;
         hud._nav_toggle_entity();
         EXPECT_TRUE(env.tree.is_paused()) << k;
@@ -193,11 +194,13 @@ TEST(HudMenus, BackClosesTheNewestPopupByItsOwnWayOut) {
     env.open();
     Hud& hud = env.hud();
     env.tree.set_paused(true);
-    auto* plain = hud.add<Control>("Plain");
-    auto* own = hud.add<Control>("Own");
     int own_closed = 0;
-    hud._unlock_popups.push_back({plain, nullptr});
-    hud._unlock_popups.push_back({own, [&] { ++own_closed; }});
+    KeptPopup* plain = hud.open_kept_popup("Plain", 0, nullptr);
+    KeptPopup* own = hud.open_kept_popup("Own", 0, nullptr);
+    own->set_way_out([&own_closed, own] {
+        ++own_closed;
+        own->close();
+    });
     ASSERT_TRUE(hud._close_top_popup());
     EXPECT_EQ(own_closed, 1);
     EXPECT_TRUE(env.tree.is_paused());  // the plain popup still keeps the pause
@@ -215,15 +218,15 @@ TEST(HudMenus, OneMenuAtATimeAndASidePanelWaitsForTheMenus) {
     hud._nav_toggle_entity();
     hud._nav_toggle_velk();  // closes the character screen silently, stays paused
     EXPECT_EQ(hud._get_active_menu(), MENU_SHOP);
-    EXPECT_FALSE(hud.character_screen.valid());
+    EXPECT_FALSE(hud.character_screen().valid());
     EXPECT_TRUE(env.tree.is_paused());
     EXPECT_TRUE(hud._nav_currency_box->is_visible());
     // A side panel closing over the shop keeps the pause.
     hud._unpause_by_rule(Hud::Closing::SidePanel);
     EXPECT_TRUE(env.tree.is_paused());
     // The shop's own return button.
-    hud.shop_overlay->closed.emit();
-    EXPECT_FALSE(hud.shop_overlay.valid());
+    hud.shop_overlay()->closed.emit();
+    EXPECT_FALSE(hud.shop_overlay().valid());
     EXPECT_FALSE(env.tree.is_paused());
     EXPECT_FALSE(hud._nav_currency_box->is_visible());
 }
@@ -240,9 +243,9 @@ TEST(HudMenus, SwipeThresholdsAndOrder) {
         env.with_test_menus();
         Hud& hud = env.hud();
         hud._nav_toggle_velk();
-        const int before = hud.menu_switches;
+        const int before = hud.menu_switches();
         env.touch({200, 500}, Vec2{200, 500} + c.travel);
-        EXPECT_EQ(hud.menu_switches, before + (c.switches ? 1 : 0)) << c.travel.x << "," << c.travel.y;
+        EXPECT_EQ(hud.menu_switches(), before + (c.switches ? 1 : 0)) << c.travel.x << "," << c.travel.y;
         // Only the shop and the character screen are in the order: either way leads to the other.
         EXPECT_EQ(hud._get_active_menu(), c.switches ? MENU_ENTITY : MENU_SHOP);
     }
@@ -253,7 +256,7 @@ TEST(HudMenus, SwipeThresholdsAndOrder) {
     hud._nav_toggle_dps();  // the meter alone: no swipe
     EXPECT_TRUE(env.tree.is_paused());
     env.touch({100, 500}, {400, 500});
-    EXPECT_EQ(hud.menu_switches, 0);
+    EXPECT_EQ(hud.menu_switches(), 0);
     hud._nav_toggle_dps();
     EXPECT_FALSE(env.tree.is_paused());
     env.save().endergy_upgrades_unlocked = true;
@@ -521,7 +524,7 @@ TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
     EXPECT_TRUE(hud._is_any_screen_open());
     hud._nav_toggle_velk();  // the shop hides the end panel
     EXPECT_FALSE(hud.game_over_overlay->is_visible());
-    hud.shop_overlay->closed.emit();
+    hud.shop_overlay()->closed.emit();
     EXPECT_TRUE(hud.game_over_overlay->is_visible());
     EXPECT_TRUE(env.tree.is_paused());
     hud._nav_toggle_dps();

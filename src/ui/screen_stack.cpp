@@ -1,0 +1,128 @@
+#include "ui/screen_stack.h"
+
+#include <algorithm>
+
+#include "engine/scene_tree.h"
+
+namespace velk {
+
+void Screen::close() {
+    closing.emit(this);
+    queue_free();
+}
+
+bool ScreenStack::standing(const NodeRef<Screen>& s) {
+    const Screen* c = s.get();
+    return c && !c->has_queued_ancestor();
+}
+
+void ScreenStack::push(Screen* screen) {
+    if (!screen) return;
+    if (walking_ > 0) {
+        pending_.push_back({true, true, NodeRef<Screen>(screen)});
+        return;
+    }
+    apply(true, screen);
+}
+
+void ScreenStack::pop(Screen* screen, bool release) {
+    if (!screen) return;
+    if (walking_ > 0) {
+        pending_.push_back({false, release, NodeRef<Screen>(screen)});
+        return;
+    }
+    apply(false, screen, release);
+}
+
+void ScreenStack::apply(bool push, Screen* screen, bool release) {
+    const bool was_on = contains(screen);
+    std::erase_if(entries_, [screen](const NodeRef<Screen>& e) {
+        return !e.valid() || e.get() == screen;
+    });
+    if (push) {
+        entries_.emplace_back(screen);
+        if (!was_on)
+            screen->closing.connect(life_, [this](Screen* s) { pop(s); }, CONNECT_ONE_SHOT);
+        if (pausing_ && screen->keeps_paused())
+            if (SceneTree* t = tree_ ? tree_() : nullptr) t->set_paused(true);
+        return;
+    }
+    if (was_on && release) release_pause();
+}
+
+Screen* ScreenStack::top() const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (standing(*it)) return it->get();
+    return nullptr;
+}
+
+bool ScreenStack::contains(const Screen* screen) const {
+    return screen && std::any_of(entries_.begin(), entries_.end(), [screen](const auto& e) {
+               return standing(e) && e.get() == screen;
+           });
+}
+
+std::vector<Screen*> ScreenStack::screens() const {
+    std::vector<Screen*> out;
+    for (const auto& e : entries_)
+        if (standing(e)) out.push_back(e.get());
+    return out;
+}
+
+bool ScreenStack::keeps_paused() const {
+    for (const auto& e : entries_)
+        if (standing(e) && e->keeps_paused()) return true;
+    return also_paused_while && also_paused_while();
+}
+
+void ScreenStack::release_pause() {
+    if (!pausing_ || keeps_paused()) return;
+    if (SceneTree* t = tree_ ? tree_() : nullptr) t->set_paused(false);
+}
+
+void ScreenStack::settle() {
+    const size_t before = entries_.size();
+    std::erase_if(entries_, [](const NodeRef<Screen>& e) { return !standing(e); });
+    if (entries_.size() != before) release_pause();
+}
+
+bool ScreenStack::back() {
+    const std::vector<Screen*> all = screens();
+    ++walking_;
+    bool acted = false;
+    for (auto it = all.rbegin(); it != all.rend() && !acted; ++it) {
+        NodeRef<Screen> ref(*it);
+        if (standing(ref)) acted = (*it)->back();
+    }
+    end_walk();
+    return acted;
+}
+
+bool ScreenStack::dispatch(const InputEvent& ev) {
+    const std::vector<Screen*> all = screens();
+    ++walking_;
+    bool taken = false;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        NodeRef<Screen> ref(*it);
+        if (!standing(ref)) continue;
+        const InputAnswer a = (*it)->input(ev);
+        if (a == InputAnswer::Pass) continue;
+        if (a == InputAnswer::Take) {
+            ev.set_handled();
+            taken = true;
+        }
+        break;
+    }
+    end_walk();
+    return taken;
+}
+
+void ScreenStack::end_walk() {
+    if (--walking_ > 0) return;
+    std::vector<Pending> todo;
+    todo.swap(pending_);
+    for (const Pending& p : todo)
+        if (Screen* s = p.screen.get()) apply(p.push, s, p.release);
+}
+
+}  // namespace velk
