@@ -12,49 +12,56 @@ namespace {
 // have moved a little, so the grid is asked a little wider and live positions decide.
 constexpr double GRID_SLACK = 16.0;
 
-// The five-pointed star of the star shots, white, as pictures of 16, 32 and 64 pixels: the outer
-// radius is STAR_R of the picture's size, the inner one 0.45 of that, edges smoothed by 4 x 4
-// samples. A star is drawn from the smallest picture at least its size, so it is never shrunk
-// by more than half and keeps its points.
+// The five-pointed star of the star shots, white, in cells of 16, 32 and 64 pixels side by side
+// in one picture: the outer radius is STAR_R of the cell's size, the inner one 0.45 of that,
+// edges smoothed by 4 x 4 samples. A star is drawn from the smallest cell at least its size, so
+// it is never shrunk by more than half and keeps its points.
 constexpr double STAR_R = 30.0 / 64.0;
 
 int star_px(int level) {
     return 16 << level;
 }
+int star_x(int level) {
+    return level == 0 ? 0 : level == 1 ? 16 : 48;
+}
 
-PixelImage star_pixels(int size) {
-    Vec2 pts[10];
-    const Vec2 c{size / 2.0, size / 2.0};
-    const double outer = STAR_R * size;
-    for (int i = 0; i < 10; ++i)
-        pts[i] = c + Vec2::from_angle(-PI / 2 + i * PI / 5) * (i % 2 == 0 ? outer : 0.45 * outer);
-    auto inside = [&](Vec2 p) {
-        bool in = false;
-        for (int i = 0, j = 9; i < 10; j = i++)
-            if ((pts[i].y > p.y) != (pts[j].y > p.y) &&
-                p.x < (pts[j].x - pts[i].x) * (p.y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
-                in = !in;
-        return in;
-    };
+PixelImage star_pixels() {
     PixelImage img;
-    img.width = img.height = size;
-    img.rgba.assign(size_t(size) * size * 4, 255);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    hits += inside({x + (sx + 0.5) / 4, y + (sy + 0.5) / 4});
-            img.rgba[(size_t(y) * size + x) * 4 + 3] = uint8_t(hits * 255 / 16);
-        }
+    img.width = star_x(2) + star_px(2);
+    img.height = star_px(2);
+    img.rgba.assign(size_t(img.width) * img.height * 4, 255);
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 0;
+    for (int level = 0; level < 3; ++level) {
+        const int size = star_px(level), x0 = star_x(level);
+        Vec2 pts[10];
+        const Vec2 c{size / 2.0, size / 2.0};
+        const double outer = STAR_R * size;
+        for (int i = 0; i < 10; ++i)
+            pts[i] = c + Vec2::from_angle(-PI / 2 + i * PI / 5) * (i % 2 == 0 ? outer : 0.45 * outer);
+        auto inside = [&](Vec2 p) {
+            bool in = false;
+            for (int i = 0, j = 9; i < 10; j = i++)
+                if ((pts[i].y > p.y) != (pts[j].y > p.y) &&
+                    p.x < (pts[j].x - pts[i].x) * (p.y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
+                    in = !in;
+            return in;
+        };
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        hits += inside({x + (sx + 0.5) / 4, y + (sy + 0.5) / 4});
+                img.rgba[(size_t(y) * img.width + x0 + x) * 4 + 3] = uint8_t(hits * 255 / 16);
+            }
+    }
     return img;
 }
 }  // namespace
 
-const std::array<Texture, 3>& ShotPool::star_pictures() {
-    if (!stars_[0].valid())
-        if (Images* images = scene_.images())
-            for (int i = 0; i < 3; ++i) stars_[size_t(i)] = images->from_pixels(star_pixels(star_px(i)));
+const Texture& ShotPool::star_picture() {
+    if (!stars_.valid())
+        if (Images* images = scene_.images()) stars_ = images->from_pixels(star_pixels());
     return stars_;
 }
 
@@ -219,20 +226,21 @@ bool ShotPool::bounce(Shot& s, Enemy& hit) {
 }
 
 void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& pts,
-                    const std::array<Texture, 3>* star_pictures) {
+                    const Texture& star_picture) {
     const double r = s.radius();
     const double op = s.display.opacity;
     const Color fill = ATTACK_YELLOW.with_alpha(op);
     const Color halo{1, 1, 1, 0.4 * op};
     auto star = [&](double outer, double inner, Color c) {
-        if (star_pictures && (*star_pictures)[0].valid()) {
-            // The pictures' star has the same proportions: one quad instead of a polygon.
+        if (star_picture.valid()) {
+            // The picture's star has the same proportions: one quad instead of a polygon.
             const double outer_px = outer / canvas.pixel();
             int level = 0;
             while (level < 2 && STAR_R * star_px(level) < outer_px) ++level;
             const double half = outer * 0.5 / STAR_R;
-            canvas.draw_texture_rect((*star_pictures)[size_t(level)],
-                                     {at - Vec2{half, half}, Vec2{half, half} * 2}, c);
+            canvas.draw_texture_rect(star_picture, {at - Vec2{half, half}, Vec2{half, half} * 2}, c,
+                                     Rect{double(star_x(level)), 0, double(star_px(level)),
+                                          double(star_px(level))});
             return;
         }
         pts.clear();
@@ -278,12 +286,12 @@ void ShotPool::_draw(Canvas& canvas) {
     const Vec2 origin = global_position();
     for (const Shot& s : shots_)
         if (s.active && s.started && s.display.visible && !s.top_layer)
-            draw_shot_look(canvas, s.pos - origin, s, poly_, &star_pictures());
+            draw_shot_look(canvas, s.pos - origin, s, poly_, star_picture());
 }
 
 void ShotTopLayer::_draw(Canvas& canvas) {
     const Vec2 origin = global_position();
-    const auto* stars = &pool_.star_pictures();
+    const Texture& stars = pool_.star_picture();
     pool_.for_each_live([&](const Shot& s) {
         if (s.started && s.display.visible && s.top_layer)
             draw_shot_look(canvas, s.pos - origin, s, pts_, stars);

@@ -3,7 +3,6 @@
 // with its pierce window, bounce and fractal split. Shots live in one pool node in the shot
 // container `Projectiles`; a slot is reused once its shot has ended, so a warm pool of any size
 // fires without allocating.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,9 +71,9 @@ public:
             if (s.active) fn(s);
     }
     void clear();
-    // The star shots' pictures, small to large, made on first use; none without the picture
-    // service.
-    const std::array<Texture, 3>& star_pictures();
+    // The star shots' picture (three sizes side by side), made on first use; none without the
+    // picture service.
+    const Texture& star_picture();
     // One frame of every shot (the node's `_process` calls it).
     void step(double dt);
 
@@ -96,7 +95,7 @@ private:
     std::vector<uint32_t> free_;
     std::vector<uint32_t> grid_ids_;
     std::vector<Vec2> poly_;
-    std::array<Texture, 3> stars_;
+    Texture stars_;
     int live_ = 0;
 };
 
@@ -113,9 +112,9 @@ private:
     std::vector<Vec2> pts_;
 };
 
-// Draws one shot's look (for the pool and for tests); the stars from `star_pictures` when they
-// are given, as polygons otherwise.
+// Draws one shot's look (for the pool and for tests); the stars from `star_picture` when it is
+// valid, as polygons otherwise.
 void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& scratch,
-                    const std::array<Texture, 3>* star_pictures = nullptr);
+                    const Texture& star_picture = {});
 
 }  // namespace velk

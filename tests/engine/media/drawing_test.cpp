@@ -310,7 +310,7 @@ TEST(Batching, AChangeOfClipSendsWhatWasDrawnUnderTheOldOne) {
     EXPECT_TRUE(near(img.at(205, 5), WHITE)) << "no clip at the end";
 }
 
-TEST(Batching, ManyDiscsOfOneFrameGoOutInAFewBatchesWithoutAllocating) {
+TEST(Batching, ManyDiscsOfAnySizeGoOutInAFewBatches) {
     HeadlessScreen s;
     int n = 2000;
     s.sketch([&](Canvas& c) {

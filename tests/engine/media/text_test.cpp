@@ -132,3 +132,40 @@ TEST(Drawing, AGlyphFromTheAtlasDrawsTheSamePixelsWhereverItIsDrawn) {
         EXPECT_GT(lit, 100) << "the glyphs are there, line at " << top;
     }
 }
+
+TEST(Drawing, AKeptTextRunFollowsItsTextSizeAndOutline) {
+    struct Case {
+        const char* text;
+        double size;
+        int outline;
+    } cases[] = {{"Il", 30, 0}, {"Il", 30, 0}, {"WM", 30, 0}, {"WM", 44, 0}, {"WM", 44, 3}};
+    // One run through every case, frame after frame, as a label keeps one.
+    HeadlessScreen kept;
+    kept.display.set_clear_color({0, 0, 0, 1});
+    TextRun run;
+    const Case* now = &cases[0];
+    auto style = [&] { return TextStyle{now->size, {1, 1, 1, 1}, now->outline, {1, 0, 0, 1}}; };
+    kept.sketch([&](Canvas& cv) { cv.draw_run(run, now->text, {20, 100}, style()); });
+    for (const Case& c : cases) {
+        now = &c;
+        HeadlessScreen fresh;
+        fresh.display.set_clear_color({0, 0, 0, 1});
+        fresh.sketch([&](Canvas& cv) { cv.draw_string(c.text, {20, 100}, style()); });
+        PixelImage a = kept.render(), b = fresh.render();
+        int lit = 0;
+        for (int y = 40; y < 130; ++y)
+            for (int x = 0; x < 160; ++x) {
+                ASSERT_TRUE(near(a.at(x, y), b.at(x, y), 0.01))
+                    << c.text << " at " << c.size << ", " << x << "," << y;
+                lit += a.at(x, y).r > 0.5;
+            }
+        EXPECT_GT(lit, 50) << c.text;
+    }
+    // A run laid out on another canvas (whose atlas is gone) is laid out again.
+    HeadlessScreen other;
+    other.display.set_clear_color({0, 0, 0, 1});
+    other.sketch([&](Canvas& cv) { cv.draw_run(run, now->text, {20, 100}, style()); });
+    PixelImage again = other.render(), want = kept.render();
+    for (int y = 40; y < 130; ++y)
+        for (int x = 0; x < 160; ++x) ASSERT_TRUE(near(again.at(x, y), want.at(x, y), 0.01));
+}
