@@ -11,59 +11,7 @@ namespace {
 // The grid holds the positions of the frame's start; creatures pushed since (knock-back, pulls)
 // have moved a little, so the grid is asked a little wider and live positions decide.
 constexpr double GRID_SLACK = 16.0;
-
-// The five-pointed star of the star shots, white, in cells of 16, 32 and 64 pixels side by side
-// in one picture: the outer radius is STAR_R of the cell's size, the inner one 0.45 of that,
-// edges smoothed by 4 x 4 samples. A star is drawn from the smallest cell at least its size, so
-// it is never shrunk by more than half and keeps its points.
-constexpr double STAR_R = 30.0 / 64.0;
-
-int star_px(int level) {
-    return 16 << level;
-}
-int star_x(int level) {
-    return level == 0 ? 0 : level == 1 ? 16 : 48;
-}
-
-PixelImage star_pixels() {
-    PixelImage img;
-    img.width = star_x(2) + star_px(2);
-    img.height = star_px(2);
-    img.rgba.assign(size_t(img.width) * img.height * 4, 255);
-    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 0;
-    for (int level = 0; level < 3; ++level) {
-        const int size = star_px(level), x0 = star_x(level);
-        Vec2 pts[10];
-        const Vec2 c{size / 2.0, size / 2.0};
-        const double outer = STAR_R * size;
-        for (int i = 0; i < 10; ++i)
-            pts[i] = c + Vec2::from_angle(-PI / 2 + i * PI / 5) * (i % 2 == 0 ? outer : 0.45 * outer);
-        auto inside = [&](Vec2 p) {
-            bool in = false;
-            for (int i = 0, j = 9; i < 10; j = i++)
-                if ((pts[i].y > p.y) != (pts[j].y > p.y) &&
-                    p.x < (pts[j].x - pts[i].x) * (p.y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
-                    in = !in;
-            return in;
-        };
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                int hits = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx)
-                        hits += inside({x + (sx + 0.5) / 4, y + (sy + 0.5) / 4});
-                img.rgba[(size_t(y) * img.width + x0 + x) * 4 + 3] = uint8_t(hits * 255 / 16);
-            }
-    }
-    return img;
-}
 }  // namespace
-
-const Texture& ShotPool::star_picture() {
-    if (!stars_.valid())
-        if (Images* images = scene_.images()) stars_ = images->from_pixels(star_pixels());
-    return stars_;
-}
 
 ShotPool::ShotPool(RunScene& scene, GameManager& gm) : CanvasItem("Shots"), scene_(scene), gm_(gm) {
     reserve(256);
@@ -225,24 +173,12 @@ bool ShotPool::bounce(Shot& s, Enemy& hit) {
     return true;
 }
 
-void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& pts,
-                    const Texture& star_picture) {
+void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& pts) {
     const double r = s.radius();
     const double op = s.display.opacity;
     const Color fill = ATTACK_YELLOW.with_alpha(op);
     const Color halo{1, 1, 1, 0.4 * op};
     auto star = [&](double outer, double inner, Color c) {
-        if (star_picture.valid()) {
-            // The picture's star has the same proportions: one quad instead of a polygon.
-            const double outer_px = outer / canvas.pixel();
-            int level = 0;
-            while (level < 2 && STAR_R * star_px(level) < outer_px) ++level;
-            const double half = outer * 0.5 / STAR_R;
-            canvas.draw_texture_rect(star_picture, {at - Vec2{half, half}, Vec2{half, half} * 2}, c,
-                                     Rect{double(star_x(level)), 0, double(star_px(level)),
-                                          double(star_px(level))});
-            return;
-        }
         pts.clear();
         for (int i = 0; i < 10; ++i) {
             const double a = -PI / 2 + i * PI / 5;
@@ -286,15 +222,14 @@ void ShotPool::_draw(Canvas& canvas) {
     const Vec2 origin = global_position();
     for (const Shot& s : shots_)
         if (s.active && s.started && s.display.visible && !s.top_layer)
-            draw_shot_look(canvas, s.pos - origin, s, poly_, star_picture());
+            draw_shot_look(canvas, s.pos - origin, s, poly_);
 }
 
 void ShotTopLayer::_draw(Canvas& canvas) {
+    std::vector<Vec2> pts;
     const Vec2 origin = global_position();
-    const Texture& stars = pool_.star_picture();
     pool_.for_each_live([&](const Shot& s) {
-        if (s.started && s.display.visible && s.top_layer)
-            draw_shot_look(canvas, s.pos - origin, s, pts_, stars);
+        if (s.started && s.display.visible && s.top_layer) draw_shot_look(canvas, s.pos - origin, s, pts);
     });
 }
 

@@ -71,9 +71,6 @@ public:
             if (s.active) fn(s);
     }
     void clear();
-    // The star shots' picture (three sizes side by side), made on first use; none without the
-    // picture service.
-    const Texture& star_picture();
     // One frame of every shot (the node's `_process` calls it).
     void step(double dt);
 
@@ -95,7 +92,6 @@ private:
     std::vector<uint32_t> free_;
     std::vector<uint32_t> grid_ids_;
     std::vector<Vec2> poly_;
-    Texture stars_;
     int live_ = 0;
 };
 
@@ -109,12 +105,9 @@ protected:
 
 private:
     ShotPool& pool_;
-    std::vector<Vec2> pts_;
 };
 
-// Draws one shot's look (for the pool and for tests); the stars from `star_picture` when it is
-// valid, as polygons otherwise.
-void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& scratch,
-                    const Texture& star_picture = {});
+// Draws one shot's look (for the pool and for tests).
+void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& scratch);
 
 }  // namespace velk
