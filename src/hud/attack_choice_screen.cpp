@@ -226,9 +226,9 @@ Button* card_button(Control* card, const std::string& pad_key, bool first_focus,
 // ---------------------------------------------------------------------------------------------
 // Attack choice
 
-std::string attack_card_desc(const std::string& desc, double dmg_pct) {
+std::string attack_card_desc(const std::string& desc, double dmg_pct, std::string_view format) {
     if (dmg_pct <= 0.0) return desc;
-    return desc + fill(" (%d%% Dmg)", {static_cast<int64_t>(std::llround(dmg_pct))});
+    return fill(format, {desc, static_cast<int64_t>(std::llround(dmg_pct))});
 }
 
 namespace {
@@ -264,7 +264,8 @@ Control* make_attack_card(Hud& hud, AttackChoiceScreen* screen, VBoxContainer* c
     auto* name = add_label(card, "Name", hud.t(rec ? rec->name_key : id), 22, UIUtils::YELLOW);
     place_control(name, 0, 0, 1, 0, text_left, 12, -12, 40);
     name->clip_text = true;
-    auto* desc = add_label(card, "Desc", attack_card_desc(hud.t(rec ? rec->desc_key : ""), rec ? double(rec->dmg_pct) : 0.0), 15,
+    auto* desc = add_label(card, "Desc", attack_card_desc(hud.t(rec ? rec->desc_key : ""), rec ? double(rec->dmg_pct) : 0.0,
+                                                          hud.t("ATK_CARD_DMG_FMT")), 15,
                            UIUtils::LIGHT_TEXT);
     desc->outline_size = 2;
     desc->autowrap = Autowrap::Smart;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ui/button.h"
@@ -98,6 +99,8 @@ void reroll_attack_choice(Hud& hud);
 // Applies the pick once; the screen closes 0.12 s later.
 void on_attack_chosen(Hud& hud, const std::string& attack_id);
 // The description line of an attack card: the description and, above 0, " (N% Dmg)".
-std::string attack_card_desc(const std::string& desc, double dmg_pct);
+// `format` is the language's ATK_CARD_DMG_FMT: the description, then the damage share.
+std::string attack_card_desc(const std::string& desc, double dmg_pct,
+                             std::string_view format = "%s (%d%% Dmg)");
 
 }  // namespace velk

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/media/text_layout.h"
 #include "engine/strings.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -108,7 +109,7 @@ void Hud::_add_edge_buttons(Control* parent) {
     for (const EdgeTabPlace& p : places) {
         const bool quest = p.tab == EdgeTab::Quest;
         auto* b =
-            parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : ascii_upper(t("SKILLS_FUSIONS")));
+            parent->add<EdgeTabButton>(p.tab, quest ? t("QUESTS") : upper_case(t("SKILLS_FUSIONS")));
         b->set_name(quest ? "QuestTab" : "FusionTab");
         b->set_meta("pad_key", quest ? "edge_quest" : "edge_fusion");
         place_control(b, 1, 0.5, 1, 0.5, -QUEST_EDGE_THICKNESS, p.lower_end - QUEST_EDGE_LENGTH, 0,

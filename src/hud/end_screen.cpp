@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/media/text_layout.h"
 #include "engine/strings.h"
 #include "engine/clock.h"
 #include "engine/media/display.h"
@@ -29,12 +30,6 @@ const Color DARK_TEXT{0.08, 0.07, 0.02, 1};
 const Color DIM_TEXT{0.9, 0.9, 0.9, 0.6};
 
 
-// The root of an end screen: its connections to the backend client end with it.
-class EndScreenRoot : public Control {
-public:
-    EndScreenRoot() : Control("GameOver") {}
-    Lifetime life;
-};
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -215,11 +210,14 @@ PanelContainer* add_card(Control* parent, const std::string& name, Color bg) {
 
 using end_kit::add_label;
 
-Control* Hud::make_end_screen_root() {
-    auto* root = add<EndScreenRoot>();
+EndScreen* Hud::make_end_screen_root() {
+    auto* root = add<EndScreen>();
     game_over_overlay = root;
+    screens_.push(root);
     return root;
 }
+
+EndScreen* Hud::end_screen() const { return dynamic_cast<EndScreen*>(game_over_overlay.get()); }
 
 void Hud::show_game_over() {
     if (game_over_overlay.valid()) return;
@@ -252,10 +250,11 @@ Control* Hud::make_game_over_panel() {
     const TextOf tx = [this](const std::string& k) { return t(k); };
     const RunSummary sum = read_run_summary(gm_, save_);
     const EndBlocks blocks = decide_end_blocks(sum, tx);
-    Control* root = make_end_screen_root();
-    _go_new_record = false;
+    EndScreen* es = make_end_screen_root();
+    Control* root = es;
+    es->_go_new_record = false;
     if (blocks.record_eligible)
-        _go_new_record = update_daily_record(save_, sum.league_score,
+        es->_go_new_record = update_daily_record(save_, sum.league_score,
                                              utc_date_text(services_.clock().unix_time()));
     VBoxContainer* col = end_kit::build_frame(*this, root);
 
@@ -284,8 +283,8 @@ Control* Hud::make_game_over_panel() {
     auto* head = lv->add<HBoxContainer>("Head");
     head->separation = 8;
     head->mouse_filter = MouseFilter::Ignore;
-    add_label(head, "Title", ascii_upper(t("GO_LEVEL")), 15, DIM_TEXT);
-    if (_go_new_record) {
+    add_label(head, "Title", upper_case(t("GO_LEVEL")), 15, DIM_TEXT);
+    if (es->_go_new_record) {
         auto* badge = add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
         badge->size_flags_horizontal = SIZE_EXPAND_FILL;
         badge->horizontal_alignment = HAlign::Right;
@@ -303,11 +302,11 @@ Control* Hud::make_game_over_panel() {
         lc->separation = 2;
         lc->mouse_filter = MouseFilter::Ignore;
         const Firebase* fb = services_.find<Firebase>();
-        auto* name = add_label(lc, "LeagueName", ascii_upper(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
+        auto* name = add_label(lc, "LeagueName", upper_case(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
                                15, DIM_TEXT);
         name->clip_text = true;
-        _go_rank_lbl = add_label(lc, "Rank", "...", 34, UIUtils::YELLOW, 3);
-        _go_rank_section_lbl = add_label(lc, "Section", "", 14, UIUtils::LIGHT_TEXT);
+        es->_go_rank_lbl = add_label(lc, "Rank", "...", 34, UIUtils::YELLOW, 3);
+        es->_go_rank_section_lbl = add_label(lc, "Section", "", 14, UIUtils::LIGHT_TEXT);
     }
 
     // 3. The items of the run.
@@ -343,14 +342,14 @@ Control* Hud::make_game_over_panel() {
 
     // 4. Endergy, counted up.
     Label* etotal = nullptr;
-    _go_countup_lbl_endergy =
-        end_kit::add_gain_card(col, "EndergyCard", ascii_upper(t("ENDERGY")), blocks.endergy_note,
+    es->_go_countup_lbl_endergy =
+        end_kit::add_gain_card(col, "EndergyCard", upper_case(t("ENDERGY")), blocks.endergy_note,
                                endergy_total_text(sum.endergy_balance, tx), &etotal);
-    _go_endergy_total_lbl = etotal;
-    _go_countup_target_endergy = sum.endergy_gained;
-    _go_countup_endergy = 0;
-    _go_countup_elapsed = 0;
-    _go_countup_active = true;
+    es->_go_endergy_total_lbl = etotal;
+    es->_go_countup_target_endergy = sum.endergy_gained;
+    es->_go_countup_endergy = 0;
+    es->_go_countup_elapsed = 0;
+    es->_go_countup_active = true;
 
     // 5. Matter.
     auto* mcard = end_kit::add_card(col, "MatterCard", {0.05, 0.05, 0.05, 0.55});
@@ -360,7 +359,7 @@ Control* Hud::make_game_over_panel() {
     mleft->separation = 0;
     mleft->mouse_filter = MouseFilter::Ignore;
     mleft->size_flags_horizontal = SIZE_EXPAND_FILL;
-    add_label(mleft, "Title", ascii_upper(t("MATTER")), 14, DIM_TEXT);
+    add_label(mleft, "Title", upper_case(t("MATTER")), 14, DIM_TEXT);
     auto* mamount = mleft->add<HBoxContainer>("AmountRow");
     mamount->separation = 8;
     mamount->mouse_filter = MouseFilter::Ignore;
@@ -372,7 +371,7 @@ Control* Hud::make_game_over_panel() {
     auto* mtotal =
         add_label(mrow, "Total", matter_total_text(sum.gold, tx), 14, UIUtils::LIGHT_TEXT);
     mtotal->size_flags_vertical = SIZE_SHRINK_CENTER;
-    _go_matter_total_lbl = mtotal;
+    es->_go_matter_total_lbl = mtotal;
 
     // 6. The league pool, or a filler that keeps the buttons at the bottom.
     if (blocks.reality_run) {
@@ -391,12 +390,12 @@ Control* Hud::make_game_over_panel() {
         Button* b = end_kit::add_button(*this, buttons, "SimExitButton", t("SIM_EXIT_BTN"),
                                         UIUtils::YELLOW, "go_sim_exit", false, 0.0);
         b->pressed.connect(life_, [this] { _show_sim_exit_popup(); });
-        _go_sim_exit_btn = b;
+        es->_go_sim_exit_btn = b;
     }
     Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
                                        "game_over_menu", true, 0.8);
     menu->pressed.connect(life_, [this] { _return_to_menu(); });
-    _go_menu_btn = menu;
+    es->_go_menu_btn = menu;
     return root;
 }
 
@@ -451,19 +450,22 @@ std::unique_ptr<Control> Hud::_build_run_item_cell(const LootedItem& item) {
 }
 
 void Hud::_go_process_countup(double delta) {
-    if (!_go_countup_active) return;
-    _go_countup_elapsed += delta;
-    const double p = std::clamp(_go_countup_elapsed / GO_COUNTUP_DURATION, 0.0, 1.0);
+    EndScreen* es = end_screen();
+    if (!es || !es->_go_countup_active) return;
+    es->_go_countup_elapsed += delta;
+    const double p = std::clamp(es->_go_countup_elapsed / EndScreen::GO_COUNTUP_DURATION, 0.0, 1.0);
     const double e = 1.0 - std::pow(1.0 - p, 3.0);
-    if (Label* l = _go_countup_lbl_endergy.get(); l && _go_countup_target_endergy > 0) {
-        _go_countup_endergy = e * _go_countup_target_endergy;
-        l->text = "+" + GameManager::fmt(_go_countup_endergy);
+    if (Label* l = es->_go_countup_lbl_endergy.get(); l && es->_go_countup_target_endergy > 0) {
+        es->_go_countup_endergy = e * es->_go_countup_target_endergy;
+        l->text = "+" + GameManager::fmt(es->_go_countup_endergy);
     }
-    if (p >= 1.0) _go_countup_active = false;
+    if (p >= 1.0) es->_go_countup_active = false;
 }
 
 void Hud::_go_spawn_burst() {
     if (!game_over_overlay.valid()) return;
+    EndScreen* es = end_screen();
+    const int bursts = es ? es->go_bursts : 0;
     Vec2 view{DESIGN_WIDTH, DESIGN_HEIGHT};
     if (const Gui* gui = services_.find<Gui>()) view = gui->visible_size();
     auto* fx = add<CpuParticles>("EndBurst");
@@ -486,21 +488,23 @@ void Hud::_go_spawn_burst() {
     // Opaque for the first half of a life, then fading out.
     fx->alpha_start = 2.0;
     fx->alpha_end = 0.0;
-    fx->set_seed(uint64_t(0x5eed) + uint64_t(go_bursts));
+    fx->set_seed(uint64_t(0x5eed) + uint64_t(bursts));
     fx->finished.connect(life_, [ref = NodeRef<CpuParticles>(fx)] {
         if (CpuParticles* p = ref.get()) p->queue_free();
     });
     fx->restart();
-    ++go_bursts;
+    if (es) ++es->go_bursts;
 }
 
 void Hud::_refresh_game_over_totals() {
+    EndScreen* es = end_screen();
+    if (!es) return;
     const TextOf tx = [this](const std::string& k) { return t(k); };
-    if (Label* l = _go_endergy_total_lbl.get())
+    if (Label* l = es->_go_endergy_total_lbl.get())
         l->text = endergy_total_text(std::min(save_.endergy.value(), SaveManager::ENDERGY_MAX), tx);
-    if (Label* l = _go_matter_total_lbl.get()) l->text = matter_total_text(gm_.gold, tx);
+    if (Label* l = es->_go_matter_total_lbl.get()) l->text = matter_total_text(gm_.gold, tx);
     // The last stand's balance moves too when the absolute tree spends over its screen.
-    if (Label* l = _go_ls_absolute_total_lbl.get())
+    if (Label* l = es->_go_ls_absolute_total_lbl.get())
         l->text = fill(t("RUN_ABSOLUTE_TOTAL"), {GameManager::fmt(save_.absolute)});
 }
 
@@ -553,7 +557,7 @@ bool Hud::_end_screen_key(const InputEvent& ev) {
             (*at)->press();
         else if (_sim_exit_overlay.valid())
             order.front()->press();
-        else if (Button* m = _go_menu_btn.get())
+        else if (Button* m = end_screen() ? end_screen()->_go_menu_btn.get() : nullptr)
             m->press();
         else
             order.front()->press();

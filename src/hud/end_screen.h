@@ -7,6 +7,9 @@
 #include <string>
 
 #include "engine/math.h"
+#include "engine/node.h"
+#include "engine/signal.h"
+#include "ui/screen_stack.h"
 #include "ui/ui_utils.h"
 
 namespace velk {
@@ -19,8 +22,53 @@ class Label;
 class Button;
 class VBoxContainer;
 class PanelContainer;
+class ScrollContainer;
+
+// An end screen (of a run or of a last stand): the screen of its own that holds what it shows
+// and counts. The HUD builds it and feeds it the league's answers; its connections to the
+// backend client end with it.
+class EndScreen : public Screen {
+public:
+    static constexpr double GO_COUNTUP_DURATION = 1.4;
+    EndScreen() : Screen("GameOver") {}
+    Lifetime life;
+
+    // The totals and the count-up of the large amount (endergy, or absolute on the last-stand
+    // screen).
+    NodeRef<Label> _go_endergy_total_lbl, _go_matter_total_lbl, _go_countup_lbl_endergy;
+    double _go_countup_target_endergy = 0.0, _go_countup_endergy = 0.0, _go_countup_elapsed = 0.0;
+    bool _go_countup_active = false;
+    NodeRef<Label> _go_rank_lbl, _go_rank_section_lbl;
+    NodeRef<Button> _go_menu_btn, _go_sim_exit_btn, _go_replay_btn;
+    // The league pool section.
+    NodeRef<Label> _go_pool_header_lbl, _go_pool_count_lbl, _go_pool_loading_lbl;
+    NodeRef<Button> _go_pool_refresh_btn;
+    NodeRef<ScrollContainer> _go_pool_scroll;
+    NodeRef<VBoxContainer> _go_pool_rankings_box;
+    // The last-stand screen.
+    NodeRef<Label> _go_ls_absolute_total_lbl;
+    NodeRef<VBoxContainer> _ls_rankings_box;
+    // What the opening decided, and what the screen did (read by tests).
+    bool _go_new_record = false;
+    int go_bursts = 0;
+    int go_pool_scrolls = 0;
+};
 
 using TextOf = std::function<std::string(const std::string&)>;
+
+// The confirmation that leaves a simulation for the next reality, over the end screen: a screen
+// of its own whose Back (Escape, the pad's back) is its "stay" answer.
+class SimExitConfirm : public Screen {
+public:
+    explicit SimExitConfirm(std::function<void()> stay) : Screen("SimExitPopup"), stay_(std::move(stay)) {}
+    bool back() override {
+        if (stay_) stay_();
+        return true;
+    }
+
+private:
+    std::function<void()> stay_;
+};
 
 // The values the end screen reads when it opens.
 struct RunSummary {

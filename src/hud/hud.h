@@ -51,6 +51,7 @@ class StoryDialogue;
 class FinalCinematic;
 class MenuHost;
 class KeptPopup;
+class EndScreen;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -292,26 +293,8 @@ public:
     std::vector<std::string> start_log;  // the start-up steps, in order
 
     // ---- End screens and quitting
-    static constexpr double GO_COUNTUP_DURATION = 1.4;
-    // The end screen's labels and the count-up of its large amount (endergy, or absolute on the
-    // last-stand screen).
-    NodeRef<Label> _go_endergy_total_lbl, _go_matter_total_lbl, _go_countup_lbl_endergy;
-    double _go_countup_target_endergy = 0.0, _go_countup_endergy = 0.0, _go_countup_elapsed = 0.0;
-    bool _go_countup_active = false;
-    NodeRef<Label> _go_rank_lbl, _go_rank_section_lbl;
-    NodeRef<Button> _go_menu_btn, _go_sim_exit_btn, _go_replay_btn;
-    // The league pool section.
-    NodeRef<Label> _go_pool_header_lbl, _go_pool_count_lbl, _go_pool_loading_lbl;
-    NodeRef<Button> _go_pool_refresh_btn;
-    NodeRef<ScrollContainer> _go_pool_scroll;
-    NodeRef<VBoxContainer> _go_pool_rankings_box;
-    // The last-stand screen.
-    NodeRef<Label> _go_ls_absolute_total_lbl;
-    NodeRef<VBoxContainer> _ls_rankings_box;
-    // What the opening decided and wrote (read by tests).
-    bool _go_new_record = false;
-    int go_bursts = 0;
-    int go_pool_scrolls = 0;
+    // The end screen standing, or null (its state is its own).
+    EndScreen* end_screen() const;
 
     void _go_process_countup(double delta);
     void _go_spawn_burst();
@@ -489,7 +472,7 @@ private:
     bool is_boss_mob(const MobData& m) const;
     void clear_column(VBoxContainer* col);
     Control* make_game_over_panel();
-    Control* make_end_screen_root();
+    EndScreen* make_end_screen_root();
     // ---- Sets, popups and shop prompts
     void ready_sets_and_popups();
     OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);

@@ -5,6 +5,7 @@
 
 #include "engine/strings.h"
 #include "engine/media/display.h"
+#include "engine/media/text_layout.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -249,12 +250,17 @@ void Hud::_build_nav_bar() {
                           "nav_entity", &Hud::_nav_toggle_entity);
     _nav_velk_btn = put(make_nav_button(t("VELK"), std::floor(55 * NAV_BTN_SCALE), fnt, UIUtils::LIGHT_TEXT, true),
                         "nav_velk", &Hud::_nav_toggle_velk);
-    if (save_.endergy_upgrades_unlocked)
-        _nav_endergy_btn = put(make_nav_button(ascii_upper(t("ENDERGY")), std::floor(55 * NAV_BTN_SCALE), fnt,
-                                               UIUtils::YELLOW, true),
-                               "nav_endergy", &Hud::_nav_toggle_endergy);
+    if (save_.endergy_upgrades_unlocked) {
+        Button* b = put(make_nav_button(upper_case(t("ENDERGY")), std::floor(55 * NAV_BTN_SCALE), fnt,
+                                        UIUtils::YELLOW, true),
+                        "nav_endergy", &Hud::_nav_toggle_endergy);
+        // A long word in wide capitals (Russian) would run into its neighbours: it keeps its
+        // own case, which fits.
+        if (b->get_combined_minimum_size().x > bw + 10) b->text = t("ENDERGY");
+        _nav_endergy_btn = b;
+    }
     if (save_.last_stand_ever_played || save_.ascension_active) {
-        auto b = make_nav_button(ascii_upper(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
+        auto b = make_nav_button(upper_case(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
         _nav_absolute_btn = put(std::move(b), "nav_absolute", &Hud::_nav_toggle_absolute);
     }
     // Read left to right, the row is the switching order.

@@ -7,6 +7,7 @@
 #include "hud/hud_popups.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
+#include "text/text_fill.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -75,7 +76,7 @@ void Hud::_on_shop_matrix_purchased(const MatrixRef& matrix, int64_t /*price*/) 
 void Hud::_show_equip_prompt_equipment(const EquipmentRef& item) {
     _clear_equip_prompt();
     if (!ui_ || !item) return;
-    const std::string text = t("EQUIP") + " " + item->get_display_name(gm_) + " ?";
+    const std::string text = fill(t("EQUIP_CONFIRM_FMT"), {item->get_display_name(gm_)});
     Control* prompt = ui_->build_equip_popup(
         prompt_layer(), text,
         [this, item] {
@@ -101,7 +102,7 @@ void Hud::_show_equip_prompt_equipment(const EquipmentRef& item) {
 void Hud::_show_equip_prompt_matrix(const MatrixRef& matrix) {
     _clear_equip_prompt();
     if (!ui_ || !matrix) return;
-    const std::string text = t("EQUIP") + " " + matrix->get_display_name(gm_) + " ?";
+    const std::string text = fill(t("EQUIP_CONFIRM_FMT"), {matrix->get_display_name(gm_)});
     Control* prompt = ui_->build_equip_popup(
         prompt_layer(), text,
         [this, matrix] {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/media/text_layout.h"
 #include "engine/strings.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
@@ -86,7 +87,8 @@ StandBlocks decide_stand_blocks(const StandSummary& s,
 void Hud::_show_last_stand_game_over() {
     const auto tx = [this](const std::string& k) { return t(k); };
     const StandBlocks blocks = decide_stand_blocks(read_stand_summary(gm_, save_, services_), tx);
-    Control* root = make_end_screen_root();
+    EndScreen* es = make_end_screen_root();
+    Control* root = es;
     VBoxContainer* col = end_kit::build_frame(*this, root);
 
     auto* wave = end_kit::add_card(col, "WaveCard", {0.05, 0.05, 0.05, 0.55});
@@ -95,9 +97,9 @@ void Hud::_show_last_stand_game_over() {
     wv->mouse_filter = MouseFilter::Ignore;
     auto* head = wv->add<HBoxContainer>("Head");
     head->mouse_filter = MouseFilter::Ignore;
-    auto* name = add_label(head, "Title", ascii_upper(t(blocks.name_key)), 15, DIM_TEXT);
+    auto* name = add_label(head, "Title", upper_case(t(blocks.name_key)), 15, DIM_TEXT);
     name->size_flags_horizontal = SIZE_EXPAND_FILL;
-    _go_new_record = blocks.record;
+    es->_go_new_record = blocks.record;
     if (blocks.record) add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
     add_label(wv, "Value", blocks.wave_text, 36, {1, 1, 1, 1}, 3);
     add_label(wv, "BestWave", blocks.best_line, 14, UIUtils::LIGHT_TEXT);
@@ -105,15 +107,15 @@ void Hud::_show_last_stand_game_over() {
         add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
     Label* atotal = nullptr;
-    _go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", ascii_upper(t("ABSOLUTE")),
+    es->_go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", upper_case(t("ABSOLUTE")),
                                                      blocks.abs_note, blocks.abs_total, &atotal);
-    _go_ls_absolute_total_lbl = atotal;
-    _go_countup_target_endergy = gm_.last_stand_absolute_gained;
-    _go_countup_endergy = 0;
-    _go_countup_elapsed = 0;
-    _go_countup_active = true;
+    es->_go_ls_absolute_total_lbl = atotal;
+    es->_go_countup_target_endergy = gm_.last_stand_absolute_gained;
+    es->_go_countup_endergy = 0;
+    es->_go_countup_elapsed = 0;
+    es->_go_countup_active = true;
 
-    add_label(col, "RankingTitle", ascii_upper(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
+    add_label(col, "RankingTitle", upper_case(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
     auto* frame = col->add<PanelContainer>("RankingFrame");
     frame->style = _go_make_panel_style(0.55);
     frame->style.set_content_margin_all(0);
@@ -130,7 +132,7 @@ void Hud::_show_last_stand_game_over() {
     box->separation = 0;
     box->mouse_filter = MouseFilter::Ignore;
     box->size_flags_horizontal = SIZE_EXPAND_FILL;
-    _ls_rankings_box = box;
+    es->_ls_rankings_box = box;
     auto* wait = add_label(box, "Waiting", "...", 15, GREY);
     wait->horizontal_alignment = HAlign::Center;
 
@@ -142,12 +144,12 @@ void Hud::_show_last_stand_game_over() {
                                          UIUtils::YELLOW, "ls_replay", false, 0.0);
     replay->custom_minimum_size = {180, 46};
     replay->pressed.connect(life_, [this] { _ls_replay(); });
-    _go_replay_btn = replay;
+    es->_go_replay_btn = replay;
     Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
                                        "game_over_menu", true, 0.8);
     menu->custom_minimum_size = {180, 46};
     menu->pressed.connect(life_, [this] { _return_to_menu(); });
-    _go_menu_btn = menu;
+    es->_go_menu_btn = menu;
 
     _ensure_nav_on_top();
     _set_dps_btn_visible(true);
@@ -175,7 +177,8 @@ void Hud::_go_connect_ls_feed() {
 
 void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings,
                                         const std::string& my_id, int64_t) {
-    VBoxContainer* box = _ls_rankings_box.get();
+    EndScreen* es = end_screen();
+    VBoxContainer* box = es ? es->_ls_rankings_box.get() : nullptr;
     if (!box) return;
     while (box->child_count() > 0) box->remove_child(box->child(0));
     if (rankings.empty()) {

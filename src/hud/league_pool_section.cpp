@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/media/text_layout.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -55,17 +56,19 @@ std::string eternal_preview_id(int64_t pvp_tier) {
 // Building and feeding the section
 
 void Hud::_go_build_pool_section(VBoxContainer* col) {
+    EndScreen* es = end_screen();
+    if (!es) return;
     const Firebase* fb = services_.find<Firebase>();
     auto* header = col->add<HBoxContainer>("PoolHeader");
     header->mouse_filter = MouseFilter::Ignore;
     auto* title =
         add_label(header, "League",
-                  ascii_upper(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
+                  upper_case(fill(t("PVP_LEAGUE_FMT"), {fb ? fb->get_tier_name(fb->pvp_tier) : ""})), 15,
                   UIUtils::YELLOW, 2);
     title->size_flags_horizontal = SIZE_EXPAND_FILL;
     title->clip_text = true;
-    _go_pool_header_lbl = title;
-    _go_pool_count_lbl = add_label(header, "Count", "", 14, GREY);
+    es->_go_pool_header_lbl = title;
+    es->_go_pool_count_lbl = add_label(header, "Count", "", 14, GREY);
 
     auto* frame = col->add<PanelContainer>("PoolFrame");
     frame->style = _go_make_panel_style(0.55);
@@ -79,25 +82,25 @@ void Hud::_go_build_pool_section(VBoxContainer* col) {
            : frame->add<ScrollContainer>("PoolScroll");
     scroll->show_scroll_bar = false;
     scroll->mouse_filter = MouseFilter::Pass;
-    _go_pool_scroll = scroll;
+    es->_go_pool_scroll = scroll;
     auto* box = scroll->add<VBoxContainer>("PoolRows");
     box->separation = 0;
     box->mouse_filter = MouseFilter::Ignore;
     box->size_flags_horizontal = SIZE_EXPAND_FILL;
-    _go_pool_rankings_box = box;
+    es->_go_pool_rankings_box = box;
 
     auto* loading = box->add<VBoxContainer>("Loading");
     loading->separation = 6;
     loading->mouse_filter = MouseFilter::Ignore;
     auto* text = add_label(loading, "Text", t("PVP_POOL_LOADING"), 15, GREY);
     text->horizontal_alignment = HAlign::Center;
-    _go_pool_loading_lbl = text;
+    es->_go_pool_loading_lbl = text;
     Button* refresh = end_kit::add_button(*this, loading, "RefreshButton", t("PVP_POOL_REFRESH"),
                                           UIUtils::YELLOW, "go_pool_refresh", false, 0.0);
     refresh->custom_minimum_size = {160, 40};
     refresh->hide();
     refresh->pressed.connect(life_, [this] { _go_pool_refresh_pressed(); });
-    _go_pool_refresh_btn = refresh;
+    es->_go_pool_refresh_btn = refresh;
     _go_arm_pool_retry();
 }
 
@@ -106,15 +109,19 @@ void Hud::_go_arm_pool_retry() {
     if (!tr) return;
     auto timer = tr->create_timer(POOL_RETRY_S, true);
     timer->timeout.connect(life_, [this] {
-        Button* b = _go_pool_refresh_btn.get();
-        VBoxContainer* box = _go_pool_rankings_box.get();
+        EndScreen* es = end_screen();
+        if (!es) return;
+        Button* b = es->_go_pool_refresh_btn.get();
+        VBoxContainer* box = es->_go_pool_rankings_box.get();
         if (b && box && box->child_count() <= 1) b->show();
     });
 }
 
 void Hud::_go_pool_refresh_pressed() {
-    if (Button* b = _go_pool_refresh_btn.get()) b->hide();
-    if (Label* l = _go_pool_loading_lbl.get()) l->text = t("PVP_POOL_LOADING");
+    EndScreen* es = end_screen();
+    if (!es) return;
+    if (Button* b = es->_go_pool_refresh_btn.get()) b->hide();
+    if (Label* l = es->_go_pool_loading_lbl.get()) l->text = t("PVP_POOL_LOADING");
     if (Firebase* fb = services_.find<Firebase>()) fb->submit_run_score();
     _go_arm_pool_retry();
 }
@@ -138,26 +145,27 @@ void Hud::_go_connect_pool_feed() {
 
 void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
                                      const std::string& my_id, int64_t total_pool_size) {
-    VBoxContainer* box = _go_pool_rankings_box.get();
+    EndScreen* es = end_screen();
+    VBoxContainer* box = es ? es->_go_pool_rankings_box.get() : nullptr;
     if (!box) return;
     while (box->child_count() > 0) box->remove_child(box->child(0));
-    _go_pool_refresh_btn.reset();
-    _go_pool_loading_lbl.reset();
+    es->_go_pool_refresh_btn.reset();
+    es->_go_pool_loading_lbl.reset();
     if (rankings.empty()) {
         auto* l = add_label(box, "Empty", t("PVP_POOL_EMPTY"), 15, GREY);
         l->horizontal_alignment = HAlign::Center;
         return;
     }
     const int64_t total = total_pool_size > 0 ? total_pool_size : int64_t(rankings.size());
-    if (Label* c = _go_pool_count_lbl.get()) c->text = std::to_string(total);
+    if (Label* c = es->_go_pool_count_lbl.get()) c->text = std::to_string(total);
     int64_t my_rank = 0;
     for (const RankingEntry& r : rankings)
         if (r.user_id == my_id) {
             my_rank = r.rank;
             break;
         }
-    if (Label* l = _go_rank_lbl.get()) l->text = my_rank == 0 ? "..." : ranking_rows::rank_text(my_rank);
-    if (Label* l = _go_rank_section_lbl.get())
+    if (Label* l = es->_go_rank_lbl.get()) l->text = my_rank == 0 ? "..." : ranking_rows::rank_text(my_rank);
+    if (Label* l = es->_go_rank_section_lbl.get())
         l->text = my_rank == 0 ? "" : t(pool_section_text_key(Firebase::rank_tier(my_rank, total)));
 
     const RankingEntry* held = nullptr;
@@ -185,7 +193,7 @@ void Hud::_on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
             _make_go_player_row(held->rank, held->player_name.empty() ? "?" : held->player_name,
                                 held->max_level, true)));
     }
-    if (mine && _go_pool_scroll.valid())
+    if (mine && es->_go_pool_scroll.valid())
         if (SceneTree* tr = tree())
             tr->call_deferred([ref = NodeRef<Hud>(this), row = NodeRef<Control>(mine)] {
                 if (Hud* h = ref.get()) h->_go_scroll_to_player(row);
@@ -221,7 +229,8 @@ std::unique_ptr<Control> Hud::_make_go_player_row(int64_t rank, const std::strin
 }
 
 void Hud::_go_scroll_to_player(NodeRef<Control> row) {
-    if (!_go_pool_scroll.valid() || !row.valid()) return;
+    EndScreen* es = end_screen();
+    if (!es || !es->_go_pool_scroll.valid() || !row.valid()) return;
     SceneTree* tr = tree();
     if (!tr) return;
     // Two frames, so that the list has laid out the new rows.
@@ -230,16 +239,17 @@ void Hud::_go_scroll_to_player(NodeRef<Control> row) {
     *conn = tr->process_frame.connect(life_, [this, row, frames, conn] {
         if (++*frames < 2) return;
         conn->disconnect();
-        if (!is_inside_tree()) return;
-        ScrollContainer* list = _go_pool_scroll.get();
+        EndScreen* es = end_screen();
+        if (!is_inside_tree() || !es) return;
+        ScrollContainer* list = es->_go_pool_scroll.get();
         Control* r = row.get();
         if (!list || !r) return;
-        const Control* box = _go_pool_rankings_box.get();
+        const Control* box = es->_go_pool_rankings_box.get();
         const double top =
             box ? r->global_rect().position.y - box->global_rect().position.y : r->position.y;
         const double target = std::trunc(top - list->size().y / 2 + r->size().y / 2);
         list->set_scroll_vertical(int(std::max(0.0, target)));
-        ++go_pool_scrolls;
+        ++es->go_pool_scrolls;
     });
 }
 

@@ -41,7 +41,8 @@ void Hud::_quit_run() {
 
 void Hud::_show_sim_exit_popup() {
     if (_sim_exit_overlay.valid()) return;
-    auto* layer = add<Control>("SimExitPopup");
+    auto* layer = add<SimExitConfirm>([this] { _close_sim_exit_popup(); });
+    screens_.push(layer);
     layer->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     layer->mouse_filter = MouseFilter::Stop;
     layer->set_z_index(120);
@@ -90,16 +91,18 @@ void Hud::_show_sim_exit_popup() {
         in->input_event.connect(layer->lifetime(), [this, in](const InputEvent& ev) {
             if (ev.is_pad() && in->event_is_action_pressed(ev, "pad_back")) {
                 ev.set_handled();
-                _close_sim_exit_popup();
+                if (auto* c = dynamic_cast<SimExitConfirm*>(_sim_exit_overlay.get())) c->back();
             }
         });
     _ensure_nav_on_top();
 }
 
 void Hud::_close_sim_exit_popup() {
-    if (Control* c = _sim_exit_overlay.get()) c->queue_free();
+    Control* c = _sim_exit_overlay.get();
     _sim_exit_overlay.reset();
-    if (Button* m = _go_menu_btn.get())
+    if (auto* s = dynamic_cast<Screen*>(c)) s->close();
+    else if (c) c->queue_free();
+    if (Button* m = end_screen() ? end_screen()->_go_menu_btn.get() : nullptr)
         if (PadInput* pad = services_.find<PadInput>()) pad->register_control(m, true, 0.0);
 }
 

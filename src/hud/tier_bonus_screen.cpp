@@ -92,14 +92,14 @@ TierCardLook tier_card_look(const GameManager& gm, const TierBonusOffer& offer, 
     if (special)
         look.name = "\u2605 " + name;
     else if (rarity > 0)
-        look.name = name + "  " + rarity_name;
+        look.name = fill(tr("BONUS_RARITY_FMT"), {name, rarity_name});
     else
         look.name = name;
     look.name_color = special ? UIUtils::YELLOW : (rarity >= 0 ? rarity_color : UIUtils::YELLOW);
     look.desc = rarity >= 0 ? bonus_desc_with_rarity(gm, id, look.multiplier, tr) : tr(json_str(offer, "desc_key"));
     double dmg = json_num(offer, "dmg_pct", 0.0);
     if (dmg > 0 && json_bool(offer, "is_fusion", false)) dmg *= gm.balance_alter_mult_for_id(offer_attack_id(id));
-    look.desc = attack_card_desc(look.desc, dmg);
+    look.desc = attack_card_desc(look.desc, dmg, tr("ATK_CARD_DMG_FMT"));
     look.event_badge = todays_fusion && json_bool(offer, "is_fusion", false);
     return look;
 }

@@ -586,6 +586,10 @@ constexpr TextEntry kTexts[] = {
     {"BONUS_XP_DESC",
      "Plus d'expérience par ennemi",
      "More experience per enemy"},
+    // A bonus card's name and its rarity, on the tier-bonus choice.
+    same("BONUS_RARITY_FMT", "%s  %s"),
+    // An attack card's description and its damage share.
+    same("ATK_CARD_DMG_FMT", "%s (%d%% Dmg)"),
     {"BONUS_OVERALL_DMG",
      "Puissance Absolue",
      "Absolute Power"},

@@ -1,5 +1,6 @@
 #include "ui/ranking_rows.h"
 
+#include "engine/media/text_layout.h"
 #include "engine/strings.h"
 #include "engine/ui/label.h"
 #include "rules/game_manager.h"
@@ -99,10 +100,11 @@ std::unique_ptr<Control> make_section_separator(const std::string& section, bool
     left->separation = 0;
     left->mouse_filter = MouseFilter::Ignore;
     left->size_flags_horizontal = SIZE_EXPAND_FILL;
-    UIUtils::add_label(left, "Label", look.label_key.empty() ? "" : ascii_upper(t(look.label_key)), 14,
+    UIUtils::add_label(left, "Label", look.label_key.empty() ? "" : upper_case(t(look.label_key)), 14,
               UIUtils::YELLOW);
-    const std::string share = look.label_key.empty() ? "" : std::to_string(look.share) + "% ";
-    auto* s = UIUtils::add_label(row, "Share", share + t("PVP_PAGE_ENDERGY"), 13, UIUtils::YELLOW);
+    const std::string share = look.label_key.empty() ? t("PVP_PAGE_ENDERGY")
+                                                     : fill(t("PVP_PAGE_SHARE_FMT"), {look.share});
+    auto* s = UIUtils::add_label(row, "Share", share, 13, UIUtils::YELLOW);
     s->size_flags_vertical = SIZE_SHRINK_CENTER;
     return header;
 }

@@ -38,6 +38,8 @@ std::string english(const std::string& k) {
         {"BONUS_OVERALL_DMG_DESC", "DMG Overall +10%"},
         {"ATK_NOVA", "Nova"},
         {"ATK_NOVA_DESC", "Bursts"},
+        {"BONUS_RARITY_FMT", "%s  %s"},
+        {"ATK_CARD_DMG_FMT", "%s (%d%% Dmg)"},
     };
     auto it = T.find(k);
     return it == T.end() ? k : it->second;

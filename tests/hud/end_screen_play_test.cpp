@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "hud/end_screen.h"
 #include "hud/hud_fixture.h"
 #include "online/firebase.h"
 #include "online/store_values.h"
@@ -118,19 +119,19 @@ TEST_F(EndScreenPlay, ADeathShowsTheRealPoolAndRankThenMenuStartsTheNextRun) {
 
     // The death's score joins the pool; its ranking reaches the screen.
     ASSERT_TRUE(pump([&] {
-        const Control* box = hud._go_pool_rankings_box.get();
+        const Control* box = hud.end_screen()->_go_pool_rankings_box.get();
         return box && count_player_rows(box) == 4;
     }));
     EXPECT_EQ(fb.current_pool_id, "pool_today");
-    EXPECT_EQ(hud._go_rank_lbl->text, "#2");
-    EXPECT_EQ(hud._go_rank_section_lbl->text, "Top 25%");  // a pool under 5 promotes only its first
-    EXPECT_EQ(hud._go_pool_count_lbl->text, "4");
+    EXPECT_EQ(hud.end_screen()->_go_rank_lbl->text, "#2");
+    EXPECT_EQ(hud.end_screen()->_go_rank_section_lbl->text, "Top 25%");  // a pool under 5 promotes only its first
+    EXPECT_EQ(hud.end_screen()->_go_pool_count_lbl->text, "4");
     const Json mine = server.with_store([&](backend::BackendStore& s) {
         auto doc = s.document("pools/pool_today/scores/" + fb.user_id);
         return doc ? (*doc)["fields"] : Json();
     });
     EXPECT_EQ(store::score_of(mine), 40.0);
-    const Control* box = hud._go_pool_rankings_box.get();
+    const Control* box = hud.end_screen()->_go_pool_rankings_box.get();
     bool own_row = false;
     for (auto& c : box->children())
         if (c->get_meta("mine", false).get<bool>())

@@ -219,7 +219,7 @@ TEST(EndScreenRecord, FirstEligibleRunOfTheDayAndHigherScoresMarkIt) {
         env.save().simulations_completed = s.eligible ? 1 : 0;
         env.gm().player_level = s.level;
         env.hud().show_game_over();
-        EXPECT_EQ(env.hud()._go_new_record, s.badge) << s.level;
+        EXPECT_EQ(env.hud().end_screen()->_go_new_record, s.badge) << s.level;
         EXPECT_EQ(find_named(env.screen(), "RecordBadge") != nullptr, s.badge) << s.level;
         EXPECT_EQ(env.save().daily_best_date, today);
         EXPECT_DOUBLE_EQ(env.save().daily_best_level, s.stored) << s.level;
@@ -235,7 +235,7 @@ TEST(EndScreenRecord, SimulationModeAndSpeedrunNeitherCompareNorWrite) {
             env.save().speedrun_active = speedrun;
             env.gm().player_level = 40;
         });
-        EXPECT_FALSE(env.hud()._go_new_record);
+        EXPECT_FALSE(env.hud().end_screen()->_go_new_record);
         EXPECT_EQ(find_named(env.screen(), "RecordBadge"), nullptr);
         EXPECT_TRUE(env.save().daily_best_date.empty());
     }
@@ -290,25 +290,25 @@ TEST(EndScreenCountUp, EasesOutOverItsDurationWhilePaused) {
     EndEnv env;
     env.end([&] { env.gm().run_endergy_gained = 1000; });
     Hud& hud = env.hud();
-    Label* amount = hud._go_countup_lbl_endergy.get();
+    Label* amount = hud.end_screen()->_go_countup_lbl_endergy.get();
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(amount->text, "+0");
     ASSERT_TRUE(env.tree.is_paused());
     // 1 - (1 - p)^3 reaches one half at p = 0.2063, 0.289 s into the 1.4 s.
     env.step(17);  // 0.283 s
-    EXPECT_LT(hud._go_countup_endergy, 500);
+    EXPECT_LT(hud.end_screen()->_go_countup_endergy, 500);
     env.step(1);  // 0.3 s
-    EXPECT_GT(hud._go_countup_endergy, 500);
+    EXPECT_GT(hud.end_screen()->_go_countup_endergy, 500);
     env.run_for(1.2);
     EXPECT_EQ(amount->text, "+1000");
-    EXPECT_FALSE(hud._go_countup_active);
+    EXPECT_FALSE(hud.end_screen()->_go_countup_active);
 }
 
 TEST(EndScreenCountUp, NoGainStaysAtZero) {
     EndEnv env;
     env.end([&] { env.gm().run_endergy_gained = 0; });
     env.run_for(2.0);
-    EXPECT_EQ(env.hud()._go_countup_lbl_endergy->text, "+0");
+    EXPECT_EQ(env.hud().end_screen()->_go_countup_lbl_endergy->text, "+0");
 }
 
 TEST(EndScreenTotals, RefreshedWhenAMenuOverTheScreenCloses) {
@@ -316,7 +316,7 @@ TEST(EndScreenTotals, RefreshedWhenAMenuOverTheScreenCloses) {
     env.end([&] { env.save().endergy = 500.0; });
     env.with_test_menus();
     Hud& hud = env.hud();
-    EXPECT_EQ(hud._go_endergy_total_lbl->text, "Total Endergy: 500");
+    EXPECT_EQ(hud.end_screen()->_go_endergy_total_lbl->text, "Total Endergy: 500");
     // The shop hides the screen; buying there moves the balances.
     hud._nav_toggle_velk();
     EXPECT_FALSE(env.screen()->is_visible());
@@ -325,9 +325,9 @@ TEST(EndScreenTotals, RefreshedWhenAMenuOverTheScreenCloses) {
     hud.shop_overlay()->closed.emit();
     EXPECT_TRUE(env.screen()->is_visible());
     EXPECT_TRUE(env.tree.is_paused());
-    EXPECT_EQ(hud._go_endergy_total_lbl->text,
+    EXPECT_EQ(hud.end_screen()->_go_endergy_total_lbl->text,
               "Total Endergy: " + GameManager::fmt(SaveManager::ENDERGY_MAX) + " (max)");
-    EXPECT_EQ(hud._go_matter_total_lbl->text, "Total Matter: 4321");
+    EXPECT_EQ(hud.end_screen()->_go_matter_total_lbl->text, "Total Matter: 4321");
 }
 
 TEST(EndScreen, ASecondCallBuildsNothingAndOneBurstPlays) {
@@ -336,7 +336,7 @@ TEST(EndScreen, ASecondCallBuildsNothingAndOneBurstPlays) {
     Control* first = env.screen();
     hud.show_game_over();
     EXPECT_EQ(env.screen(), first);
-    EXPECT_EQ(hud.go_bursts, 1);
+    EXPECT_EQ(hud.end_screen()->go_bursts, 1);
     EXPECT_NE(find_named(&hud, "EndBurst"), nullptr);
 }
 
@@ -392,11 +392,11 @@ TEST(EndScreenPool, SectionsRankAndCountOfADelivery) {
         env.end([&] { env.save().simulations_completed = 1; });
         Hud& hud = env.hud();
         env.fb().pool_rankings_received.emit(c.rows, "me", c.total);
-        ASSERT_TRUE(hud._go_pool_rankings_box.valid()) << c.name;
-        EXPECT_EQ(rows_of(hud._go_pool_rankings_box.get()), c.drawn) << c.name;
-        EXPECT_EQ(hud._go_rank_lbl->text, c.rank) << c.name;
-        EXPECT_EQ(hud._go_rank_section_lbl->text, c.section) << c.name;
-        EXPECT_EQ(hud._go_pool_count_lbl->text, c.count) << c.name;
+        ASSERT_TRUE(hud.end_screen()->_go_pool_rankings_box.valid()) << c.name;
+        EXPECT_EQ(rows_of(hud.end_screen()->_go_pool_rankings_box.get()), c.drawn) << c.name;
+        EXPECT_EQ(hud.end_screen()->_go_rank_lbl->text, c.rank) << c.name;
+        EXPECT_EQ(hud.end_screen()->_go_rank_section_lbl->text, c.section) << c.name;
+        EXPECT_EQ(hud.end_screen()->_go_pool_count_lbl->text, c.count) << c.name;
     }
 }
 
@@ -406,15 +406,15 @@ TEST(EndScreenPool, ThePlayersRowIsCentredWhenTheRowsAboveAllowIt) {
     Hud& hud = env.hud();
     env.fb().pool_rankings_received.emit(pool(50, "me", -50), "me", 80);
     env.step(4);
-    EXPECT_EQ(hud.go_pool_scrolls, 1);
-    ScrollContainer* list = hud._go_pool_scroll.get();
+    EXPECT_EQ(hud.end_screen()->go_pool_scrolls, 1);
+    ScrollContainer* list = hud.end_screen()->_go_pool_scroll.get();
     ASSERT_NE(list, nullptr);
     EXPECT_GT(list->scroll_vertical(), 0);
     EXPECT_EQ(list->scroll_vertical(), list->max_scroll());  // the last row: as far as it goes
     // A player near the top stays at offset 0.
     env.fb().pool_rankings_received.emit(pool(30, "me", 1), "me", 30);
     env.step(4);
-    EXPECT_EQ(hud.go_pool_scrolls, 2);
+    EXPECT_EQ(hud.end_screen()->go_pool_scrolls, 2);
     EXPECT_EQ(list->scroll_vertical(), 0);
 }
 
@@ -426,12 +426,12 @@ TEST(EndScreenPool, EmptyAnswerNamesAndTheTopHeader) {
     });
     Hud& hud = env.hud();
     // Offline, the client answers the opening's fetch with an empty list.
-    EXPECT_EQ(rows_of(hud._go_pool_rankings_box.get()), std::vector<std::string>{"E"});
-    EXPECT_EQ(hud._go_rank_lbl->text, "...");
+    EXPECT_EQ(rows_of(hud.end_screen()->_go_pool_rankings_box.get()), std::vector<std::string>{"E"});
+    EXPECT_EQ(hud.end_screen()->_go_rank_lbl->text, "...");
     std::vector<RankingEntry> rows = pool(3, "me", 3);
     rows[0].player_name = "\u2605 Star";
     env.fb().pool_rankings_received.emit(rows, "me", 3);
-    VBoxContainer* box = hud._go_pool_rankings_box.get();
+    VBoxContainer* box = hud.end_screen()->_go_pool_rankings_box.get();
     Node* starred = box->child(1);
     EXPECT_EQ(label_text(starred, "Star"), "\u2605");
     EXPECT_EQ(label_text(starred, "Name"), "Star");
@@ -460,7 +460,7 @@ TEST(EndScreenPool, PreviewAndPromotionLeftOutByTier) {
             env.fb().pvp_tier = c.tier;
         });
         env.fb().pool_rankings_received.emit(pool(3, "me", 1), "me", 3);
-        Node* top = env.hud()._go_pool_rankings_box->child(0);
+        Node* top = env.hud().end_screen()->_go_pool_rankings_box->child(0);
         EXPECT_EQ(find_named(top, "Promotion") != nullptr, c.promotion) << c.tier;
         EXPECT_EQ(find_named(top, "EternalPreview") != nullptr, c.preview) << c.tier;
     }
@@ -480,7 +480,7 @@ TEST(EndScreenPool, CachedRankingIsDrawnOnceThenFetchedAfresh) {
     env.save().simulations_completed = 1;
     env.hud().show_game_over();
     EXPECT_FALSE(fb._cached_pool_rankings_ready);
-    EXPECT_EQ(rows_of(env.hud()._go_pool_rankings_box.get()),
+    EXPECT_EQ(rows_of(env.hud().end_screen()->_go_pool_rankings_box.get()),
               (std::vector<std::string>{"H:TOP5", "#1", "#2*", "H:TOP25", "#3", "H:TOP50", "#4",
                                         "H:REST", "#5"}));
 }
@@ -492,8 +492,8 @@ TEST(EndScreenPool, RefreshShowsAfterFiveSecondsWithoutRowsAndAgainAfterARetry) 
         env.fb()._pool_join_pending = true;  // its completion would deliver: nothing is fetched
     });
     Hud& hud = env.hud();
-    EXPECT_EQ(rows_of(hud._go_pool_rankings_box.get()), std::vector<std::string>{"L"});
-    Button* refresh = hud._go_pool_refresh_btn.get();
+    EXPECT_EQ(rows_of(hud.end_screen()->_go_pool_rankings_box.get()), std::vector<std::string>{"L"});
+    Button* refresh = hud.end_screen()->_go_pool_refresh_btn.get();
     ASSERT_NE(refresh, nullptr);
     EXPECT_FALSE(refresh->is_visible());
     env.run_for(4.9);
@@ -506,13 +506,13 @@ TEST(EndScreenPool, RefreshShowsAfterFiveSecondsWithoutRowsAndAgainAfterARetry) 
     env.input().dispatch(InputEvent::touch(0, r.position + r.size * 0.5, true));
     env.input().dispatch(InputEvent::touch(0, r.position + r.size * 0.5, false));
     EXPECT_FALSE(refresh->is_visible());
-    EXPECT_EQ(hud._go_pool_loading_lbl->text, "Loading ranking...");
+    EXPECT_EQ(hud.end_screen()->_go_pool_loading_lbl->text, "Loading ranking...");
     env.run_for(5.1);
     EXPECT_TRUE(refresh->is_visible());
     // Rows drawn: the loading block and its button are gone for good.
     env.fb().pool_rankings_received.emit(pool(2, "me", 1), "me", 2);
     env.run_for(5.1);
-    EXPECT_FALSE(hud._go_pool_refresh_btn.valid());
+    EXPECT_FALSE(hud.end_screen()->_go_pool_refresh_btn.valid());
 }
 
 TEST(EndScreenPool, DeliveryAfterTheScreenIsGoneReachesNothing) {
@@ -522,7 +522,7 @@ TEST(EndScreenPool, DeliveryAfterTheScreenIsGoneReachesNothing) {
     env.step(2);
     EXPECT_FALSE(env.hud().game_over_overlay.valid());
     env.fb().pool_rankings_received.emit(pool(3, "me", 1), "me", 3);  // no crash, nothing drawn
-    EXPECT_FALSE(env.hud()._go_pool_rankings_box.valid());
+    EXPECT_EQ(env.hud().end_screen(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,27 +594,27 @@ TEST(EndScreenLastStand, ScreenRankingHeldBackOwnRowAndMenuRefresh) {
     EXPECT_NE(find_named(go, "ScoreLine"), nullptr);
     EXPECT_NE(find_named(go, "ReplayButton"), nullptr);
     EXPECT_EQ(find_named(go, "PoolFrame"), nullptr);
-    EXPECT_EQ(rows_of(hud._ls_rankings_box.get()), std::vector<std::string>{"W"});
+    EXPECT_EQ(rows_of(hud.end_screen()->_ls_rankings_box.get()), std::vector<std::string>{"W"});
     std::vector<RankingEntry> rows;
     for (int64_t r = 1; r <= 3; ++r)
         rows.push_back({"u" + std::to_string(r), r, "\u2605 p" + std::to_string(r), 0, 500 - r});
     rows.push_back({"me", -50, "me", 0, 100});
     env.fb().ls_pool_rankings_received.emit(rows, "me", 99);
-    EXPECT_EQ(rows_of(hud._ls_rankings_box.get()),
+    EXPECT_EQ(rows_of(hud.end_screen()->_ls_rankings_box.get()),
               (std::vector<std::string>{"#1", "#2", "#3", "...", "+50*"}));
     // The ascension star is drawn before the name, as in the league pool.
-    EXPECT_EQ(label_text(hud._ls_rankings_box->child(0), "Star"), "\u2605");
-    EXPECT_EQ(label_text(hud._ls_rankings_box->child(0), "Name"), "p1");
-    EXPECT_EQ(label_text(hud._ls_rankings_box->child(4), "Wave"), "Wave 100");
+    EXPECT_EQ(label_text(hud.end_screen()->_ls_rankings_box->child(0), "Star"), "\u2605");
+    EXPECT_EQ(label_text(hud.end_screen()->_ls_rankings_box->child(0), "Name"), "p1");
+    EXPECT_EQ(label_text(hud.end_screen()->_ls_rankings_box->child(4), "Wave"), "Wave 100");
     env.fb().ls_pool_rankings_received.emit({}, "me", 0);
-    EXPECT_EQ(rows_of(hud._ls_rankings_box.get()), std::vector<std::string>{"W"});
+    EXPECT_EQ(rows_of(hud.end_screen()->_ls_rankings_box.get()), std::vector<std::string>{"W"});
     // The absolute tree spends over the screen: its total follows when it closes.
     env.with_test_menus();
     env.save().last_stand_ever_played = true;
     hud._nav_toggle_absolute();
     env.save().absolute = 777;
     hud._nav_toggle_absolute();
-    EXPECT_EQ(hud._go_ls_absolute_total_lbl->text, "Total Absolute: 777");
+    EXPECT_EQ(hud.end_screen()->_go_ls_absolute_total_lbl->text, "Total Absolute: 777");
     EXPECT_TRUE(env.tree.is_paused());
 }
 
@@ -624,7 +624,7 @@ TEST(EndScreenLastStand, ReplayStartsTheSameStandWithoutHellOrSimulation) {
     env.save().hell_level = 4;
     env.save().simulation_mode = true;
     env.gm().resuming_run = true;
-    hud._go_replay_btn->press();
+    hud.end_screen()->_go_replay_btn->press();
     EXPECT_TRUE(env.save().last_stand_mode);
     EXPECT_FALSE(env.save().simulation_mode);
     EXPECT_EQ(env.save().hell_level, 0);
@@ -662,7 +662,7 @@ TEST(EndScreenQuit, QuitFromTheShopEndsTheRunAndAQuitOverTheScreenBuildsNoSecond
     env.step();
     EXPECT_EQ(env.screen(), first);
     EXPECT_TRUE(first->is_visible());
-    EXPECT_EQ(hud._go_matter_total_lbl->text, "Total Matter: 99");
+    EXPECT_EQ(hud.end_screen()->_go_matter_total_lbl->text, "Total Matter: 99");
     EXPECT_TRUE(env.tree.is_paused());
 }
 
@@ -697,7 +697,7 @@ TEST(EndScreenSimExit, GlitchDeathOpensOneConfirmationAtTheEndOfTheFrame) {
     env.step();
     ASSERT_TRUE(hud._sim_exit_overlay.valid());
     Control* popup = hud._sim_exit_overlay.get();
-    hud._go_sim_exit_btn->press();  // the button opens no second one
+    hud.end_screen()->_go_sim_exit_btn->press();  // the button opens no second one
     EXPECT_EQ(hud._sim_exit_overlay.get(), popup);
     EXPECT_EQ(label_text(popup, "Title"), "Exit the simulation?");
     EXPECT_NE(label_text(popup, "Body").find("You will keep:"), std::string::npos);
@@ -706,7 +706,7 @@ TEST(EndScreenSimExit, GlitchDeathOpensOneConfirmationAtTheEndOfTheFrame) {
     EXPECT_EQ(pad->default_control(), find_named(popup, "StayButton"));
     find_as<Button>(popup, "StayButton")->press();
     EXPECT_FALSE(hud._sim_exit_overlay.valid());
-    EXPECT_EQ(pad->default_control(), hud._go_menu_btn.get());
+    EXPECT_EQ(pad->default_control(), hud.end_screen()->_go_menu_btn.get());
     // The pad's back button and Escape close it too.
     hud._show_sim_exit_popup();
     env.input().dispatch(InputEvent::pad_button_event(0, PadButton::B, true));
@@ -741,7 +741,7 @@ TEST(EndScreenSimExit, ExitKeepsEternalItemsAndStartsTheNextReality) {
     save.gold = 500;
     env.hud().show_game_over();
     env.tree.set_paused(true);
-    env.hud()._go_sim_exit_btn->press();
+    env.hud().end_screen()->_go_sim_exit_btn->press();
     find_as<Button>(env.hud()._sim_exit_overlay.get(), "ExitButton")->press();
     EXPECT_EQ(save.simulations_completed, 2);
     EXPECT_FALSE(save.sim_exit_available);
@@ -766,13 +766,13 @@ TEST(EndScreenKeys, ArrowsMoveTheFocusAndEnterPressesIt) {
         env.input().dispatch(ev);
     };
     key(keys::DOWN);
-    EXPECT_EQ(env.gui().focus_owner(), hud._go_sim_exit_btn.get());
+    EXPECT_EQ(env.gui().focus_owner(), hud.end_screen()->_go_sim_exit_btn.get());
     key(keys::RETURN);
     ASSERT_TRUE(hud._sim_exit_overlay.valid());
     key(keys::ESCAPE);
     EXPECT_FALSE(hud._sim_exit_overlay.valid());
     key(keys::DOWN);
-    EXPECT_EQ(env.gui().focus_owner(), hud._go_menu_btn.get());
+    EXPECT_EQ(env.gui().focus_owner(), hud.end_screen()->_go_menu_btn.get());
     key(keys::SPACE);
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
@@ -829,13 +829,13 @@ TEST(EndScreenPictures, RealityRunWithItsLeaguePool) {
     Control* ecard = find_as<Control>(env.screen(), "EndergyCard");
     ASSERT_NE(ecard, nullptr);
     EXPECT_TRUE(near_rgb(pixel(img, inside(ecard, 0.97, 0.5)), UIUtils::YELLOW, 0.12));
-    EXPECT_EQ(hud._go_countup_lbl_endergy->text, "+45.6k");
+    EXPECT_EQ(hud.end_screen()->_go_countup_lbl_endergy->text, "+45.6k");
     // The player's own row: a faint yellow over the dark list, in view after the scroll.
     Control* mine = nullptr;
-    for (auto& c : hud._go_pool_rankings_box->children())
+    for (auto& c : hud.end_screen()->_go_pool_rankings_box->children())
         if (c->get_meta("mine", false).get<bool>()) mine = static_cast<Control*>(c.get());
     ASSERT_NE(mine, nullptr);
-    const Rect list = hud._go_pool_scroll->global_rect();
+    const Rect list = hud.end_screen()->_go_pool_scroll->global_rect();
     const Vec2 row_px = inside(mine, 0.6, 0.5);
     ASSERT_TRUE(list.has_point(row_px));
     const Color row = pixel(img, row_px);
@@ -846,7 +846,7 @@ TEST(EndScreenPictures, RealityRunWithItsLeaguePool) {
                          : Rect{};
     EXPECT_LT(pixel(img, {col.position.x - 4 > 0 ? col.position.x - 4 : 2, 500}).r, 0.12);
     // The MENU button's grey face.
-    const Color menu = pixel(img, inside(hud._go_menu_btn.get(), 0.1, 0.5));
+    const Color menu = pixel(img, inside(hud.end_screen()->_go_menu_btn.get(), 0.1, 0.5));
     EXPECT_TRUE(near_rgb(menu, UIUtils::BUTTON_NORMAL, 0.08));
 }
 
@@ -869,12 +869,12 @@ TEST(EndScreenPictures, LastStandWithItsRanking) {
     Control* abs = find_as<Control>(env.screen(), "AbsoluteCard");
     ASSERT_NE(abs, nullptr);
     EXPECT_TRUE(near_rgb(pixel(img, inside(abs, 0.97, 0.5)), UIUtils::YELLOW, 0.12));
-    EXPECT_EQ(hud._go_countup_lbl_endergy->text, "+640");
+    EXPECT_EQ(hud.end_screen()->_go_countup_lbl_endergy->text, "+640");
     Control* last =
-        static_cast<Control*>(hud._ls_rankings_box->child(hud._ls_rankings_box->child_count() - 1));
+        static_cast<Control*>(hud.end_screen()->_ls_rankings_box->child(hud.end_screen()->_ls_rankings_box->child_count() - 1));
     EXPECT_GT(pixel(img, inside(last, 0.6, 0.5)).r, pixel(img, inside(last, 0.6, 0.5)).b + 0.04);
     // The Replay button's face beside MENU.
-    EXPECT_TRUE(near_rgb(pixel(img, inside(hud._go_replay_btn.get(), 0.08, 0.5)),
+    EXPECT_TRUE(near_rgb(pixel(img, inside(hud.end_screen()->_go_replay_btn.get(), 0.08, 0.5)),
                          UIUtils::BUTTON_NORMAL, 0.08));
 }
 

@@ -68,10 +68,10 @@ struct TableFixture : ::testing::Test {
 
 TEST_F(TableFixture, HoldsExactlyTheListedKeysAndTheRuleBuiltLabels) {
     const auto listed = listed_keys();
-    ASSERT_EQ(listed.size(), 1218u);
+    ASSERT_EQ(listed.size(), 1222u);
     const std::set<std::string> unique(listed.begin(), listed.end());
     EXPECT_EQ(unique.size(), listed.size());
-    EXPECT_EQ(tr.size(), 1573u);
+    EXPECT_EQ(tr.size(), 1577u);
     for (const auto& key : listed) EXPECT_EQ(tr.entries().count(key), 1u) << key;
     size_t rule_built = 0;
     for (const auto& [key, entry] : tr.entries())
@@ -129,10 +129,10 @@ TEST_F(TableFixture, BothLanguagesCarryTheSamePlaceholdersAndTheFormatsMatchThei
             i = next == std::string::npos ? sig.size() : next;
         }
     }
-    EXPECT_EQ(formats, 147);
-    EXPECT_EQ(occurrences, (std::map<std::string, int>{{"%s", 95},
-                                                       {"%d", 83},
-                                                       {"%%", 27},
+    EXPECT_EQ(formats, 151);
+    EXPECT_EQ(occurrences, (std::map<std::string, int>{{"%s", 99},
+                                                       {"%d", 85},
+                                                       {"%%", 29},
                                                        {"%02d", 10},
                                                        {"%.0f", 3},
                                                        {"%.1f", 2},

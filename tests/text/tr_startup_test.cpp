@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "engine/json.h"
+#include "engine/resources.h"
 #include "profile/save_manager.h"
 #include "text/tr.h"
 
@@ -36,4 +37,24 @@ TEST(TrStartup, AnEditedSavedLanguageReadsAsEnglish) {
     ASSERT_EQ(services.get<SaveManager>().language, "../../firebase_auth");
     EXPECT_EQ(services.get<Tr>().lang(), "en");
     EXPECT_EQ(services.get<Tr>().t("PLAY"), "PLAY");
+}
+
+TEST(TrStartup, ALanguageChosenByHandIsKeptAcrossRestarts) {
+    // Russian is never detected from the system, so only the saved choice brings it back.
+    Platform platform = Platform::for_tests();
+    platform.os.system_language = "en_US";
+    platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+    {
+        Services services(platform);
+        create_services(services);
+        ASSERT_EQ(services.get<Tr>().lang(), "en");
+        services.get<Tr>().set_language("ru");
+    }
+    for (int start = 0; start < 2; ++start) {
+        Services services(platform);
+        create_services(services);
+        EXPECT_EQ(services.get<SaveManager>().language, "ru");
+        EXPECT_EQ(services.get<Tr>().lang(), "ru");
+        EXPECT_EQ(services.get<Tr>().t("PLAY"), "ИГРАТЬ");  // from the language file
+    }
 }

@@ -14,6 +14,7 @@ std::string t(const std::string& key) {
     if (key == "PVP_LVL_FMT") return "Lv.%s";
     if (key == "LS_POOL_WAVE_FMT") return "Wave %d";
     if (key == "PVP_PAGE_ENDERGY") return "Endergy page";
+    if (key == "PVP_PAGE_SHARE_FMT") return "%d%% Endergy page";
     if (key == "PVP_TOP25") return "Top 25%";
     return key;
 }

@@ -49,6 +49,35 @@ void utf8_append(std::string& out, char32_t cp) {
     }
 }
 
+namespace {
+
+char32_t upper_of(char32_t cp) {
+    if (cp >= U'a' && cp <= U'z') return cp - 0x20;
+    if (cp < 0xE0) return cp;
+    if (cp <= 0xFE) return cp == 0xF7 ? cp : cp - 0x20;  // à…þ, not the division sign
+    if (cp == 0xFF) return 0x178;
+    if (cp == 0x131) return U'I';
+    if (cp == 0x17F) return U'S';
+    // Latin Extended-A pairs its letters capital then small, odd small in these two runs...
+    if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) return cp % 2 ? cp - 1 : cp;
+    // ...and even small in these.
+    if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return cp % 2 ? cp : cp - 1;
+    if (cp == 0x3C2) return 0x3A3;  // final sigma
+    if (cp >= 0x3B1 && cp <= 0x3C9) return cp - 0x20;
+    if (cp >= 0x430 && cp <= 0x44F) return cp - 0x20;
+    if (cp >= 0x450 && cp <= 0x45F) return cp - 0x50;
+    return cp;
+}
+
+}  // namespace
+
+std::string upper_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t cp : utf8_decode(text)) utf8_append(out, upper_of(cp));
+    return out;
+}
+
 std::string utf8_encode(std::u32string_view text) {
     std::string out;
     for (char32_t cp : text) utf8_append(out, cp);

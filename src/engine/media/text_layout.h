@@ -17,6 +17,10 @@ char32_t utf8_next(std::string_view text, size_t& i);
 std::string utf8_encode(std::u32string_view text);
 void utf8_append(std::string& out, char32_t cp);
 
+// `text` in capitals, for the titles and buttons written so: Latin with its accents, Greek and
+// Cyrillic are raised; scripts without case (CJK) and "ß" stay as they are.
+std::string upper_case(std::string_view text);
+
 // Splits `text` into lines no wider than `max_width`: explicit line breaks are kept, lines break
 // between words, and a single word longer than a line is broken inside itself. A `max_width` of
 // 0 or less only splits at the line breaks.

@@ -48,6 +48,20 @@ TEST(TextLayout, MalformedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(utf8_encode(utf8_decode("Ω★漢")), "Ω★漢");
 }
 
+TEST(TextLayout, CapitalsOfEveryScriptWithCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Endergy", "ENDERGY"},
+        {"Endergía", "ENDERGÍA"},         // Spanish accents
+        {"Entität · Größe", "ENTITÄT · GRÖßE"},  // ß has no single capital
+        {"Matière œuvre ÿ", "MATIÈRE ŒUVRE Ÿ"},
+        {"Эндергия ёж", "ЭНДЕРГИЯ ЁЖ"},   // Cyrillic, its ё too
+        {"łódź", "ŁÓDŹ"},                 // Latin Extended-A in both of its pairings
+        {"σοφος", "ΣΟΦΟΣ"},             // with its final sigma
+        {"エンダジー 终能 엔더지 ÷", "エンダジー 终能 엔더지 ÷"},  // no case: unchanged
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(upper_case(in), out) << in;
+}
+
 TEST(Fonts, FallbackChainCoversTheGamesScriptsAndSymbols) {
     Logger log;
     Fonts fonts(log, Fonts::system_chain());

@@ -1,0 +1,419 @@
+// Every language through the real screens: the run HUD, the attack and tier-bonus choices and
+// the end screen with its league pool show the language's own texts with their placeholders
+// filled, and no text is cut or runs out of its box where the English one fits, in the
+// portrait and the wide layout. The German, Japanese and Russian pictures of the tier-bonus
+// choice and the end screen are made here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <cctype>
+#include <set>
+#include <sstream>
+
+#include "engine/json.h"
+#include "engine/media/display.h"
+#include "engine/media/fonts.h"
+#include "engine/media/text_layout.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "hud/attack_choice_screen.h"
+#include "hud/hud_fixture.h"
+#include "hud/tier_bonus_screen.h"
+#include "online/firebase.h"
+#include "rules/attack_catalogue.h"
+#include "support/color_near.h"
+#include "text/text_fill.h"
+#include "text/tr.h"
+#include "ui/ui_utils.h"
+
+using namespace velk;
+using velk::test::HudEnv;
+
+namespace {
+
+// The languages whose file covers the whole table, as the translation check lists them.
+std::vector<std::string> complete_languages() {
+    std::ifstream in(std::string(VELK_SOURCE_DIR) + "/tools/check_translations/complete_languages.txt");
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+    return out;
+}
+
+// A text as shown on screen, with where it stands.
+struct Shown {
+    std::string path;
+    std::string text;
+    bool cut = false;       // a clipped line ends in an ellipsis the text does not hold
+    bool overflow = false;  // the text needs more room than its label has, or leaves the screen
+    Rect rect;
+    bool button = false;
+};
+
+// Whether a control runs past the left or right edge of the screen `width` wide.
+bool off_screen(const Control* c, double width) {
+    const Rect r = c->global_rect();
+    return r.size.x > 0 && (r.position.x < -1.0 || r.end().x > width + 1.0);
+}
+
+void collect(Node* n, double width, std::vector<Shown>& out) {
+    auto* c = dynamic_cast<Control*>(n);
+    if (c && !c->is_visible_in_tree()) return;
+    if (auto* l = dynamic_cast<Label*>(n); l && !l->text.empty()) {
+        Shown s;
+        s.path = l->path();
+        s.text = l->text;
+        s.rect = l->global_rect();
+        const Vec2 size = l->global_rect().size;
+        const Vec2 need = l->get_combined_minimum_size();
+        if (l->clip_text) {
+            for (const std::string& line : l->lines())
+                if (line.size() >= 3 && line.compare(line.size() - 3, 3, "…") == 0 &&
+                    l->text.find("…") == std::string::npos)
+                    s.cut = true;
+        } else if (l->autowrap == Autowrap::Off) {
+            s.overflow = need.x > size.x + 1.0;
+        } else {
+            s.overflow = double(l->lines().size()) * l->line_height() > size.y + 2.0 && size.y > 0;
+        }
+        s.overflow = s.overflow || off_screen(l, width);
+        out.push_back(s);
+    } else if (auto* b = dynamic_cast<Button*>(n); b && !b->text.empty()) {
+        Shown sh;
+        sh.path = b->path();
+        sh.text = b->text;
+        sh.rect = b->global_rect();
+        sh.button = true;
+        sh.overflow = b->_get_minimum_size().x > b->global_rect().size.x + 1.0 || off_screen(b, width);
+        out.push_back(sh);
+    }
+    for (size_t i = 0; i < n->child_count(); ++i) collect(n->child(i), width, out);
+}
+
+// A format's literal pieces, between its placeholders ("%%" is a literal percent sign).
+std::vector<std::string> pieces_of(const std::string& format) {
+    std::vector<std::string> out{""};
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            out.back() += format[i];
+        } else if (format[i + 1] == '%') {
+            out.back() += '%';
+            ++i;
+        } else {
+            size_t j = i + 1;
+            while (j < format.size() && (std::isdigit((unsigned char)format[j]) || format[j] == '.')) ++j;
+            if (j < format.size() && (format[j] == 's' || format[j] == 'd' || format[j] == 'f')) {
+                out.emplace_back();
+                i = j;
+            } else {
+                out.back() += format[i];
+            }
+        }
+    }
+    return out;
+}
+
+// Whether `text` reads as `format` filled with some values (each one at least a character).
+bool filled_from(const std::vector<std::string>& pieces, const std::string& text) {
+    if (pieces.size() < 2) return text == pieces.front();
+    const std::string& head = pieces.front();
+    const std::string& tail = pieces.back();
+    if (text.size() < head.size() + tail.size() + pieces.size() - 1) return false;
+    if (text.compare(0, head.size(), head) != 0) return false;
+    if (text.compare(text.size() - tail.size(), tail.size(), tail) != 0) return false;
+    size_t at = head.size() + 1;
+    const size_t stop = text.size() - tail.size();
+    for (size_t i = 1; i + 1 < pieces.size(); ++i) {
+        const size_t found = text.find(pieces[i], at);
+        if (found == std::string::npos || found + pieces[i].size() + 1 > stop) return false;
+        at = found + pieces[i].size() + 1;
+    }
+    return at <= stop;
+}
+
+int letters(const std::string& s) {
+    int n = 0;
+    for (unsigned char ch : s) n += std::isalpha(ch) ? 1 : 0;
+    return n;
+}
+
+// What English would show where the language has a text of its own: the plain texts as they
+// are, the formats as patterns (with the language's own pattern, which a shown text may match).
+struct EnglishLeft {
+    std::set<std::string> plain;
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> formats;
+    std::vector<std::string> format_keys;
+
+    explicit EnglishLeft(const Tr& tr) {
+        std::set<std::string> own;
+        for (const auto& [key, e] : tr.entries()) own.insert(tr.t(key));
+        for (const auto& [key, e] : tr.entries()) {
+            const std::string mine = tr.t(key);
+            if (mine == e.en || e.fr == e.en) continue;
+            if (placeholder_signature(e.en).empty()) {
+                if (letters(e.en) >= 2 && own.count(e.en) == 0) plain.insert(e.en);
+            } else if (letters(e.en) >= 4) {
+                formats.emplace_back(pieces_of(e.en), pieces_of(mine));
+                format_keys.push_back(key);
+            }
+        }
+    }
+    // The key whose English this text is, or "".
+    std::string which(const std::string& text) const {
+        if (plain.count(text)) return "(plain)";
+        for (size_t i = 0; i < formats.size(); ++i)
+            if (filled_from(formats[i].first, text) && !filled_from(formats[i].second, text))
+                return format_keys[i];
+        return "";
+    }
+};
+
+// A placeholder left as it is written: %s, %d, %02d or %.1f.
+bool unfilled(const std::string& text) {
+    for (size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i + 1)) {
+        const std::string rest = text.substr(i + 1, 3);
+        if (rest.rfind("s", 0) == 0 || rest.rfind("d", 0) == 0 || rest.rfind("02d", 0) == 0 ||
+            (rest.size() == 3 && rest[0] == '.' && std::isdigit((unsigned char)rest[1]) && rest[2] == 'f'))
+            return true;
+    }
+    return false;
+}
+
+TierBonusOffer offer(const std::string& id, const std::string& name, const std::string& desc,
+                     int64_t rarity) {
+    TierBonusOffer o = Json::object();
+    o["id"] = id;
+    o["name_key"] = name;
+    o["desc_key"] = desc;
+    if (rarity >= 0) o["rarity"] = rarity;  // fusions and absolute cards have none
+    return o;
+}
+
+std::vector<RankingEntry> pool_of(int64_t listed, int64_t my_rank) {
+    std::vector<RankingEntry> rows;
+    for (int64_t r = 1; r <= listed; ++r)
+        rows.push_back({r == my_rank ? "me" : "u" + std::to_string(r), r,
+                        r == my_rank ? "Me" : "player" + std::to_string(r), double(100 - r), 0});
+    return rows;
+}
+
+// A run in `lang` from its first screen to its end screen, stopping at each screen so that a
+// test can read or photograph it.
+struct LanguageRun : HudEnv {
+    explicit LanguageRun(const std::string& lang, Vec2 window = {540, 960})
+        : HudEnv(7, "{}") {
+        stand_in_picks = false;
+        services->get<Tr>().set_language(lang);
+        if (window.x != 540) services->get<Display>().resize(int(window.x), int(window.y));
+        save().endergy_ever_collected = true;
+        save().endergy = 1234567.0;
+        save().endergy_upgrades_unlocked = true;  // the whole menu bar
+        save().last_stand_ever_played = true;
+        open();
+        gm().player_invincible = true;
+        if (!hud().attack_choice_overlay.valid()) step();
+    }
+    Tr& tr() { return services->get<Tr>(); }
+    void press_card(size_t i) {
+        run_for(0.25);  // the cards take presses once they have come in
+        auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+        gui().layout();
+        const Rect r = s->cards.at(i)->global_rect();
+        tap(r.position + r.size * 0.5);
+    }
+    Firebase& fb() { return services->get<Firebase>(); }
+
+    void pick_attack() {
+        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay.get()))
+            on_attack_chosen(hud(), s->offered.front());
+        run_for(0.3);
+        for (int i = 0; i < 5 && hud().tier_bonus_overlay.valid(); ++i) {
+            press_card(0);
+            run_for(0.3);
+        }
+    }
+    // A normal, an epic, the day's overpowered fusion and an absolute card.
+    TierBonusScreen* tier_bonus() {
+        gm().has_overpowered_attack = true;
+        gm().rerolls_remaining = 2;
+        gm().bans_remaining = 1;
+        gm().has_info_skills = true;
+        const std::string today = gm().get_daily_overpowered_fusion();
+        const AttackRecord* rec = find_attack(today);
+        TierBonusOffer fusion = offer("fusion:" + today, rec->name_key, rec->desc_key, -1);
+        fusion["dmg_pct"] = rec->dmg_pct;
+        fusion["is_fusion"] = true;
+        TierBonusOffer absolute = offer("overall_dmg", "BONUS_OVERALL_DMG", "BONUS_OVERALL_DMG_DESC", -1);
+        absolute["is_overall"] = true;
+        hud()._update_all();
+        show_tier_bonus_choice(hud(), {fusion, offer("hp_percent", "BONUS_HP_PCT", "DETAIL_HP_PCT", 0),
+                                       offer("damage", "BONUS_DAMAGE", "DETAIL_DAMAGE", 3), absolute});
+        run_for(0.7);
+        return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+    }
+    // The end screen of a reality run with five items and a pool of forty, the player 12th.
+    Control* end_screen() {
+        if (hud().tier_bonus_overlay.valid()) {
+            press_card(1);
+            run_for(0.3);
+        }
+        save().simulations_completed = 2;
+        save().sim_exit_available = true;
+        fb().pvp_tier = 6;
+        gm().player_level = 187;
+        gm().gold = 98765;
+        gm().run_endergy_gained = 45678;
+        gm().run_matter_gained = 23456;
+        size_t n = 0;
+        for (const auto& [id, item] : gm()._all_equipment) {
+            if (n++ == 5) break;
+            gm().run_items_gained.push_back(item);
+        }
+        hud().show_game_over();
+        tree.set_paused(true);
+        fb().pool_rankings_received.emit(pool_of(40, 12), "me", 40);
+        run_for(1.6);
+        return hud().game_over_overlay.get();
+    }
+    std::vector<Shown> shown() {
+        gui().layout();
+        std::vector<Shown> out;
+        collect(tree.root(), services->get<Display>().visible_size().x, out);
+        // Two buttons over each other: a text grown past its box runs into its neighbour.
+        for (size_t i = 0; i < out.size(); ++i)
+            for (size_t j = i + 1; j < out.size(); ++j) {
+                if (!out[i].button || !out[j].button) continue;
+                const Rect& a = out[i].rect;
+                const Rect& b = out[j].rect;
+                const double w = std::min(a.end().x, b.end().x) - std::max(a.position.x, b.position.x);
+                const double h = std::min(a.end().y, b.end().y) - std::max(a.position.y, b.position.y);
+                if (w > 1.0 && h > 1.0) out[i].overflow = out[j].overflow = true;
+            }
+        return out;
+    }
+};
+
+// The screens of a run in `lang` as the texts they show, screen by screen.
+// `left`, when given, receives what English would show in place of the language's texts.
+std::map<std::string, std::vector<Shown>> screens_of(const std::string& lang, Vec2 window,
+                                                     std::unique_ptr<EnglishLeft>* left = nullptr) {
+    LanguageRun run(lang, window);
+    if (left) *left = std::make_unique<EnglishLeft>(run.tr());
+    std::map<std::string, std::vector<Shown>> out;
+    out["attack choice"] = run.shown();
+    run.pick_attack();
+    out["run HUD"] = run.shown();
+    run.tier_bonus();
+    out["tier-bonus choice"] = run.shown();
+    run.end_screen();
+    out["end screen"] = run.shown();
+    return out;
+}
+
+std::set<std::string> misfits(const std::vector<Shown>& texts) {
+    std::set<std::string> out;
+    for (const Shown& s : texts)
+        if (s.cut || s.overflow) out.insert(s.path);
+    return out;
+}
+
+}  // namespace
+
+TEST(Languages, EveryLanguageFileIsCompleteAndListed) {
+    // The seven languages with a file of their own are all declared complete.
+    std::set<std::string> listed;
+    for (const std::string& l : complete_languages()) listed.insert(l);
+    for (std::string_view code : Tr::LANGUAGES) {
+        if (code == "fr" || code == "en") continue;
+        EXPECT_TRUE(listed.count(std::string(code))) << code;
+    }
+}
+
+TEST(Languages, TheFontsDrawEveryCharacterOfEveryLanguageAndItsOwnName) {
+    Logger log;
+    Fonts fonts(log, Fonts::system_chain());
+    ASSERT_TRUE(fonts.available()) << "install fonts-dejavu-core, fonts-noto-core and fonts-noto-cjk";
+    for (const std::string& lang : complete_languages()) {
+        std::ifstream in(std::string(VELK_SOURCE_DIR) + "/resources/translations/" + lang + ".json");
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = parse_json(text.str());
+        ASSERT_TRUE(parsed && parsed.value->is_object()) << lang;
+        std::set<char32_t> missing;
+        for (const auto& [key, value] : parsed.value->items())
+            for (char32_t cp : utf8_decode(value.get<std::string>()))
+                if (cp != U'\n' && !fonts.covers(cp)) missing.insert(cp);
+        EXPECT_TRUE(missing.empty()) << lang << ": " << missing.size() << " characters without a font";
+    }
+    // Each language's button shows its own name in its own script, drawn by a font that has it:
+    // the CJK names further down the chain than Latin, Russian's Cyrillic covered.
+    for (const auto& [code, label] : Tr::LANG_LABELS) {
+        ASSERT_FALSE(label.empty()) << code;
+        for (char32_t cp : utf8_decode(label)) EXPECT_TRUE(fonts.covers(cp)) << code;
+    }
+    EXPECT_GT(fonts.face_for(U'日'), fonts.face_for(U'D'));
+    EXPECT_GT(fonts.face_for(U'한'), fonts.face_for(U'D'));
+    EXPECT_GE(fonts.face_for(U'Р'), 0);
+    EXPECT_EQ(Tr::lang_label("ja"), "日本語");
+    EXPECT_EQ(Tr::lang_label("ru"), "Русский");
+}
+
+TEST(Languages, EveryScreenShowsTheLanguagesOwnTextsFilledAndFitting) {
+    const auto english = screens_of("en", {540, 960});
+    const auto english_wide = screens_of("en", {1600, 900});
+    for (const std::string& lang : complete_languages()) {
+        for (Vec2 window : {Vec2{540, 960}, Vec2{1600, 900}}) {
+            const bool wide = window.x > 540;
+            std::unique_ptr<EnglishLeft> english_left;
+            const auto screens = screens_of(lang, window, &english_left);
+            const EnglishLeft& left = *english_left;
+            for (const auto& [screen, texts] : screens) {
+                const std::string where = lang + (wide ? " wide, " : ", ") + screen;
+                EXPECT_GT(texts.size(), size_t(3)) << where;
+                for (const Shown& s : texts) {
+                    EXPECT_FALSE(unfilled(s.text)) << where << ": " << s.path << " \"" << s.text << "\"";
+                    const std::string key = left.which(s.text);
+                    EXPECT_EQ(key, "") << where << ": English shown at " << s.path << " \"" << s.text << "\"";
+                }
+                const auto& base = (wide ? english_wide : english).at(screen);
+                const std::set<std::string> fits_in_english = misfits(base);
+                for (const Shown& s : texts)
+                    if ((s.cut || s.overflow) && !fits_in_english.count(s.path))
+                        ADD_FAILURE() << where << ": " << (s.cut ? "cut" : "too long") << " at "
+                                      << s.path << " \"" << s.text << "\"";
+            }
+        }
+    }
+}
+
+TEST(Languages, PicturesOfTheTierBonusChoiceAndTheEndScreen) {
+    for (const std::string lang : {"de", "ja", "ru"}) {
+        LanguageRun run(lang);
+        run.pick_attack();
+        TierBonusScreen* s = run.tier_bonus();
+        ASSERT_NE(s, nullptr) << lang;
+        PixelImage img = run.shot(std::string(VELK_SOURCE_DIR) + "/docs/lang-" + lang + "-tier-bonus.png");
+        ASSERT_FALSE(img.empty());
+        ASSERT_EQ(s->cards.size(), size_t(4));
+        // The fusion and absolute cards keep their yellow border, the epic card its colour.
+        auto left_edge = [&](size_t i) {
+            const Rect r = s->cards[i]->global_rect();
+            return img.at(int(r.position.x + 1), int(r.position.y + r.size.y / 2));
+        };
+        EXPECT_TRUE(velk::testing::near(left_edge(0), UIUtils::YELLOW, 0.12)) << lang;
+        EXPECT_TRUE(velk::testing::near(left_edge(2), Color::hex("fed84c"), 0.12)) << lang;
+        EXPECT_TRUE(velk::testing::near(left_edge(3), UIUtils::YELLOW, 0.12)) << lang;
+
+        Control* end = run.end_screen();
+        ASSERT_NE(end, nullptr) << lang;
+        img = run.shot(std::string(VELK_SOURCE_DIR) + "/docs/lang-" + lang + "-end-pool.png");
+        ASSERT_FALSE(img.empty());
+        auto* ecard = dynamic_cast<Control*>(end->find_child("EndergyCard"));
+        ASSERT_NE(ecard, nullptr) << lang;
+        const Rect r = ecard->global_rect();
+        const Color c = img.at(int(r.position.x + r.size.x * 0.97), int(r.position.y + r.size.y / 2));
+        EXPECT_TRUE(velk::testing::near(c, UIUtils::YELLOW, 0.15)) << lang;
+    }
+}
