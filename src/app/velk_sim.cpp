@@ -44,7 +44,10 @@ public:
     void watch(std::string path) { watched_ = std::move(path); }
     int64_t writes() const { return writes_; }
 
-    std::optional<std::string> read(std::string_view n) override { return inner_->read(n); }
+    std::optional<std::string> read(std::string_view n,
+                                    size_t max_bytes = ReadLimit::PROFILE) override {
+        return inner_->read(n, max_bytes);
+    }
     bool write(std::string_view n, std::string_view d, WriteOptions o) override {
         return inner_->write(n, d, o);
     }

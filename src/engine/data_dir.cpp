@@ -62,12 +62,32 @@ std::optional<std::string> FsDataDir::resolve(std::string_view name) {
     return root_ + "/" + std::string(name);
 }
 
-std::optional<std::string> FsDataDir::read(std::string_view name) {
+std::optional<std::string> FsDataDir::read(std::string_view name, size_t max_bytes) {
     auto path = resolve(name);
     if (!path) return std::nullopt;
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    // Never blocks on a pipe and never follows a link at the end, as the writes do.
+    int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENXIO)
+            log_.error("Files", "refused to read through a link or a special file: " + *path);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        log_.error("Files", "refused to read through a link or a special file: " + *path);
+        ::close(fd);
+        return std::nullopt;
+    }
+    auto too_large = [&] {
+        log_.error("Files", "refused a file larger than " + std::to_string(max_bytes) +
+                                " bytes: " + *path);
+        ::close(fd);
+        return std::nullopt;
+    };
+    if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_large();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string out;
+    out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -77,6 +97,8 @@ std::optional<std::string> FsDataDir::read(std::string_view name) {
             return std::nullopt;
         }
         if (n == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (out.size() + static_cast<size_t>(n) > max_bytes) return too_large();
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -137,12 +159,12 @@ bool FsDataDir::write(std::string_view name, std::string_view data, WriteOptions
     auto path = resolve(name);
     if (!path) return false;
     make_dirs(parent_of(*path));
-    mode_t mode = opts.owner_only ? 0600 : 0644;
+    // Every file of the folder is the player's alone, secret or not: one rule, no file forgotten.
     // Emptied only once it is known to be a plain file.
-    int fd = open_regular_for_write(*path, 0, mode, log_);
+    int fd = open_regular_for_write(*path, 0, 0600, log_);
     if (fd < 0) return false;
-    // A file that existed before keeps its mode through O_CREAT; tighten it when asked.
-    if (opts.owner_only && ::fchmod(fd, 0600) != 0) {
+    // A file that existed before keeps its mode through O_CREAT; tighten it.
+    if (::fchmod(fd, 0600) != 0) {
         ::close(fd);
         return false;
     }
@@ -155,9 +177,9 @@ bool FsDataDir::write(std::string_view name, std::string_view data, WriteOptions
 bool FsDataDir::append(std::string_view name, std::string_view data) {
     auto path = resolve(name);
     if (!path) return false;
-    int fd = open_regular_for_write(*path, O_APPEND, 0644, log_);
+    int fd = open_regular_for_write(*path, O_APPEND, 0600, log_);
     if (fd < 0) return false;
-    bool ok = write_all(fd, data);
+    bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, data);
     if (::close(fd) != 0) ok = false;
     return ok;
 }
@@ -193,8 +215,9 @@ std::vector<std::string> FsDataDir::list(std::string_view dir) {
     while (dirent* e = ::readdir(d)) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
+        // Only what a read would take: plain files, not links to them.
         struct stat st {};
-        if (::stat((path + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(n);
+        if (::lstat((path + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(n);
     }
     ::closedir(d);
     std::sort(out.begin(), out.end());
@@ -243,10 +266,16 @@ bool MemoryDataDir::check(std::string_view name) {
     return false;
 }
 
-std::optional<std::string> MemoryDataDir::read(std::string_view name) {
+std::optional<std::string> MemoryDataDir::read(std::string_view name, size_t max_bytes) {
     if (!check(name)) return std::nullopt;
     auto it = files.find(name);
     if (it == files.end()) return std::nullopt;
+    if (it->second.data.size() > max_bytes) {
+        if (log_)
+            log_->error("Files", "refused a file larger than " + std::to_string(max_bytes) +
+                                     " bytes: " + std::string(name));
+        return std::nullopt;
+    }
     return it->second.data;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The per-user data folder. Every name is relative to the folder; a name that would leave it
 // (absolute, "..", a NUL, a backslash) is refused and logged, whoever built it.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,15 +15,28 @@
 namespace velk {
 
 struct WriteOptions {
-    bool owner_only = false;  // created readable and writable by its owner only (secrets)
-    bool durable = false;     // flushed to the disk before the call returns
+    // The file holds a secret. The disk folder makes every file owner-only whatever this says;
+    // the in-memory one records it, so tests see which files hold secrets.
+    bool owner_only = false;
+    bool durable = false;  // flushed to the disk before the call returns
+};
+
+// The most a read takes in, by kind of file: a larger file reads as unreadable, so a huge or
+// endless one (a device behind a link) cannot run the game out of memory.
+struct ReadLimit {
+    static constexpr size_t SETTINGS = size_t{1} << 20;  // settings files and small records
+    static constexpr size_t IMAGE = size_t{16} << 20;    // cached pictures
+    static constexpr size_t PROFILE = size_t{64} << 20;  // saves, checkpoints, logs, copies
 };
 
 class DataDir {
 public:
     virtual ~DataDir() = default;
 
-    virtual std::optional<std::string> read(std::string_view name) = 0;
+    // The content of a plain file of at most `max_bytes`; nullopt when it is missing, larger, or
+    // not a plain file (a link, a pipe, a device, a folder), which is refused and logged.
+    virtual std::optional<std::string> read(std::string_view name,
+                                            size_t max_bytes = ReadLimit::PROFILE) = 0;
     // Replaces the file's content; false on any failure (nothing partial is reported as done).
     virtual bool write(std::string_view name, std::string_view data, WriteOptions opts = {}) = 0;
     virtual bool append(std::string_view name, std::string_view data) = 0;
@@ -52,7 +66,8 @@ public:
     FsDataDir(std::string root, Logger& log);
     const std::string& root() const { return root_; }
 
-    std::optional<std::string> read(std::string_view name) override;
+    std::optional<std::string> read(std::string_view name,
+                                    size_t max_bytes = ReadLimit::PROFILE) override;
     bool write(std::string_view name, std::string_view data, WriteOptions opts = {}) override;
     bool append(std::string_view name, std::string_view data) override;
     bool rename(std::string_view from, std::string_view to) override;
@@ -78,7 +93,8 @@ class MemoryDataDir : public DataDir {
 public:
     explicit MemoryDataDir(Logger* log = nullptr) : log_(log) {}
 
-    std::optional<std::string> read(std::string_view name) override;
+    std::optional<std::string> read(std::string_view name,
+                                    size_t max_bytes = ReadLimit::PROFILE) override;
     bool write(std::string_view name, std::string_view data, WriteOptions opts = {}) override;
     bool append(std::string_view name, std::string_view data) override;
     bool rename(std::string_view from, std::string_view to) override;

@@ -102,7 +102,7 @@ std::string rate_store_url(const std::string& platform_name, const Json& site_se
 }
 
 Json read_site_settings(Services& services) {
-    std::optional<std::string> text = services.data().read(SITE_SETTINGS);
+    std::optional<std::string> text = services.data().read(SITE_SETTINGS, ReadLimit::SETTINGS);
     if (!text) text = services.resources().read(std::string("resources/") + SITE_SETTINGS);
     if (!text) return Json::object();
     auto parsed = parse_json(*text);

@@ -39,7 +39,7 @@ void Firebase::_emit_profile_ready_once(bool ok) {
 }
 
 Json Firebase::_load_auth() {
-    auto text = services_.data().read(AUTH_SAVE_PATH);
+    auto text = services_.data().read(AUTH_SAVE_PATH, ReadLimit::SETTINGS);
     if (!text) return Json::object();
     auto parsed = parse_json(*text);
     if (!parsed || !parsed.value->is_object()) return Json::object();

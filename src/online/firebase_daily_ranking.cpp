@@ -26,7 +26,7 @@ constexpr int GLOBAL_TOP = 100;
 RankingEntry global_entry(const Json& fields, std::string user_id) {
     RankingEntry e;
     e.user_id = std::move(user_id);
-    e.player_name = store::read_string(fields, "player_name", "???");
+    e.player_name = league::clean_name(store::read_string(fields, "player_name"), "???");
     e.max_level = store::score_of(fields);
     return e;
 }
@@ -200,9 +200,9 @@ void Firebase::fetch_global_rankings() {
     Json top = store::structured_query("global_rankings", day, "max_level", GLOBAL_TOP);
     bool top_sent = _document_request(
         HttpMethod::Post, ":runQuery", &top, [this, read, finish](const HttpResponse& r) {
-            if (r.code == 200) {
+            if (auto answer = league::answer_json(r); answer && answer->is_array()) {
                 int64_t rank = 0;
-                for (const Json& doc : store::query_documents(league::body_json(r))) {
+                for (const Json& doc : store::query_documents(*answer, GLOBAL_TOP)) {
                     Json fields = store::fields_of(doc);
                     RankingEntry e = global_entry(fields, store::read_string(fields, "user_id"));
                     e.rank = ++rank;
@@ -228,9 +228,9 @@ void Firebase::fetch_global_rankings() {
         _document_request(
             HttpMethod::Get, store::document_path({"global_rankings", score_id}), nullptr,
             [read, score_id, finish](const HttpResponse& r) {
-                Json fields =
-                    r.code == 200 ? store::fields_of(league::body_json(r)) : Json::object();
-                if (r.code == 200 && store::read_string(fields, "date") == read->today) {
+                auto doc = league::answer_json(r);
+                Json fields = doc ? store::fields_of(*doc) : Json::object();
+                if (doc && store::read_string(fields, "date") == read->today) {
                     read->mine = global_entry(fields, score_id);
                     read->mine->rank = -100;
                 }

@@ -3,10 +3,16 @@
 #include "engine/log.h"
 #include "engine/services.h"
 #include "online/firebase.h"
+#include "online/league_records.h"
 #include "online/store_values.h"
 #include "profile/save_manager.h"
 
 namespace velk {
+
+namespace {
+// The rows a last-stand read asks for, and all it keeps of an answer.
+constexpr int LS_TOP = 50;
+}  // namespace
 
 struct Firebase::LsRead {
     std::vector<RankingEntry> entries;
@@ -19,7 +25,7 @@ namespace {
 RankingEntry ls_entry(const Json& fields, std::string user_id) {
     RankingEntry e;
     e.user_id = std::move(user_id);
-    e.player_name = store::read_string(fields, "player_name", "?");
+    e.player_name = league::clean_name(store::read_string(fields, "player_name"), "?");
     e.max_wave = store::read_integer(fields, "max_wave", 0);
     return e;
 }
@@ -131,14 +137,12 @@ void Firebase::fetch_ls_pool_rankings() {
         return;
     }
     auto read = std::make_shared<LsRead>();
-    Json top = store::structured_query("ls_scores", nullptr, "max_wave", 50);
+    Json top = store::structured_query("ls_scores", nullptr, "max_wave", LS_TOP);
     bool top_sent =
         _document_request(HttpMethod::Post, ":runQuery", &top, [this, read](const HttpResponse& r) {
-            if (r.code == 200) {
-                auto parsed = parse_json(r.body);
+            if (auto answer = league::answer_json(r); answer && answer->is_array()) {
                 int64_t rank = 0;
-                for (const Json& doc :
-                     parsed ? store::query_documents(*parsed.value) : std::vector<Json>{}) {
+                for (const Json& doc : store::query_documents(*answer, LS_TOP)) {
                     Json fields = store::fields_of(doc);
                     RankingEntry e = ls_entry(fields, store::read_string(fields, "user_id"));
                     e.rank = ++rank;
@@ -181,10 +185,9 @@ void Firebase::_ls_check_done(const std::shared_ptr<LsRead>& read) {
     bool sent = _document_request(
         HttpMethod::Get, store::document_path({"ls_scores", score_id}), nullptr,
         [this, read, score_id](const HttpResponse& r) {
-            if (r.code == 200) {
-                auto parsed = parse_json(r.body);
-                RankingEntry e =
-                    ls_entry(parsed ? store::fields_of(*parsed.value) : Json::object(), score_id);
+            // A body that is not a document adds no row: it is a failed read.
+            if (auto doc = league::answer_json(r); doc && doc->is_object()) {
+                RankingEntry e = ls_entry(store::fields_of(*doc), score_id);
                 e.rank = -50;
                 read->entries.push_back(std::move(e));
             }

@@ -255,7 +255,7 @@ void Firebase::_increment_pool_count(const std::string& pool_id, int64_t count) 
 // The account the device left through a successful adoption: its before-adopt record names
 // it. The save alone can name any account, so nothing else is cleaned as a ghost.
 bool Firebase::_is_proven_previous_account(const std::string& id) const {
-    auto text = services_.data().read(AUTH_BEFORE_ADOPT_PATH);
+    auto text = services_.data().read(AUTH_BEFORE_ADOPT_PATH, ReadLimit::SETTINGS);
     if (!text) return false;
     auto parsed = parse_json(*text);
     return parsed && parsed.value->is_object() && json_str(*parsed.value, "user_id") == id;

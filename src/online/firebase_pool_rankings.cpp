@@ -10,6 +10,11 @@
 
 namespace velk {
 
+namespace {
+// The rows a pool read asks for, and all it keeps of an answer, whatever that holds.
+constexpr int POOL_TOP = 50;
+}  // namespace
+
 struct Firebase::PoolRead {
     std::string pool_id;
     std::vector<RankingEntry> entries;
@@ -40,12 +45,12 @@ void Firebase::fetch_current_pool_rankings() {
     auto read = std::make_shared<PoolRead>();
     read->pool_id = current_pool_id;
     const std::string pool_path = store::document_path({"pools", read->pool_id});
-    Json top = store::structured_query("scores", nullptr, "max_level", 50);
+    Json top = store::structured_query("scores", nullptr, "max_level", POOL_TOP);
     bool top_sent = _document_request(
         HttpMethod::Post, pool_path + ":runQuery", &top, [this, read](const HttpResponse& r) {
-            if (r.code == 200) {
+            if (auto answer = league::answer_json(r); answer && answer->is_array()) {
                 int64_t rank = 0;
-                for (const Json& doc : store::query_documents(league::body_json(r))) {
+                for (const Json& doc : store::query_documents(*answer, POOL_TOP)) {
                     RankingEntry e = league::pool_score_entry(doc);
                     e.rank = ++rank;
                     read->entries.push_back(std::move(e));
@@ -84,8 +89,9 @@ void Firebase::_pool_check_done(const std::shared_ptr<PoolRead>& read) {
     bool sent = _document_request(
         HttpMethod::Get, store::document_path({"pools", read->pool_id, "scores", score_id}),
         nullptr, [this, read, score_id](const HttpResponse& r) {
-            if (r.code == 200) {
-                RankingEntry e = league::pool_score_entry(league::body_json(r));
+            // A body that is not a document adds no row: it is a failed read.
+            if (auto doc = league::answer_json(r); doc && doc->is_object()) {
+                RankingEntry e = league::pool_score_entry(*doc);
                 e.user_id = score_id;
                 e.rank = -50;
                 read->entries.push_back(std::move(e));

@@ -1,5 +1,6 @@
 #include "online/league_records.h"
 
+#include "engine/media/text_layout.h"
 #include "online/store_values.h"
 
 namespace velk::league {
@@ -9,12 +10,36 @@ Json body_json(const HttpResponse& response) {
     return parsed ? *parsed.value : Json();
 }
 
+std::optional<Json> answer_json(const HttpResponse& response) {
+    if (response.code != 200) return std::nullopt;
+    auto parsed = parse_json(response.body);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed.value);
+}
+
+std::string clean_name(std::string_view name, std::string_view fallback) {
+    // A character takes at most 4 bytes: what lies beyond this many could never be kept.
+    std::u32string cps = utf8_decode(name.substr(0, MAX_NAME_CHARS * 4 * 4));
+    std::u32string kept;
+    for (char32_t c : cps) {
+        if (kept.size() == MAX_NAME_CHARS) break;
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        if (!control) kept.push_back(c);
+    }
+    // Blanks left at the ends by a removed line break would only shift the name.
+    size_t start = 0, end = kept.size();
+    while (start < end && kept[start] == U' ') ++start;
+    while (end > start && kept[end - 1] == U' ') --end;
+    if (start == end) return std::string(fallback);
+    return utf8_encode(std::u32string_view(kept).substr(start, end - start));
+}
+
 RankingEntry pool_score_entry(const Json& document) {
     Json fields = store::fields_of(document);
     RankingEntry e;
     e.user_id = store::read_string(fields, "user_id");
     if (e.user_id.empty()) e.user_id = store::document_id(document);
-    e.player_name = store::read_string(fields, "player_name", "?");
+    e.player_name = clean_name(store::read_string(fields, "player_name"), "?");
     e.max_level = store::score_of(fields);
     return e;
 }
@@ -38,7 +63,7 @@ Json result_map_value(const Json& e) {
 Json result_from_map(const Json& f) {
     RankingEntry row;
     row.user_id = store::read_string(f, "user_id");
-    row.player_name = store::read_string(f, "player_name", "?");
+    row.player_name = clean_name(store::read_string(f, "player_name"), "?");
     row.max_level = store::score_of(f);
     row.rank = store::read_integer(f, "rank");
     return result_entry(row, store::read_integer(f, "endergy_reward"),
@@ -48,7 +73,7 @@ Json result_from_map(const Json& f) {
 Json normalized_result(const Json& e) {
     RankingEntry row;
     row.user_id = json_str(e, "user_id");
-    row.player_name = json_str(e, "player_name", "?");
+    row.player_name = clean_name(json_str(e, "player_name"), "?");
     row.max_level = json_num(e, "max_level");
     row.rank = json_int(e, "rank");
     return result_entry(row, json_int(e, "endergy_reward"), json_bool(e, "promoted"));

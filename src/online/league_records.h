@@ -1,7 +1,10 @@
 #pragma once
 // The league's records as they come off the wire: pool score rows and the rows of a resolved
-// pool (`PoolResultEntry`, a JSON object), in their typed-field and plain forms.
+// pool (`PoolResultEntry`, a JSON object), in their typed-field and plain forms. Every name read
+// here is cleaned, so no screen shows what another client wrote as it stands.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/json.h"
 #include "engine/net/http_client.h"
@@ -11,6 +14,17 @@ namespace velk::league {
 
 // The answer's body parsed as JSON, or null when it does not parse.
 Json body_json(const HttpResponse& response);
+// The body of a 200 answer when it parses; nullopt for any other code or a body that does not
+// parse, which is a failed answer like any other.
+std::optional<Json> answer_json(const HttpResponse& response);
+
+// The most of a name from outside that the game keeps, in characters: the name rules allow 16,
+// the ascension mark adds two, and a megabyte of name would only slow every screen down.
+inline constexpr size_t MAX_NAME_CHARS = 32;
+// A player name from outside as screens may show it: control characters (line breaks, escape
+// sequences) taken out, malformed bytes replaced, at most MAX_NAME_CHARS characters; `fallback`
+// when nothing is left.
+std::string clean_name(std::string_view name, std::string_view fallback);
 
 // A row of a pool's score document: `user_id` from the field, else the document id.
 RankingEntry pool_score_entry(const Json& document);

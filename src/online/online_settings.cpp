@@ -148,7 +148,7 @@ std::optional<OnlineSettings> parse_online_settings(const Json& object, std::str
 }
 
 OnlineSettings load_online_settings(DataDir& data, Resources& resources, Logger& log) {
-    std::optional<std::string> text = data.read(OnlineSettings::FILE_NAME);
+    std::optional<std::string> text = data.read(OnlineSettings::FILE_NAME, ReadLimit::SETTINGS);
     std::string origin = OnlineSettings::FILE_NAME;
     if (!text) {
         text = resources.read(OnlineSettings::RESOURCE_PATH);

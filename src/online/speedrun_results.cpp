@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/services.h"
+#include "online/league_records.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
 #include "rules/scaling.h"
@@ -66,6 +67,25 @@ void Speedrun::_on_submit_reply(bool ok, const Json& reply, const std::string& w
 
 // ---- Board
 
+namespace {
+
+// The most top rows of a board kept from an answer.
+constexpr size_t BOARD_TOP_KEPT = 100;
+
+// The board as screens may show it: a bounded top, every name cleaned of control characters.
+Json cleaned_board(Json board) {
+    if (!board.is_object()) return board;
+    auto top = board.find("top");
+    if (top == board.end() || !top->is_array()) return board;
+    if (top->size() > BOARD_TOP_KEPT)
+        top->erase(top->begin() + static_cast<std::ptrdiff_t>(BOARD_TOP_KEPT), top->end());
+    for (Json& row : *top)
+        if (row.is_object()) row["name"] = league::clean_name(json_str(row, "name"), "?");
+    return board;
+}
+
+}  // namespace
+
 void Speedrun::fetch_board(bool force, const std::string& week) {
     if (board_in_flight_) return;
     bool fresh = json_str(board, "status") == "ok" && board_fetched_ms_ &&
@@ -88,7 +108,7 @@ void Speedrun::fetch_board(bool force, const std::string& week) {
     _call("speedrunBoard", data, [this](bool ok, const Json& reply) {
         board_in_flight_ = false;
         if (ok) {
-            board = reply;
+            board = cleaned_board(reply);
             board_fetched_ms_ = _ms();
             settle_rank(reply);
         } else if (json_str(board, "status") != "ok") {

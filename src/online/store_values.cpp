@@ -150,11 +150,13 @@ Json count_query(std::string_view collection, Json where) {
               {"aggregations", Json::array({{{"alias", "total"}, {"count", Json::object()}}})}}}};
 }
 
-std::vector<Json> query_documents(const Json& answer) {
+std::vector<Json> query_documents(const Json& answer, size_t limit) {
     std::vector<Json> out;
     if (!answer.is_array()) return out;
-    for (auto& item : answer)
+    for (auto& item : answer) {
+        if (out.size() >= limit) break;
         if (const Json* d = json_find(item, "document"); d && d->is_object()) out.push_back(*d);
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The document store's wire forms: typed field values, score values, document ids, structured
 // and count queries and the readers of their answers. Pure functions, no requests.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,8 +50,9 @@ Json structured_query(std::string_view collection, Json where = nullptr,
 // {"structuredAggregationQuery": ...} counting the collection under the alias "total".
 Json count_query(std::string_view collection, Json where = nullptr);
 
-// The documents of a ":runQuery" answer, in order; items without "document" are skipped.
-std::vector<Json> query_documents(const Json& answer);
+// The documents of a ":runQuery" answer, in order, at most `limit` of them (a query's own limit,
+// which an answer may not keep); items without "document" are skipped.
+std::vector<Json> query_documents(const Json& answer, size_t limit = SIZE_MAX);
 // The count of a ":runAggregationQuery" answer; 0 when it has none.
 int64_t aggregate_count(const Json& answer);
 

@@ -177,7 +177,7 @@ std::string in_dir(const std::string& name) {
 }  // namespace
 
 Json PromoBanner::_load_image_index() {
-    auto text = services_.data().read(in_dir(IMAGE_INDEX_FILE));
+    auto text = services_.data().read(in_dir(IMAGE_INDEX_FILE), ReadLimit::SETTINGS);
     if (!text) return Json::object();
     auto parsed = parse_json(*text);
     return parsed && parsed.value->is_object() ? *parsed.value : Json::object();
@@ -199,7 +199,7 @@ std::optional<std::string> PromoBanner::_read_cached_image(const Banner& b) {
     if (size_t slash = file.find_last_of("/\\"); slash != std::string::npos)
         file = file.substr(slash + 1);
     if (file.empty() || file == "." || file == "..") return std::nullopt;
-    return services_.data().read(in_dir(file));
+    return services_.data().read(in_dir(file), ReadLimit::IMAGE);
 }
 
 void PromoBanner::_store_image(const Banner& b, const std::string& bytes) {

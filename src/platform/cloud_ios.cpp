@@ -24,7 +24,7 @@ std::string yes_no(bool b) {
 
 PlayGamesManager::IosStore PlayGamesManager::_ios_store_from_settings(Services& services) {
     IosStore out;
-    if (auto text = services.data().read(DesktopGameServices::SETTINGS_FILE)) {
+    if (auto text = services.data().read(DesktopGameServices::SETTINGS_FILE, ReadLimit::SETTINGS)) {
         auto parsed = parse_json(*text);
         if (parsed && parsed.value->is_object() && json_str(*parsed.value, "platform") == "ios") {
             const std::string folder = json_str(*parsed.value, "cloud_folder");

@@ -8,7 +8,7 @@
 namespace velk {
 
 std::unique_ptr<DesktopGameCenter> DesktopGameCenter::from_settings(Services& services) {
-    auto text = services.data().read(DesktopGameServices::SETTINGS_FILE);
+    auto text = services.data().read(DesktopGameServices::SETTINGS_FILE, ReadLimit::SETTINGS);
     if (!text) return nullptr;
     auto parsed = parse_json(*text);
     if (!parsed || !parsed.value->is_object()) return nullptr;

@@ -40,7 +40,7 @@ SnapshotMeta meta_from_json(const Json& j) {
 }  // namespace
 
 std::unique_ptr<DesktopGameServices> DesktopGameServices::from_settings(Services& services) {
-    auto text = services.data().read(SETTINGS_FILE);
+    auto text = services.data().read(SETTINGS_FILE, ReadLimit::SETTINGS);
     if (!text) return nullptr;
     auto parsed = parse_json(*text);
     if (!parsed || !parsed.value->is_object()) {

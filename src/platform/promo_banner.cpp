@@ -21,7 +21,7 @@ bool starts_with(const std::string& s, std::string_view p) {
 }  // namespace
 
 SiteSettings load_site_settings(Services& services) {
-    std::optional<std::string> text = services.data().read(SiteSettings::FILE_NAME);
+    std::optional<std::string> text = services.data().read(SiteSettings::FILE_NAME, ReadLimit::SETTINGS);
     if (!text) text = services.resources().read(SiteSettings::RESOURCE_PATH);
     SiteSettings s;
     if (!text) return s;
@@ -83,7 +83,7 @@ void PromoBanner::request_banner() {
 
 std::optional<Json> PromoBanner::_load_config_cache(int64_t& fetched_at) {
     fetched_at = 0;
-    auto text = services_.data().read(CONFIG_CACHE_FILE);
+    auto text = services_.data().read(CONFIG_CACHE_FILE, ReadLimit::SETTINGS);
     if (!text) return std::nullopt;
     auto parsed = parse_json(*text);
     if (!parsed || !parsed.value->is_object()) return std::nullopt;

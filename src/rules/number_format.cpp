@@ -28,6 +28,25 @@ std::string fixed(double d, int decimals) {
     return buf;
 }
 
+// From a million "Dc" on (10^39), every digit more would only widen the text: such a value is
+// written as a mantissa floored to one decimal and a power of ten ("1.7e308").
+constexpr double COMPACT_FROM = 1e6;
+
+std::string compact(double v) {
+    int exponent = static_cast<int>(std::floor(std::log10(v)));
+    double mantissa = v / std::pow(10.0, exponent);
+    // log10 and pow may land a hair off at exact powers of ten.
+    if (mantissa >= 10.0) {
+        mantissa /= 10.0;
+        ++exponent;
+    } else if (mantissa < 1.0) {
+        mantissa *= 10.0;
+        --exponent;
+    }
+    return trim_trailing_zeros(fixed(std::floor(mantissa * 10.0) / 10.0, 1)) + "e" +
+           std::to_string(exponent);
+}
+
 }  // namespace
 
 std::string trim_trailing_zeros(std::string_view text) {
@@ -38,11 +57,15 @@ std::string trim_trailing_zeros(std::string_view text) {
 }
 
 std::string fmt(double n) {
+    if (std::isnan(n)) return "?";
     double v = std::fabs(n);
     double s = n > 0 ? 1.0 : (n < 0 ? -1.0 : 0.0);
+    const std::string sign = n < 0 ? "-" : "";
+    if (std::isinf(n)) return sign + "\u221E";
     if (v < 10000.0) return std::to_string(static_cast<int64_t>(std::trunc(n)));
     double r = v;
     int tier = divide_by_thousands(r);
+    if (tier == LAST_SUFFIX && r >= COMPACT_FROM) return sign + compact(v);
     double d = s * std::floor(r * 10.0) / 10.0;
     return trim_trailing_zeros(fixed(d, 1)) + FMT_SUFFIXES[tier];
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one formatter of amounts, levels and scores: below 10,000 the whole number, above it
-// thousand-step suffixes up to "Dc". Stateless; callable without a run.
+// thousand-step suffixes up to "Dc", and from 10^39 on a compact power of ten ("1.7e308"), so no
+// value, however large, makes a long text. Stateless; callable without a run.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@ namespace velk {
 inline constexpr const char* FMT_SUFFIXES[12] = {"",   "k",  "M",  "B",  "T",  "Qa",
                                                  "Qi", "Sx", "Sp", "Oc", "No", "Dc"};
 
-// Amounts: one decimal, floored toward zero.
+// Amounts: one decimal, floored toward zero; infinity is "∞" and a non-number "?".
 std::string fmt(double n);
 // Levels: two decimals; negative levels are written in full.
 std::string fmt_level(int64_t n);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,51 @@ TEST(StopSignals, CtrlCAndSigtermEndAnUnboundedHeadlessRunAndKeepTheProfile) {
         EXPECT_TRUE(WIFEXITED(*status)) << "killed instead of ending";
         EXPECT_EQ(WEXITSTATUS(*status), 0) << read_text(dir.file("out.txt"));
         EXPECT_TRUE(has_save_file(dir.path()));
+    }
+}
+
+TEST(StopSignals, PipesAndDeviceLinksInTheDataFolderNeitherHangNorCrashTheStart) {
+    ASSERT_TRUE(std::filesystem::exists(VELK)) << "build the velk program first";
+    // Every file the game reads at its start, in both builds' names: the save and its copies,
+    // the checkpoint, the endergy log and the online, site, sign-in and game services settings.
+    std::vector<std::string> names;
+    for (const char* base : {"save_data", "run_save", "speedrun_save", "speedrun_run_save"})
+        for (const char* twin : {".json", "_editor.json"})
+            for (const char* copy : {"", ".tmp", ".bak"})
+                names.push_back(std::string(base) + twin + copy);
+    for (const char* n : {"endergy_log.txt", "online_settings.json", "site_settings.json",
+                          "firebase_auth.json", "game_services.json", "banner_config.json"})
+        names.push_back(n);
+    for (bool pipes : {true, false}) {
+        SCOPED_TRACE(pipes ? "pipes" : "links to /dev/zero");
+        TempDir dir;
+        const std::string data = dir.file("data");
+        ASSERT_TRUE(std::filesystem::create_directory(data));
+        for (const auto& n : names) {
+            const std::string path = data + "/" + n;
+            ASSERT_EQ(pipes ? ::mkfifo(path.c_str(), 0600) : ::symlink("/dev/zero", path.c_str()),
+                      0)
+                << n;
+        }
+        Child game({"--headless", "--data-dir", data}, dir.file("out.txt"));
+        ASSERT_GT(game.pid(), 0);
+        for (int i = 0; i < 1000 && !game.catches(SIGTERM) && !game.wait(0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(game.wait(0)) << read_text(dir.file("out.txt"));
+        // Past the reads of its start, into its frames.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_FALSE(game.wait(0)) << read_text(dir.file("out.txt"));
+        ::kill(game.pid(), SIGTERM);
+        auto status = game.wait(20.0);
+        ASSERT_TRUE(status) << "still running after the signal: " << read_text(dir.file("out.txt"));
+        EXPECT_TRUE(WIFEXITED(*status)) << read_text(dir.file("out.txt"));
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << read_text(dir.file("out.txt"));
+        const std::string out = read_text(dir.file("out.txt"));
+        EXPECT_NE(out.find("refused to read through a link or a special file"), std::string::npos)
+            << out;
+        EXPECT_TRUE(std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(data + "/save_data_editor.json")))
+            << "a new save takes the place of the unreadable one";
     }
 }
 

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 #include <string>
@@ -71,6 +73,64 @@ TEST(DataDir, OwnerOnlyFilesAreNotReadableByOthers) {
     struct stat st {};
     ASSERT_EQ(::stat(tmp.file("secret.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(DataDir, ReadsOnlyPlainFilesWithinTheirBound) {
+    test::TempDir tmp;
+    auto capture = std::make_shared<CaptureSink>();
+    Logger log(capture);
+    FsDataDir dir(tmp.path(), log);
+    ASSERT_TRUE(dir.write("plain.json", "{\"ok\": 1}"));
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.json").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", tmp.file("zero.json").c_str()), 0);
+    ASSERT_EQ(::symlink(tmp.file("plain.json").c_str(), tmp.file("link.json").c_str()), 0);
+    ASSERT_EQ(::mkdir(tmp.file("folder.json").c_str(), 0700), 0);
+
+    // A pipe used to block the open for ever: read it on the side, and free it if it hangs.
+    auto pipe_read = std::async(std::launch::async, [&] { return dir.read("pipe.json"); });
+    if (pipe_read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        int unblock = ::open(tmp.file("pipe.json").c_str(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0) ::close(unblock);
+        ADD_FAILURE() << "reading a pipe blocks";
+    }
+    EXPECT_FALSE(pipe_read.get());
+    for (const char* name : {"zero.json", "link.json", "folder.json"})
+        EXPECT_FALSE(dir.read(name)) << name;
+    EXPECT_TRUE(capture->contains("[Files] refused to read through a link or a special file"));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"plain.json"}) << "links are not listed";
+
+    // A file past the bound of its kind reads as unreadable, one within it as itself.
+    const std::string big(ReadLimit::SETTINGS + 1, 'x');
+    ASSERT_TRUE(dir.write("big.json", big));
+    EXPECT_FALSE(dir.read("big.json", ReadLimit::SETTINGS));
+    EXPECT_TRUE(capture->contains("[Files] refused a file larger than"));
+    EXPECT_EQ(dir.read("big.json", ReadLimit::PROFILE), big);
+    EXPECT_EQ(dir.read("plain.json", ReadLimit::SETTINGS), "{\"ok\": 1}");
+    MemoryDataDir memory;
+    ASSERT_TRUE(memory.write("big.json", big));
+    EXPECT_FALSE(memory.read("big.json", ReadLimit::SETTINGS));
+}
+
+TEST(DataDir, EveryFileWrittenIsOwnerOnly) {
+    test::TempDir tmp;
+    Logger log(std::make_shared<CaptureSink>());
+    FsDataDir dir(tmp.path(), log);
+    // A file left readable by others by an older build is tightened by the next write.
+    std::ofstream(tmp.file("run_save.json")) << "{}";
+    ASSERT_EQ(::chmod(tmp.file("run_save.json").c_str(), 0644), 0);
+    std::ofstream(tmp.file("old_log.txt")) << "one\n";
+    ASSERT_EQ(::chmod(tmp.file("old_log.txt").c_str(), 0644), 0);
+    ASSERT_TRUE(dir.write("run_save.json", "{\"tier\": 3}"));
+    ASSERT_TRUE(dir.write("plain.json", "{}", {.owner_only = false, .durable = true}));
+    ASSERT_TRUE(dir.append("endergy_log.txt", "line\n"));
+    ASSERT_TRUE(dir.append("old_log.txt", "two\n"));
+    ASSERT_TRUE(dir.write("banners/b1.png", "png"));
+    for (const char* name :
+         {"run_save.json", "plain.json", "endergy_log.txt", "old_log.txt", "banners/b1.png"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(tmp.file(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST(Clock, CalendarKeysAndParsing) {

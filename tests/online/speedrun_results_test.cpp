@@ -143,6 +143,21 @@ TEST_F(SpeedrunResultsTest, TheBoardIsCachedForTenMinutesPerWeek) {
     EXPECT_EQ(updates, 9);
 }
 
+TEST_F(SpeedrunResultsTest, TheBoardKeepsABoundedTopWithCleanNames) {
+    auto& s = start_speedrun();
+    Json top = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        top.push_back({{"rank", i + 1},
+                       {"uid", "u" + std::to_string(i)},
+                       {"name", i == 0 ? "Two\nlines\x1b[2J" + std::string(100000, 'z') : "n"},
+                       {"level", 10.0}});
+    replies["speedrunBoard"] = {{"status", "ok"}, {"week", "2026-12-07"}, {"top", top}};
+    s.fetch_board(true);
+    ASSERT_TRUE(s.board["top"].is_array());
+    EXPECT_EQ(s.board["top"].size(), 100u);
+    EXPECT_EQ(s.board["top"][0]["name"], "Twolines[2J" + std::string(21, 'z'));
+}
+
 TEST(SpeedrunBands, LimitsRoundUpAndRanksFallInTheFirstBandThatHoldsThem) {
     using L = std::array<int64_t, 5>;
     EXPECT_EQ(Speedrun::band_limits(37), (L{1, 2, 4, 10, 19}));

@@ -497,6 +497,64 @@ TEST_F(VelkBackendTest, NoWayOfWritingLowersAStoredScore) {
               integer_value(60));
 }
 
+TEST_F(VelkBackendTest, AStoredScoreStaysAsHighThroughADeleteAndStaysFinite) {
+    struct Case {
+        std::string path;
+        const char* field;
+    };
+    const Case cases[] = {{"/global_rankings/" + alice.uid, "max_level"},
+                          {"/ls_scores/" + alice.uid, "max_wave"},
+                          {"/pools/p1/scores/" + alice.uid, "max_level"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto write = [&](int64_t score, const char* day = "2026-03-02") {
+            return doc(HttpMethod::Patch, c.path,
+                       with_fields({{c.field, integer_value(score)}, {"date", string_value(day)}}),
+                       alice)
+                .code;
+        };
+        ASSERT_EQ(write(50), 200);
+        EXPECT_EQ(write(10), 403);
+        EXPECT_EQ(doc(HttpMethod::Delete, c.path, nullptr, alice).code, 200);
+        // Before, the delete forgot the score: 10 was stored.
+        EXPECT_EQ(write(10), 403);
+        const size_t slash = c.path.rfind('/');
+        EXPECT_EQ(doc(HttpMethod::Post,
+                      c.path.substr(0, slash) + "?documentId=" + c.path.substr(slash + 1),
+                      with_fields({{c.field, integer_value(10)}, {"date", string_value("2026-03-02")}}),
+                      alice)
+                      .code,
+                  403);
+        EXPECT_EQ(write(60), 200);
+    }
+    // The daily ranking starts afresh on a new day, as the client's delete and create expect.
+    const std::string global = "/global_rankings/" + alice.uid;
+    ASSERT_EQ(doc(HttpMethod::Delete, global, nullptr, alice).code, 200);
+    EXPECT_EQ(doc(HttpMethod::Patch, global,
+                  with_fields({{"max_level", integer_value(5)}, {"date", string_value("2026-03-03")}}),
+                  alice)
+                  .code,
+              200);
+
+    // Two increments of the largest doubles would store an infinity, served as null and never
+    // lowered again; a whole number past 64 bits would wrap.
+    const std::string name = "projects/proj/databases/(default)/documents" + global;
+    auto increment = [&](const char* field, Json by) {
+        Json t = {{"transform",
+                   {{"document", name},
+                    {"fieldTransforms",
+                     Json::array({{{"fieldPath", field}, {"increment", std::move(by)}}})}}}};
+        return doc(HttpMethod::Post, ":commit", {{"writes", Json::array({t})}}, alice).code;
+    };
+    EXPECT_EQ(increment("max_level", store::double_value(1.7e308)), 200);
+    EXPECT_EQ(increment("max_level", store::double_value(1.7e308)), 400);
+    EXPECT_EQ(increment("count", integer_value(9'000'000'000'000'000'000)), 200);
+    EXPECT_EQ(increment("count", integer_value(9'000'000'000'000'000'000)), 400);
+    Json stored = body_of(doc(HttpMethod::Get, global, nullptr, bob))["fields"];
+    EXPECT_EQ(stored["max_level"], store::double_value(1.7e308));
+    EXPECT_EQ(stored["count"], integer_value(9'000'000'000'000'000'000));
+}
+
 TEST_F(VelkBackendTest, EncodedSlashesAndNulsInPathsAreRefused) {
     const std::string root = server.base_url() + "/v1/projects/proj";
     const std::string paths[] = {
@@ -560,6 +618,69 @@ TEST_F(VelkBackendTest, AnswersAreNotHeldBackOnAKeptAliveConnection) {
         ++checked;
     }
     EXPECT_EQ(checked, 1);
+}
+
+TEST_F(VelkBackendTest, ALargeBodyWithoutATokenIsRefusedBeforeItIsRead) {
+    // Only the headers are sent: a server that waited for the 8 MB first never answers.
+    for (const char* path : {"/v1/projects/proj/databases/(default)/documents/players/x",
+                             "/functions/claimSteamKey"}) {
+        RawConnection client(server.port(), 2);
+        ASSERT_TRUE(client.send_text(std::string("PATCH ") + path +
+                                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                                     "not-a-token\r\nContent-Length: 8000000\r\n\r\n"));
+        EXPECT_EQ(client.read_answer().rfind("HTTP/1.1 401", 0), 0u) << path;
+    }
+    RawConnection sign_up(server.port(), 2);
+    ASSERT_TRUE(sign_up.send_text(
+        "POST /v1/accounts:signUp?key=key-1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+        "8000000\r\n\r\n"));
+    EXPECT_EQ(sign_up.read_answer().rfind("HTTP/1.1 413", 0), 0u);
+    // A small body without a token still gets its ordinary answer.
+    EXPECT_EQ(call(HttpMethod::Patch, base + "/players/" + alice.uid, R"({"fields":{}})", "").code,
+              401);
+    EXPECT_EQ(doc(HttpMethod::Get, "/players/" + alice.uid, nullptr, alice).code, 404);
+}
+
+TEST(VelkBackendMemory, BodiesInFlightStayWithinTheirBound) {
+    backend::ServerOptions o;
+    o.store.project_id = "proj";
+    o.max_bytes_in_flight = 2 * 1024 * 1024;
+    o.room_wait_s = 0.5;
+    backend::BackendServer server(o);
+    ASSERT_NE(server.start(), 0);
+    Json account = server.with_store([](backend::BackendStore& s) { return s.sign_up().body; });
+    const std::string uid = account["localId"], token = account["idToken"];
+    const size_t body_size = 512 * 1024;
+    std::string body = R"({"fields":{"blob":{"stringValue":")";
+    body += std::string(body_size - body.size() - 4, 'x') + "\"}}}";
+    auto headers = [&](const std::string& who) {
+        return "PATCH /v1/projects/proj/databases/(default)/documents/players/" + uid +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+               "\r\nX-Who: " + who + "\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n";
+    };
+    // Four bodies fill the room and are held back by their senders; six more find none.
+    std::vector<std::unique_ptr<RawConnection>> holding, waiting;
+    for (int i = 0; i < 4; ++i) {
+        holding.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(holding.back()->send_text(headers("holding")));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 6; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(waiting.back()->send_text(headers("waiting")));
+    }
+    for (auto& c : waiting) EXPECT_EQ(c->read_answer().rfind("HTTP/1.1 503", 0), 0u);
+    for (auto& c : holding) {
+        ASSERT_TRUE(c->send_text(body));
+        EXPECT_EQ(c->read_answer().rfind("HTTP/1.1 200", 0), 0u);
+    }
+    EXPECT_LE(server.peak_body_bytes(), o.max_bytes_in_flight);
+    EXPECT_GE(server.peak_body_bytes(), 4 * body.size());
+    // The room is given back: the next body goes through.
+    RawConnection after(server.port());
+    ASSERT_TRUE(after.send_text(headers("after") + body));
+    EXPECT_EQ(after.read_answer().rfind("HTTP/1.1 200", 0), 0u);
 }
 
 TEST(VelkBackendStore, WritesItsDataFileCompactly) {

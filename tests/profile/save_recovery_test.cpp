@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -162,6 +163,27 @@ TEST(SaveRecovery, EveryCopyOfATokenIsOwnerOnlyAfterEveryWrite) {
     ::unlink(dir.file("save_data_editor.json.bak").c_str());
     SaveManager reloaded(services);
     EXPECT_EQ(mode_of(dir.file("save_data_editor.json.unreadable")), 0600u);
+}
+
+TEST(SaveRecovery, EveryFileTheProfileWritesIsOwnerOnly) {
+    // The save, its backup, the checkpoint and the endergy log alike, not only the secrets.
+    test::TempDir dir;
+    Platform platform = Platform::for_tests();
+    platform.data = std::make_unique<FsDataDir>(dir.path(), *platform.log);
+    Services services(platform);
+    SaveManager save(services);
+    save.endergy = 40;
+    ASSERT_TRUE(save.save_data());
+    ASSERT_TRUE(save.save_data());
+    ASSERT_TRUE(save.save_run(Json{{"tier", 4}}));
+    save.endergy = 55;
+    size_t checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(mode_of(entry.path().string()), 0600u) << entry.path().filename();
+        ++checked;
+    }
+    EXPECT_GE(checked, 4u) << "the save, its backup, the checkpoint and the endergy log";
+    EXPECT_EQ(mode_of(dir.file(std::string(SaveManager::ENDERGY_LOG_PATH))), 0600u);
 }
 
 }  // namespace

@@ -43,6 +43,34 @@ TEST(NumberFormat, AmountsCutAndSuffixedOneDivisionAtATime) {
     for (const auto& c : cases) EXPECT_EQ(fmt(c.n), c.text) << c.n;
 }
 
+TEST(NumberFormat, HugeAndNonFiniteValuesStayShort) {
+    // A score from outside may be anything a double holds: no text runs to hundreds of digits.
+    struct Case {
+        double n;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1e39, "999999.9Dc"},
+        {2e39, "2e39"},
+        {1.75e39, "1.7e39"},
+        {1e100, "1e100"},
+        {1e308, "1e308"},
+        {-1.79e308, "-1.7e308"},
+        {std::numeric_limits<double>::max(), "1.7e308"},
+        {std::numeric_limits<double>::infinity(), "\u221E"},
+        {-std::numeric_limits<double>::infinity(), "-\u221E"},
+        {std::numeric_limits<double>::quiet_NaN(), "?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fmt(c.n), c.text) << c.n;
+        // Scores far below zero keep their own form (the lowest whole number).
+        if (!(c.n < 0)) {
+            EXPECT_EQ(fmt_score(c.n), c.text) << c.n;
+        }
+    }
+    for (double e = 36; e <= 308; e += 1) EXPECT_LE(fmt(std::pow(10.0, e)).size(), 10u) << e;
+}
+
 TEST(NumberFormat, LevelsKeepTwoDecimalsAndNegativesInFull) {
     struct Case {
         int64_t n;

@@ -152,15 +152,47 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width,
 
 std::string ellipsize(std::string_view text, double max_width, const MeasureFn& measure,
                       std::string_view ellipsis) {
-    if (measure(text) <= max_width) return std::string(text);
-    std::u32string cps = utf8_decode(text);
-    while (!cps.empty()) {
-        cps.pop_back();
-        while (!cps.empty() && is_space(cps.back())) cps.pop_back();
-        std::string cand = utf8_encode(cps) + std::string(ellipsis);
-        if (measure(cand) <= max_width) return cand;
+    // A prefix is never narrower than a shorter one, so the cut is found by doubling and then
+    // halving, measuring only about as much text as fits: a huge text costs what a short one does.
+    std::u32string cps;  // the first code points of `text`, decoded as far as needed
+    bool whole = false;  // `cps` holds all of `text`
+    auto load = [&](size_t n) {
+        if (whole || cps.size() >= n) return;
+        // A code point is at most 4 bytes, so 4n bytes hold the first n whole ones.
+        size_t bytes = n > text.size() / 4 ? text.size() : 4 * n;
+        whole = bytes == text.size();
+        cps = utf8_decode(text.substr(0, bytes));
+        if (!whole && cps.size() > n) cps.resize(n);
+    };
+    size_t too_long = 0;  // a count of code points known not to fit
+    for (size_t n = 16;; n *= 2) {
+        load(n);
+        if (whole && cps.size() <= n) {
+            if (measure(text) <= max_width) return std::string(text);
+            too_long = cps.size();
+            break;
+        }
+        if (measure(utf8_encode(std::u32string_view(cps).substr(0, n))) > max_width) {
+            too_long = n;
+            break;
+        }
     }
-    return measure(ellipsis) <= max_width ? std::string(ellipsis) : std::string();
+    // The longest cut below `too_long` that fits with the ellipsis; no space before the ellipsis.
+    auto cut = [&](size_t k) {
+        std::u32string_view head = std::u32string_view(cps).substr(0, k);
+        while (!head.empty() && is_space(head.back())) head.remove_suffix(1);
+        return utf8_encode(head) + std::string(ellipsis);
+    };
+    if (measure(cut(0)) > max_width) return std::string();
+    size_t lo = 0, hi = too_long;  // cut(lo) fits, cut(hi) does not (or is the whole text)
+    while (hi - lo > 1) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (measure(cut(mid)) <= max_width)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return cut(lo);
 }
 
 }  // namespace velk

@@ -1,5 +1,7 @@
 #include "engine/ui/label.h"
 
+#include <algorithm>
+
 #include "engine/media/fonts.h"
 #include "engine/media/text_layout.h"
 

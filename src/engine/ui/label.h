@@ -1,6 +1,7 @@
 #pragma once
 // Plain text: no markup is read, so whatever a player typed shows as it is.
 #include <string>
+#include <vector>
 
 #include "engine/media/canvas.h"
 #include "engine/ui/control.h"

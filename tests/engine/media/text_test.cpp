@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/media/text_layout.h"
 #include "media_fixture.h"
 
@@ -38,6 +40,43 @@ TEST(TextLayout, EllipsisCutsOnlyWhatDoesNotFit) {
     EXPECT_EQ(ellipsize("a longer name", 60, fixed_width), "a lon\u2026");
     EXPECT_EQ(ellipsize("ab cd", 40, fixed_width), "ab\u2026") << "no space before the ellipsis";
     EXPECT_EQ(ellipsize("abc", 5, fixed_width), "");
+}
+
+TEST(TextLayout, EllipsisCutsLikeDroppingOneCharacterAtATime) {
+    // The plain way, one character off at a time, is the answer the quick cut must give.
+    auto reference = [](std::string_view text, double max_width) {
+        if (fixed_width(text) <= max_width) return std::string(text);
+        std::u32string cps = utf8_decode(text);
+        while (!cps.empty()) {
+            cps.pop_back();
+            while (!cps.empty() && (cps.back() == U' ' || cps.back() == U'\t')) cps.pop_back();
+            std::string cand = utf8_encode(cps) + "\u2026";
+            if (fixed_width(cand) <= max_width) return cand;
+        }
+        return fixed_width("\u2026") <= max_width ? std::string("\u2026") : std::string();
+    };
+    const char* texts[] = {"", "a", "ab cd", "Ω★漢 字 かな", "  lead and   trailing  ",
+                           "one two three four five six seven eight nine ten eleven twelve",
+                           "a\xff\xe2\x82 broken bytes \xf0\x9f\x98\x80 and an emoji"};
+    for (const char* t : texts)
+        for (double w : {-1.0, 0.0, 5.0, 10.0, 35.0, 60.0, 100.0, 250.0, 1000.0})
+            EXPECT_EQ(ellipsize(t, w, fixed_width), reference(t, w)) << t << " @" << w;
+}
+
+TEST(TextLayout, EllipsisOfAHugeTextMeasuresAboutWhatFits) {
+    // A name of a megabyte from outside must not hold a frame: the cut measures a few times what
+    // fits, not the whole text again for every character it drops.
+    std::string huge(1 << 20, 'x');
+    huge[1000] = ' ';
+    size_t measured = 0;
+    auto counting = [&](std::string_view s) {
+        measured += s.size();
+        if (measured > 100'000) throw std::runtime_error("measured far more than fits");
+        return fixed_width(s);
+    };
+    std::string out;
+    ASSERT_NO_THROW(out = ellipsize(huge, 200, counting));
+    EXPECT_EQ(out, std::string(19, 'x') + "\u2026");
 }
 
 TEST(TextLayout, MalformedUtf8BecomesReplacementCharacters) {

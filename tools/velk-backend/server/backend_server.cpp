@@ -1,6 +1,7 @@
 #include "velk-backend/server/backend_server.h"
 
 #include <httplib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -149,8 +150,55 @@ bool valid_segment(const std::string& s) {
 
 }  // namespace
 
+bool ByteBudget::take(size_t n, double wait_s) {
+    std::unique_lock lock(mutex_);
+    if (n > limit_) return false;
+    room_.wait_for(lock, std::chrono::duration<double>(wait_s),
+                   [&] { return stopped_ || used_ + n <= limit_; });
+    if (stopped_ || used_ + n > limit_) return false;
+    used_ += n;
+    peak_ = std::max(peak_, used_);
+    return true;
+}
+
+void ByteBudget::give(size_t n) {
+    if (n == 0) return;
+    bool trim = false;
+    {
+        std::lock_guard lock(mutex_);
+        used_ -= std::min(n, used_);
+        given_since_trim_ += n;
+        // Each connection's thread frees into an arena of its own, which keeps the memory of
+        // a burst for ever unless asked to give it back.
+        if (used_ == 0 && given_since_trim_ >= 4 * 1024 * 1024) {
+            given_since_trim_ = 0;
+            trim = true;
+        }
+    }
+    room_.notify_all();
+    if (trim) ::malloc_trim(0);
+}
+
+void ByteBudget::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    room_.notify_all();
+}
+
+size_t ByteBudget::peak() const {
+    std::lock_guard lock(mutex_);
+    return peak_;
+}
+
+size_t ByteBudget::in_use() const {
+    std::lock_guard lock(mutex_);
+    return used_;
+}
+
 BackendServer::BackendServer(ServerOptions options)
-    : options_(std::move(options)), store_(options_.store) {
+    : options_(std::move(options)), budget_(options_.max_bytes_in_flight), store_(options_.store) {
     if (!options_.cert_file.empty() && !options_.key_file.empty())
         http_ = std::make_unique<httplib::SSLServer>(options_.cert_file.c_str(),
                                                      options_.key_file.c_str());
@@ -202,6 +250,7 @@ void BackendServer::stop() {
         stopping_ = true;
     }
     stopping_cv_.notify_all();
+    budget_.stop();
     http_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -256,7 +305,8 @@ std::optional<Fault> BackendServer::take_fault(const std::string& method, const 
 }
 
 void BackendServer::install_routes() {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    auto handler = [this](const httplib::Request& req, const std::string& req_body,
+                          httplib::Response& res) {
         std::string target = req.target;
         size_t q = target.find('?');
         std::string raw_path = target.substr(0, q);
@@ -282,7 +332,7 @@ void BackendServer::install_routes() {
             std::lock_guard lock(mutex_);
             if (options_.request_history > 0) {
                 RequestRecord rec{req.method, path, query,
-                                  req.body.substr(0, options_.request_body_kept), {}};
+                                  req_body.substr(0, options_.request_body_kept), {}};
                 for (auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
                 requests_.push_back(std::move(rec));
                 while (requests_.size() > options_.request_history) requests_.pop_front();
@@ -301,6 +351,11 @@ void BackendServer::install_routes() {
                 stopping_cv_.wait_for(lock, std::chrono::duration<double>(fault->delay_s),
                                       [this] { return stopping_; });
             if (fault->status == 0) return drop_connection(res);
+            if (fault->body) {
+                res.status = fault->status;
+                res.set_content(*fault->body, "application/json; charset=utf-8");
+                return;
+            }
             if (fault->status != 200)
                 return send(res, error_reply(fault->status, "panne injectée"));
         }
@@ -322,7 +377,7 @@ void BackendServer::install_routes() {
         }
         if (req.method == "POST" && path == "/v1/token") {
             if (!key_ok()) return send(res, error_reply(400, "API key not valid"));
-            auto body = parse_form(req.body);
+            auto body = parse_form(req_body);
             if (!body || form_value(*body, "grant_type") != "refresh_token")
                 return send(res, error_reply(400, "INVALID_GRANT_TYPE"));
             return send(res, store_.refresh(form_value(*body, "refresh_token")));
@@ -333,8 +388,8 @@ void BackendServer::install_routes() {
         std::optional<std::string> uid;
         if (auth.rfind("Bearer ", 0) == 0) uid = store_.account_of(auth.substr(7));
         auto body_json = [&]() -> std::optional<Json> {
-            if (!json_nesting_within(req.body, MAX_JSON_DEPTH)) return std::nullopt;
-            auto parsed = parse_json(req.body);
+            if (!json_nesting_within(req_body, MAX_JSON_DEPTH)) return std::nullopt;
+            auto parsed = parse_json(req_body);
             if (!parsed || !parsed.value->is_object()) return std::nullopt;
             return *parsed.value;
         };
@@ -419,10 +474,85 @@ void BackendServer::install_routes() {
         }
         return send(res, error_reply(405, "méthode non prise en charge"));
     };
-    http_->Get(".*", handler);
-    http_->Post(".*", handler);
-    http_->Patch(".*", handler);
-    http_->Delete(".*", handler);
+    auto without_body = [handler](const httplib::Request& req, httplib::Response& res) {
+        handler(req, std::string(), res);
+    };
+    auto with_body = [this, handler](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+        BodyRoom room(budget_);  // given back after the body below is freed
+        std::string body;
+        if (read_body(req, res, reader, body, room)) handler(req, body, res);
+    };
+    // A client that waits before sending its body is told at once when it would be refused.
+    http_->set_expect_100_continue_handler(
+        [this](const httplib::Request& req, httplib::Response& res) {
+            BodyCheck c = check_body(req);
+            if (!c.refusal) return 100;
+            send(res, *c.refusal);
+            res.set_header("Connection", "close");
+            return c.refusal->status;
+        });
+    http_->Get(".*", without_body);
+    http_->Delete(".*", without_body);
+    http_->Post(".*", with_body);
+    http_->Patch(".*", with_body);
+    http_->Delete(".*", with_body);
+}
+
+// Bodies are read here, not by the HTTP library, so that what every connection holds at once is
+// bounded and a caller without a token sends nothing large into memory.
+BackendServer::BodyCheck BackendServer::check_body(const httplib::Request& req) const {
+    BodyCheck c;
+    if (req.has_header("Content-Length")) {
+        try {
+            c.length = static_cast<size_t>(std::stoull(req.get_header_value("Content-Length")));
+        } catch (...) {
+            c.refusal = error_reply(400, "Content-Length invalide");
+            return c;
+        }
+    }
+    bool signed_in = false;
+    {
+        const std::string auth = req.get_header_value("Authorization");
+        std::lock_guard lock(mutex_);
+        signed_in = auth.rfind("Bearer ", 0) == 0 && store_.account_of(auth.substr(7));
+    }
+    // Only sign-up and token requests are served without a token, and their forms are small.
+    const bool token_free = req.path.find("/v1/accounts:") != std::string::npos ||
+                            req.path.find("/v1/token") != std::string::npos;
+    c.limit = signed_in ? options_.max_body_bytes : options_.max_anonymous_body_bytes;
+    c.too_large = !signed_in && !token_free ? error_reply(401, "jeton absent ou invalide")
+                                            : error_reply(413, "corps trop grand");
+    if (c.length && *c.length > c.limit) c.refusal = c.too_large;
+    return c;
+}
+
+bool BackendServer::read_body(const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& reader, std::string& body,
+                              BodyRoom& room) {
+    // An answer given before the body is read leaves it unread on the connection: close it.
+    auto refuse = [&](const Reply& reply) {
+        send(res, reply);
+        res.set_header("Connection", "close");
+        return false;
+    };
+    BodyCheck c = check_body(req);
+    if (c.refusal) return refuse(*c.refusal);
+    // The whole body's room first when its length is known, so that bodies half read never
+    // wait on each other; a body sent in chunks takes room as it comes, without waiting.
+    if (c.length && !room.take(*c.length, options_.room_wait_s))
+        return refuse(error_reply(503, "serveur occupé, réessayer"));
+    bool over = false;
+    bool ok = reader([&](const char* data, size_t n) {
+        if (body.size() + n > c.limit || (body.size() + n > room.held() && !room.take(n, 0.0))) {
+            over = true;
+            return false;
+        }
+        body.append(data, n);
+        return true;
+    });
+    if (over) return refuse(c.too_large);
+    return ok;
 }
 
 }  // namespace velk::backend

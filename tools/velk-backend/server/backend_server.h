@@ -18,9 +18,54 @@
 
 namespace httplib {
 class Server;
-}
+class ContentReader;
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace velk::backend {
+
+// Bytes that many threads take and give back, within a bound: a taker waits for room.
+class ByteBudget {
+public:
+    explicit ByteBudget(size_t limit) : limit_(limit) {}
+    // Takes `n` bytes, waiting at most `wait_s` for room; false when there was none (or the
+    // budget stopped).
+    bool take(size_t n, double wait_s);
+    // Gives `n` bytes back; the last of a burst also gives the freed memory back to the system.
+    void give(size_t n);
+    void stop();
+    size_t peak() const;
+    size_t in_use() const;
+
+private:
+    const size_t limit_;
+    mutable std::mutex mutex_;
+    std::condition_variable room_;
+    size_t used_ = 0;
+    size_t peak_ = 0;
+    size_t given_since_trim_ = 0;
+    bool stopped_ = false;
+};
+
+// The room one request's body holds in a budget, given back when it goes.
+class BodyRoom {
+public:
+    explicit BodyRoom(ByteBudget& budget) : budget_(budget) {}
+    ~BodyRoom() { budget_.give(held_); }
+    BodyRoom(const BodyRoom&) = delete;
+    BodyRoom& operator=(const BodyRoom&) = delete;
+    bool take(size_t n, double wait_s) {
+        if (!budget_.take(n, wait_s)) return false;
+        held_ += n;
+        return true;
+    }
+    size_t held() const { return held_; }
+
+private:
+    ByteBudget& budget_;
+    size_t held_ = 0;
+};
 
 struct ServerOptions {
     StoreOptions store;
@@ -38,6 +83,14 @@ struct ServerOptions {
     size_t request_body_kept = 16 * 1024;
     // A larger body is refused (413) before it is read.
     size_t max_body_bytes = 8 * 1024 * 1024;
+    // The most a caller without a valid token may send (sign-up and token forms); a larger body
+    // is refused before it is read, 401 where a token is needed.
+    size_t max_anonymous_body_bytes = 64 * 1024;
+    // The request bodies held at once across every connection. A body that does not fit waits
+    // for room up to `room_wait_s`, then is refused (503); memory is given back to the system
+    // once a burst is over.
+    size_t max_bytes_in_flight = 64 * 1024 * 1024;
+    double room_wait_s = 3.0;
     // Each read of a request, and the wait for the next one on a kept-alive connection, gives up
     // after this long, so silent connections free their worker.
     double read_timeout_s = 3.0;
@@ -52,6 +105,9 @@ struct Fault {
     double delay_s = 0.0;    // waited before answering
     bool no_answer = false;  // holds the request until the client gives up (or the server stops)
     int times = -1;
+    // Answers `status` with this body as it stands, in place of the store's answer: a hostile
+    // or broken backend, for the client's tests.
+    std::optional<std::string> body = std::nullopt;
 };
 
 struct RequestRecord {
@@ -95,6 +151,9 @@ public:
     size_t count_requests(const std::string& method, const std::string& path_part) const;
     void clear_requests();
 
+    // The most request-body bytes held at once since the start (tests check the bound).
+    size_t peak_body_bytes() const { return budget_.peak(); }
+
     // Runs `fn` on the store under the server's lock (fixtures and checks in tests).
     template <class Fn>
     auto with_store(Fn&& fn) {
@@ -104,6 +163,17 @@ public:
 
 private:
     void install_routes();
+    // What a request's headers allow of its body: the refusal to give before reading, if any.
+    struct BodyCheck {
+        std::optional<size_t> length;  // Content-Length, when given
+        size_t limit = 0;              // the most this caller may send
+        Reply too_large;               // the answer to a body past `limit`
+        std::optional<Reply> refusal;
+    };
+    BodyCheck check_body(const httplib::Request& req) const;
+    // Reads the request's body into `body` within the bounds; false (answered) when refused.
+    bool read_body(const httplib::Request& req, httplib::Response& res,
+                   const httplib::ContentReader& reader, std::string& body, BodyRoom& room);
     std::optional<Fault> take_fault(const std::string& method, const std::string& path);
 
     ServerOptions options_;
@@ -113,6 +183,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable stopping_cv_;
     bool stopping_ = false;
+    ByteBudget budget_;
     BackendStore store_;
     std::map<std::string, BackendFunction> functions_;
     std::vector<Fault> faults_;

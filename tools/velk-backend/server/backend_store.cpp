@@ -253,10 +253,29 @@ bool BackendStore::may_write(const std::string& uid, const std::vector<std::stri
 // something that is not a number in its place is refused, whatever the kind of write.
 std::optional<std::string> BackendStore::refused_lower_score(const std::string& path,
                                                              const Json& new_fields) const {
-    auto it = documents_.find(path);
-    if (it == documents_.end()) return std::nullopt;
     for (const char* key : {"max_level", "max_wave"}) {
-        const Json* old_v = field_of(it->second, key);
+        auto nf = new_fields.find(key);
+        if (nf == new_fields.end()) continue;
+        auto n = typed_number(*nf);
+        if (n && !std::isfinite(static_cast<double>(*n)))
+            return std::string(key) + " doit être un nombre fini";
+    }
+    const Json* old_doc = nullptr;
+    Json removed;
+    if (auto it = documents_.find(path); it != documents_.end()) {
+        old_doc = &it->second;
+    } else if (auto r = removed_scores_.find(path); r != removed_scores_.end()) {
+        // The daily ranking starts afresh each day: only a score of the same day stands.
+        const Json* day = json_find(r->second, "date");
+        auto new_day = new_fields.find("date");
+        if (!day || new_day == new_fields.end() || *new_day == *day) {
+            removed = {{"fields", r->second}};
+            old_doc = &removed;
+        }
+    }
+    if (!old_doc) return std::nullopt;
+    for (const char* key : {"max_level", "max_wave"}) {
+        const Json* old_v = field_of(*old_doc, key);
         if (!old_v || !typed_number(*old_v)) continue;
         auto nf = new_fields.find(key);
         if (nf == new_fields.end()) return std::string(key) + " ne peut pas être retiré";
@@ -346,6 +365,8 @@ Reply BackendStore::create(const std::string& uid, const std::vector<std::string
     if (documents_.count(key)) return error_reply(409, "le document existe déjà: " + key);
     if (auto refused = refuse_league_create(*this, uid, path, *fields, today_utc()))
         return *refused;
+    if (is_score_collection(path))
+        if (auto why = refused_lower_score(key, *fields)) return error_reply(403, *why);
     Json doc = store_document(key, *fields);
     persist();
     return {200, doc};
@@ -386,7 +407,15 @@ Reply BackendStore::remove(const std::string& uid, const std::vector<std::string
         is_results_path(segments))
         return error_reply(403, "écriture refusée: " + join_path(segments));
     std::string key = join_path(segments);
-    if (!documents_.erase(key)) return error_reply(404, "document introuvable: " + key);
+    auto it = documents_.find(key);
+    if (it == documents_.end()) return error_reply(404, "document introuvable: " + key);
+    if (is_score_collection(segments)) {
+        Json kept = Json::object();
+        for (const char* name : {"max_level", "max_wave", "date"})
+            if (const Json* v = field_of(it->second, name)) kept[name] = *v;
+        if (kept.contains("max_level") || kept.contains("max_wave")) removed_scores_[key] = kept;
+    }
+    documents_.erase(it);
     persist();
     return {200, Json::object()};
 }
@@ -523,6 +552,12 @@ Reply BackendStore::commit(const std::string& uid, const Json& body) {
                             (current.contains("integerValue") || !typed_number(current));
             long double base = typed_number(current).value_or(0);
             long double sum = base + *typed_number(inc);
+            // A sum a field cannot hold is refused: stored, it would read back as null (an
+            // infinity) or as any number at all (a whole number past 64 bits).
+            const bool fits = integral ? sum >= -9223372036854775808.0L &&
+                                             sum < 9223372036854775808.0L
+                                       : std::isfinite(static_cast<double>(sum));
+            if (!fits) return error_reply(400, "résultat hors des nombres: " + field);
             Json value = integral
                              ? Json{{"integerValue", std::to_string(static_cast<long long>(sum))}}
                              : Json{{"doubleValue", static_cast<double>(sum)}};
@@ -613,6 +648,9 @@ void BackendStore::load() {
     read_map("refresh_tokens", refresh_tokens_);
     read_map("id_tokens", id_tokens_);
     read_map("store_keys", store_keys_);
+    if (auto* removed = json_find(data, "removed_scores"); removed && removed->is_object())
+        for (auto& [k, v] : removed->items())
+            if (v.is_object()) removed_scores_[k] = v;
     if (auto* docs = json_find(data, "documents"); docs && docs->is_object())
         for (auto& [k, v] : docs->items())
             if (v.is_object()) documents_[k] = v;
@@ -623,6 +661,7 @@ void BackendStore::persist() const {
     Json data = {{"refresh_tokens", refresh_tokens_},
                  {"id_tokens", id_tokens_},
                  {"store_keys", store_keys_},
+                 {"removed_scores", removed_scores_},
                  {"documents", documents_}};
     const std::string text = to_json_text(data);
     std::string tmp = options_.data_file + ".tmp";

@@ -85,6 +85,9 @@ private:
     std::map<std::string, std::string> id_tokens_;       // id token -> account
     std::map<std::string, Json> documents_;              // path -> document
     std::map<std::string, std::string> store_keys_;      // account -> claimed key
+    // The score fields (and day) of removed score documents: one made again at the same path
+    // may not come back lower, or a delete would undo the never-lower rule.
+    std::map<std::string, Json> removed_scores_;
     std::function<double()> clock_;
     std::string load_error_;
 };
