@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
+#include "alloc_count.h"
 #include "app/app.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
@@ -22,32 +22,6 @@
 #include "run/run_hud.h"
 #include "run/run_scene.h"
 #include "run/shot.h"
-
-// Allocations are counted at malloc, under the counting operator new that another benchmark of
-// this program defines: glibc's own allocator does the work.
-namespace {
-std::atomic<uint64_t> g_allocs{0};
-}  // namespace
-
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers keep their own allocator
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* malloc(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-void* calloc(std::size_t n, std::size_t size) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-}
-#endif
 
 using namespace velk;
 
@@ -128,11 +102,11 @@ void BM_AttackFrame(benchmark::State& state) {
     for (auto _ : state) {
         f.top_up_shots(shots, rng);
         f.keep_field();
-        const uint64_t a0 = g_allocs.load(std::memory_order_relaxed);
+        const uint64_t a0 = bench::malloc_count();
         const auto t0 = std::chrono::steady_clock::now();
         f.tree.step(1.0 / 60.0);
         const auto t1 = std::chrono::steady_clock::now();
-        allocs += g_allocs.load(std::memory_order_relaxed) - a0;
+        allocs += bench::malloc_count() - a0;
         ++frames;
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }

@@ -1,19 +1,14 @@
 // The run scene's worst-case frame: the highest tier's creature cap, a kill every frame, damage
 // numbers and death puffs at their caps. Reports CPU time per frame (median and 99th percentile
 // over the measured frames) and heap allocations per frame, with and without drawing into the
-// off-screen picture, and the same frame without kills.
-// The counting operator new below hands out malloc's memory and its delete frees it; GCC cannot
-// see that they pair when it inlines them into the library's code.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// off-screen picture, and the same frame without kills and with 100 kills.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "app/app.h"
 #include "bench_game.h"
 #include "engine/media/display.h"
@@ -25,22 +20,6 @@
 #include "run/enemy.h"
 #include "run/player.h"
 #include "run/run_scene.h"
-
-// Every allocation of the benchmark program is counted; the frames read the count around them.
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace velk;
 
@@ -84,10 +63,11 @@ struct Field {
     }
 
     // One worst-case frame: a kill, 40 hits (the numbers fill their 30), 20 puffs asked for.
-    void frame(bool kills, bool draw) {
+    int killed = 0;  // kills made so far
+    void frame(int kills, bool draw) {
         GameManager& gm = services->get<GameManager>();
         gm.tier_kill_progress = 0;  // stay in the tier: no quota, no boss
-        if (kills) scene->test_kill_some(1);
+        if (kills > 0) killed += scene->test_kill_some(kills);
         int hits = 0;
         scene->for_each_enemy([&](Enemy& e) {
             if (hits < 40 && e.is_alive && !e.is_boss) {
@@ -96,7 +76,7 @@ struct Field {
             }
         });
         for (int i = 0; i < 20; ++i) scene->spawn_death_fx(scene->player()->position);
-        scene->pending_spawns = std::max(scene->pending_spawns, 4);
+        scene->pending_spawns = std::max(scene->pending_spawns, kills + 4);
         tree.step(1.0 / 60.0);
         static_cast<ManualClock&>(*platform.clock).advance(1.0 / 60.0);
         if (draw) {
@@ -107,18 +87,18 @@ struct Field {
     }
 };
 
-void run_frames(benchmark::State& state, bool kills, bool draw, bool on_disk) {
+void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk) {
     Field f(on_disk);
     for (int i = 0; i < WARM_FRAMES; ++i) f.frame(kills, draw);
     std::vector<double> times;
     times.reserve(100000);
     uint64_t allocs = 0, frames = 0;
     for (auto _ : state) {
-        const uint64_t a0 = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t a0 = bench::new_count();
         const auto t0 = std::chrono::steady_clock::now();
         f.frame(kills, draw);
         const auto t1 = std::chrono::steady_clock::now();
-        allocs += g_allocations.load(std::memory_order_relaxed) - a0;
+        allocs += bench::new_count() - a0;
         ++frames;
         times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
@@ -130,21 +110,26 @@ void run_frames(benchmark::State& state, bool kills, bool draw, bool on_disk) {
     state.counters["p99_us"] = pct(0.99);
     state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0.0;
     state.counters["creatures"] = f.scene->live_enemy_count();
+    state.counters["kills_per_frame"] = frames ? double(f.killed) / double(frames + WARM_FRAMES) : 0.0;
     state.counters["numbers"] = f.scene->floating_texts().active_count();
     state.counters["puffs"] = f.scene->death_puffs().alive();
 }
 
 }  // namespace
 
-static void BM_RunFrameWorstCase(benchmark::State& state) { run_frames(state, true, false, false); }
+static void BM_RunFrameWorstCase(benchmark::State& state) { run_frames(state, 1, false, false); }
 BENCHMARK(BM_RunFrameWorstCase)->Iterations(900)->Unit(benchmark::kMicrosecond);
 
-static void BM_RunFrameWorstCaseDrawn(benchmark::State& state) { run_frames(state, true, true, false); }
+static void BM_RunFrameWorstCaseDrawn(benchmark::State& state) { run_frames(state, 1, true, false); }
 BENCHMARK(BM_RunFrameWorstCaseDrawn)->Iterations(900)->Unit(benchmark::kMicrosecond);
 
-static void BM_RunFrameWithoutKills(benchmark::State& state) { run_frames(state, false, false, false); }
+static void BM_RunFrameWithoutKills(benchmark::State& state) { run_frames(state, 0, false, false); }
 BENCHMARK(BM_RunFrameWithoutKills)->Iterations(900)->Unit(benchmark::kMicrosecond);
 
+// A hundred kills in one frame (a sweep through a crowd): compare with the frame without kills.
+static void BM_RunFrameHundredKills(benchmark::State& state) { run_frames(state, 100, false, false); }
+BENCHMARK(BM_RunFrameHundredKills)->Iterations(900)->Unit(benchmark::kMicrosecond);
+
 // Kills write the profile (matter, drops); on a real folder the frame must still not wait.
-static void BM_RunFrameWorstCaseOnDisk(benchmark::State& state) { run_frames(state, true, false, true); }
+static void BM_RunFrameWorstCaseOnDisk(benchmark::State& state) { run_frames(state, 1, false, true); }
 BENCHMARK(BM_RunFrameWorstCaseOnDisk)->Iterations(900)->Unit(benchmark::kMicrosecond);

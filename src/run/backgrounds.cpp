@@ -41,17 +41,25 @@ void FogSprite::_draw(Canvas& canvas) {
     const Rect whole{size * -0.5, size};
     auto* layer = dynamic_cast<FogLayer*>(parent());
     const Rect& view = layer ? layer->visible_world() : Rect{};
-    if (view.size.x <= 0 || view.size.y <= 0) {
-        canvas.draw_texture_rect(texture, whole);
-        return;
-    }
-    const Transform2D inv = global_transform().inverse();
     Vec2 lo{1e300, 1e300}, hi{-1e300, -1e300};
-    for (Vec2 corner : {view.position, Vec2{view.end().x, view.position.y}, view.end(),
-                        Vec2{view.position.x, view.end().y}}) {
-        const Vec2 p = inv.xform(corner);
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    if (view.size.x > 0 && view.size.y > 0) {
+        const Transform2D inv = global_transform().inverse();
+        for (Vec2 corner : {view.position, Vec2{view.end().x, view.position.y}, view.end(),
+                            Vec2{view.position.x, view.end().y}}) {
+            const Vec2 p = inv.xform(corner);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+    } else {
+        // Before the layer's first step (a run's first frame) the output itself bounds the
+        // tile: a whole picture many screens large is not drawn for nothing.
+        const Rect out = canvas.visible_local_rect();
+        if (out.size.x <= 0 || out.size.y <= 0) {
+            canvas.draw_texture_rect(texture, whole);
+            return;
+        }
+        lo = out.position;
+        hi = out.end();
     }
     lo = {std::max(lo.x, whole.position.x), std::max(lo.y, whole.position.y)};
     hi = {std::min(hi.x, whole.end().x), std::min(hi.y, whole.end().y)};

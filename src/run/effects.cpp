@@ -59,7 +59,7 @@ void FloatingTexts::_process(double dt) {
 }
 
 void FloatingTexts::_draw(Canvas& canvas) {
-    for (const Text& t : texts_) {
+    for (Text& t : texts_) {
         if (!t.active) continue;
         const double a = std::clamp(1.0 - t.elapsed / t.duration, 0.0, 1.0);
         TextStyle style;
@@ -68,7 +68,7 @@ void FloatingTexts::_draw(Canvas& canvas) {
         style.outline_size = 2;
         style.outline_color = t.outline_color.with_alpha(t.outline_color.a * a);
         const double w = canvas.fonts().available() ? canvas.fonts().width(t.text, style.size) : 0;
-        canvas.draw_string(t.text, t.position + Vec2{-w * 0.5, style.size * 0.35}, style);
+        canvas.draw_run(t.run, t.text, t.position + Vec2{-w * 0.5, style.size * 0.35}, style);
     }
 }
 

@@ -31,6 +31,7 @@ public:
         double elapsed = 0;
         bool active = false;
         uint32_t generation = 0;
+        TextRun run;  // the glyphs, laid out while the text stays
     };
 
     explicit FloatingTexts(Random& rng);

@@ -3,6 +3,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
 #include "engine/media/text_layout.h"
 #include "engine/media/texture_data.h"
 
@@ -10,15 +14,21 @@ namespace velk {
 
 namespace {
 
+constexpr int PAGE_SIZE = 1024;  // glyph atlas pages, in pixels
+constexpr int DISC_LEVELS = 7;   // disc pictures of radius 2 << level pixels
+constexpr int MAX_CIRCLE_SEGMENTS = 4096;
+
+// Atlas generations are unique across canvases, so a run laid out on one is never read on another.
+std::atomic<uint64_t> g_generations{0};
+
 Uint8 to8(double v) {
     return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
 }
 
-// Outward normals of a closed polygon's vertices, mitred and capped; `outward_sign` flips them
-// for the winding.
-std::vector<Vec2> vertex_normals(const std::vector<Vec2>& p, bool closed) {
+// Outward normals of a polygon's vertices, mitred and capped, into `out`.
+void vertex_normals(std::span<const Vec2> p, bool closed, std::vector<Vec2>& out) {
     size_t n = p.size();
-    std::vector<Vec2> out(n);
+    out.resize(n);
     auto seg_normal = [&](size_t i, size_t j) {
         Vec2 d = (p[j] - p[i]).normalized();
         return Vec2{-d.y, d.x};
@@ -36,41 +46,58 @@ std::vector<Vec2> vertex_normals(const std::vector<Vec2>& p, bool closed) {
         double k = dot > 0.25 ? 1.0 / dot : 4.0;
         out[i] = m * k;
     }
-    return out;
 }
 
-double signed_area(const std::vector<Vec2>& p) {
+double signed_area(std::span<const Vec2> p) {
     double a = 0;
     for (size_t i = 0; i < p.size(); ++i) a += p[i].cross(p[(i + 1) % p.size()]);
     return a / 2.0;
 }
 
-}  // namespace
-
-std::vector<Vec2> rounded_rect_points(const Rect& r, const std::array<double, 4>& radius,
-                                      int detail) {
-    detail = std::max(1, detail);
-    double maxr = std::min(r.size.x, r.size.y) / 2.0;
-    std::vector<Vec2> pts;
-    pts.reserve(4 * (detail + 1));
-    // Corner centres and start angles, clockwise on screen from the top-left.
-    const Vec2 corners[4] = {
-        r.position, {r.end().x, r.position.y}, r.end(), {r.position.x, r.end().y}};
-    const Vec2 inward[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
-    for (int k = 0; k < 4; ++k) {
-        double rad = std::clamp(radius[k], 0.0, std::max(0.0, maxr));
-        Vec2 c = corners[k] + Vec2{inward[k].x * rad, inward[k].y * rad};
-        double a0 = PI + k * PI / 2.0;
-        for (int s = 0; s <= detail; ++s) {
-            double a = a0 + (PI / 2.0) * s / detail;
-            pts.push_back(c + Vec2{std::cos(a), std::sin(a)} * rad);
-        }
-    }
-    return pts;
+int auto_segments(double radius_px) {
+    return std::clamp(static_cast<int>(std::sqrt(std::max(radius_px, 1.0)) * 6.0), 12, 160);
 }
 
+// The disc of level `l`: radius 2 << l pixels, in a cell of 2r + 4 pixels; cells side by side.
+int disc_radius(int level) {
+    return 2 << level;
+}
+int disc_cell(int level) {
+    return 2 * disc_radius(level) + 4;
+}
+int disc_x(int level) {
+    int x = 0;
+    for (int l = 0; l < level; ++l) x += disc_cell(l);
+    return x;
+}
+
+// White discs fading to clear over one pixel past their radius, as a drawn disc's rim does.
+PixelImage disc_pixels() {
+    PixelImage img;
+    img.width = disc_x(DISC_LEVELS);
+    img.height = disc_cell(DISC_LEVELS - 1);
+    img.rgba.assign(size_t(img.width) * img.height * 4, 255);
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 0;
+    for (int l = 0; l < DISC_LEVELS; ++l) {
+        const int r = disc_radius(l), cell = disc_cell(l), x0 = disc_x(l);
+        const double c = cell / 2.0;
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+                img.rgba[(size_t(y) * img.width + x0 + x) * 4 + 3] = to8(r + 1.0 - d);
+            }
+    }
+    return img;
+}
+
+}  // namespace
+
+static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 &&
+              offsetof(SDL_Vertex, tex_coord) == 12);
+
 Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts)
-    : renderer_(renderer), fonts_(fonts), device_alive_(std::make_shared<int>(0)) {
+    : renderer_(renderer), fonts_(fonts), device_alive_(std::make_shared<int>(0)),
+      generation_(++g_generations) {
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -79,7 +106,13 @@ Canvas::~Canvas() {
 }
 
 void Canvas::reset_device(SDL_Renderer* renderer) {
+    flush();
+    batch_hold_.reset();
+    batch_tex_ = nullptr;
+    clip_on_ = false;
     glyphs_.clear();
+    pages_.clear();
+    generation_ = ++g_generations;
     device_alive_ = std::make_shared<int>(0);  // textures of the old renderer are its to free
     renderer_ = renderer;
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -105,9 +138,48 @@ bool Canvas::upload(TextureData& d) {
     return d.tex != nullptr;
 }
 
+bool Canvas::upload_page(GlyphPage& p) {
+    TextureData& d = *p.data;
+    if (!renderer_) return false;
+    if (!d.tex || d.device.lock() != device_alive_) {
+        d.device = device_alive_;
+        d.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                  PAGE_SIZE, PAGE_SIZE);
+        if (!d.tex) return false;
+        SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(d.tex, SDL_ScaleModeLinear);
+        p.dirty_y0 = 0;
+        p.dirty_y1 = PAGE_SIZE;
+    }
+    if (p.dirty_y1 > p.dirty_y0) {
+        // Quads already gathered use other parts of the page, so they may wait for the flush.
+        SDL_Rect rows{0, p.dirty_y0, PAGE_SIZE, p.dirty_y1 - p.dirty_y0};
+        SDL_UpdateTexture(d.tex, &rows, d.pixels.rgba.data() + size_t(p.dirty_y0) * PAGE_SIZE * 4,
+                          PAGE_SIZE * 4);
+        p.dirty_y0 = p.dirty_y1 = 0;
+    }
+    return true;
+}
+
 double Canvas::pixel() const {
-    double s = full().scale_factor();
+    double s = full_.scale_factor();
     return s > 0 ? 1.0 / s : 1.0;
+}
+
+Rect Canvas::visible_local_rect() const {
+    if (!renderer_ || out_w_ <= 0 || out_h_ <= 0) return {};
+    const Rect out = clip_on_ ? Rect{double(clip_[0]), double(clip_[1]), double(clip_[2]),
+                                     double(clip_[3])}
+                              : Rect{0, 0, double(out_w_), double(out_h_)};
+    const Transform2D inv = full_.inverse();
+    Vec2 lo{1e300, 1e300}, hi{-1e300, -1e300};
+    for (Vec2 corner : {out.position, Vec2{out.end().x, out.position.y}, out.end(),
+                        Vec2{out.position.x, out.end().y}}) {
+        const Vec2 p = inv.xform(corner);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return {lo, hi - lo};
 }
 
 void Canvas::set_clip(std::optional<Rect> r) {
@@ -115,8 +187,7 @@ void Canvas::set_clip(std::optional<Rect> r) {
         set_clip_pixels(std::nullopt);
         return;
     }
-    Transform2D t = full();
-    Vec2 a = t.xform(r->position), b = t.xform(r->end());
+    Vec2 a = full_.xform(r->position), b = full_.xform(r->end());
     set_clip_pixels(
         Rect{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::abs(b.x - a.x), std::abs(b.y - a.y)}});
 }
@@ -124,61 +195,103 @@ void Canvas::set_clip(std::optional<Rect> r) {
 void Canvas::set_clip_pixels(std::optional<Rect> r) {
     if (!renderer_) return;
     if (!r) {
+        if (!clip_on_) return;
+        flush();
+        clip_on_ = false;
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
     int x0 = static_cast<int>(std::floor(r->position.x)),
         y0 = static_cast<int>(std::floor(r->position.y));
     int x1 = static_cast<int>(std::ceil(r->end().x)), y1 = static_cast<int>(std::ceil(r->end().y));
-    SDL_Rect rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    const int want[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (clip_on_ && std::equal(want, want + 4, clip_)) return;
+    flush();
+    clip_on_ = true;
+    std::copy(want, want + 4, clip_);
+    SDL_Rect rect{want[0], want[1], want[2], want[3]};
     SDL_RenderSetClipRect(renderer_, &rect);
 }
 
-void Canvas::submit(const std::vector<Vertex>& verts, const std::vector<int>& idx,
-                    TextureData* tex) {
-    if (!renderer_ || verts.empty() || idx.empty()) return;
-    Transform2D t = full();
-    std::vector<SDL_Vertex> out(verts.size());
-    for (size_t i = 0; i < verts.size(); ++i) {
-        Vec2 p = t.xform({verts[i].x, verts[i].y});
-        Color c = verts[i].c * modulate_;
-        out[i].position = {static_cast<float>(p.x), static_cast<float>(p.y)};
-        out[i].color = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
-        out[i].tex_coord = {verts[i].u, verts[i].v};
+void Canvas::flush() {
+    if (renderer_ && !idx_.empty()) {
+        SDL_RenderGeometry(renderer_, batch_tex_, reinterpret_cast<const SDL_Vertex*>(verts_.data()),
+                           static_cast<int>(verts_.size()), idx_.data(),
+                           static_cast<int>(idx_.size()));
+        ++stats_.draw_calls;
+        stats_.vertices += static_cast<int>(verts_.size());
     }
-    SDL_RenderGeometry(renderer_, tex ? tex->tex : nullptr, out.data(),
-                       static_cast<int>(out.size()), idx.data(), static_cast<int>(idx.size()));
+    verts_.clear();
+    idx_.clear();
 }
 
-void Canvas::fill_convex(const std::vector<Vec2>& pts, Color c, bool aa) {
+void Canvas::start_frame() {
+    flush();
+    if (renderer_) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_GetRendererOutputSize(renderer_, &out_w_, &out_h_);
+    }
+    clip_on_ = false;
+    stats_ = {};
+}
+
+int Canvas::begin(TextureData* tex) {
+    SDL_Texture* t = tex ? tex->tex : nullptr;
+    if (t != batch_tex_) {
+        flush();
+        batch_tex_ = t;
+        if (tex)
+            batch_hold_ = tex->shared_from_this();
+        else
+            batch_hold_.reset();
+    }
+    return static_cast<int>(verts_.size());
+}
+
+void Canvas::vertex(Vec2 p, Color c, float u, float v) {
+    const Vec2 q = full_.xform(p);
+    const Color m = c * modulate_;
+    verts_.push_back(
+        {float(q.x), float(q.y), to8(m.r), to8(m.g), to8(m.b), to8(m.a), u, v});
+}
+
+double Canvas::quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v0, float u1,
+                    float v1) {
+    const int o = begin(tex);
+    vertex(a, c, u0, v0);
+    vertex({b.x, a.y}, c, u1, v0);
+    vertex(b, c, u1, v1);
+    vertex({a.x, b.y}, c, u0, v1);
+    for (int k : {0, 1, 2, 0, 2, 3}) idx_.push_back(o + k);
+    const Vertex* v = &verts_[size_t(o)];
+    return std::abs(double(v[2].x - v[0].x) * double(v[2].y - v[0].y));
+}
+
+void Canvas::fill_convex(std::span<const Vec2> pts, Color c, bool aa) {
     if (pts.size() < 3) return;
-    std::vector<Vertex> v;
-    std::vector<int> idx;
+    const int o = begin(nullptr);
     Vec2 centre;
     for (auto& p : pts) centre += p;
     centre = centre / static_cast<double>(pts.size());
     int n = static_cast<int>(pts.size());
-    v.push_back({float(centre.x), float(centre.y), c, 0, 0});
-    for (auto& p : pts) v.push_back({float(p.x), float(p.y), c, 0, 0});
-    for (int i = 0; i < n; ++i) idx.insert(idx.end(), {0, 1 + i, 1 + (i + 1) % n});
+    vertex(centre, c);
+    for (auto& p : pts) vertex(p, c);
+    for (int i = 0; i < n; ++i)
+        for (int k : {0, 1 + i, 1 + (i + 1) % n}) idx_.push_back(o + k);
     if (aa) {
-        auto normals = vertex_normals(pts, true);
+        vertex_normals(pts, true, normals_);
         double sign = signed_area(pts) > 0 ? -1.0 : 1.0;  // outward for either winding
         double f = pixel();
         Color clear = c.with_alpha(0);
-        for (int i = 0; i < n; ++i) {
-            Vec2 q = pts[i] + normals[i] * (sign * f);
-            v.push_back({float(q.x), float(q.y), clear, 0, 0});
-        }
+        for (int i = 0; i < n; ++i) vertex(pts[i] + normals_[i] * (sign * f), clear);
         for (int i = 0; i < n; ++i) {
             int a = 1 + i, b = 1 + (i + 1) % n, fa = 1 + n + i, fb = 1 + n + (i + 1) % n;
-            idx.insert(idx.end(), {a, b, fb, a, fb, fa});
+            for (int k : {a, b, fb, a, fb, fa}) idx_.push_back(o + k);
         }
     }
-    submit(v, idx);
 }
 
-void Canvas::stroke(const std::vector<Vec2>& pts, Color c, double width, bool aa, bool closed) {
+void Canvas::stroke(std::span<const Vec2> pts, Color c, double width, bool aa, bool closed) {
     if (pts.size() < 2) return;
     double f = pixel();
     double half = width / 2.0;
@@ -187,108 +300,158 @@ void Canvas::stroke(const std::vector<Vec2>& pts, Color c, double width, bool aa
         c = c.with_alpha(c.a * width / f);
         half = f / 2.0;
     }
-    auto normals = vertex_normals(pts, closed);
+    vertex_normals(pts, closed, normals_);
     int n = static_cast<int>(pts.size());
-    std::vector<Vertex> v;
-    std::vector<int> idx;
+    const int o = begin(nullptr);
     const int lanes = aa ? 4 : 2;
     Color clear = c.with_alpha(0);
+    const double core = std::max(0.0, half - f / 2.0), outer = half + f / 2.0;
     for (int i = 0; i < n; ++i) {
-        Vec2 p = pts[i], nn = normals[i];
+        Vec2 p = pts[i], nn = normals_[i];
         if (aa) {
-            double core = std::max(0.0, half - f / 2.0), outer = half + f / 2.0;
-            for (double off : {-outer, -core, core, outer}) {
-                Vec2 q = p + nn * off;
-                bool edge = off == -outer || off == outer;
-                v.push_back({float(q.x), float(q.y), edge ? clear : c, 0, 0});
-            }
+            vertex(p - nn * outer, clear);
+            vertex(p - nn * core, c);
+            vertex(p + nn * core, c);
+            vertex(p + nn * outer, clear);
         } else {
-            for (double off : {-half, half}) {
-                Vec2 q = p + nn * off;
-                v.push_back({float(q.x), float(q.y), c, 0, 0});
-            }
+            vertex(p - nn * half, c);
+            vertex(p + nn * half, c);
         }
     }
     int segs = closed ? n : n - 1;
     for (int i = 0; i < segs; ++i) {
-        int a = i * lanes, b = ((i + 1) % n) * lanes;
+        int a = o + i * lanes, b = o + ((i + 1) % n) * lanes;
         for (int l = 0; l + 1 < lanes; ++l)
-            idx.insert(idx.end(), {a + l, a + l + 1, b + l + 1, a + l, b + l + 1, b + l});
+            for (int k : {a + l, a + l + 1, b + l + 1, a + l, b + l + 1, b + l}) idx_.push_back(k);
     }
-    submit(v, idx);
 }
 
-void Canvas::fill_between(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, Color c) {
+void Canvas::fill_between(std::span<const Vec2> outer, std::span<const Vec2> inner, Color c) {
     size_t n = std::min(outer.size(), inner.size());
     if (n < 2) return;
-    std::vector<Vertex> v;
-    std::vector<int> idx;
+    const int o = begin(nullptr);
     for (size_t i = 0; i < n; ++i) {
-        v.push_back({float(outer[i].x), float(outer[i].y), c, 0, 0});
-        v.push_back({float(inner[i].x), float(inner[i].y), c, 0, 0});
+        vertex(outer[i], c);
+        vertex(inner[i], c);
     }
     for (size_t i = 0; i < n; ++i) {
-        int a = int(i * 2), b = int(((i + 1) % n) * 2);
-        idx.insert(idx.end(), {a, a + 1, b + 1, a, b + 1, b});
+        int a = o + int(i * 2), b = o + int(((i + 1) % n) * 2);
+        for (int k : {a, a + 1, b + 1, a, b + 1, b}) idx_.push_back(k);
     }
-    submit(v, idx);
+}
+
+const std::vector<Vec2>& Canvas::unit_circle(int segs) {
+    segs = std::clamp(segs, 1, MAX_CIRCLE_SEGMENTS);
+    if (circles_.size() <= size_t(segs)) circles_.resize(size_t(segs) + 1);
+    auto& pts = circles_[size_t(segs)];
+    if (pts.empty()) {
+        pts.reserve(size_t(segs));
+        for (int i = 0; i < segs; ++i) pts.push_back(Vec2::from_angle(TAU * i / segs));
+    }
+    return pts;
+}
+
+void Canvas::arc_into(std::vector<Vec2>& out, Vec2 c, double r, double a0, double a1, int segs) {
+    out.clear();
+    // One rotation per step: the arc costs two angles, not two per point.
+    const Vec2 step = Vec2::from_angle((a1 - a0) / segs);
+    Vec2 d = Vec2::from_angle(a0);
+    for (int i = 0; i <= segs; ++i) {
+        out.push_back(c + d * r);
+        d = {d.x * step.x - d.y * step.y, d.x * step.y + d.y * step.x};
+    }
+}
+
+void Canvas::rounded_rect_into(std::vector<Vec2>& out, const Rect& r,
+                               const std::array<double, 4>& radius, int detail) {
+    detail = std::max(1, detail);
+    const auto& unit = unit_circle(4 * detail);
+    double maxr = std::min(r.size.x, r.size.y) / 2.0;
+    out.clear();
+    // Corner centres and start angles, clockwise on screen from the top-left.
+    const Vec2 corners[4] = {
+        r.position, {r.end().x, r.position.y}, r.end(), {r.position.x, r.end().y}};
+    const Vec2 inward[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    for (int k = 0; k < 4; ++k) {
+        double rad = std::clamp(radius[k], 0.0, std::max(0.0, maxr));
+        Vec2 c = corners[k] + Vec2{inward[k].x * rad, inward[k].y * rad};
+        // Corner k starts at half a turn plus k quarter turns.
+        for (int s = 0; s <= detail; ++s)
+            out.push_back(c + unit[size_t((2 * detail + k * detail + s) % (4 * detail))] * rad);
+    }
 }
 
 void Canvas::draw_line(Vec2 a, Vec2 b, Color c, double width, bool antialiased) {
-    stroke({a, b}, c, width, antialiased, false);
+    const Vec2 pts[2] = {a, b};
+    stroke(pts, c, width, antialiased, false);
 }
 
-void Canvas::draw_polyline(const std::vector<Vec2>& points, Color c, double width, bool antialiased,
+void Canvas::draw_polyline(std::span<const Vec2> points, Color c, double width, bool antialiased,
                            bool closed) {
     stroke(points, c, width, antialiased, closed);
 }
 
-void Canvas::draw_polygon(const std::vector<Vec2>& points, Color c, bool antialiased) {
+void Canvas::draw_polygon(std::span<const Vec2> points, Color c, bool antialiased) {
     fill_convex(points, c, antialiased);
 }
 
 void Canvas::draw_rect(const Rect& r, Color c, bool filled, double width) {
-    std::vector<Vec2> pts{
+    if (filled) {
+        stats_.rect_pixels += quad(nullptr, r.position, r.end(), c);  // axis-aligned: crisp
+        ++stats_.rects;
+        return;
+    }
+    const Vec2 pts[4] = {
         r.position, {r.end().x, r.position.y}, r.end(), {r.position.x, r.end().y}};
-    if (filled)
-        fill_convex(pts, c, false);  // axis-aligned fills stay crisp
-    else
-        stroke(pts, c, width, true, true);
+    stroke(pts, c, width, true, true);
 }
 
-namespace {
-int auto_segments(double radius_px) {
-    return std::clamp(static_cast<int>(std::sqrt(std::max(radius_px, 1.0)) * 6.0), 12, 160);
+const Texture& Canvas::discs() {
+    if (!discs_.valid()) discs_ = make_texture(disc_pixels(), "", false);
+    return discs_;
 }
-std::vector<Vec2> arc_points(Vec2 c, double r, double a0, double a1, int segs) {
-    std::vector<Vec2> pts;
-    pts.reserve(segs + 1);
-    for (int i = 0; i <= segs; ++i)
-        pts.push_back(c + Vec2::from_angle(a0 + (a1 - a0) * i / segs) * r);
-    return pts;
-}
-}  // namespace
 
 void Canvas::draw_circle(Vec2 center, double radius, Color c, bool filled, double width,
                          int segments) {
     if (radius <= 0) return;
-    if (segments <= 0) segments = auto_segments(radius / pixel());
-    auto pts = arc_points(center, radius, 0, TAU, segments);
-    pts.pop_back();
+    const double r_px = radius / pixel();
+    if (filled && segments <= 0) {
+        // A drawn disc's rim is half a pixel past its radius on average: the picture's rim
+        // (half a texel past its radius) is scaled to land there. The smallest picture at least
+        // as large is used, shrunk by at most half.
+        const double rim_px = r_px + 0.5;
+        int level = 0;
+        while (level < DISC_LEVELS && disc_radius(level) + 0.5 < rim_px) ++level;
+        TextureData* d = level < DISC_LEVELS ? discs().data() : nullptr;
+        if (d && upload(*d)) {
+            const int cell = disc_cell(level), x0 = disc_x(level);
+            const double half = (cell / 2.0) * (rim_px / (disc_radius(level) + 0.5)) * pixel();
+            stats_.picture_pixels += quad(
+                d, center - Vec2{half, half}, center + Vec2{half, half}, c, float(x0) / d->w, 0,
+                float(x0 + cell) / d->w, float(cell) / d->h);
+            ++stats_.pictures;
+            return;
+        }
+    }
+    if (segments <= 0) segments = auto_segments(r_px);
+    const auto& unit = unit_circle(segments);
+    pts_a_.clear();
+    for (const Vec2& u : unit) pts_a_.push_back(center + u * radius);
     if (filled)
-        fill_convex(pts, c, true);
+        fill_convex(pts_a_, c, true);
     else
-        stroke(pts, c, width, true, true);
+        stroke(pts_a_, c, width, true, true);
 }
 
 void Canvas::draw_arc(Vec2 center, double radius, double start, double end, int segments, Color c,
                       double width, bool antialiased) {
     if (radius <= 0 || start == end) return;
     if (segments <= 0) segments = auto_segments(radius / pixel());
+    segments = std::min(segments, MAX_CIRCLE_SEGMENTS);
     bool full_turn = std::abs(end - start) >= TAU - 1e-9;
-    auto pts = arc_points(center, radius, start, end, segments);
-    if (full_turn) pts.pop_back();
-    stroke(pts, c, width, antialiased, full_turn);
+    arc_into(pts_a_, center, radius, start, end, segments);
+    if (full_turn) pts_a_.pop_back();
+    stroke(pts_a_, c, width, antialiased, full_turn);
 }
 
 void Canvas::draw_ring(Vec2 center, double inner_radius, double outer_radius, Color c,
@@ -306,7 +469,8 @@ void Canvas::draw_style_box(const StyleBoxFlat& s, const Rect& rect) {
     if (r.size.x <= 0 || r.size.y <= 0) return;
     const auto& bw = s.border_width;
     bool has_border = bw[0] > 0 || bw[1] > 0 || bw[2] > 0 || bw[3] > 0;
-    auto outer = rounded_rect_points(r, s.corner_radius, s.corner_detail);
+    auto& outer = pts_a_;
+    rounded_rect_into(outer, r, s.corner_radius, s.corner_detail);
     if (!has_border) {
         if (s.draw_center) fill_convex(outer, s.bg_color, true);
         return;
@@ -318,26 +482,25 @@ void Canvas::draw_style_box(const StyleBoxFlat& s, const Rect& rect) {
                                   std::max(0.0, s.corner_radius[1] - std::max(bw[2], bw[1])),
                                   std::max(0.0, s.corner_radius[2] - std::max(bw[2], bw[3])),
                                   std::max(0.0, s.corner_radius[3] - std::max(bw[0], bw[3]))};
-    auto inner = rounded_rect_points(in, inner_r, s.corner_detail);
+    auto& inner = pts_b_;
+    rounded_rect_into(inner, in, inner_r, s.corner_detail);
     if (s.draw_center && in.size.x > 0 && in.size.y > 0) fill_convex(inner, s.bg_color, false);
     fill_between(outer, inner, s.border_color);
     // Feather only the outside rim.
-    auto normals = vertex_normals(outer, true);
-    std::vector<Vec2> rim(outer.size());
+    vertex_normals(outer, true, normals_);
     double f = pixel();
-    for (size_t i = 0; i < outer.size(); ++i) rim[i] = outer[i] - normals[i] * f;
-    std::vector<Vertex> v;
-    std::vector<int> idx;
+    rim_.resize(outer.size());
+    for (size_t i = 0; i < outer.size(); ++i) rim_[i] = outer[i] - normals_[i] * f;
+    const int o = begin(nullptr);
     int n = static_cast<int>(outer.size());
     for (int i = 0; i < n; ++i) {
-        v.push_back({float(outer[i].x), float(outer[i].y), s.border_color, 0, 0});
-        v.push_back({float(rim[i].x), float(rim[i].y), s.border_color.with_alpha(0), 0, 0});
+        vertex(outer[i], s.border_color);
+        vertex(rim_[i], s.border_color.with_alpha(0));
     }
     for (int i = 0; i < n; ++i) {
-        int a = i * 2, b = ((i + 1) % n) * 2;
-        idx.insert(idx.end(), {a, a + 1, b + 1, a, b + 1, b});
+        int a = o + i * 2, b = o + ((i + 1) % n) * 2;
+        for (int k : {a, a + 1, b + 1, a, b + 1, b}) idx_.push_back(k);
     }
-    submit(v, idx);
 }
 
 void Canvas::draw_texture(const Texture& tex, Vec2 pos, Color tint) {
@@ -350,14 +513,10 @@ void Canvas::draw_texture_rect(const Texture& tex, const Rect& dst, Color tint,
     TextureData* d = tex.data();
     if (!d || d->w <= 0 || d->h <= 0 || !upload(*d)) return;
     Rect s = src.value_or(Rect{0, 0, double(d->w), double(d->h)});
-    float u0 = float(s.position.x / d->w), v0 = float(s.position.y / d->h);
-    float u1 = float(s.end().x / d->w), v1 = float(s.end().y / d->h);
-    Vec2 a = dst.position, b = dst.end();
-    std::vector<Vertex> v{{float(a.x), float(a.y), tint, u0, v0},
-                          {float(b.x), float(a.y), tint, u1, v0},
-                          {float(b.x), float(b.y), tint, u1, v1},
-                          {float(a.x), float(b.y), tint, u0, v1}};
-    submit(v, {0, 1, 2, 0, 2, 3}, d);
+    stats_.picture_pixels +=
+        quad(d, dst.position, dst.end(), tint, float(s.position.x / d->w),
+             float(s.position.y / d->h), float(s.end().x / d->w), float(s.end().y / d->h));
+    ++stats_.pictures;
 }
 
 Texture Canvas::make_texture(const PixelImage& img, const std::string& path, bool placeholder) {
@@ -375,52 +534,116 @@ const Canvas::Glyph* Canvas::glyph(int face, int px, int outline_px, char32_t cp
     uint64_t key = (uint64_t(face & 0xFF) << 56) | (uint64_t(outline_px & 0xFF) << 48) |
                    (uint64_t(px & 0xFFFF) << 32) | uint64_t(cp);
     if (auto it = glyphs_.find(key); it != glyphs_.end())
-        return it->second.tex.valid() ? &it->second : nullptr;
+        return it->second.page >= 0 ? &it->second : nullptr;
     Glyph g;
     auto* font = static_cast<TTF_Font*>(fonts_.handle(face, px));
+    PixelImage img;
     if (font) {
         TTF_SetFontOutline(font, outline_px);
         SDL_Surface* surf = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
         TTF_SetFontOutline(font, 0);
         if (surf) {
-            g.tex = make_texture(pixels_of(surf), "", false);
-            g.tex.data()->pixels = {};  // glyphs need no outline looks
-            g.offset = outline_px;
+            img = pixels_of(surf);
             SDL_FreeSurface(surf);
         }
     }
-    auto& slot = glyphs_[key] = std::move(g);
-    return slot.tex.valid() ? &slot : nullptr;
+    // A clear pixel around each glyph keeps the filtering from reading its neighbours.
+    const int w = img.width + 2, h = img.height + 2;
+    if (!img.empty() && w <= PAGE_SIZE && h <= PAGE_SIZE) {
+        GlyphPage* page = pages_.empty() ? nullptr : &pages_.back();
+        if (page && page->shelf_x + w > PAGE_SIZE) {
+            page->shelf_y += page->shelf_h;
+            page->shelf_x = page->shelf_h = 0;
+        }
+        if (!page || page->shelf_y + h > PAGE_SIZE) {
+            GlyphPage fresh;
+            fresh.data = std::make_shared<TextureData>();
+            fresh.data->w = fresh.data->h = PAGE_SIZE;
+            fresh.data->pixels.width = fresh.data->pixels.height = PAGE_SIZE;
+            fresh.data->pixels.rgba.assign(size_t(PAGE_SIZE) * PAGE_SIZE * 4, 0);
+            pages_.push_back(std::move(fresh));
+            page = &pages_.back();
+        }
+        const int x = page->shelf_x + 1, y = page->shelf_y + 1;
+        auto& rgba = page->data->pixels.rgba;
+        for (int row = 0; row < img.height; ++row)
+            std::memcpy(&rgba[(size_t(y + row) * PAGE_SIZE + x) * 4],
+                        &img.rgba[size_t(row) * img.width * 4], size_t(img.width) * 4);
+        if (page->dirty_y1 <= page->dirty_y0) {
+            page->dirty_y0 = y;
+            page->dirty_y1 = y + img.height;
+        } else {
+            page->dirty_y0 = std::min(page->dirty_y0, y);
+            page->dirty_y1 = std::max(page->dirty_y1, y + img.height);
+        }
+        page->shelf_x += w;
+        page->shelf_h = std::max(page->shelf_h, h);
+        g = {int(pages_.size()) - 1, x, y, img.width, img.height, outline_px};
+    }
+    auto& slot = glyphs_[key] = g;
+    return slot.page >= 0 ? &slot : nullptr;
 }
 
-void Canvas::draw_string(std::string_view text, Vec2 baseline, const TextStyle& style) {
-    if (!fonts_.available() || text.empty() || style.size <= 0) return;
-    double s = full().scale_factor();
-    int px = static_cast<int>(std::lround(style.size * s));
-    if (px < 1) return;
-    double unit = style.size / px;  // layout units per raster pixel at this size
-    int outline_px = style.outline_size > 0
-                         ? std::max(1, static_cast<int>(std::lround(style.outline_size * s)))
-                         : 0;
-    auto cps = utf8_decode(text);
+bool Canvas::text_pixels(const TextStyle& style, int& px, int& outline_px) const {
+    if (!fonts_.available() || style.size <= 0) return false;
+    const double s = full_.scale_factor();
+    px = static_cast<int>(std::lround(style.size * s));
+    outline_px = style.outline_size > 0
+                     ? std::max(1, static_cast<int>(std::lround(style.outline_size * s)))
+                     : 0;
+    return px >= 1;
+}
+
+void Canvas::lay_out(TextRun& run, std::string_view text, int px, int outline_px, double size) {
+    run.text.assign(text);
+    run.size = size;
+    run.px = px;
+    run.outline_px = outline_px;
+    run.generation = generation_;
+    run.quads.clear();
+    const double unit = size / px;  // layout units per raster pixel at this size
+    const float k = 1.0f / PAGE_SIZE;
     for (int pass = outline_px > 0 ? 0 : 1; pass < 2; ++pass) {
-        Color c = pass == 0 ? style.outline_color : style.color;
-        int o = pass == 0 ? outline_px : 0;
-        double pen = baseline.x;
-        for (char32_t cp : cps) {
+        const int o = pass == 0 ? outline_px : 0;
+        double pen = 0;
+        for (size_t i = 0; i < text.size();) {
+            const char32_t cp = utf8_next(text, i);
             int face = fonts_.face_for(cp);
             if (face < 0) face = 0;
             auto* font = static_cast<TTF_Font*>(fonts_.handle(face, px));
             if (!font) continue;
-            if (const Glyph* g = glyph(face, px, o, cp)) {
-                Vec2 pos{pen - g->offset * unit,
-                         baseline.y - (TTF_FontAscent(font) + g->offset) * unit};
-                draw_texture_rect(
-                    g->tex, {pos, Vec2{double(g->tex.width()), double(g->tex.height())} * unit}, c);
-            }
+            if (const Glyph* g = glyph(face, px, o, cp))
+                run.quads.push_back({g->page, pass == 0, float(pen - g->offset * unit),
+                                     float(-(TTF_FontAscent(font) + g->offset) * unit),
+                                     float(g->w * unit), float(g->h * unit), g->x * k, g->y * k,
+                                     (g->x + g->w) * k, (g->y + g->h) * k});
             pen += fonts_.advance(face, px, cp) * unit;
         }
     }
+}
+
+void Canvas::draw_run(TextRun& run, std::string_view text, Vec2 baseline, const TextStyle& style) {
+    int px = 0, outline_px = 0;
+    if (text.empty() || !text_pixels(style, px, outline_px)) return;
+    if (run.generation != generation_ || run.px != px || run.outline_px != outline_px ||
+        run.size != style.size || run.text != text)
+        lay_out(run, text, px, outline_px, style.size);
+    for (const TextRun::Quad& q : run.quads) {
+        if (size_t(q.page) >= pages_.size()) continue;
+        GlyphPage& page = pages_[size_t(q.page)];
+        if (!upload_page(page)) continue;
+        const Vec2 a = baseline + Vec2{q.x, q.y};
+        stats_.glyph_pixels += quad(page.data.get(), a, a + Vec2{q.w, q.h},
+                                    q.outline ? style.outline_color : style.color, q.u0, q.v0,
+                                    q.u1, q.v1);
+        ++stats_.glyphs;
+    }
+}
+
+void Canvas::draw_string(std::string_view text, Vec2 baseline, const TextStyle& style) {
+    // One run kept for the calls without their own: the buffers stay, so the text is laid out
+    // again but nothing is allocated once warm.
+    draw_run(scratch_run_, text, baseline, style);
 }
 
 }  // namespace velk

@@ -1,10 +1,16 @@
 #pragma once
-// Immediate drawing in layout units: shapes, lines, style boxes, pictures and text, through the
-// current transform and modulate. Every shape is built from triangles with a one-pixel feathered
-// rim, so edges are anti-aliased at any zoom.
+// Drawing in layout units: shapes, lines, style boxes, pictures and text, through the current
+// transform and modulate. Every shape is built from triangles with a one-pixel feathered rim, so
+// edges are anti-aliased at any zoom. Calls are gathered into one batch while the texture and the
+// clip stay the same, and sent to the renderer when one changes and when the frame is read or
+// shown: small discs are quads of a picture made once, glyphs come from atlas pages, and the
+// batch's buffers are kept from frame to frame, so a warm frame allocates nothing.
 #include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +22,7 @@
 #include "engine/media/transform.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace velk {
 
@@ -54,6 +61,22 @@ struct TextStyle {
     Color outline_color{0, 0, 0, 1};
 };
 
+// A line of text laid out once: its glyphs' quads from the baseline, kept until the text, the
+// size, the outline or the output's scale change (a label holds one per line).
+struct TextRun {
+    struct Quad {
+        int page;
+        bool outline;
+        float x, y, w, h;  // layout units from the baseline's left end
+        float u0, v0, u1, v1;
+    };
+    std::string text;
+    double size = 0;
+    int px = 0, outline_px = 0;
+    uint64_t generation = 0;  // the canvas's glyph atlas it was laid out on
+    std::vector<Quad> quads;
+};
+
 class Canvas {
 public:
     Canvas(SDL_Renderer* renderer, Fonts& fonts);
@@ -68,24 +91,59 @@ public:
     void reset_device(SDL_Renderer* renderer);
 
     // Layout units to output pixels, set by the frame (letterbox, camera).
-    void set_view(const Transform2D& view) { view_ = view; }
+    void set_view(const Transform2D& view) {
+        view_ = view;
+        full_ = view_ * xform_;
+    }
     // The drawing item's own transform, in the view's units.
-    void set_transform(const Transform2D& t) { xform_ = t; }
+    void set_transform(const Transform2D& t) {
+        xform_ = t;
+        full_ = view_ * xform_;
+    }
     const Transform2D& transform() const { return xform_; }
     void set_modulate(Color c) { modulate_ = c; }
     Color modulate() const { return modulate_; }
+    // One output pixel in the current transform's units.
+    double pixel() const;
+    // What of the output (or of the clip, when one is set) the current transform's units cover:
+    // a bounding box, so an item may skip what nobody would see.
+    Rect visible_local_rect() const;
     // Limits drawing to `r` (in the current transform's units, axis-aligned); nullopt clears it.
     void set_clip(std::optional<Rect> r);
     // The same in output pixels.
     void set_clip_pixels(std::optional<Rect> r);
 
+    // Sends the gathered batch to the renderer; the frame does it before it reads or shows pixels.
+    void flush();
+    // Flushes, clears the clip and starts counting the frame's draw calls anew.
+    void start_frame();
+    // What the frame drew, for the benchmarks: batches sent, and the quads by kind with the
+    // output pixels they cover.
+    struct FrameStats {
+        int draw_calls = 0;
+        int vertices = 0;
+        int pictures = 0;  // textured quads: pictures and discs
+        int rects = 0;     // plain filled rectangles
+        int glyphs = 0;
+        double picture_pixels = 0, rect_pixels = 0, glyph_pixels = 0;
+    };
+    const FrameStats& frame_stats() const { return stats_; }
+
     void draw_line(Vec2 a, Vec2 b, Color c, double width = 1.0, bool antialiased = true);
-    void draw_polyline(const std::vector<Vec2>& points, Color c, double width = 1.0,
+    void draw_polyline(std::span<const Vec2> points, Color c, double width = 1.0,
                        bool antialiased = true, bool closed = false);
-    // A convex polygon, filled.
-    void draw_polygon(const std::vector<Vec2>& points, Color c, bool antialiased = true);
+    void draw_polyline(std::initializer_list<Vec2> points, Color c, double width = 1.0,
+                       bool antialiased = true, bool closed = false) {
+        draw_polyline(std::span<const Vec2>(points.begin(), points.size()), c, width, antialiased,
+                      closed);
+    }
+    // A polygon that is star-shaped around its centroid (convex ones are), filled.
+    void draw_polygon(std::span<const Vec2> points, Color c, bool antialiased = true);
+    void draw_polygon(std::initializer_list<Vec2> points, Color c, bool antialiased = true) {
+        draw_polygon(std::span<const Vec2>(points.begin(), points.size()), c, antialiased);
+    }
     void draw_rect(const Rect& r, Color c, bool filled = true, double width = 1.0);
-    // `segments` 0 picks a count from the radius on screen.
+    // `segments` 0 picks a count from the radius on screen; a filled one then is a picture's quad.
     void draw_circle(Vec2 center, double radius, Color c, bool filled = true, double width = 1.0,
                      int segments = 0);
     // From angle `start` to `end` (radians, clockwise on screen since y points down).
@@ -103,42 +161,82 @@ public:
 
     // `text` from `baseline` (left end of the baseline), in the fallback chain of fonts.
     void draw_string(std::string_view text, Vec2 baseline, const TextStyle& style);
+    // The same through `run`, laid out again only when it no longer fits `text` and `style`.
+    void draw_run(TextRun& run, std::string_view text, Vec2 baseline, const TextStyle& style);
 
     // Textures made by the media layer go through here (glyphs, pictures).
     Texture make_texture(const PixelImage& img, const std::string& path, bool placeholder);
     size_t cached_glyphs() const { return glyphs_.size(); }
 
 private:
+    // Laid out as the renderer's own vertex (checked where it is sent).
     struct Vertex {
         float x, y;
-        Color c;
+        uint8_t r, g, b, a;
         float u, v;
     };
     struct Glyph {
-        Texture tex;
+        int page = -1;  // -1: nothing to draw (a space, a missing glyph)
+        int x = 0, y = 0, w = 0, h = 0;  // in the page's pixels
         int offset = 0;  // outline grows the picture by this much on every side
     };
+    // A texture of many glyphs, filled shelf by shelf; what changed is uploaded before it is drawn.
+    struct GlyphPage {
+        std::shared_ptr<TextureData> data;
+        int shelf_x = 0, shelf_y = 0, shelf_h = 0;
+        int dirty_y0 = 0, dirty_y1 = 0;  // rows written since the last upload
+    };
     bool upload(TextureData& d);
-    void submit(const std::vector<Vertex>& verts, const std::vector<int>& idx,
-                TextureData* tex = nullptr);
-    Transform2D full() const { return view_ * xform_; }
-    double pixel() const;  // one output pixel in the current units
-    void fill_convex(const std::vector<Vec2>& pts, Color c, bool aa);
-    void stroke(const std::vector<Vec2>& pts, Color c, double width, bool aa, bool closed);
-    void fill_between(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, Color c);
+    bool upload_page(GlyphPage& p);
+    // Starts a piece drawn with `tex` (none: plain colour), flushing the batch when the texture
+    // changes; returns the index its first vertex will have.
+    int begin(TextureData* tex);
+    void vertex(Vec2 p, Color c, float u = 0, float v = 0);
+    // An axis-aligned rectangle from `a` to `b` in two triangles that the software renderer
+    // recognises as a plain copy or fill.
+    // Returns the output pixels it covers.
+    double quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0 = 0, float v0 = 0,
+                float u1 = 0, float v1 = 0);
+    void fill_convex(std::span<const Vec2> pts, Color c, bool aa);
+    void stroke(std::span<const Vec2> pts, Color c, double width, bool aa, bool closed);
+    void fill_between(std::span<const Vec2> outer, std::span<const Vec2> inner, Color c);
+    // Points of a circle of `segs` equal steps from angle 0, radius 1; made once per count.
+    const std::vector<Vec2>& unit_circle(int segs);
+    void arc_into(std::vector<Vec2>& out, Vec2 c, double r, double a0, double a1, int segs);
+    // A rounded rectangle's outline, clockwise from the top-left corner.
+    void rounded_rect_into(std::vector<Vec2>& out, const Rect& r,
+                           const std::array<double, 4>& radius, int detail);
+    const Texture& discs();
     const Glyph* glyph(int face, int px, int outline_px, char32_t cp);
+    // The raster size and outline of `style` at the current scale; false when too small to draw.
+    bool text_pixels(const TextStyle& style, int& px, int& outline_px) const;
+    void lay_out(TextRun& run, std::string_view text, int px, int outline_px, double size);
 
     SDL_Renderer* renderer_;
     Fonts& fonts_;
     Transform2D view_;
     Transform2D xform_;
+    Transform2D full_;
     Color modulate_{1, 1, 1, 1};
     std::shared_ptr<int> device_alive_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
-};
+    std::vector<GlyphPage> pages_;
+    uint64_t generation_;  // new when the glyphs are dropped
+    TextRun scratch_run_;
+    Texture discs_;  // white discs of radius 2, 4, ... 128 pixels side by side, so all batch
 
-// Points of a rounded rectangle's outline, clockwise from the top-left corner.
-std::vector<Vec2> rounded_rect_points(const Rect& r, const std::array<double, 4>& radius,
-                                      int detail);
+    // The batch and its state.
+    std::vector<Vertex> verts_;
+    std::vector<int> idx_;
+    SDL_Texture* batch_tex_ = nullptr;
+    std::shared_ptr<TextureData> batch_hold_;  // a picture dropped mid-batch lives until sent
+    bool clip_on_ = false;
+    int out_w_ = 0, out_h_ = 0;  // the output's pixels, read at the frame's start
+    int clip_[4] = {0, 0, 0, 0};
+    FrameStats stats_;
+    // Scratch kept between calls.
+    std::vector<Vec2> pts_a_, pts_b_, rim_, normals_;
+    std::vector<std::vector<Vec2>> circles_;
+};
 
 }  // namespace velk

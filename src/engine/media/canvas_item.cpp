@@ -100,7 +100,7 @@ std::optional<Rect> intersect(std::optional<Rect> a, std::optional<Rect> b) {
 
 struct Walker {
     Transform2D camera;
-    std::vector<DrawEntry> out;
+    std::vector<DrawEntry>& out;
 
     void walk(Node* n, int layer, Transform2D parent_xf, Color parent_mod, int parent_z,
               std::optional<Rect> clip) {
@@ -118,7 +118,8 @@ struct Walker {
             Color mod = parent_mod * ci->modulate;
             int z = std::clamp(ci->z_as_relative() ? parent_z + ci->z_index() : ci->z_index(),
                                Z_MIN, Z_MAX);
-            out.push_back({layer, z, ci, xf, mod * ci->self_modulate, clip});
+            out.push_back(
+                {layer, z, int(out.size()), ci, xf, mod * ci->self_modulate, clip});
             if (ci->clip_children()) clip = intersect(clip, bounds_of(xf, ci->clip_rect()));
             for (auto& ch : n->children()) walk(ch.get(), layer, xf, mod, z, clip);
             return;
@@ -129,25 +130,34 @@ struct Walker {
 
 }  // namespace
 
-std::vector<DrawEntry> draw_order(Node* root, Vec2 visible_size) {
-    Walker w;
-    if (!root) return {};
+void draw_order(Node* root, Vec2 visible_size, std::vector<DrawEntry>& out) {
+    out.clear();
+    if (!root) return;
+    Walker w{{}, out};
     if (Camera2D* cam = find_current_camera(root)) w.camera = cam->view_transform(visible_size);
     // Layer 0 is the world: the camera moves it.
     w.walk(root, 0, w.camera, {1, 1, 1, 1}, 0, std::nullopt);
-    std::stable_sort(w.out.begin(), w.out.end(), [](const DrawEntry& a, const DrawEntry& b) {
+    std::sort(out.begin(), out.end(), [](const DrawEntry& a, const DrawEntry& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
-        return a.z < b.z;
+        if (a.z != b.z) return a.z < b.z;
+        return a.seq < b.seq;
     });
-    return std::move(w.out);
 }
 
-void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport) {
+std::vector<DrawEntry> draw_order(Node* root, Vec2 visible_size) {
+    std::vector<DrawEntry> out;
+    draw_order(root, visible_size, out);
+    return out;
+}
+
+void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport,
+                std::vector<DrawEntry>& order) {
     Rect content = viewport.content_pixels();
     Transform2D base = Transform2D::translation(content.position) *
                        Transform2D::scaling({viewport.scale(), viewport.scale()});
     canvas.set_view(base);
-    for (auto& e : draw_order(root, viewport.visible_size())) {
+    draw_order(root, viewport.visible_size(), order);
+    for (auto& e : order) {
         canvas.set_transform(e.xform);
         canvas.set_modulate(e.modulate);
         canvas.set_clip_pixels(intersect(
@@ -155,6 +165,7 @@ void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport) {
         e.item->_draw(canvas);
     }
     canvas.set_clip_pixels(std::nullopt);
+    canvas.flush();
     canvas.set_transform({});
     canvas.set_modulate({1, 1, 1, 1});
 }

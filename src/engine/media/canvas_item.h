@@ -15,6 +15,8 @@
 
 namespace velk {
 
+struct DrawEntry;
+
 constexpr int Z_MIN = -4096;
 constexpr int Z_MAX = 4096;
 
@@ -56,7 +58,8 @@ public:
     bool follows_camera() const;
 
 protected:
-    friend void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport);
+    friend void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport,
+                           std::vector<DrawEntry>& order);
     virtual void _draw(Canvas& /*canvas*/) {}
 
 private:
@@ -105,6 +108,7 @@ private:
 struct DrawEntry {
     int layer;
     int z;
+    int seq;  // tree order, for a sort that needs no buffer
     CanvasItem* item;
     Transform2D xform;
     Color modulate;
@@ -112,9 +116,12 @@ struct DrawEntry {
 };
 // Every visible CanvasItem under `root`, ordered by layer, z index, then tree order.
 std::vector<DrawEntry> draw_order(Node* root, Vec2 visible_size);
+// The same into `out`, whose room is kept from frame to frame.
+void draw_order(Node* root, Vec2 visible_size, std::vector<DrawEntry>& out);
 
-// Draws every visible CanvasItem under `root` in order.
-void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport);
+// Draws every visible CanvasItem under `root` in order; `order` is the caller's scratch.
+void draw_scene(Node* root, Canvas& canvas, const Viewport& viewport,
+                std::vector<DrawEntry>& order);
 
 // The first current camera under `root`, if any.
 Camera2D* find_current_camera(Node* root);

@@ -124,6 +124,7 @@ void Display::update_output_size() {
 
 void Display::begin_frame() {
     if (!renderer_) return;
+    if (canvas_) canvas_->start_frame();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -136,10 +137,11 @@ void Display::begin_frame() {
 }
 
 void Display::draw(Node* root) {
-    if (canvas_) draw_scene(root, *canvas_, viewport_);
+    if (canvas_) draw_scene(root, *canvas_, viewport_, order_);
 }
 
 void Display::present() {
+    if (canvas_) canvas_->flush();
     if (renderer_) SDL_RenderPresent(renderer_);
 }
 
@@ -150,6 +152,7 @@ PixelImage Display::read_pixels() {
     img.width = w;
     img.height = h;
     img.rgba.resize(size_t(w) * h * 4);
+    if (canvas_) canvas_->set_clip_pixels(std::nullopt);  // sends what is gathered first
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) !=
         0)

@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "engine/media/canvas.h"
+#include "engine/media/canvas_item.h"
 #include "engine/media/fonts.h"
 #include "engine/media/input.h"
 #include "engine/media/viewport.h"
@@ -39,6 +40,8 @@ public:
     bool ok() const { return canvas_ != nullptr; }
     bool headless() const { return headless_; }
     Canvas& canvas() { return *canvas_; }
+    // The library's renderer, for benchmarks that draw straight through it.
+    SDL_Renderer* renderer() const { return renderer_; }
     Fonts& fonts() { return *fonts_; }
     const Viewport& viewport() const { return viewport_; }
     Vec2 visible_size() const { return viewport_.visible_size(); }
@@ -94,6 +97,7 @@ private:
     bool close_requested_ = false;
     bool fullscreen_ = false;
     bool video_ok_ = false;
+    std::vector<DrawEntry> order_;  // the frame's drawing order, room kept
     std::map<long long, int> fingers_;
     std::map<int, void*> controllers_;  // device number -> the library's controller
 };

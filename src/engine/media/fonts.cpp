@@ -101,7 +101,8 @@ double Fonts::width(std::string_view text, double size) {
     if (faces_.empty() || size <= 0.0) return 0.0;
     int px = px_for(size);
     double total = 0.0;
-    for (char32_t cp : utf8_decode(text)) {
+    for (size_t i = 0; i < text.size();) {
+        const char32_t cp = utf8_next(text, i);
         if (cp == U'\n') continue;
         int face = face_for(cp);
         total += advance(face < 0 ? 0 : face, px, cp);

@@ -12,6 +12,8 @@ using MeasureFn = std::function<double(std::string_view)>;
 
 // The code points of `text`; malformed bytes become U+FFFD.
 std::u32string utf8_decode(std::string_view text);
+// The code point at byte `i` of `text` (i < size), moving `i` past it; as utf8_decode reads it.
+char32_t utf8_next(std::string_view text, size_t& i);
 std::string utf8_encode(std::u32string_view text);
 void utf8_append(std::string& out, char32_t cp);
 

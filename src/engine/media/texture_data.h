@@ -9,7 +9,7 @@
 
 namespace velk {
 
-struct TextureData {
+struct TextureData : std::enable_shared_from_this<TextureData> {
     SDL_Texture* tex = nullptr;
     int w = 0;
     int h = 0;

@@ -2,22 +2,13 @@
 
 namespace velk {
 
-namespace {
-std::vector<Control*> visible_children(const Node* n) {
-    std::vector<Control*> out;
-    for (Control* c : child_controls(n))
-        if (c->is_visible()) out.push_back(c);
-    return out;
-}
-}  // namespace
-
 Container::Container(std::string name) : Control(std::move(name)) {
     mouse_filter = MouseFilter::Pass;
 }
 
 Vec2 Container::_get_minimum_size() const {
     Vec2 m;
-    for (Control* c : visible_children(this)) {
+    for (Control* c : visible_controls_of(this)) {
         Vec2 cm = c->get_combined_minimum_size();
         m = {std::max(m.x, cm.x), std::max(m.y, cm.y)};
     }
@@ -41,44 +32,49 @@ void Container::fit_child(Control& c, const Rect& r, bool force_fill_x, bool for
 }
 
 void Container::_layout_children() {
-    for (Control* c : visible_children(this)) fit_child(*c, {{0, 0}, size()});
+    for (Control* c : visible_controls_of(this)) fit_child(*c, {{0, 0}, size()});
 }
 
 BoxContainer::BoxContainer(bool v, std::string name) : Container(std::move(name)), vertical(v) {}
 
 Vec2 BoxContainer::_get_minimum_size() const {
     double along = 0, across = 0;
-    auto kids = visible_children(this);
-    for (Control* c : kids) {
+    size_t n = 0;
+    for (Control* c : visible_controls_of(this)) {
         Vec2 m = c->get_combined_minimum_size();
         along += vertical ? m.y : m.x;
         across = std::max(across, vertical ? m.x : m.y);
+        ++n;
     }
-    if (kids.size() > 1) along += separation * double(kids.size() - 1);
+    if (n > 1) along += separation * double(n - 1);
     return vertical ? Vec2{across, along} : Vec2{along, across};
 }
 
 void BoxContainer::_layout_children() {
-    auto kids = visible_children(this);
-    if (kids.empty()) return;
+    const auto kids = visible_controls_of(this);
+    std::vector<double>& len = len_;
+    len.clear();
     const double total = vertical ? size().y : size().x;
     const double across = vertical ? size().x : size().y;
-    std::vector<double> len(kids.size());
-    double used = separation * double(kids.size() - 1), ratio_sum = 0;
-    for (size_t i = 0; i < kids.size(); ++i) {
-        Vec2 m = kids[i]->get_combined_minimum_size();
-        len[i] = vertical ? m.y : m.x;
-        used += len[i];
-        int flags = vertical ? kids[i]->size_flags_vertical : kids[i]->size_flags_horizontal;
-        if (flags & SIZE_EXPAND) ratio_sum += kids[i]->size_flags_stretch_ratio;
+    double used = 0, ratio_sum = 0;
+    for (Control* c : kids) {
+        Vec2 m = c->get_combined_minimum_size();
+        len.push_back(vertical ? m.y : m.x);
+        used += len.back();
+        int flags = vertical ? c->size_flags_vertical : c->size_flags_horizontal;
+        if (flags & SIZE_EXPAND) ratio_sum += c->size_flags_stretch_ratio;
     }
+    if (len.empty()) return;
+    used += separation * double(len.size() - 1);
     double extra = std::max(0.0, total - used);
     double start = 0;
     if (ratio_sum > 0) {
-        for (size_t i = 0; i < kids.size(); ++i) {
-            int flags = vertical ? kids[i]->size_flags_vertical : kids[i]->size_flags_horizontal;
-            if (flags & SIZE_EXPAND)
-                len[i] += std::floor(extra * kids[i]->size_flags_stretch_ratio / ratio_sum);
+        size_t i = 0;
+        for (Control* c : kids) {
+            int flags = vertical ? c->size_flags_vertical : c->size_flags_horizontal;
+            if (i < len.size() && (flags & SIZE_EXPAND))
+                len[i] += std::floor(extra * c->size_flags_stretch_ratio / ratio_sum);
+            ++i;
         }
     } else if (alignment == BoxAlignment::Center) {
         start = std::floor(extra / 2);
@@ -86,11 +82,14 @@ void BoxContainer::_layout_children() {
         start = extra;
     }
     double at = start;
-    for (size_t i = 0; i < kids.size(); ++i) {
+    size_t i = 0;
+    for (Control* c : kids) {
+        if (i >= len.size()) break;
         Rect slot = vertical ? Rect{{0, at}, {across, len[i]}} : Rect{{at, 0}, {len[i], across}};
         // Along the box the slot is the child's; across it the size flags decide.
-        fit_child(*kids[i], slot, !vertical, vertical);
+        fit_child(*c, slot, !vertical, vertical);
         at += len[i] + separation;
+        ++i;
     }
 }
 
@@ -98,19 +97,24 @@ GridContainer::GridContainer(int cols, std::string name)
     : Container(std::move(name)), columns(std::max(1, cols)) {}
 
 void GridContainer::measure(std::vector<double>& cols, std::vector<double>& rows) const {
-    auto kids = visible_children(this);
-    int n = std::max(1, columns);
-    cols.assign(size_t(std::min<size_t>(n, kids.size())), 0.0);
-    rows.assign((kids.size() + n - 1) / n, 0.0);
-    for (size_t i = 0; i < kids.size(); ++i) {
-        Vec2 m = kids[i]->get_combined_minimum_size();
+    const auto kids = visible_controls_of(this);
+    const size_t count = kids.count();
+    size_t n = size_t(std::max(1, columns));
+    cols.assign(std::min(n, count), 0.0);
+    rows.assign((count + n - 1) / n, 0.0);
+    size_t i = 0;
+    for (Control* c : kids) {
+        if (i >= count) break;
+        Vec2 m = c->get_combined_minimum_size();
         cols[i % n] = std::max(cols[i % n], m.x);
         rows[i / n] = std::max(rows[i / n], m.y);
+        ++i;
     }
 }
 
 Vec2 GridContainer::_get_minimum_size() const {
-    std::vector<double> cols, rows;
+    std::vector<double>& cols = min_cols_;
+    std::vector<double>& rows = min_rows_;
     measure(cols, rows);
     double w = 0, h = 0;
     for (double c : cols) w += c;
@@ -121,42 +125,47 @@ Vec2 GridContainer::_get_minimum_size() const {
 }
 
 void GridContainer::_layout_children() {
-    std::vector<double> cols, rows;
+    std::vector<double>& cols = cols_;
+    std::vector<double>& rows = rows_;
     measure(cols, rows);
-    auto kids = visible_children(this);
-    if (kids.empty()) return;
-    int n = std::max(1, columns);
+    if (rows.empty()) return;
+    const auto kids = visible_controls_of(this);
+    size_t n = size_t(std::max(1, columns));
     // Columns (rows) holding an expanding child share the room left over.
-    std::vector<bool> xcol(cols.size()), xrow(rows.size());
-    for (size_t i = 0; i < kids.size(); ++i) {
-        if (kids[i]->size_flags_horizontal & SIZE_EXPAND) xcol[i % n] = true;
-        if (kids[i]->size_flags_vertical & SIZE_EXPAND) xrow[i / n] = true;
+    xcol_.assign(cols.size(), 0);
+    xrow_.assign(rows.size(), 0);
+    size_t i = 0;
+    for (Control* c : kids) {
+        if (i / n >= rows.size()) break;
+        if (c->size_flags_horizontal & SIZE_EXPAND) xcol_[i % n] = 1;
+        if (c->size_flags_vertical & SIZE_EXPAND) xrow_[i / n] = 1;
+        ++i;
     }
-    auto share = [](std::vector<double>& len, const std::vector<bool>& grow, double total,
+    auto share = [](std::vector<double>& len, const std::vector<char>& grow, double total,
                     double sep) {
         double used = sep * double(len.size() > 0 ? len.size() - 1 : 0);
         size_t growing = 0;
         for (size_t i = 0; i < len.size(); ++i) {
             used += len[i];
-            growing += grow[i];
+            growing += grow[i] != 0;
         }
         if (growing == 0 || total <= used) return;
         double each = std::floor((total - used) / double(growing));
         for (size_t i = 0; i < len.size(); ++i)
             if (grow[i]) len[i] += each;
     };
-    share(cols, xcol, size().x, h_separation);
-    share(rows, xrow, size().y, v_separation);
-    double y = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        double x = 0;
-        for (size_t c = 0; c < cols.size(); ++c) {
-            size_t i = r * n + c;
-            if (i >= kids.size()) break;
-            fit_child(*kids[i], {{x, y}, {cols[c], rows[r]}});
-            x += cols[c] + h_separation;
-        }
-        y += rows[r] + v_separation;
+    share(cols, xcol_, size().x, h_separation);
+    share(rows, xrow_, size().y, v_separation);
+    double x = 0, y = 0;
+    i = 0;
+    for (Control* c : kids) {
+        const size_t r = i / n, col = i % n;
+        if (r >= rows.size()) break;
+        if (col == 0) x = 0;
+        fit_child(*c, {{x, y}, {cols[col], rows[r]}});
+        x += cols[col] + h_separation;
+        if (col + 1 == n || col + 1 == cols.size()) y += rows[r] + v_separation;
+        ++i;
     }
 }
 
@@ -173,7 +182,7 @@ Vec2 PanelContainer::_get_minimum_size() const {
 void PanelContainer::_layout_children() {
     const auto& m = style.content_margin;
     Rect inner{{m[0], m[1]}, {size().x - m[0] - m[2], size().y - m[1] - m[3]}};
-    for (Control* c : visible_children(this)) fit_child(*c, inner);
+    for (Control* c : visible_controls_of(this)) fit_child(*c, inner);
 }
 
 void PanelContainer::_draw_control(Canvas& canvas) {
@@ -190,7 +199,7 @@ void Panel::_draw_control(Canvas& canvas) {
 }
 
 void CenterContainer::_layout_children() {
-    for (Control* c : visible_children(this)) {
+    for (Control* c : visible_controls_of(this)) {
         Vec2 m = c->get_combined_minimum_size();
         c->set_rect({{std::floor((size().x - m.x) / 2), std::floor((size().y - m.y) / 2)}, m});
     }

@@ -30,6 +30,9 @@ public:
 
 protected:
     void _layout_children() override;
+
+private:
+    std::vector<double> len_;  // the children's lengths, room kept between layouts
 };
 
 class VBoxContainer : public BoxContainer {
@@ -56,6 +59,10 @@ protected:
 
 private:
     void measure(std::vector<double>& cols, std::vector<double>& rows) const;
+    // Room kept between layouts.
+    std::vector<double> cols_, rows_;
+    mutable std::vector<double> min_cols_, min_rows_;
+    std::vector<char> xcol_, xrow_;
 };
 
 // The style box behind the children, which sit inside its content margins.

@@ -179,7 +179,7 @@ void Control::place_by_anchors(Control& c, Vec2 ps) {
 }
 
 void Control::_layout_children() {
-    for (Control* c : child_controls(this)) place_by_anchors(*c, size_);
+    for (Control* c : controls_of(this)) place_by_anchors(*c, size_);
 }
 
 void Control::layout_tree() {

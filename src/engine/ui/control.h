@@ -135,4 +135,51 @@ void place_control(Control* c, double al, double at, double ar, double ab, doubl
 // Children of a control that are controls, in order.
 std::vector<Control*> child_controls(const Node* n);
 
+// The same walked in place, without a list (the layout runs every frame); only the visible ones
+// with `visible_only`. Walked by index, so a child added on the way (a resize handler building a
+// row) is safe.
+class ControlChildren {
+public:
+    class iterator {
+    public:
+        iterator(const Node* n, size_t i, bool visible_only) : n_(n), i_(i), visible_(visible_only) {
+            skip();
+        }
+        Control* operator*() const { return static_cast<Control*>(n_->children()[i_].get()); }
+        iterator& operator++() {
+            ++i_;
+            skip();
+            return *this;
+        }
+        bool operator!=(const iterator&) const { return i_ < n_->children().size(); }
+
+    private:
+        void skip() {
+            const auto& kids = n_->children();
+            while (i_ < kids.size()) {
+                auto* c = dynamic_cast<Control*>(kids[i_].get());
+                if (c && (!visible_ || c->is_visible())) return;
+                ++i_;
+            }
+        }
+        const Node* n_;
+        size_t i_;
+        bool visible_;
+    };
+    ControlChildren(const Node* n, bool visible_only) : n_(n), visible_(visible_only) {}
+    iterator begin() const { return {n_, 0, visible_}; }
+    iterator end() const { return {n_, n_->children().size(), visible_}; }
+    size_t count() const {
+        size_t k = 0;
+        for (auto it = begin(); it != end(); ++it) ++k;
+        return k;
+    }
+
+private:
+    const Node* n_;
+    bool visible_;
+};
+inline ControlChildren controls_of(const Node* n) { return {n, false}; }
+inline ControlChildren visible_controls_of(const Node* n) { return {n, true}; }
+
 }  // namespace velk

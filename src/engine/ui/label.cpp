@@ -7,6 +7,20 @@
 
 namespace velk {
 
+namespace {
+// The lines of `text` between its line breaks, as views: what wrap_text gives without a width,
+// without making the strings (a label is measured and drawn every frame).
+template <class Fn>
+void for_each_line(std::string_view text, Fn&& fn) {
+    for (size_t start = 0;;) {
+        const size_t nl = text.find('\n', start);
+        fn(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        if (nl == std::string_view::npos) return;
+        start = nl + 1;
+    }
+}
+}  // namespace
+
 Label::Label(std::string t, std::string name) : Control(std::move(name)), text(std::move(t)) {
     mouse_filter = MouseFilter::Ignore;
 }
@@ -17,46 +31,62 @@ double Label::line_height() const {
 }
 
 std::vector<std::string> Label::lines() const {
+    return wrapped_lines();
+}
+
+const std::vector<std::string>& Label::wrapped_lines() const {
     Fonts* f = fonts();
-    if (!f) return wrap_text(text, 0, [](std::string_view) { return 0.0; });
-    double width = size().x;
     LinesCache& c = cache_;
+    const double width = size().x;
     if (c.fonts == f && c.width == width && c.font_size == font_size && c.autowrap == autowrap &&
         c.clip_text == clip_text && c.text == text)
         return c.lines;
+    c.text = text;
+    c.width = width;
+    c.font_size = font_size;
+    c.autowrap = autowrap;
+    c.clip_text = clip_text;
+    c.fonts = f;
+    if (!f) {
+        c.lines = wrap_text(text, 0, [](std::string_view) { return 0.0; });
+        return c.lines;
+    }
     auto measure = f->measure_at(font_size);
-    auto out = wrap_text(text, autowrap == Autowrap::Smart ? std::max(1.0, width) : 0.0, measure);
+    c.lines = wrap_text(text, autowrap == Autowrap::Smart ? std::max(1.0, width) : 0.0, measure);
     if (clip_text)
-        for (auto& l : out) l = ellipsize(l, width, measure);
-    c = LinesCache{text, width, font_size, autowrap, clip_text, f, out};
-    return out;
+        for (auto& l : c.lines) l = ellipsize(l, width, measure);
+    return c.lines;
 }
 
 Vec2 Label::_get_minimum_size() const {
     Fonts* f = fonts();
     if (!f) return {};
-    double w = 0;
-    std::vector<std::string> ls;
-    if (autowrap == Autowrap::Off && clip_text) {
-        // Only the count of lines matters; the width is whatever the label is given.
-        return {0, line_height() * double(std::count(text.begin(), text.end(), '\n') + 1)};
-    } else if (autowrap == Autowrap::Off) {
-        ls = wrap_text(text, 0, f->measure_at(font_size));
-        if (!clip_text)
-            for (auto& l : ls) w = std::max(w, f->width(l, font_size));
-    } else {
-        // A wrapping label is as narrow as it is given; its height follows its width.
-        ls = lines();
+    if (autowrap == Autowrap::Off) {
+        double w = 0;
+        size_t count = 0;
+        for_each_line(text, [&](std::string_view l) {
+            if (!clip_text) w = std::max(w, f->width(l, font_size));
+            ++count;
+        });
+        if (clip_text) return {0, line_height() * double(count)};
+        return {std::ceil(w + outline_size * 2), std::ceil(line_height() * double(count))};
     }
-    return {std::ceil(w + outline_size * 2), std::ceil(line_height() * double(ls.size()))};
+    // A wrapping label is as narrow as it is given; its height follows its width.
+    const size_t count = wrapped_lines().size();
+    return {std::ceil(outline_size * 2.0), std::ceil(line_height() * double(count))};
 }
 
 void Label::_draw_control(Canvas& canvas) {
     Fonts* f = fonts();
     if (!f || text.empty()) return;
-    auto ls = lines();
+    // Only wrapped or cut lines need making; the others are the text's own.
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& made =
+        autowrap != Autowrap::Off || clip_text ? wrapped_lines() : none;
+    size_t count = made.size();
+    if (made.empty()) for_each_line(text, [&](std::string_view) { ++count; });
     double lh = line_height();
-    double block = lh * double(ls.size());
+    double block = lh * double(count);
     double y = 0;
     if (vertical_alignment == VAlign::Center)
         y = std::floor((size().y - block) / 2);
@@ -64,14 +94,20 @@ void Label::_draw_control(Canvas& canvas) {
         y = size().y - block;
     TextStyle st{font_size, font_color, outline_size, outline_color};
     double ascent = f->ascent(font_size);
-    for (auto& l : ls) {
+    if (runs_.size() < count) runs_.resize(count);
+    size_t i = 0;
+    auto draw_line = [&](std::string_view l) {
         double w = f->width(l, font_size);
         double x = horizontal_alignment == HAlign::Center  ? std::floor((size().x - w) / 2)
                    : horizontal_alignment == HAlign::Right ? size().x - w
                                                            : 0.0;
-        canvas.draw_string(l, {x, y + ascent}, st);
+        canvas.draw_run(runs_[i++], l, {x, y + ascent}, st);
         y += lh;
-    }
+    };
+    if (made.empty())
+        for_each_line(text, draw_line);
+    else
+        for (const std::string& l : made) draw_line(l);
 }
 
 }  // namespace velk

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/canvas.h"
 #include "engine/ui/control.h"
 
 namespace velk {
@@ -34,8 +35,9 @@ protected:
     void _draw_control(Canvas& canvas) override;
 
 private:
-    // The lines of the last text, width and look asked for: a label is laid out and drawn every
-    // frame, and cutting a long text to its width is not free.
+    // The lines at the current width, made again only when the text, the width or the look
+    // changes (a label is laid out and drawn every frame).
+    const std::vector<std::string>& wrapped_lines() const;
     struct LinesCache {
         std::string text;
         double width = -1;
@@ -46,6 +48,9 @@ private:
         std::vector<std::string> lines;
     };
     mutable LinesCache cache_;
+    // The drawn lines' glyphs, laid out again only when a line, the font size or the scale
+    // changes.
+    mutable std::vector<TextRun> runs_;
 };
 
 }  // namespace velk

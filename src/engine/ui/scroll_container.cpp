@@ -8,8 +8,7 @@ ScrollContainer::ScrollContainer(std::string name) : Control(std::move(name)) {
 }
 
 Control* ScrollContainer::content() const {
-    for (Control* c : child_controls(this))
-        if (c->is_visible()) return c;
+    for (Control* c : visible_controls_of(this)) return c;
     return nullptr;
 }
 

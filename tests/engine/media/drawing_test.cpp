@@ -251,6 +251,101 @@ TEST(Drawing, PicturesTintPlaceholdersAndOutlineLooks) {
     EXPECT_EQ(looked, images.with_look(white, OutlineLook::white_outline())) << "looks are cached";
 }
 
+namespace {
+PixelImage solid(int w, int h, Color c) {
+    PixelImage img;
+    img.width = w;
+    img.height = h;
+    for (int i = 0; i < w * h; ++i)
+        for (double v : {c.r, c.g, c.b, c.a}) img.rgba.push_back(uint8_t(v * 255 + 0.5));
+    return img;
+}
+}  // namespace
+
+TEST(Batching, KeepsTheOrderOfDrawingAcrossPicturesShapesAndText) {
+    HeadlessScreen s;
+    MemoryResources res;
+    Images images(s.display.canvas(), res, s.log);
+    Texture green = images.from_pixels(solid(4, 4, GREEN));
+    Texture white = images.from_pixels(solid(4, 4, WHITE));
+    s.sketch([&](Canvas& c) {
+        // Each later piece covers part of the one before, across texture changes.
+        c.draw_rect({{10, 10}, {100, 100}}, RED);
+        c.draw_texture_rect(green, {{30, 30}, {80, 80}});
+        c.draw_circle({70, 70}, 10, RED);
+        c.draw_texture_rect(white, {{90, 90}, {40, 40}});
+        c.draw_rect({{120, 120}, {30, 30}}, RED);
+        c.draw_string("M", {20, 200}, {40, WHITE, 0, {}});
+        c.draw_rect({{0, 185}, {200, 4}}, GREEN);
+    });
+    s.sketch([&](Canvas& c) { c.draw_texture_rect(green, {{140, 140}, {5, 5}}); });
+    PixelImage img = s.render();
+    struct Probe {
+        int x, y;
+        Color want;
+        const char* what;
+    } probes[] = {
+        {15, 15, RED, "the first rectangle"},      {40, 40, GREEN, "the picture over it"},
+        {70, 70, RED, "the disc over the picture"}, {100, 100, WHITE, "the second picture"},
+        {125, 125, RED, "the rectangle over it"},   {142, 142, GREEN, "the next item's picture"},
+        {60, 186, GREEN, "the bar over the glyph"},
+    };
+    for (auto& p : probes) EXPECT_TRUE(near(img.at(p.x, p.y), p.want, 0.08)) << p.what;
+}
+
+TEST(Batching, AChangeOfClipSendsWhatWasDrawnUnderTheOldOne) {
+    HeadlessScreen s;
+    s.sketch([](Canvas& c) {
+        c.set_clip(Rect{{0, 0}, {50, 50}});
+        c.draw_rect({{0, 0}, {100, 100}}, RED);
+        c.set_clip(Rect{{50, 50}, {50, 50}});
+        c.draw_rect({{0, 0}, {100, 100}}, GREEN);
+        c.set_clip(std::nullopt);
+        c.draw_rect({{200, 0}, {10, 10}}, WHITE);
+    });
+    PixelImage img = s.render();
+    EXPECT_TRUE(near(img.at(25, 25), RED)) << "drawn under the first clip";
+    EXPECT_TRUE(near(img.at(75, 25), CLEAR)) << "outside both clips";
+    EXPECT_TRUE(near(img.at(75, 75), GREEN)) << "drawn under the second clip";
+    EXPECT_TRUE(near(img.at(205, 5), WHITE)) << "no clip at the end";
+}
+
+TEST(Batching, ManyDiscsOfAnySizeGoOutInAFewBatches) {
+    HeadlessScreen s;
+    int n = 2000;
+    s.sketch([&](Canvas& c) {
+        for (int i = 0; i < n; ++i)
+            c.draw_circle({double(i * 37 % 540), double(i * 53 % 960)}, 2 + i % 7, {1, 0.8, 0, 1});
+    });
+    s.render();
+    const Canvas::FrameStats stats = s.display.canvas().frame_stats();
+    EXPECT_LE(stats.draw_calls, 3);
+    EXPECT_EQ(stats.pictures, n) << "small discs are a picture's quads";
+}
+
+TEST(Batching, ADiscFromThePictureCoversWhatATracedOneDoes) {
+    // Traced with a count of segments given; the same disc from the picture, radius by radius.
+    for (double r : {2.5, 6.0, 13.0, 40.0, 100.0}) {
+        HeadlessScreen s;
+        s.display.set_clear_color(BLACK);
+        s.sketch([&](Canvas& c) {
+            c.draw_circle({150, 300}, r, WHITE, true, 1, 160);
+            c.draw_circle({400, 300}, r, WHITE);
+        });
+        PixelImage img = s.render();
+        auto coverage = [&](int cx) {
+            double sum = 0;
+            for (int y = 300 - 110; y < 300 + 110; ++y)
+                for (int x = cx - 110; x < cx + 110; ++x) sum += img.at(x, y).r;
+            return sum;
+        };
+        const double traced = coverage(150), picture = coverage(400);
+        EXPECT_NEAR(picture, traced, std::max(2.0, traced * 0.04)) << "radius " << r;
+        EXPECT_TRUE(near(img.at(400, 300), WHITE)) << "radius " << r;
+        EXPECT_TRUE(near(img.at(400 + int(r) + 3, 300), BLACK)) << "radius " << r;
+    }
+}
+
 TEST(Particles, BurstSpreadsFadesAndFinishesOnce) {
     SceneTree tree;
     auto* p = tree.root()->add<CpuParticles>();

@@ -156,3 +156,69 @@ TEST(Drawing, TextWithOutlineIsRimmedInTheOutlineColour) {
     EXPECT_EQ(count(40, 55, white), 0);
     EXPECT_GT(s.display.canvas().cached_glyphs(), 0u);
 }
+
+TEST(Drawing, AGlyphFromTheAtlasDrawsTheSamePixelsWhereverItIsDrawn) {
+    HeadlessScreen s;
+    s.display.set_clear_color({0, 0, 0, 1});
+    TextStyle style{24, {1, 1, 1, 1}, 2, {1, 0, 0, 1}};
+    // Enough other glyphs to fill an atlas page land between the first and the last "Qg"; "Wy"
+    // comes after them, on a later page.
+    std::string filler;
+    for (char32_t cp = U'\u4E00'; cp < U'\u4E00' + 400; ++cp) utf8_append(filler, cp);
+    s.sketch([&](Canvas& c) {
+        c.draw_string("Qg", {20, 100}, style);
+        for (int line = 0; line < 20; ++line)
+            c.draw_string(std::string_view(filler).substr(size_t(line) * 60, 60), {0, 300.0 + line * 2},
+                          {40.0 + line * 3, {0, 0, 0, 0}, 0, {}});
+        c.draw_string("Qg", {220, 100}, style);
+        c.draw_string("Wy", {20, 200}, style);
+        c.draw_string("Wy", {220, 200}, style);
+    });
+    PixelImage img = s.render();
+    for (int top : {60, 160}) {
+        int lit = 0;
+        for (int y = top; y < top + 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                ASSERT_TRUE(near(img.at(x + 10, y), img.at(x + 210, y), 0.01)) << x << "," << y;
+                lit += img.at(x + 10, y).r > 0.5;
+            }
+        EXPECT_GT(lit, 100) << "the glyphs are there, line at " << top;
+    }
+}
+
+TEST(Drawing, AKeptTextRunFollowsItsTextSizeAndOutline) {
+    struct Case {
+        const char* text;
+        double size;
+        int outline;
+    } cases[] = {{"Il", 30, 0}, {"Il", 30, 0}, {"WM", 30, 0}, {"WM", 44, 0}, {"WM", 44, 3}};
+    // One run through every case, frame after frame, as a label keeps one.
+    HeadlessScreen kept;
+    kept.display.set_clear_color({0, 0, 0, 1});
+    TextRun run;
+    const Case* now = &cases[0];
+    auto style = [&] { return TextStyle{now->size, {1, 1, 1, 1}, now->outline, {1, 0, 0, 1}}; };
+    kept.sketch([&](Canvas& cv) { cv.draw_run(run, now->text, {20, 100}, style()); });
+    for (const Case& c : cases) {
+        now = &c;
+        HeadlessScreen fresh;
+        fresh.display.set_clear_color({0, 0, 0, 1});
+        fresh.sketch([&](Canvas& cv) { cv.draw_string(c.text, {20, 100}, style()); });
+        PixelImage a = kept.render(), b = fresh.render();
+        int lit = 0;
+        for (int y = 40; y < 130; ++y)
+            for (int x = 0; x < 160; ++x) {
+                ASSERT_TRUE(near(a.at(x, y), b.at(x, y), 0.01))
+                    << c.text << " at " << c.size << ", " << x << "," << y;
+                lit += a.at(x, y).r > 0.5;
+            }
+        EXPECT_GT(lit, 50) << c.text;
+    }
+    // A run laid out on another canvas (whose atlas is gone) is laid out again.
+    HeadlessScreen other;
+    other.display.set_clear_color({0, 0, 0, 1});
+    other.sketch([&](Canvas& cv) { cv.draw_run(run, now->text, {20, 100}, style()); });
+    PixelImage again = other.render(), want = kept.render();
+    for (int y = 40; y < 130; ++y)
+        for (int x = 0; x < 160; ++x) ASSERT_TRUE(near(again.at(x, y), want.at(x, y), 0.01));
+}

@@ -1,0 +1,73 @@
+// From the game's start to its first drawn frame, headless, on a data folder holding a large
+// late-game profile (about 1.5 MB with its ascension twin): the services, the profile's load,
+// the first scene (a fresh run) and its first frame. Arg 0: no saved run; arg 1: a saved run to
+// resume.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/app.h"
+#include "bench_game.h"
+#include "late_game_profile.h"
+
+using namespace velk;
+
+namespace {
+
+void write_profile(const std::string& dir, bool saved_run) {
+    Platform platform = Platform::for_tests();
+    platform.log->set_quiet(true);
+    platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
+    SceneTree tree;
+    Services services{platform, &tree};
+    SaveManager save(services);
+    services.add_ref<SaveManager>(save);
+    {
+        GameManager gm(services);
+        bench::fill_late_game(save);
+        save.save_data();
+        if (saved_run) gm.save_run_state();
+    }
+    save.flush();
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    bench::BenchFolder folder;
+    double bytes = 0;
+    for (auto _ : state) {
+        // Each start finds the folder as the last game left it.
+        std::filesystem::remove_all(folder.path);
+        std::filesystem::create_directories(folder.path);
+        write_profile(folder.path, state.range(0) == 1);
+        bytes = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path))
+            if (e.is_regular_file()) bytes += double(e.file_size());
+        const auto t0 = std::chrono::steady_clock::now();
+        AppOptions opts;
+        opts.headless = true;
+        opts.frames = 1;
+        opts.fixed_dt = 1.0 / 60.0;
+        opts.data_dir = folder.path;
+        std::string error;
+        auto platform = make_desktop_platform(opts, VELK_SOURCE_DIR "/velk", error);
+        if (!platform) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        platform->log->set_quiet(true);
+        App app(opts, std::move(platform));
+        app.run();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["data_folder_MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_StartToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
