@@ -11,6 +11,9 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hub/hub_naming.h"
+#include "menus/character_screen.h"
+#include "menus/progression_menus.h"
+#include "menus/shop_menu.h"
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "platform/achievements.h"
@@ -72,6 +75,14 @@ HubScreen::HubScreen(Services& services)
     images_ = services.find<Images>();
     monotonic_ms = [this] { return double(services_.clock().ticks_msec()); };
     menus_.order_rule = [this] { return _get_menu_order(); };
+    // The progression menus the navigation row opens, with the hub's open and close rules.
+    using Made = std::unique_ptr<OverlayMenu>;
+    menus_.host_progression_menus(
+        services, {[&services]() -> Made { return std::make_unique<ShopMenu>(services); },
+                   [&services]() -> Made { return std::make_unique<CharacterScreen>(services); },
+                   [&services]() -> Made { return make_endergy_menu(services); },
+                   [&services]() -> Made { return make_absolute_menu(services); },
+                   [&services]() -> Made { return make_endergy_purchase_popup(services); }});
     // A menu that closes itself leaves the counters and the row to follow what it changed.
     menus_.menu_closed.connect(lifetime(), [this](int) {
         _update_currency_labels();

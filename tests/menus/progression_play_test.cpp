@@ -1,7 +1,7 @@
 // A run played through the input script docs/examples/progression-run.txt over the real HUD and
 // its menus: the starting attack is picked, the figure moves, the menu bar's endergy screen buys
 // two upgrades, the absolute tree buys a first node, the run is quit and its end screen's MENU
-// starts the next run, whose stats line and life bar show what was bought.
+// leads to the hub, where the next run starts; its stats line and life bar show what was bought.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,7 +52,11 @@ TEST(ProgressionPlay, TwoEndergyUpgradesAndAnAbsoluteNodeShowInTheNextRun) {
     ASSERT_EQ(save.absolute_nodes.size(), 1u);
     EXPECT_EQ(save.absolute_nodes[0].choice, "vie");
     EXPECT_DOUBLE_EQ(save.endergy.value(), 5);
-    EXPECT_NE(&env.scene(), run) << "the end screen's MENU started the next run";
+    EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen") << "MENU leads to the hub";
+    // The next run, as the hub's Play starts it.
+    env.tree.change_scene("scenes/main");
+    env.step(3);
+    EXPECT_NE(&env.scene(), run);
     Hud& next = env.hud();
     EXPECT_EQ(next.stats_label->text, "ATK 20  HP 20  DEF 10  LCK 10");
     // Life Overall: +5 % on top of the doubled HP.
