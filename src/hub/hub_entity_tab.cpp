@@ -63,14 +63,7 @@ Label* counter_label(Control* parent, const std::string& name, Color color, doub
 
 }  // namespace
 
-std::vector<int> HubScreen::_get_menu_order() const {
-    std::vector<int> order;
-    if (save_.last_stand_ever_played || save_.ascension_active) order.push_back(3);
-    if (save_.endergy_upgrades_unlocked) order.push_back(0);
-    order.push_back(1);
-    order.push_back(2);
-    return order;
-}
+std::vector<int> HubScreen::_get_menu_order() const { return menus_.order(); }
 
 void HubScreen::_open_menu_by_index(int idx) {
     // The host closes the others first and puts the navigation row back on top of the menu.
@@ -163,20 +156,11 @@ void HubScreen::_build_currency_labels() {
     }
     if (save_.last_stand_ever_played || save_.ascension_active)
         _nav_absolute_lbl = counter_label(nav, "AbsoluteLabel", UIUtils::YELLOW, line);
-    _update_currency_labels();
+    // The host writes them after every purchase, exchange and close.
+    menus_.set_currency_labels(_nav_gold_lbl.get(), _nav_endergy_lbl.get(), _nav_absolute_lbl.get());
 }
 
-void HubScreen::_update_currency_labels() {
-    if (Label* l = _nav_gold_lbl.get())
-        l->text = fill(t("CURRENCY_MATTER_FMT"), {GameManager::fmt(save_.gold)});
-    if (Label* l = _nav_endergy_lbl.get()) {
-        std::string amount = GameManager::fmt(save_.endergy);
-        if (save_.endergy >= SaveManager::ENDERGY_MAX) amount += " (max)";
-        l->text = fill(t("CURRENCY_ENDERGY_FMT"), {amount});
-    }
-    if (Label* l = _nav_absolute_lbl.get())
-        l->text = fill(t("CURRENCY_ABSOLUTE_FMT"), {GameManager::fmt(std::floor(save_.absolute))});
-}
+void HubScreen::_update_currency_labels() { menus_.update_currency_labels(); }
 
 void HubScreen::_update_nav_highlight() { menus_.update_nav_highlight(); }
 

@@ -74,7 +74,6 @@ HubScreen::HubScreen(Services& services)
     meta_ = services.find<MetaRules>();
     images_ = services.find<Images>();
     monotonic_ms = [this] { return double(services_.clock().ticks_msec()); };
-    menus_.order_rule = [this] { return _get_menu_order(); };
     // The progression menus the navigation row opens, with the hub's open and close rules.
     using Made = std::unique_ptr<OverlayMenu>;
     menus_.host_progression_menus(
@@ -83,11 +82,7 @@ HubScreen::HubScreen(Services& services)
                    [&services]() -> Made { return make_endergy_menu(services); },
                    [&services]() -> Made { return make_absolute_menu(services); },
                    [&services]() -> Made { return make_endergy_purchase_popup(services); }});
-    // A menu that closes itself leaves the counters and the row to follow what it changed.
-    menus_.menu_closed.connect(lifetime(), [this](int) {
-        _update_currency_labels();
-        _update_nav_highlight();
-    });
+    connect_input();
     url_opener = [](const std::string& url) { return open_url(url); };
     full_rect(this);
     build_scene_nodes();

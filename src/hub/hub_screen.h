@@ -19,6 +19,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/widgets.h"
+#include "hub/hub_input.h"
 #include "hub/hub_start.h"
 #include "hub/run_launch.h"
 #include "hub/run_mode.h"
@@ -172,12 +173,21 @@ public:
     void _show_quest_locked_popup();
     void _show_pvp_locked_popup();
     void _show_op_event_popup();
-    // The popup's button whose text is Return, NO or Cancel, the last in layout order.
-    Button* _pad_find_cancel(Control* root) const;
     NodeRef<NamePopup> _name_popup;
     // The Game Center and iCloud reports of the platform services, in a scroll list.
     void _show_gc_diag_popup();
     void _show_icloud_diag_popup();
+
+    // ---- Input routing ---------------------------------------------------------------------------
+    // Every input event reaches the routing (hub_input.h) before the hub's controls.
+    HubInput& input() { return *input_; }
+    // What the routing asks of the parts built beside the hub: the reward screen's
+    // acknowledgement by Back, the story replay (open, and the accept key's step), and a press
+    // on the figure that may count toward the developer button's reveal.
+    std::function<void()> reward_ack;
+    std::function<bool()> story_replay_open;
+    std::function<void()> story_replay_advance;
+    std::function<void(Vec2)> dev_tap;
 
     // ---- Seams for the parts built beside the hub ----------------------------------------------
     // The progression menus by index (0 endergy, 1 shop, 2 character, 3 absolute), through the
@@ -222,6 +232,7 @@ protected:
 private:
     friend class NamePopup;
     void build_scene_nodes();
+    void connect_input();
     void run_start_step(hub::StartStep step);
     void load_run_state();
     void tick_connection(double dt);
@@ -249,6 +260,11 @@ private:
     std::string t(const std::string& key) const;
     std::string hell_name(int64_t level) const;
 
+    class InputHost;  // the routing's view of the hub (hub_screen_input.cpp)
+    struct InputHostDelete {
+        void operator()(InputHost* host) const;
+    };
+
     Services& services_;
     SaveManager& save_;
     GameManager& gm_;
@@ -256,6 +272,8 @@ private:
     ScreenStack stack_;
     PopupKit kit_;
     MenuHost menus_;
+    std::unique_ptr<InputHost, InputHostDelete> input_host_;
+    std::unique_ptr<HubInput> input_;
     Tr* tr_ = nullptr;
     Firebase* firebase_ = nullptr;
     Speedrun* speedrun_ = nullptr;
