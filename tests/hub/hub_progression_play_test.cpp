@@ -4,6 +4,7 @@
 // run's stats line.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "engine/media/input_script.h"
@@ -91,6 +92,10 @@ TEST(HubProgressionPlay, ACoreBoughtInTheHubsShopAndEquippedThereShowsInTheNextR
     auto* screen = dynamic_cast<CharacterScreen*>(menus.menu(MenuHost::CHARACTER_MENU));
     ASSERT_TRUE(screen) << "the shoulder button goes from the shop to the character screen";
     EXPECT_FALSE(menus.menu(MenuHost::SHOP_MENU));
+    // Only the open menu's button is framed, also the one the finger left with the focus.
+    EXPECT_EQ(hub._nav_velk_btn->style_normal.border_width, (std::array<double, 4>{0, 0, 0, 0}));
+    EXPECT_TRUE(hub._nav_velk_btn->focus_style.empty);
+    EXPECT_EQ(hub._nav_entity_btn->style_normal.border_width, (std::array<double, 4>{2, 2, 2, 2}));
     EXPECT_TRUE(screen->show_bank_toggle);
     EXPECT_FALSE(screen->show_quit_button) << "no run to quit in the hub";
 
