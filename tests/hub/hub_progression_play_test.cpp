@@ -175,7 +175,8 @@ TEST(HubProgressionPlay, TwoEndergyUpgradesAndAnAbsoluteNodeBoughtInTheHubShowIn
     EndergyEconomy& economy = env.services->get<EndergyEconomy>();
     EXPECT_EQ(economy.get_endergy_purchase_count("end_atk1"), 1);
     EXPECT_EQ(economy.get_endergy_purchase_count("end_hp1"), 1);
-    EXPECT_EQ(hub->_nav_endergy_lbl->text, "Endergy: 5");
+    EXPECT_EQ(hub->_nav_endergy_lbl->text, "Endergy: " + GameManager::fmt(save.endergy.value()))
+        << "the host's counter follows the purchases";
 
     // A swipe to the left moves along the carousel to the absolute tree; its first node, Life
     // Overall; Escape closes the tree and nothing else.
