@@ -151,11 +151,7 @@ TEST(HubProgressionPlay, TwoEndergyUpgradesAndAnAbsoluteNodeBoughtInTheHubShowIn
     run.auto_pick = true;
     static_cast<RunScene*>(env.tree.current_scene())->test_kill_some(6);
     env.run_for(0.3);
-    gm.player_invincible = false;
-    gm.has_second_chance = false;
-    gm.take_damage(1e12);
-    ASSERT_TRUE(gm.is_dead);
-    env.run_for(1.6);
+    env.fall();
     ASSERT_TRUE(run.game_over_overlay.valid());
     play(env, "0.1 key Return", 0.5);
     ASSERT_FALSE(env.on_run_scene());
