@@ -355,6 +355,9 @@ void HubScreen::load_run_state() {
 void HubScreen::_exit_tree() {
     // No signal of a global object reaches a hub that is gone.
     global_life_.reset();
+    reward_queue_->disconnect();
+    speedrun_panel_->disconnect();
+    if (MultiplayerTab* m = multi_tab()) m->disconnect();
     rewards_connected_ = profile_ready_connected_ = time_up_connected_ = false;
     achievements_connected_ = viewport_connected_ = false;
     Control::_exit_tree();

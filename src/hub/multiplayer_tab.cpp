@@ -239,7 +239,7 @@ void MultiplayerTab::fetch(MultiSub view) {
             if (!connected_[0]) {
                 connected_[0] = true;
                 firebase_->pool_rankings_received.connect(
-                    lifetime(), [this](const Rows& r, const std::string& me, int64_t n) {
+                    life_, [this](const Rows& r, const std::string& me, int64_t n) {
                         on_pool_rankings(r, me, n);
                     });
             }
@@ -249,7 +249,7 @@ void MultiplayerTab::fetch(MultiSub view) {
             if (!connected_[1]) {
                 connected_[1] = true;
                 firebase_->global_rankings_received.connect(
-                    lifetime(), [this](const Rows& r, const std::string& me, int64_t n) {
+                    life_, [this](const Rows& r, const std::string& me, int64_t n) {
                         on_global_rankings(r, me, n);
                     });
             }
@@ -259,7 +259,7 @@ void MultiplayerTab::fetch(MultiSub view) {
             if (!connected_[2]) {
                 connected_[2] = true;
                 firebase_->ls_pool_rankings_received.connect(
-                    lifetime(), [this](const Rows& r, const std::string& me, int64_t n) {
+                    life_, [this](const Rows& r, const std::string& me, int64_t n) {
                         on_ls_rankings(r, me, n);
                     });
             }

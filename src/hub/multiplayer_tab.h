@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/json.h"
+#include "engine/signal.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
@@ -61,6 +62,11 @@ public:
     void show_yesterday_pool();
     // The yesterday record changed: redrawn when it is on display.
     void yesterday_changed();
+    // The hub is left: no answer of the backend client reaches the tab any more.
+    void disconnect() {
+        life_.reset();
+        connected_ = {};
+    }
 
     // The backend client's answers.
     void on_pool_rankings(const std::vector<RankingEntry>& rows, const std::string& me, int64_t total);
@@ -102,6 +108,7 @@ private:
     VBoxContainer* ls_box_ = nullptr;
     std::array<bool, 3> connected_{};
     std::string countdown_text_;
+    Lifetime life_;
 };
 
 }  // namespace velk

@@ -57,6 +57,11 @@ public:
     void ack(bool with_board);
     // The hub rebuilds: the shown screen goes with its widgets, and its item back to the front.
     void before_rebuild();
+    // The hub is left: no signal of the services reaches the queue any more.
+    void disconnect() {
+        life_.reset();
+        rewards_connected_ = false;
+    }
 
     bool shown() const { return screen_.valid() && !screen_->is_queued_for_deletion(); }
     RewardScreen* screen() const { return shown() ? screen_.get() : nullptr; }

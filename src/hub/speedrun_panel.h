@@ -57,6 +57,11 @@ public:
     void show_info_popup(const std::string& title, const std::string& text);
     void leave();
     void on_time_up();
+    // The hub is left: the board's signal reaches the panel no more.
+    void disconnect() {
+        life_.reset();
+        board_connected_ = false;
+    }
 
     // The button's text for the state now.
     std::string button_text() const;

@@ -227,3 +227,18 @@ TEST(MultiTabLastStand, WavesWithTheOwnEntryBeyondTheTopAndNoHeader) {
     tab.select(Sub::LAST_STAND);
     EXPECT_EQ(list_items(tab.list(Sub::LAST_STAND)).size(), 1u) << "offline: the new answer replaced it";
 }
+
+TEST_F(MultiTab, ARenameShowsInYesterdaysPoolAtOnce) {
+    fb().user_id = "me";
+    env.save().endergy = 1e9;
+    hub->_yesterday.has_data = true;
+    hub->_yesterday.rank = 1;
+    hub->_yesterday.results = Json::array(
+        {{{"user_id", "me"}, {"player_name", "Old"}, {"max_level", 9}, {"rank", 1}, {"endergy_reward", 25}}});
+    ASSERT_EQ(hub->_on_rename_submit("Zed"), "");
+    env.step(2);
+    ASSERT_NE(hub->multi_tab(), nullptr);
+    hub->multi_tab()->select(Sub::YESTERDAY);
+    EXPECT_TRUE(shows(hub->multi_tab()->list(Sub::YESTERDAY), "Zed"));
+    EXPECT_FALSE(shows(hub->multi_tab()->list(Sub::YESTERDAY), "Old"));
+}
