@@ -9,7 +9,6 @@
 #include "text/text_fill.h"
 #include "text/tr.h"
 #include "ui/pad_input.h"
-#include "ui/ranking_rows.h"
 #include "ui/touch_scroll.h"
 #include "ui/ui_utils.h"
 
@@ -68,18 +67,7 @@ LeagueResultScreen::LeagueResultScreen(Services& services, const Result& r)
     list->separation = 2;
     list->size_flags_horizontal = SIZE_EXPAND_FILL;
     list->mouse_filter = MouseFilter::Ignore;
-    auto tr = [this](const std::string& k) { return t(k); };
-    std::vector<ranking_rows::SectionedRow> rows;
-    if (r.results.is_array())
-        for (const Json& row : r.results) {
-            if (!row.is_object()) continue;
-            const RankingEntry e = hub::entry_of_result(row);
-            rows.push_back({Firebase::tier_section(hub::tier_from_result(row, total)), e.rank,
-                            ranking_rows::make_level_row(e, e.rank == r.my_rank, tr)});
-        }
-    ranking_rows::add_sectioned(list, std::move(rows), [&tr](const std::string& s, bool first) {
-        return ranking_rows::make_section_separator(s, first, tr);
-    });
+    hub::add_result_rows(list, r.results, r.my_rank, [this](const std::string& k) { return t(k); });
 
     VBoxContainer* lines = add_reward_panel();
     add_line(lines, "RewardTitle", t("PVP_REWARD_TITLE"), 16, UIUtils::YELLOW);

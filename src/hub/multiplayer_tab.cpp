@@ -49,6 +49,22 @@ std::string countdown_text(const std::string& format, int64_t unix_s) {
     return fill(format, {r / 3600, (r % 3600) / 60, r % 60});
 }
 
+void add_result_rows(Control* list, const Json& results, int64_t my_rank,
+                     const std::function<std::string(const std::string&)>& t) {
+    if (!results.is_array()) return;
+    const int64_t total = int64_t(results.size());
+    std::vector<ranking_rows::SectionedRow> rows;
+    for (const Json& r : results) {
+        if (!r.is_object()) continue;
+        const RankingEntry e = entry_of_result(r);
+        rows.push_back({Firebase::tier_section(tier_from_result(r, total)), e.rank,
+                        ranking_rows::make_level_row(e, e.rank == my_rank, t)});
+    }
+    ranking_rows::add_sectioned(list, std::move(rows), [&t](const std::string& s, bool first) {
+        return ranking_rows::make_section_separator(s, first, t);
+    });
+}
+
 std::string league_reward_line(const std::string& reward_fmt, const std::string& page_text,
                                double endergy, int64_t pct) {
     return fill(reward_fmt, {GameManager::fmt(endergy)}) + " (" + std::to_string(pct) + "% " +
@@ -231,42 +247,35 @@ void MultiplayerTab::yesterday_changed() {
 }
 
 void MultiplayerTab::fetch(MultiSub view) {
-    if (!firebase_) return;
-    // Connected once for the tab's life: a rebuilt tab connects its own.
+    if (!firebase_ || view == MultiSub::YESTERDAY) return;
     using Rows = std::vector<RankingEntry>;
-    switch (view) {
-        case MultiSub::CURRENT:
-            if (!connected_[0]) {
-                connected_[0] = true;
-                firebase_->pool_rankings_received.connect(
-                    life_, [this](const Rows& r, const std::string& me, int64_t n) {
-                        on_pool_rankings(r, me, n);
-                    });
-            }
-            firebase_->fetch_current_pool_rankings();
-            break;
-        case MultiSub::GLOBAL:
-            if (!connected_[1]) {
-                connected_[1] = true;
-                firebase_->global_rankings_received.connect(
-                    life_, [this](const Rows& r, const std::string& me, int64_t n) {
-                        on_global_rankings(r, me, n);
-                    });
-            }
-            firebase_->fetch_global_rankings();
-            break;
-        case MultiSub::LAST_STAND:
-            if (!connected_[2]) {
-                connected_[2] = true;
-                firebase_->ls_pool_rankings_received.connect(
-                    life_, [this](const Rows& r, const std::string& me, int64_t n) {
-                        on_ls_rankings(r, me, n);
-                    });
-            }
-            firebase_->fetch_ls_pool_rankings();
-            break;
-        case MultiSub::YESTERDAY: break;
+    using Feed = Signal<Rows, std::string, int64_t>;
+    using Handler = void (MultiplayerTab::*)(const Rows&, const std::string&, int64_t);
+    struct Route {
+        Feed Firebase::*signal;
+        Handler handler;
+        void (Firebase::*ask)();
+    };
+    static const Route routes[] = {
+        {&Firebase::pool_rankings_received, &MultiplayerTab::on_pool_rankings,
+         &Firebase::fetch_current_pool_rankings},
+        {nullptr, nullptr, nullptr},
+        {&Firebase::global_rankings_received, &MultiplayerTab::on_global_rankings,
+         &Firebase::fetch_global_rankings},
+        {&Firebase::ls_pool_rankings_received, &MultiplayerTab::on_ls_rankings,
+         &Firebase::fetch_ls_pool_rankings},
+    };
+    const Route& r = routes[size_t(view)];
+    const size_t slot = view == MultiSub::CURRENT ? 0 : size_t(view) - 1;
+    // Connected once for the tab's life: a rebuilt tab connects its own.
+    if (!connected_[slot]) {
+        connected_[slot] = true;
+        const Handler h = r.handler;
+        (firebase_->*r.signal).connect(life_, [this, h](const Rows& rows, const std::string& me, int64_t n) {
+            (this->*h)(rows, me, n);
+        });
     }
+    (firebase_->*r.ask)();
 }
 
 Label* MultiplayerTab::line(VBoxContainer* list, const std::string& name, const std::string& text,
@@ -325,17 +334,7 @@ void MultiplayerTab::show_yesterday_pool() {
     line(pool_box_, "PoolLeague", league, 16, UIUtils::YELLOW);
     line(pool_box_, "PoolRank", fill(t("PVP_RANK_FMT"), {y.rank, total}), 18, {1, 1, 1, 1});
     gap(pool_box_, 6);
-    auto tr = [this](const std::string& k) { return t(k); };
-    std::vector<ranking_rows::SectionedRow> rows;
-    for (const Json& r : y.results) {
-        if (!r.is_object()) continue;
-        const RankingEntry e = hub::entry_of_result(r);
-        rows.push_back({Firebase::tier_section(hub::tier_from_result(r, total)), e.rank,
-                        ranking_rows::make_level_row(e, e.rank == y.rank, tr)});
-    }
-    ranking_rows::add_sectioned(pool_box_, std::move(rows), [&tr](const std::string& s, bool first) {
-        return ranking_rows::make_section_separator(s, first, tr);
-    });
+    hub::add_result_rows(pool_box_, y.results, y.rank, [this](const std::string& k) { return t(k); });
     gap(pool_box_, 8);
     const int64_t pct = hub::paid_reward_pct(y.endergy_pct, y.rank, total);
     line(pool_box_, "PoolReward",

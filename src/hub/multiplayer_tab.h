@@ -8,6 +8,7 @@
 //   tab->shown();                                    // the hub shows it: label and content
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ int64_t tier_from_result(const Json& row, int64_t total);
 int64_t paid_reward_pct(double paid_pct, int64_t rank, int64_t total);
 // The row of a resolved pool as a ranking entry.
 RankingEntry entry_of_result(const Json& row);
+// The rows of a resolved pool under the header of their reward section, the player's own
+// (the row of `my_rank`) marked.
+void add_result_rows(Control* list, const Json& results, int64_t my_rank,
+                     const std::function<std::string(const std::string&)>& t);
 // "Resets in %02d:%02d:%02d" filled with the time left until the next 00:00 UTC.
 std::string countdown_text(const std::string& format, int64_t unix_s);
 // "+1,234 Endergy (20% Endergy page)": what a league pool paid, for the tab and the result screen.

@@ -13,7 +13,7 @@
 #include "hub/panel_probe.h"
 #include "hub/reward_queue.h"
 #include "online/firebase.h"
-#include "velk-backend/server/backend_server.h"
+#include "online/local_backend_settings.h"
 
 using namespace velk;
 using velk::test::HubEnv;
@@ -22,28 +22,12 @@ using Sub = MultiplayerTab::MultiSub;
 
 namespace {
 
-constexpr const char* API_KEY = "velk-test-key-0123456789";
 constexpr double DAY1 = 1772409600.0 + 36000.0;  // 2026-03-02 10:00 UTC
 constexpr double DAY_S = 86400.0;
 
-backend::ServerOptions server_options() {
-    backend::ServerOptions o;
-    o.api_key = API_KEY;
-    o.store.project_id = "velk-test";
-    return o;
-}
-
-std::string settings_text(const std::string& base) {
-    Json s = {{"api_key", API_KEY},     {"project_id", "velk-test"},
-              {"auth_host", base},      {"token_host", base},
-              {"firestore_host", base}, {"functions_base_url", base + "/functions/"},
-              {"ca_file", ""},          {"request_timeout_s", 5}};
-    return to_json_text(s);
-}
-
 class HubLeagueDay : public ::testing::Test {
 protected:
-    HubLeagueDay() : server(server_options()) {
+    HubLeagueDay() : server(velk::test::local_backend_options()) {
         server_now = DAY1;
         server.with_store([this](backend::BackendStore& s) {
             s.set_clock([this] { return server_now.load(); });
@@ -66,7 +50,7 @@ protected:
     }
     // A device on a new account, its league unlocked, that plays runs reaching these levels.
     std::unique_ptr<HubEnv> player(const std::string& name, std::initializer_list<int64_t> levels) {
-        auto env = std::make_unique<HubEnv>(7, settings_text(server.base_url()));
+        auto env = std::make_unique<HubEnv>(7, velk::test::local_backend_settings(server.base_url()));
         env->clock().set_unix_time(server_now.load());
         env->services->get<Tr>().set_language("en");
         Firebase& fb = env->services->get<Firebase>();
@@ -91,7 +75,7 @@ protected:
         for (const std::string& name : data.list())
             if (auto text = data.read(name)) files[name] = *text;
         files.erase("online_settings.json");
-        auto env = std::make_unique<HubEnv>(7, settings_text(server.base_url()), files);
+        auto env = std::make_unique<HubEnv>(7, velk::test::local_backend_settings(server.base_url()), files);
         env->clock().set_unix_time(server_now.load());
         env->services->get<Tr>().set_language("en");
         return env;
