@@ -5,6 +5,7 @@
 #include "hub/hub_fixture.h"
 #include "hub/multiplayer_tab.h"
 #include "hub/panel_probe.h"
+#include "hub/reward_queue.h"
 #include "online/firebase.h"
 
 using namespace velk;
@@ -241,4 +242,20 @@ TEST_F(MultiTab, ARenameShowsInYesterdaysPoolAtOnce) {
     hub->multi_tab()->select(Sub::YESTERDAY);
     EXPECT_TRUE(shows(hub->multi_tab()->list(Sub::YESTERDAY), "Zed"));
     EXPECT_FALSE(shows(hub->multi_tab()->list(Sub::YESTERDAY), "Old"));
+}
+
+TEST_F(MultiTab, AResolvedPoolRedrawsYesterdaysPoolOnDisplayAndQueuesTheResult) {
+    tab().select(Sub::YESTERDAY);
+    EXPECT_EQ(pool_items(), std::vector<std::string>{"No active pool"});
+    const Json results = Json::array(
+        {{{"user_id", "a"}, {"player_name", "A"}, {"max_level", 9}, {"rank", 1}, {"endergy_reward", 25}},
+         {{"user_id", "me"}, {"player_name", "Me"}, {"max_level", 5}, {"rank", 2}, {"endergy_reward", 20}}});
+    fb().pvp_tier = 3;
+    fb().rewards_received.emit(results, 2, 200, false, 3);
+    const std::vector<std::string> items = pool_items();
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ(items[1], "#2 / 2");
+    EXPECT_EQ(tab().league_label()->text, "League: " + fb().get_tier_name(3));
+    EXPECT_EQ(hub->reward_queue().queue().size(), 1u);
+    EXPECT_EQ(hub->reward_queue().queue().front().id, "pvp");
 }
