@@ -76,8 +76,9 @@ LeagueResultScreen::LeagueResultScreen(Services& services, const Result& r)
                                                      r.endergy, shown_pct(r)),
                              22, {1, 1, 1, 1});
     if (r.promoted) {
-        promoted_line_ = add_line(lines, "Promoted", fill(t("PVP_PROMOTED"), {tier_name(r.tier + 1)}),
-                                  18, UIUtils::YELLOW);
+        promoted_line_ =
+            add_line(lines, "Promoted", fill(t("PVP_PROMOTED"), {tier_name(r.tier + 1)}), 18,
+                     UIUtils::YELLOW);
         std::optional<Prize> prize = prize_for(r.tier);
         EquipmentRef item = prize && !prize->matrix ? gm._all_equipment.get(prize->id) : nullptr;
         MatrixRef matrix = prize && prize->matrix ? gm._all_matrices.get(prize->id) : nullptr;
@@ -104,14 +105,15 @@ LeagueResultScreen::LeagueResultScreen(Services& services, const Result& r)
                 recipe.outline = UIUtils::DEFAULT_OUTLINE;
             }
             if (recipe.picture) row->add_child(ui_.build_icon(recipe, 32));
-            Label* name = UIUtils::add_label(row, "PrizeName",
-                                             item ? item->get_display_name(gm) : matrix->get_display_name(gm),
-                                             16, {1, 1, 1, 1});
+            Label* name = UIUtils::add_label(
+                row, "PrizeName", item ? item->get_display_name(gm) : matrix->get_display_name(gm),
+                16, {1, 1, 1, 1});
             name->size_flags_vertical = SIZE_SHRINK_CENTER;
             if (item) {
                 const std::string summary = item->get_stat_summary(gm);
                 if (!summary.empty()) {
-                    Label* s = UIUtils::add_label(block, "PrizeStats", summary, 14, UIUtils::LIGHT_TEXT);
+                    Label* s =
+                        UIUtils::add_label(block, "PrizeStats", summary, 14, UIUtils::LIGHT_TEXT);
                     s->horizontal_alignment = HAlign::Center;
                     s->autowrap = Autowrap::Smart;
                     ui_.wrap_label(s, UIUtils::PHONE_COLUMN_W - 80);

@@ -18,10 +18,10 @@ public:
     struct Result {
         Json results = Json::array();  // the pool's rows, in rank order
         int64_t my_rank = 0;
-        double endergy = 0.0;          // paid
+        double endergy = 0.0;  // paid
         bool promoted = false;
-        int64_t tier = 0;              // the tier of that pool, before the promotion
-        double stored_pct = 0.0;       // the percent stored with the yesterday record
+        int64_t tier = 0;         // the tier of that pool, before the promotion
+        double stored_pct = 0.0;  // the percent stored with the yesterday record
     };
     // The prize a promotion out of a pool of `tier` shows: its id and whether it is a matrix.
     struct Prize {

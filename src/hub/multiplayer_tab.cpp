@@ -114,7 +114,8 @@ MultiplayerTab::MultiplayerTab(HubScreen& hub)
     row->mouse_filter = MouseFilter::Ignore;
     const std::array<const char*, 4> keys = {"PVP_CURRENT_POOL", "PVP_YESTERDAY_POOL", "PVP_GLOBAL",
                                              "LAST_STAND"};
-    const std::array<const char*, 4> names = {"SubCurrent", "SubYesterday", "SubGlobal", "SubLastStand"};
+    const std::array<const char*, 4> names = {"SubCurrent", "SubYesterday", "SubGlobal",
+                                              "SubLastStand"};
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i == size_t(MultiSub::LAST_STAND) && save_.hell_max_unlocked < 1) continue;
         auto b = ui.make_button(t(keys[i]), {0, 30}, 11);
@@ -138,12 +139,15 @@ MultiplayerTab::MultiplayerTab(HubScreen& hub)
     set_visible(false);
 }
 
-std::string MultiplayerTab::t(const std::string& key) const { return hub_.t_key(key); }
+std::string MultiplayerTab::t(const std::string& key) const {
+    return hub_.t_key(key);
+}
 
 ScrollContainer* MultiplayerTab::make_scroll(const std::string& name, VBoxContainer** list) {
     Input* in = hub_.services().find<Input>();
-    ScrollContainer* scroll = in ? static_cast<ScrollContainer*>(column_->add<TouchScroll>(*in, name))
-                                 : column_->add<ScrollContainer>(name);
+    ScrollContainer* scroll =
+        in ? static_cast<ScrollContainer*>(column_->add<TouchScroll>(*in, name))
+           : column_->add<ScrollContainer>(name);
     scroll->size_flags_vertical = SIZE_EXPAND_FILL;
     scroll->show_scroll_bar = false;
     scroll->mouse_filter = MouseFilter::Pass;
@@ -158,9 +162,12 @@ ScrollContainer* MultiplayerTab::make_scroll(const std::string& name, VBoxContai
 VBoxContainer* MultiplayerTab::list(MultiSub view) const {
     switch (view) {
         case MultiSub::CURRENT:
-        case MultiSub::YESTERDAY: return pool_box_;
-        case MultiSub::GLOBAL: return global_box_;
-        case MultiSub::LAST_STAND: return ls_box_;
+        case MultiSub::YESTERDAY:
+            return pool_box_;
+        case MultiSub::GLOBAL:
+            return global_box_;
+        case MultiSub::LAST_STAND:
+            return ls_box_;
     }
     return nullptr;
 }
@@ -168,9 +175,12 @@ VBoxContainer* MultiplayerTab::list(MultiSub view) const {
 ScrollContainer* MultiplayerTab::scroll(MultiSub view) const {
     switch (view) {
         case MultiSub::CURRENT:
-        case MultiSub::YESTERDAY: return pool_scroll_;
-        case MultiSub::GLOBAL: return global_scroll_;
-        case MultiSub::LAST_STAND: return ls_scroll_;
+        case MultiSub::YESTERDAY:
+            return pool_scroll_;
+        case MultiSub::GLOBAL:
+            return global_scroll_;
+        case MultiSub::LAST_STAND:
+            return ls_scroll_;
     }
     return nullptr;
 }
@@ -271,9 +281,10 @@ void MultiplayerTab::fetch(MultiSub view) {
     if (!connected_[slot]) {
         connected_[slot] = true;
         const Handler h = r.handler;
-        (firebase_->*r.signal).connect(life_, [this, h](const Rows& rows, const std::string& me, int64_t n) {
-            (this->*h)(rows, me, n);
-        });
+        (firebase_->*r.signal)
+            .connect(life_, [this, h](const Rows& rows, const std::string& me, int64_t n) {
+                (this->*h)(rows, me, n);
+            });
     }
     (firebase_->*r.ask)();
 }
@@ -312,9 +323,10 @@ void MultiplayerTab::on_pool_rankings(const std::vector<RankingEntry>& rows, con
         listed.push_back({Firebase::tier_section(Firebase::rank_tier(r.rank, n)), r.rank,
                           ranking_rows::make_level_row(r, mine, tr)});
     }
-    ranking_rows::add_sectioned(pool_box_, std::move(listed), [&tr](const std::string& s, bool first) {
-        return ranking_rows::make_section_separator(s, first, tr);
-    });
+    ranking_rows::add_sectioned(pool_box_, std::move(listed),
+                                [&tr](const std::string& s, bool first) {
+                                    return ranking_rows::make_section_separator(s, first, tr);
+                                });
     if (beyond) {
         ranking_rows::add_more_marker(pool_box_);
         pool_box_->add_child(ranking_rows::make_level_row(*beyond, true, tr));
@@ -334,12 +346,13 @@ void MultiplayerTab::show_yesterday_pool() {
     line(pool_box_, "PoolLeague", league, 16, UIUtils::YELLOW);
     line(pool_box_, "PoolRank", fill(t("PVP_RANK_FMT"), {y.rank, total}), 18, {1, 1, 1, 1});
     gap(pool_box_, 6);
-    hub::add_result_rows(pool_box_, y.results, y.rank, [this](const std::string& k) { return t(k); });
+    hub::add_result_rows(pool_box_, y.results, y.rank,
+                         [this](const std::string& k) { return t(k); });
     gap(pool_box_, 8);
     const int64_t pct = hub::paid_reward_pct(y.endergy_pct, y.rank, total);
     line(pool_box_, "PoolReward",
-         hub::league_reward_line(t("PVP_REWARD_ENDERGY"), t("PVP_PAGE_ENDERGY"), y.endergy, pct), 16,
-         UIUtils::YELLOW);
+         hub::league_reward_line(t("PVP_REWARD_ENDERGY"), t("PVP_PAGE_ENDERGY"), y.endergy, pct),
+         16, UIUtils::YELLOW);
     if (y.promoted) {
         const std::string next = firebase_ ? firebase_->get_tier_name(y.tier + 1) : "";
         line(pool_box_, "PoolPromoted", fill(t("PVP_PROMOTED"), {next}), 14, UIUtils::YELLOW);
@@ -356,7 +369,8 @@ void MultiplayerTab::on_global_rankings(const std::vector<RankingEntry>& rows,
     }
     line(global_box_, "GlobalTitle", t("PVP_GLOBAL_TITLE"), 16, UIUtils::YELLOW);
     line(global_box_, "GlobalCount",
-         fill(t("PVP_GLOBAL_COUNT"), {std::max<int64_t>(total, int64_t(rows.size()))}), 13, COUNT_GREY);
+         fill(t("PVP_GLOBAL_COUNT"), {std::max<int64_t>(total, int64_t(rows.size()))}), 13,
+         COUNT_GREY);
     gap(global_box_, 6);
     auto tr = [this](const std::string& k) { return t(k); };
     const RankingEntry* beyond = nullptr;

@@ -74,9 +74,12 @@ public:
     }
 
     // The backend client's answers.
-    void on_pool_rankings(const std::vector<RankingEntry>& rows, const std::string& me, int64_t total);
-    void on_global_rankings(const std::vector<RankingEntry>& rows, const std::string& me, int64_t total);
-    void on_ls_rankings(const std::vector<RankingEntry>& rows, const std::string& me, int64_t total);
+    void on_pool_rankings(const std::vector<RankingEntry>& rows, const std::string& me,
+                          int64_t total);
+    void on_global_rankings(const std::vector<RankingEntry>& rows, const std::string& me,
+                            int64_t total);
+    void on_ls_rankings(const std::vector<RankingEntry>& rows, const std::string& me,
+                        int64_t total);
 
     Label* league_label() const { return league_lbl_; }
     Label* countdown_label() const { return countdown_lbl_; }

@@ -12,8 +12,7 @@
 
 namespace velk {
 
-RewardQueue::RewardQueue(HubScreen& hub)
-    : hub_(hub), save_(hub.services().get<SaveManager>()) {
+RewardQueue::RewardQueue(HubScreen& hub) : hub_(hub), save_(hub.services().get<SaveManager>()) {
     firebase_ = hub.services().find<Firebase>();
     speedrun_ = hub.services().find<Speedrun>();
 }
@@ -31,9 +30,13 @@ std::string RewardQueue::order_key(const RewardItem& item) {
     return key;
 }
 
-bool RewardQueue::active() const { return !save_.speedrun_active; }
+bool RewardQueue::active() const {
+    return !save_.speedrun_active;
+}
 
-double RewardQueue::now_ms() const { return double(hub_.services().clock().ticks_msec()); }
+double RewardQueue::now_ms() const {
+    return double(hub_.services().clock().ticks_msec());
+}
 
 void RewardQueue::init() {
     if (!active()) return;
@@ -120,8 +123,8 @@ void RewardQueue::show_next() {
         open(hub_.add<LeagueResultScreen>(services, r));
     } else {
         current_ = std::move(item);
-        open(hub_.add<SpeedrunRewardScreen>(services, current_.data.is_object() ? current_.data
-                                                                                : Json::object()));
+        open(hub_.add<SpeedrunRewardScreen>(
+            services, current_.data.is_object() ? current_.data : Json::object()));
     }
     if (!shown()) current_ = {};
 }

@@ -95,7 +95,8 @@ bool RewardScreen::unlocked() const {
 }
 
 void RewardScreen::refresh_lock() {
-    const double k = now_ms_ ? std::clamp((now_ms_() - shown_ms_) / (LOCK_S * 1000.0), 0.0, 1.0) : 1.0;
+    const double k =
+        now_ms_ ? std::clamp((now_ms_() - shown_ms_) / (LOCK_S * 1000.0), 0.0, 1.0) : 1.0;
     const bool open = k >= 1.0;
     for (Button* b : {continue_, board_})
         if (b) b->disabled = !open;

@@ -28,7 +28,8 @@ std::string speedrun_date_text(const std::string& week, const std::string& lang)
     size_t start = 0;
     for (;;) {
         const size_t dash = week.find('-', start);
-        parts.push_back(week.substr(start, dash == std::string::npos ? std::string::npos : dash - start));
+        parts.push_back(
+            week.substr(start, dash == std::string::npos ? std::string::npos : dash - start));
         if (dash == std::string::npos) break;
         start = dash + 1;
     }
@@ -41,7 +42,8 @@ std::string speedrun_date_text(const std::string& week, const std::string& lang)
         }
     };
     const int64_t month = number(parts[1]), day = number(parts[2]);
-    if (lang == "en" || lang == "ja" || lang == "zh" || lang == "ko") return fill("%d/%d", {month, day});
+    if (lang == "en" || lang == "ja" || lang == "zh" || lang == "ko")
+        return fill("%d/%d", {month, day});
     return fill("%02d/%02d", {day, month});
 }
 
@@ -97,7 +99,9 @@ SpeedrunPanel::SpeedrunPanel(HubScreen& hub) : hub_(hub), save_(hub.services().g
     };
 }
 
-std::string SpeedrunPanel::t(const std::string& key) const { return hub_.t_key(key); }
+std::string SpeedrunPanel::t(const std::string& key) const {
+    return hub_.t_key(key);
+}
 
 Label* SpeedrunPanel::label(VBoxContainer* col, const std::string& name, const std::string& text,
                             double size, Color color) {
@@ -152,13 +156,15 @@ void SpeedrunPanel::build_button(Control* nav, double top) {
 std::string SpeedrunPanel::button_text() const {
     if (!sr_) return "";
     const std::string state = sr_->state();
-    if (state == "running") return fill(t("SPEEDRUN_BTN_RUNNING_FMT"), {Speedrun::fmt_clock(sr_->remaining_s())});
+    if (state == "running")
+        return fill(t("SPEEDRUN_BTN_RUNNING_FMT"), {Speedrun::fmt_clock(sr_->remaining_s())});
     if (state == "finished") {
         if (sr_->can_retry())
             return fill(t("SPEEDRUN_BTN_RETRY_FMT"), {sr_->next_attempt(), sr_->attempts_max()});
         return fill(t("SPEEDRUN_BTN_DONE_FMT"), {GameManager::fmt_score(sr_->best_level())});
     }
-    if (state == "closed") return fill(t("SPEEDRUN_BTN_CLOSED_FMT"), {sr_->fmt_long(sr_->next_week_in_s())});
+    if (state == "closed")
+        return fill(t("SPEEDRUN_BTN_CLOSED_FMT"), {sr_->fmt_long(sr_->next_week_in_s())});
     return t("SPEEDRUN_BTN");
 }
 
@@ -203,22 +209,25 @@ void SpeedrunPanel::show_rules_popup() {
     col->separation = 14;
     if (retry) label(col, "Result", sr_->result_text(), 15, WHITE);
     Input* in = hub_.services().find<Input>();
-    ScrollContainer* scroll = in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "Rules"))
-                                 : col->add<ScrollContainer>("Rules");
+    ScrollContainer* scroll =
+        in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "Rules"))
+           : col->add<ScrollContainer>("Rules");
     scroll->custom_minimum_size = {380, retry ? 290.0 : 400.0};
     scroll->size_flags_horizontal = SIZE_SHRINK_CENTER;
     scroll->mouse_filter = MouseFilter::Pass;
     auto* inner = scroll->add<VBoxContainer>("Text");
     inner->size_flags_horizontal = SIZE_EXPAND_FILL;
     inner->mouse_filter = MouseFilter::Ignore;
-    Label* rules = UIUtils::add_label(inner, "RulesText",
-                                      sr_->rules_text(title) + "\n\n" +
-                                          sr_->bonus_text(sr_->today_variant(), sr_->today_altered()) +
-                                          "\n\n" + sr_->rewards_text(),
-                                      15, UIUtils::LIGHT_TEXT);
+    Label* rules =
+        UIUtils::add_label(inner, "RulesText",
+                           sr_->rules_text(title) + "\n\n" +
+                               sr_->bonus_text(sr_->today_variant(), sr_->today_altered()) +
+                               "\n\n" + sr_->rewards_text(),
+                           15, UIUtils::LIGHT_TEXT);
     rules->autowrap = Autowrap::Smart;
     rules->custom_minimum_size = {360, 0};
-    label(col, "LaunchLeft", fill(t("SPEEDRUN_LAUNCH_LEFT_FMT"), {sr_->fmt_long(sr_->launch_left_s())}), 15,
+    label(col, "LaunchLeft",
+          fill(t("SPEEDRUN_LAUNCH_LEFT_FMT"), {sr_->fmt_long(sr_->launch_left_s())}), 15,
           UIUtils::YELLOW);
     auto* row = col->add<HBoxContainer>("Launch");
     row->separation = 16;
@@ -229,9 +238,10 @@ void SpeedrunPanel::show_rules_popup() {
     later->focus_mode = FocusMode::All;
     auto* later_btn = static_cast<Button*>(row->add_child(std::move(later)));
     later_btn->pressed.connect(later_btn->lifetime(), [this] { hub_._close_popup(); });
-    auto start = ui.make_button(retry ? fill(t("SPEEDRUN_RETRY_FMT"), {sr_->next_attempt(), sr_->attempts_max()})
-                                      : t("SPEEDRUN_START"),
-                                {retry ? 200.0 : 140.0, 44}, 16);
+    auto start = ui.make_button(
+        retry ? fill(t("SPEEDRUN_RETRY_FMT"), {sr_->next_attempt(), sr_->attempts_max()})
+              : t("SPEEDRUN_START"),
+        {retry ? 200.0 : 140.0, 44}, 16);
     start->set_name("StartBtn");
     start->font_color = start->font_hover_color = UIUtils::YELLOW;
     start->focus_mode = FocusMode::All;
@@ -250,7 +260,8 @@ void SpeedrunPanel::show_rules_popup() {
             retry, alive_);
     });
     if (auto* pad = hub_.services().find<PadInput>()) pad->register_control(start_btn, true);
-    Button* board = add_button(col, ui, "BoardYesterdayBtn", t("SPEEDRUN_BOARD_YESTERDAY"), {240, 40}, 14, false);
+    Button* board = add_button(col, ui, "BoardYesterdayBtn", t("SPEEDRUN_BOARD_YESTERDAY"),
+                               {240, 40}, 14, false);
     board->pressed.connect(board->lifetime(), [this] { show_board_popup(); });
 }
 
@@ -265,7 +276,8 @@ void SpeedrunPanel::on_start_reply(const std::string& status) {
         else
             show_info_popup(sr_->title(), sr_->result_text());
     } else if (status == "closed") {
-        show_info_popup(t("SPEEDRUN_BTN"), fill(t("SPEEDRUN_CLOSED_FMT"), {sr_->fmt_long(sr_->next_week_in_s())}));
+        show_info_popup(t("SPEEDRUN_BTN"),
+                        fill(t("SPEEDRUN_CLOSED_FMT"), {sr_->fmt_long(sr_->next_week_in_s())}));
     } else if (status == "offline") {
         show_info_popup(t("SPEEDRUN_BTN"), t("SPEEDRUN_NEED_ONLINE"));
     } else if (status == "sync") {
@@ -298,7 +310,8 @@ void SpeedrunPanel::show_board_popup(const std::string& week) {
         status_lbl_ = label(col, "Status", "");
         update_status_lbl();
         if (state == "running") {
-            Button* resume = add_button(col, ui, "ResumeBtn", t("SPEEDRUN_RESUME"), {240, 44}, 16, true);
+            Button* resume =
+                add_button(col, ui, "ResumeBtn", t("SPEEDRUN_RESUME"), {240, 44}, 16, true);
             resume->pressed.connect(resume->lifetime(), [this] { on_resume_pressed(); });
             if (auto* pad = hub_.services().find<PadInput>()) pad->register_control(resume, true);
         }
@@ -312,8 +325,9 @@ void SpeedrunPanel::show_board_popup(const std::string& week) {
     head->mouse_filter = MouseFilter::Ignore;
     head_ = head;
     Input* in = hub_.services().find<Input>();
-    ScrollContainer* scroll = in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "Board"))
-                                 : col->add<ScrollContainer>("Board");
+    ScrollContainer* scroll =
+        in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "Board"))
+           : col->add<ScrollContainer>("Board");
     scroll->custom_minimum_size = {400, state == "available" ? 440.0 : 360.0};
     scroll->size_flags_horizontal = SIZE_SHRINK_CENTER;
     scroll->show_scroll_bar = false;
@@ -334,7 +348,8 @@ void SpeedrunPanel::show_board_popup(const std::string& week) {
 
 void SpeedrunPanel::on_resume_pressed() {
     if (!sr_) return;
-    if (!sr_->entry_blocker().empty()) return show_info_popup(t("SPEEDRUN_BTN"), t("SPEEDRUN_WAIT_SYNC"));
+    if (!sr_->entry_blocker().empty())
+        return show_info_popup(t("SPEEDRUN_BTN"), t("SPEEDRUN_WAIT_SYNC"));
     if (sr_->resume()) {
         hub_._close_popup();
         if (reload_hub) reload_hub();
@@ -349,8 +364,8 @@ void SpeedrunPanel::update_status_lbl() {
     const std::string state = sr_->state();
     std::string text;
     if (state == "running") {
-        text = fill(t("SPEEDRUN_RUNNING_FMT"),
-                    {Speedrun::fmt_clock(sr_->remaining_s()), GameManager::fmt_score(sr_->best_level())});
+        text = fill(t("SPEEDRUN_RUNNING_FMT"), {Speedrun::fmt_clock(sr_->remaining_s()),
+                                                GameManager::fmt_score(sr_->best_level())});
         if (sr_->attempts_max() > 1)
             text = fill(t("SPEEDRUN_ATTEMPT_FMT"),
                         {std::min(sr_->attempt_n(), sr_->attempts_max()), sr_->attempts_max()}) +
@@ -360,8 +375,8 @@ void SpeedrunPanel::update_status_lbl() {
     } else if (sr_->can_retry()) {
         text = sr_->result_text();
     } else {
-        text = fill(t("SPEEDRUN_TODAY_DONE_FMT"), {GameManager::fmt_score(sr_->best_level())}) + "\n" +
-               fill(t("SPEEDRUN_RESULTS_IN_FMT"), {sr_->fmt_long(sr_->next_week_in_s())});
+        text = fill(t("SPEEDRUN_TODAY_DONE_FMT"), {GameManager::fmt_score(sr_->best_level())}) +
+               "\n" + fill(t("SPEEDRUN_RESULTS_IN_FMT"), {sr_->fmt_long(sr_->next_week_in_s())});
     }
     if (l->text != text) {
         l->text = text;
@@ -400,13 +415,14 @@ void SpeedrunPanel::fill_board() {
         return;
     }
     const std::string week = json_str(board, "week");
-    label(head, "BoardTitle", t(Speedrun::title_key(json_str(board, "variant"), json_bool(board, "altered"))), 17,
+    label(head, "BoardTitle",
+          t(Speedrun::title_key(json_str(board, "variant"), json_bool(board, "altered"))), 17,
           UIUtils::YELLOW);
     const Tr* tr = hub_.services().find<Tr>();
     label(head, "BoardDate",
-          week == sr_->last_week()
-              ? t("SPEEDRUN_BOARD_YESTERDAY")
-              : fill(t("SPEEDRUN_BOARD_OF_FMT"), {hub::speedrun_date_text(week, tr ? tr->lang() : "en")}),
+          week == sr_->last_week() ? t("SPEEDRUN_BOARD_YESTERDAY")
+                                   : fill(t("SPEEDRUN_BOARD_OF_FMT"),
+                                          {hub::speedrun_date_text(week, tr ? tr->lang() : "en")}),
           13, DATE_GREY);
     const int64_t total = json_int(board, "total");
     const Json* top = json_find(board, "top");
@@ -420,8 +436,9 @@ void SpeedrunPanel::fill_board() {
     const int64_t my_rank = me_record ? json_int(*me, "rank") : 0;
     if (my_rank > 0)
         label(head, "OwnPlace",
-              fill(t("PVP_RANK_FMT"), {my_rank, total}) + "\n" + sr_->band_label(json_str(*me, "band", "rest")), 18,
-              WHITE);
+              fill(t("PVP_RANK_FMT"), {my_rank, total}) + "\n" +
+                  sr_->band_label(json_str(*me, "band", "rest")),
+              18, WHITE);
     else
         label(head, "OwnPlace", t("SPEEDRUN_BOARD_NOT_PLAYED"), 13, WHITE);
     add_shards_line();
@@ -439,13 +456,15 @@ void SpeedrunPanel::fill_board() {
         e.max_level = json_num(row, "level");
         const std::string band = hub::speedrun_band_of(e.rank, limits);
         if (first || band != last_band) {
-            Label* sep = UIUtils::add_label(rows, "BandSep", sr_->band_label(band), 12, UIUtils::YELLOW);
+            Label* sep =
+                UIUtils::add_label(rows, "BandSep", sr_->band_label(band), 12, UIUtils::YELLOW);
             sep->horizontal_alignment = HAlign::Center;
             sep->size_flags_horizontal = SIZE_EXPAND_FILL;
             last_band = band;
             first = false;
         }
-        const bool mine = (my_rank > 0 && my_rank == e.rank) || (!uid.empty() && json_str(row, "uid") == uid);
+        const bool mine =
+            (my_rank > 0 && my_rank == e.rank) || (!uid.empty() && json_str(row, "uid") == uid);
         mine_listed = mine_listed || mine;
         rows->add_child(ranking_rows::make_level_row(e, mine, text_of));
     }

@@ -29,7 +29,9 @@ SpeedrunRewardScreen::SpeedrunRewardScreen(Services& services, const Json& in)
     const Color white{1, 1, 1, 1};
     VBoxContainer* col = column();
     auto label = [&](Control* parent, const char* name, const std::string& text, double size = 15,
-                     Color c = UIUtils::LIGHT_TEXT) { return add_line(parent, name, text, size, c, 330); };
+                     Color c = UIUtils::LIGHT_TEXT) {
+        return add_line(parent, name, text, size, c, 330);
+    };
     auto reward_line = [&](Control* parent, const char* name, const std::string& text, double size,
                            Color c) { return add_line(parent, name, text, size, c, 300); };
     auto pct = [sr](double v) { return sr ? sr->pct_text(v) : GameManager::fmt(v); };
@@ -42,9 +44,11 @@ SpeedrunRewardScreen::SpeedrunRewardScreen(Services& services, const Json& in)
     label(col, "Event", event, 15, UIUtils::YELLOW);
     const int64_t attempts_max = json_int(d, "attempts_max", 1);
     if (!rank_ && attempts_max > 1)
-        label(col, "Attempt", fill(t("SPEEDRUN_ATTEMPT_FMT"), {json_int(d, "attempt", 1), attempts_max}),
-              15, white);
-    label(col, "BestLevel", fill(t("SR_BEST_LEVEL_FMT"), {GameManager::fmt_score(json_num(d, "level"))}));
+        label(col, "Attempt",
+              fill(t("SPEEDRUN_ATTEMPT_FMT"), {json_int(d, "attempt", 1), attempts_max}), 15,
+              white);
+    label(col, "BestLevel",
+          fill(t("SR_BEST_LEVEL_FMT"), {GameManager::fmt_score(json_num(d, "level"))}));
     if (rank_)
         label(col, "Rank",
               fill(t("PVP_RANK_FMT"), {json_int(d, "rank"), json_int(d, "total")}) + "\n" +
@@ -61,8 +65,9 @@ SpeedrunRewardScreen::SpeedrunRewardScreen(Services& services, const Json& in)
                     22, white);
     const double other = json_num(d, "endergy_other");
     if (other > 0)
-        reward_line(lines, "EndergyOther", fill(t("SR_OTHER_PROFILE_FMT"), {GameManager::fmt(other)}),
-                    15, UIUtils::LIGHT_TEXT);
+        reward_line(lines, "EndergyOther",
+                    fill(t("SR_OTHER_PROFILE_FMT"), {GameManager::fmt(other)}), 15,
+                    UIUtils::LIGHT_TEXT);
     const double absolute = json_num(d, "absolute");
     if (absolute > 0) {
         reward_line(lines, "Absolute",
@@ -74,16 +79,18 @@ SpeedrunRewardScreen::SpeedrunRewardScreen(Services& services, const Json& in)
     }
     const int64_t shards = SPEEDRUN_SHARDS_ENABLED ? json_int(d, "shards") : 0;
     if (rank_ && shards > 0) {
-        const int64_t per = std::max<int64_t>(1, json_int(d, "shards_per", SPEEDRUN_SHARDS_PER_ARTIFACT));
+        const int64_t per =
+            std::max<int64_t>(1, json_int(d, "shards_per", SPEEDRUN_SHARDS_PER_ARTIFACT));
         const double pct_each = json_num(d, "artifact_pct", SPEEDRUN_ARTIFACT_DMG_PCT);
         const int64_t cap = SPEEDRUN_ARTIFACT_CAP;
         const int64_t before = json_int(d, "artifacts_before");
         const int64_t after = json_int(d, "artifacts_after");
         if (!(cap > 0 && before >= cap))
             reward_line(lines, "Shards", fill(t("SR_REWARD_SHARDS_FMT"), {shards}), 22, white);
-        reward_line(lines, "ShardsStatus",
-                    sr ? sr->shards_status_text(json_int(d, "shards_total"), after, per, pct_each) : "",
-                    15, UIUtils::LIGHT_TEXT);
+        reward_line(
+            lines, "ShardsStatus",
+            sr ? sr->shards_status_text(json_int(d, "shards_total"), after, per, pct_each) : "", 15,
+            UIUtils::LIGHT_TEXT);
         if (after - before > 0) {
             auto* banner = col->add<PanelContainer>("ArtifactBanner");
             banner->size_flags_horizontal = SIZE_SHRINK_CENTER;
@@ -91,9 +98,10 @@ SpeedrunRewardScreen::SpeedrunRewardScreen(Services& services, const Json& in)
             banner->style.bg_color = UIUtils::YELLOW;
             banner->style.set_corner_radius_all(8);
             banner->style.set_content_margin_all(10);
-            Label* l = UIUtils::add_label(banner, "Text",
-                                          fill(t("SR_ARTIFACT_GAINED_FMT"), {pct(double(after - before) * pct_each)}),
-                                          18, {0, 0, 0, 1});
+            Label* l = UIUtils::add_label(
+                banner, "Text",
+                fill(t("SR_ARTIFACT_GAINED_FMT"), {pct(double(after - before) * pct_each)}), 18,
+                {0, 0, 0, 1});
             l->horizontal_alignment = HAlign::Center;
             banner_ = banner;
         }

@@ -39,7 +39,8 @@ protected:
 
     // Frames of no game time until `done` holds: the backend's answers arrive meanwhile.
     static bool pump(HubEnv& env, const std::function<bool()>& done, double max_real_s = 15.0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_real_s);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(max_real_s);
         while (std::chrono::steady_clock::now() < until) {
             auto* http = env.services->find<HttpClient>();
             if (done() && (!http || http->in_flight() == 0)) return true;
@@ -50,7 +51,8 @@ protected:
     }
     // A device on a new account, its league unlocked, that plays runs reaching these levels.
     std::unique_ptr<HubEnv> player(const std::string& name, std::initializer_list<int64_t> levels) {
-        auto env = std::make_unique<HubEnv>(7, velk::test::local_backend_settings(server.base_url()));
+        auto env =
+            std::make_unique<HubEnv>(7, velk::test::local_backend_settings(server.base_url()));
         env->clock().set_unix_time(server_now.load());
         env->services->get<Tr>().set_language("en");
         Firebase& fb = env->services->get<Firebase>();
@@ -75,7 +77,8 @@ protected:
         for (const std::string& name : data.list())
             if (auto text = data.read(name)) files[name] = *text;
         files.erase("online_settings.json");
-        auto env = std::make_unique<HubEnv>(7, velk::test::local_backend_settings(server.base_url()), files);
+        auto env = std::make_unique<HubEnv>(
+            7, velk::test::local_backend_settings(server.base_url()), files);
         env->clock().set_unix_time(server_now.load());
         env->services->get<Tr>().set_language("en");
         return env;

@@ -1,9 +1,10 @@
 // The multiplayer tab: the rules of its rows (reward bands of a resolved pool, the percent
 // shown, the countdown), and its four views fed by canned answers of the backend client.
+#include "hub/multiplayer_tab.h"
+
 #include <gtest/gtest.h>
 
 #include "hub/hub_fixture.h"
-#include "hub/multiplayer_tab.h"
 #include "hub/panel_probe.h"
 #include "hub/reward_queue.h"
 #include "online/firebase.h"
@@ -28,11 +29,12 @@ TEST(MultiplayerRules, ResolvedRowsFallInTheBandOfTheirPaidPercentOrOfTheirRank)
         {{{"rank", 1}, {"endergy_reward", 5}}, 10, 4},
         {{{"rank", 1}, {"endergy_reward", 0}}, 10, 4},
         {{{"rank", 1}, {"endergy_reward", 1500}}, 10, 4},  // an absolute amount
-        {{{"rank", 1}}, 10, 1},                              // no stored reward: by the rank
+        {{{"rank", 1}}, 10, 1},                            // no stored reward: by the rank
         {{{"rank", 10}}, 10, Firebase::rank_tier(10, 10)},
-        {Json::object(), 10, 4},                             // no rank: 0
+        {Json::object(), 10, 4},  // no rank: 0
     };
-    for (const Case& c : cases) EXPECT_EQ(hub::tier_from_result(c.row, c.total), c.band) << c.row.dump();
+    for (const Case& c : cases)
+        EXPECT_EQ(hub::tier_from_result(c.row, c.total), c.band) << c.row.dump();
 }
 
 TEST(MultiplayerRules, TheOwnRewardLineShowsThePaidPercentElseTheBandOfTheRank) {
@@ -40,7 +42,8 @@ TEST(MultiplayerRules, TheOwnRewardLineShowsThePaidPercentElseTheBandOfTheRank) 
     EXPECT_EQ(hub::paid_reward_pct(50, 9, 10), 50);
     for (double odd : {0.0, 51.0, -3.0, 1500.0})
         EXPECT_EQ(hub::paid_reward_pct(odd, 1, 10), 25) << odd;
-    EXPECT_EQ(hub::paid_reward_pct(0, 10, 10), Firebase::tier_reward_pct(Firebase::rank_tier(10, 10)));
+    EXPECT_EQ(hub::paid_reward_pct(0, 10, 10),
+              Firebase::tier_reward_pct(Firebase::rank_tier(10, 10)));
 }
 
 TEST(MultiplayerRules, TheCountdownRunsToTheNextMidnightUtc) {
@@ -113,8 +116,10 @@ TEST_F(MultiTab, PoolRowsInSectionsWithTheOwnEntryInPlaceOrBeyondTheTop) {
                           {"own 0: after the list", 0, 80, true}};
     for (const Case& c : cases) {
         std::vector<RankingEntry> rows = entries(50);
-        if (c.own_rank == 50) rows[49].user_id = "me";
-        else rows.push_back({"me", c.own_rank, "Me", 3, 0});
+        if (c.own_rank == 50)
+            rows[49].user_id = "me";
+        else
+            rows.push_back({"me", c.own_rank, "Me", 3, 0});
         fb().pool_rankings_received.emit(rows, "me", c.total);
         const std::vector<std::string> items = rows_of(pool_items());
         ASSERT_FALSE(items.empty()) << c.what;
@@ -170,7 +175,8 @@ TEST_F(MultiTab, AnAnswerForAViewNoLongerShownIsDropped) {
     ASSERT_EQ(items.size(), 102u);
     EXPECT_EQ(items[100], "more");
     EXPECT_EQ(items[101], "row*:+100");
-    EXPECT_TRUE(shows(tab().list(Sub::GLOBAL), "4,000 players") || shows(tab().list(Sub::GLOBAL), "4000 players"));
+    EXPECT_TRUE(shows(tab().list(Sub::GLOBAL), "4,000 players") ||
+                shows(tab().list(Sub::GLOBAL), "4000 players"));
 }
 
 TEST_F(MultiTab, YesterdaysPoolShowsTheLeagueRankRowsRewardAndPromotion) {
@@ -181,16 +187,35 @@ TEST_F(MultiTab, YesterdaysPoolShowsTheLeagueRankRowsRewardAndPromotion) {
     hub->_yesterday.endergy_pct = 0;  // an absolute amount was paid
     hub->_yesterday.promoted = true;
     hub->_yesterday.results = Json::array({
-        {{"user_id", "me"}, {"player_name", "Me"}, {"max_level", 90}, {"rank", 1}, {"endergy_reward", 1500}},
-        {{"user_id", "b"}, {"player_name", "B"}, {"max_level", 80}, {"rank", 2}, {"endergy_reward", 20}},
-        {{"user_id", "c"}, {"player_name", "C"}, {"max_level", 70}, {"rank", 3}, {"endergy_reward", 5}},
+        {{"user_id", "me"},
+         {"player_name", "Me"},
+         {"max_level", 90},
+         {"rank", 1},
+         {"endergy_reward", 1500}},
+        {{"user_id", "b"},
+         {"player_name", "B"},
+         {"max_level", 80},
+         {"rank", 2},
+         {"endergy_reward", 20}},
+        {{"user_id", "c"},
+         {"player_name", "C"},
+         {"max_level", 70},
+         {"rank", 3},
+         {"endergy_reward", 5}},
     });
     tab().select(Sub::YESTERDAY);
     const std::vector<std::string> items = pool_items();
-    const std::vector<std::string> expect = {fb().get_tier_name(2), "#1 / 3",    "sep:REST", "row*:#1",
-                                             "sep:TOP25",           "row:#2",    "sep:REST", "row:#3",
-                                             "+" + GameManager::fmt(1500) + " Endergy (25% Endergy page)",
-                                             "Promoted to " + fb().get_tier_name(3) + "!"};
+    const std::vector<std::string> expect = {
+        fb().get_tier_name(2),
+        "#1 / 3",
+        "sep:REST",
+        "row*:#1",
+        "sep:TOP25",
+        "row:#2",
+        "sep:REST",
+        "row:#3",
+        "+" + GameManager::fmt(1500) + " Endergy (25% Endergy page)",
+        "Promoted to " + fb().get_tier_name(3) + "!"};
     EXPECT_EQ(items, expect);
     // Back to today's pool offline: the no-pool line replaces it.
     tab().select(Sub::CURRENT);
@@ -219,14 +244,16 @@ TEST(MultiTabLastStand, WavesWithTheOwnEntryBeyondTheTopAndNoHeader) {
     rows.push_back({"me", -50, "Me", 0, 4});
     env.services->get<Firebase>().ls_pool_rankings_received.emit(rows, "me", 90);
     const auto items = list_items(tab.list(Sub::LAST_STAND));
-    const std::vector<std::string> expect = {"Last Stand", "row:#1", "row:#2", "row:#3", "more", "row*:+50"};
+    const std::vector<std::string> expect = {"Last Stand", "row:#1", "row:#2",
+                                             "row:#3",     "more",   "row*:+50"};
     EXPECT_EQ(items, expect);
     EXPECT_TRUE(velk::test::shows(tab.list(Sub::LAST_STAND), "Wave 4"));
     // The global list area, once made, keeps its place and its last content while hidden.
     tab.select(Sub::GLOBAL);
     EXPECT_FALSE(tab.scroll(Sub::LAST_STAND)->is_visible());
     tab.select(Sub::LAST_STAND);
-    EXPECT_EQ(list_items(tab.list(Sub::LAST_STAND)).size(), 1u) << "offline: the new answer replaced it";
+    EXPECT_EQ(list_items(tab.list(Sub::LAST_STAND)).size(), 1u)
+        << "offline: the new answer replaced it";
 }
 
 TEST_F(MultiTab, ARenameShowsInYesterdaysPoolAtOnce) {
@@ -234,8 +261,11 @@ TEST_F(MultiTab, ARenameShowsInYesterdaysPoolAtOnce) {
     env.save().endergy = 1e9;
     hub->_yesterday.has_data = true;
     hub->_yesterday.rank = 1;
-    hub->_yesterday.results = Json::array(
-        {{{"user_id", "me"}, {"player_name", "Old"}, {"max_level", 9}, {"rank", 1}, {"endergy_reward", 25}}});
+    hub->_yesterday.results = Json::array({{{"user_id", "me"},
+                                            {"player_name", "Old"},
+                                            {"max_level", 9},
+                                            {"rank", 1},
+                                            {"endergy_reward", 25}}});
     ASSERT_EQ(hub->_on_rename_submit("Zed"), "");
     env.step(2);
     ASSERT_NE(hub->multi_tab(), nullptr);
@@ -247,9 +277,16 @@ TEST_F(MultiTab, ARenameShowsInYesterdaysPoolAtOnce) {
 TEST_F(MultiTab, AResolvedPoolRedrawsYesterdaysPoolOnDisplayAndQueuesTheResult) {
     tab().select(Sub::YESTERDAY);
     EXPECT_EQ(pool_items(), std::vector<std::string>{"No active pool"});
-    const Json results = Json::array(
-        {{{"user_id", "a"}, {"player_name", "A"}, {"max_level", 9}, {"rank", 1}, {"endergy_reward", 25}},
-         {{"user_id", "me"}, {"player_name", "Me"}, {"max_level", 5}, {"rank", 2}, {"endergy_reward", 20}}});
+    const Json results = Json::array({{{"user_id", "a"},
+                                       {"player_name", "A"},
+                                       {"max_level", 9},
+                                       {"rank", 1},
+                                       {"endergy_reward", 25}},
+                                      {{"user_id", "me"},
+                                       {"player_name", "Me"},
+                                       {"max_level", 5},
+                                       {"rank", 2},
+                                       {"endergy_reward", 20}}});
     fb().pvp_tier = 3;
     fb().rewards_received.emit(results, 2, 200, false, 3);
     const std::vector<std::string> items = pool_items();

@@ -26,21 +26,27 @@ bool near_rgb(Color a, Color b, double tol) {
 }
 int count_near(const PixelImage& img, Rect r, Color c, double tol) {
     int n = 0;
-    for (int y = std::max(0, int(r.position.y)); y < std::min(img.height, int(r.position.y + r.size.y)); ++y)
-        for (int x = std::max(0, int(r.position.x)); x < std::min(img.width, int(r.position.x + r.size.x)); ++x)
+    for (int y = std::max(0, int(r.position.y));
+         y < std::min(img.height, int(r.position.y + r.size.y)); ++y)
+        for (int x = std::max(0, int(r.position.x));
+             x < std::min(img.width, int(r.position.x + r.size.x)); ++x)
             if (near_rgb(img.at(x, y), c, tol)) ++n;
     return n;
 }
-std::string doc(const char* name) { return std::string(VELK_SOURCE_DIR) + "/docs/" + name; }
+std::string doc(const char* name) {
+    return std::string(VELK_SOURCE_DIR) + "/docs/" + name;
+}
 
-const char* NAMES[] = {"Ada", "Bjorn", "Chiara", "Dmitri", "Emeka", "Fumiko", "Gustavo", "Hana",
-                       "Ilse", "Jun", "Kofi", "Lena", "Mateo", "Nia", "Oskar", "Priya",
-                       "Quentin", "Rosa", "Sven", "Tariq", "Uma", "Viktor"};
+const char* NAMES[] = {"Ada",     "Bjorn", "Chiara", "Dmitri", "Emeka",   "Fumiko",
+                       "Gustavo", "Hana",  "Ilse",   "Jun",    "Kofi",    "Lena",
+                       "Mateo",   "Nia",   "Oskar",  "Priya",  "Quentin", "Rosa",
+                       "Sven",    "Tariq", "Uma",    "Viktor"};
 
 std::vector<RankingEntry> named(int n, double top) {
     std::vector<RankingEntry> rows;
     for (int i = 1; i <= n; ++i)
-        rows.push_back({"u" + std::to_string(i), i, NAMES[(i - 1) % 22], top - 7.0 * i, 80 - 3 * i});
+        rows.push_back(
+            {"u" + std::to_string(i), i, NAMES[(i - 1) % 22], top - 7.0 * i, 80 - 3 * i});
     return rows;
 }
 
@@ -73,7 +79,8 @@ protected:
         fb().pvp_tier = 4;
         Speedrun& s = env.services->get<Speedrun>();
         s.dev_offline = false;
-        s.call_server = [](const std::string&, const Json&, std::function<void(bool, const Json&)>) {};
+        s.call_server = [](const std::string&, const Json&,
+                           std::function<void(bool, const Json&)>) {};
         hub = &env.open();
     }
     Firebase& fb() { return env.services->get<Firebase>(); }
@@ -114,23 +121,30 @@ TEST_F(OnlineShots, TodaysPool) {
     // The shown view's button wears the highlight, the others the plain grey.
     const Rect on = tab.sub_button(Sub::CURRENT)->global_rect();
     const Rect off = tab.sub_button(Sub::GLOBAL)->global_rect();
-    EXPECT_TRUE(near_rgb(img.at(int(on.position.x + 4), int(on.position.y + on.size.y / 2)), {0.35, 0.3, 0.08}, 0.08));
-    EXPECT_TRUE(near_rgb(img.at(int(off.position.x + 4), int(off.position.y + off.size.y / 2)), {0.22, 0.22, 0.22}, 0.06));
+    EXPECT_TRUE(near_rgb(img.at(int(on.position.x + 4), int(on.position.y + on.size.y / 2)),
+                         {0.35, 0.3, 0.08}, 0.08));
+    EXPECT_TRUE(near_rgb(img.at(int(off.position.x + 4), int(off.position.y + off.size.y / 2)),
+                         {0.22, 0.22, 0.22}, 0.06));
 }
 
 TEST_F(OnlineShots, YesterdaysPool) {
     Json results = Json::array();
     const int64_t rewards[] = {25, 25, 20, 20, 10, 10, 10, 5, 5, 5};
     for (int i = 1; i <= 10; ++i)
-        results.push_back({{"user_id", "u" + std::to_string(i)}, {"player_name", i == 3 ? "Lin" : NAMES[i]},
-                           {"max_level", 240 - 9 * i}, {"rank", i}, {"endergy_reward", rewards[i - 1]},
+        results.push_back({{"user_id", "u" + std::to_string(i)},
+                           {"player_name", i == 3 ? "Lin" : NAMES[i]},
+                           {"max_level", 240 - 9 * i},
+                           {"rank", i},
+                           {"endergy_reward", rewards[i - 1]},
                            {"promoted", i <= 2}});
     hub->_yesterday = {results, 3, 840, 20, false, 4, true};
     MultiplayerTab& tab = open_tab(Sub::YESTERDAY);
     PixelImage img = shot("hub-multi-previous.png");
     ASSERT_FALSE(img.empty());
     expect_own_row(img, tab.list(Sub::YESTERDAY));
-    EXPECT_GT(count_near(img, rect_of(tab.list(Sub::YESTERDAY), "PoolReward"), UIUtils::YELLOW, 0.12), 60);
+    EXPECT_GT(
+        count_near(img, rect_of(tab.list(Sub::YESTERDAY), "PoolReward"), UIUtils::YELLOW, 0.12),
+        60);
 }
 
 TEST_F(OnlineShots, TheDaysGlobalRanking) {
@@ -142,7 +156,8 @@ TEST_F(OnlineShots, TheDaysGlobalRanking) {
     ASSERT_FALSE(img.empty());
     expect_own_row(img, tab.list(Sub::GLOBAL));
     EXPECT_FALSE(tab.league_label()->is_visible());
-    EXPECT_GT(count_near(img, rect_of(tab.list(Sub::GLOBAL), "GlobalTitle"), UIUtils::YELLOW, 0.12), 60);
+    EXPECT_GT(count_near(img, rect_of(tab.list(Sub::GLOBAL), "GlobalTitle"), UIUtils::YELLOW, 0.12),
+              60);
 }
 
 TEST_F(OnlineShots, TheLastStandRanking) {
@@ -161,8 +176,11 @@ TEST_F(OnlineShots, TheLeagueResultScreen) {
     Json results = Json::array();
     const int64_t rewards[] = {25, 25, 20, 20, 10, 10, 5, 5};
     for (int i = 1; i <= 8; ++i)
-        results.push_back({{"user_id", "u" + std::to_string(i)}, {"player_name", i == 1 ? "Lin" : NAMES[i]},
-                           {"max_level", 190 - 11 * i}, {"rank", i}, {"endergy_reward", rewards[i - 1]},
+        results.push_back({{"user_id", "u" + std::to_string(i)},
+                           {"player_name", i == 1 ? "Lin" : NAMES[i]},
+                           {"max_level", 190 - 11 * i},
+                           {"rank", i},
+                           {"endergy_reward", rewards[i - 1]},
                            {"promoted", i <= 2}});
     fb().has_yesterday_data = true;
     fb().yesterday_seen = false;
@@ -180,7 +198,9 @@ TEST_F(OnlineShots, TheLeagueResultScreen) {
     ASSERT_FALSE(img.empty());
     RewardScreen* s = hub->reward_queue().screen();
     const Rect panel = rect_of(s, "RewardPanel");
-    EXPECT_TRUE(near_rgb(img.at(int(panel.position.x + panel.size.x / 2), int(panel.position.y + 1)), UIUtils::YELLOW, 0.1))
+    EXPECT_TRUE(
+        near_rgb(img.at(int(panel.position.x + panel.size.x / 2), int(panel.position.y + 1)),
+                 UIUtils::YELLOW, 0.1))
         << "the reward panel's yellow border";
     ASSERT_NE(s->find_child("Prize"), nullptr) << "the eternal prize of the new league";
     const Rect cont = s->continue_button()->global_rect();
@@ -189,10 +209,23 @@ TEST_F(OnlineShots, TheLeagueResultScreen) {
 }
 
 TEST_F(OnlineShots, TheSpeedrunRewardScreen) {
-    const Json record = {{"id", "rank-2026-12-07"}, {"kind", "rank"}, {"week", "2026-12-07"}, {"variant", "sim"},
-                         {"rank", 3}, {"total", 37}, {"band", "top10"}, {"level", 88}, {"endergy", 900},
-                         {"endergy_pct", 15}, {"endergy_other", 340}, {"absolute", 120}, {"absolute_pct", 7.5},
-                         {"shards", 3}, {"artifacts_before", 1}, {"artifacts_after", 2}, {"shards_total", 20}};
+    const Json record = {{"id", "rank-2026-12-07"},
+                         {"kind", "rank"},
+                         {"week", "2026-12-07"},
+                         {"variant", "sim"},
+                         {"rank", 3},
+                         {"total", 37},
+                         {"band", "top10"},
+                         {"level", 88},
+                         {"endergy", 900},
+                         {"endergy_pct", 15},
+                         {"endergy_other", 340},
+                         {"absolute", 120},
+                         {"absolute_pct", 7.5},
+                         {"shards", 3},
+                         {"artifacts_before", 1},
+                         {"artifacts_after", 2},
+                         {"shards_total", 20}};
     hub->reward_queue().push({"sr", "rank-2026-12-07", record});
     env.run_for(0.5);
     ASSERT_TRUE(hub->reward_queue().shown());
@@ -202,10 +235,12 @@ TEST_F(OnlineShots, TheSpeedrunRewardScreen) {
     RewardScreen* s = hub->reward_queue().screen();
     const Rect banner = rect_of(s, "ArtifactBanner");
     ASSERT_GT(banner.size.x, 0);
-    EXPECT_GT(count_near(img, banner, UIUtils::YELLOW, 0.08), int(banner.size.x * banner.size.y * 0.5))
+    EXPECT_GT(count_near(img, banner, UIUtils::YELLOW, 0.08),
+              int(banner.size.x * banner.size.y * 0.5))
         << "the artifact banner is yellow";
     const Rect bar = s->lock_bar()->global_rect();
-    EXPECT_TRUE(near_rgb(img.at(int(bar.position.x + 2), int(bar.position.y + 2)), UIUtils::YELLOW, 0.1));
+    EXPECT_TRUE(
+        near_rgb(img.at(int(bar.position.x + 2), int(bar.position.y + 2)), UIUtils::YELLOW, 0.1));
     EXPECT_TRUE(s->continue_button()->disabled);
     EXPECT_NE(s->board_button(), nullptr);
     const Rect cont = s->continue_button()->global_rect();
@@ -215,8 +250,13 @@ TEST_F(OnlineShots, TheSpeedrunRewardScreen) {
 TEST_F(OnlineShots, TheSpeedrunRulesPopupForARetry) {
     Speedrun& sr = env.services->get<Speedrun>();
     const double now = sr.now();
-    sr.meta = {{"week", "2026-12-14"}, {"variant", sr.today_variant()}, {"started_at", now - 4000},
-               {"ends_at", now - 400}, {"attempt", 1}, {"attempts_max", 3}, {"attempts_left", 2},
+    sr.meta = {{"week", "2026-12-14"},
+               {"variant", sr.today_variant()},
+               {"started_at", now - 4000},
+               {"ends_at", now - 400},
+               {"attempt", 1},
+               {"attempts_max", 3},
+               {"attempts_left", 2},
                {"best_level", 64}};
     env.step();
     SpeedrunPanel& panel = hub->speedrun_panel();

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/label.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "profile/ranking_entry.h"
 #include "text/tr.h"
 

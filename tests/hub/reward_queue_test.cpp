@@ -1,11 +1,12 @@
 // The hub's reward queue: the order of its items, the idle wait, the league result held back
 // for a weekly rank, the lock of the buttons, the acknowledgement and the rebuild, the launch
 // buttons that show a waiting screen first, and nothing at all in the speedrun profile.
+#include "hub/reward_queue.h"
+
 #include <gtest/gtest.h>
 
 #include "hub/hub_fixture.h"
 #include "hub/panel_probe.h"
-#include "hub/reward_queue.h"
 #include "hub/speedrun_panel.h"
 #include "online/firebase.h"
 #include "online/speedrun.h"
@@ -19,12 +20,18 @@ namespace {
 constexpr double MONDAY_10H = 1797206400.0 + 7 * 86400 + 36000;
 
 Json end_screen(const std::string& week, int attempt) {
-    return {{"id", "end-" + week + "-" + std::to_string(attempt)}, {"kind", "end"}, {"week", week},
-            {"attempt", attempt}, {"attempts_max", 3}, {"level", 40 + attempt}, {"endergy", 100}};
+    return {{"id", "end-" + week + "-" + std::to_string(attempt)},
+            {"kind", "end"},
+            {"week", week},
+            {"attempt", attempt},
+            {"attempts_max", 3},
+            {"level", 40 + attempt},
+            {"endergy", 100}};
 }
 Json rank_screen(const std::string& week) {
-    return {{"id", "rank-" + week}, {"kind", "rank"}, {"week", week}, {"rank", 4}, {"total", 37},
-            {"band", "top10"}, {"level", 55}, {"endergy", 300}, {"endergy_pct", 10}};
+    return {{"id", "rank-" + week}, {"kind", "rank"},  {"week", week}, {"rank", 4},
+            {"total", 37},          {"band", "top10"}, {"level", 55},  {"endergy", 300},
+            {"endergy_pct", 10}};
 }
 
 class RewardQueueTest : public ::testing::Test {
@@ -56,9 +63,16 @@ protected:
         fb().yesterday_rank = 2;
         fb().yesterday_tier = 3;
         fb().yesterday_endergy = 200;
-        fb().yesterday_results = Json::array(
-            {{{"user_id", "a"}, {"player_name", "A"}, {"max_level", 90}, {"rank", 1}, {"endergy_reward", 25}},
-             {{"user_id", "b"}, {"player_name", "B"}, {"max_level", 80}, {"rank", 2}, {"endergy_reward", 20}}});
+        fb().yesterday_results = Json::array({{{"user_id", "a"},
+                                               {"player_name", "A"},
+                                               {"max_level", 90},
+                                               {"rank", 1},
+                                               {"endergy_reward", 25}},
+                                              {{"user_id", "b"},
+                                               {"player_name", "B"},
+                                               {"max_level", 80},
+                                               {"rank", 2},
+                                               {"endergy_reward", 20}}});
     }
     std::vector<std::string> queued_ids() {
         std::vector<std::string> ids;
@@ -85,23 +99,33 @@ TEST(RewardOrder, SpeedrunScreensComeFirstByWeekThenAttemptThenRankAndTheLeagueL
     };
     const Case cases[] = {
         {{"pvp", "pvp", Json::object()}, "9"},
-        {{"sr", "a", end_screen("2026-12-14", 2)}, "12026-12-14" "02"},
-        {{"sr", "b", rank_screen("2026-12-14")}, "12026-12-14" "1"},
-        {{"sr", "c", {{"kind", "end"}}}, "1" "01"},  // no week, no attempt: empty and 1
-        {{"sr", "d", Json::object()}, "1" "1"},      // any other kind reads as the rank
+        {{"sr", "a", end_screen("2026-12-14", 2)},
+         "12026-12-14"
+         "02"},
+        {{"sr", "b", rank_screen("2026-12-14")},
+         "12026-12-14"
+         "1"},
+        {{"sr", "c", {{"kind", "end"}}},
+         "1"
+         "01"},  // no week, no attempt: empty and 1
+        {{"sr", "d", Json::object()},
+         "1"
+         "1"},  // any other kind reads as the rank
     };
     for (const Case& c : cases) EXPECT_EQ(RewardQueue::order_key(c.item), c.key) << c.item.id;
 }
 
 TEST_F(RewardQueueTest, TheQueueFromTheLedgerAndTheLeagueIsShownInItsOrder) {
-    env.save().speedrun_ledger = {{"show", Json::array({rank_screen("2026-12-14"), end_screen("2026-12-14", 2),
-                                                        Json::object({{"kind", "end"}}),  // no id: never queued
-                                                        end_screen("2026-12-14", 1)})}};
+    env.save().speedrun_ledger = {
+        {"show", Json::array({rank_screen("2026-12-14"), end_screen("2026-12-14", 2),
+                              Json::object({{"kind", "end"}}),  // no id: never queued
+                              end_screen("2026-12-14", 1)})}};
     open();
     league_result_waiting();
     hub->reward_push("pvp", "pvp");
     hub->reward_push("pvp", "pvp");  // twice: once
-    EXPECT_EQ(queued_ids(), (std::vector<std::string>{"end-2026-12-14-1", "end-2026-12-14-2", "rank-2026-12-14", "pvp"}));
+    EXPECT_EQ(queued_ids(), (std::vector<std::string>{"end-2026-12-14-1", "end-2026-12-14-2",
+                                                      "rank-2026-12-14", "pvp"}));
     // Shown one after the other: each one acknowledged after its lock.
     std::vector<std::string> shown;
     for (int i = 0; i < 4; ++i) {
@@ -114,7 +138,8 @@ TEST_F(RewardQueueTest, TheQueueFromTheLedgerAndTheLeagueIsShownInItsOrder) {
         queue().ack(false);
         EXPECT_FALSE(queue().shown());
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"end-2026-12-14-1", "end-2026-12-14-2", "rank-2026-12-14", "pvp"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"end-2026-12-14-1", "end-2026-12-14-2",
+                                               "rank-2026-12-14", "pvp"}));
     EXPECT_TRUE(fb().yesterday_seen) << "the league result is acknowledged with the client";
     // The speedrun screens with the ledger: only the record without an id is left.
     EXPECT_EQ(sr().pending_screens(), Json::array({Json::object({{"kind", "end"}})}));

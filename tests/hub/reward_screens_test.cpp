@@ -24,8 +24,11 @@ protected:
     }
     Firebase& fb() { return env.services->get<Firebase>(); }
     static Json row(int64_t rank, Json reward) {
-        return {{"user_id", "u" + std::to_string(rank)}, {"player_name", "P" + std::to_string(rank)},
-                {"max_level", 100 - rank}, {"rank", rank}, {"endergy_reward", reward}};
+        return {{"user_id", "u" + std::to_string(rank)},
+                {"player_name", "P" + std::to_string(rank)},
+                {"max_level", 100 - rank},
+                {"rank", rank},
+                {"endergy_reward", reward}};
     }
     // The reward panel's lines, in order.
     static std::vector<std::string> panel(const Control* screen) {
@@ -63,13 +66,15 @@ TEST_F(RewardScreens, LeagueResultPromotionAndEternalPrizeByTheTierLeft) {
         EXPECT_EQ(s->endergy_line()->text, "+250 Endergy (25% Endergy page)") << c.what;
         EXPECT_EQ(s->promoted_line() != nullptr, c.promoted) << c.what;
         if (c.promoted) {
-            EXPECT_EQ(s->promoted_line()->text, "Promoted to " + fb().get_tier_name(c.tier + 1) + "!");
+            EXPECT_EQ(s->promoted_line()->text,
+                      "Promoted to " + fb().get_tier_name(c.tier + 1) + "!");
         }
         EXPECT_EQ(s->prize_block() != nullptr, c.prize) << c.what;
         if (c.prize) {
             EXPECT_TRUE(shows(s->prize_block(), "Eternal Reward!"));
-            EXPECT_TRUE(shows(s->prize_block(),
-                              env.gm()._all_equipment.get("elem_eternel_xp")->get_display_name(env.gm())));
+            EXPECT_TRUE(
+                shows(s->prize_block(),
+                      env.gm()._all_equipment.get("elem_eternel_xp")->get_display_name(env.gm())));
         }
         EXPECT_EQ(s->board_button(), nullptr);
         ASSERT_NE(s->continue_button(), nullptr);
@@ -111,7 +116,12 @@ TEST_F(RewardScreens, SpeedrunRewardScreenCases) {
     const std::string week = "2026-12-14";
     const std::vector<Case> cases = {
         {"an attempt's end in a single-attempt week",
-         {{"kind", "end"}, {"week", week}, {"attempts_max", 1}, {"level", 42}, {"endergy", 120}, {"endergy_pct", 10.0}},
+         {{"kind", "end"},
+          {"week", week},
+          {"attempts_max", 1},
+          {"level", 42},
+          {"endergy", 120},
+          {"endergy_pct", 10.0}},
          {"Speedrun complete", "Best level: 42", "+120 Endergy (10% Endergy page)"},
          {"Attempt 1/1", "#0 / 0"}},
         {"the second of three attempts",
@@ -124,22 +134,43 @@ TEST_F(RewardScreens, SpeedrunRewardScreenCases) {
          {},
          true},
         {"fragments when the artifacts were already at their cap",
-         {{"kind", "rank"}, {"week", week}, {"rank", 1}, {"total", 37}, {"band", "top1"}, {"shards", 2},
-          {"artifacts_before", 5}, {"artifacts_after", 5}, {"shards_total", 52}},
+         {{"kind", "rank"},
+          {"week", week},
+          {"rank", 1},
+          {"total", 37},
+          {"band", "top1"},
+          {"shards", 2},
+          {"artifacts_before", 5},
+          {"artifacts_after", 5},
+          {"shards_total", 52}},
          {"Power Artifacts: 5/5, maximum reached (+50% DMG Overall)"},
          {"Power Fragments: +2", "No ranking reward below the top 50%."},
          true},
         {"fragments that complete an artifact",
-         {{"kind", "rank"}, {"week", week}, {"rank", 2}, {"total", 37}, {"band", "top5"}, {"shards", 4},
-          {"artifacts_before", 1}, {"artifacts_after", 2}, {"shards_total", 21}},
+         {{"kind", "rank"},
+          {"week", week},
+          {"rank", 2},
+          {"total", 37},
+          {"band", "top5"},
+          {"shards", 4},
+          {"artifacts_before", 1},
+          {"artifacts_after", 2},
+          {"shards_total", 21}},
          {"Power Fragments: +4", "Fragments: 1/10, Artifacts: 2 (+20% DMG Overall)",
           "Power Artifact obtained! +10% DMG Overall"},
          {},
          true,
          true},
         {"absolute with a fractional percent, pending, and the other profile's share",
-         {{"kind", "rank"}, {"week", week}, {"rank", 3}, {"total", 37}, {"band", "top10"}, {"absolute", 80},
-          {"absolute_pct", 37.5}, {"absolute_pending", true}, {"endergy_other", 60}},
+         {{"kind", "rank"},
+          {"week", week},
+          {"rank", 3},
+          {"total", 37},
+          {"band", "top10"},
+          {"absolute", 80},
+          {"absolute_pct", 37.5},
+          {"absolute_pending", true},
+          {"endergy_other", 60}},
          {"+80 Absolute (37.5% Absolute node)", "Absolute credited after your first Last Stand",
           "Other profile: +60 Endergy"},
          {"No ranking reward below the top 50%."},
@@ -156,7 +187,8 @@ TEST_F(RewardScreens, SpeedrunRewardScreenCases) {
     }
     // The weekly rank with nothing to pay: only the panel's title and the no-reward line.
     auto* empty = hub->add<SpeedrunRewardScreen>(*env.services, cases[2].record);
-    EXPECT_EQ(panel(empty), (std::vector<std::string>{"Reward", "No ranking reward below the top 50%."}));
+    EXPECT_EQ(panel(empty),
+              (std::vector<std::string>{"Reward", "No ranking reward below the top 50%."}));
     // A missing record reads as an attempt's end with every default.
     auto* bare = hub->add<SpeedrunRewardScreen>(*env.services, Json());
     EXPECT_FALSE(bare->rank_screen());

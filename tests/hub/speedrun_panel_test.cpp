@@ -1,11 +1,12 @@
 // The hub's speedrun panel: the week's date text and the board's bands, the button by the
 // event's state, the launch answers, the weekly board, and the profile's hour that ends.
+#include "hub/speedrun_panel.h"
+
 #include <gtest/gtest.h>
 
 #include "hub/hub_fixture.h"
 #include "hub/panel_probe.h"
 #include "hub/reward_queue.h"
-#include "hub/speedrun_panel.h"
 #include "online/firebase.h"
 #include "online/speedrun.h"
 
@@ -23,27 +24,31 @@ constexpr const char* WEEK = "2026-12-14";
 }  // namespace
 
 TEST(SpeedrunPanelRules, TheWeekReadsMonthFirstInEnglishAndTheEastAsianLanguagesElseDayFirst) {
-    for (const char* lang : {"en", "ja", "zh", "ko"}) EXPECT_EQ(hub::speedrun_date_text(WEEK, lang), "12/14") << lang;
-    for (const char* lang : {"fr", "es", "de", "it", "ru"}) EXPECT_EQ(hub::speedrun_date_text(WEEK, lang), "14/12") << lang;
+    for (const char* lang : {"en", "ja", "zh", "ko"})
+        EXPECT_EQ(hub::speedrun_date_text(WEEK, lang), "12/14") << lang;
+    for (const char* lang : {"fr", "es", "de", "it", "ru"})
+        EXPECT_EQ(hub::speedrun_date_text(WEEK, lang), "14/12") << lang;
     EXPECT_EQ(hub::speedrun_date_text("2027-01-04", "en"), "1/4");
     EXPECT_EQ(hub::speedrun_date_text("2027-01-04", "fr"), "04/01");
-    for (const char* odd : {"2026/12/14", "2026-12", "", "a-b-c-d"}) EXPECT_EQ(hub::speedrun_date_text(odd, "en"), odd);
+    for (const char* odd : {"2026/12/14", "2026-12", "", "a-b-c-d"})
+        EXPECT_EQ(hub::speedrun_date_text(odd, "en"), odd);
 }
 
 TEST(SpeedrunPanelRules, ABoardOf37PlayersFallsIntoItsBandsUnlessTheReplyGivesFive) {
     const Json board = {{"total", 37}};
     const std::array<int64_t, 5> limits = hub::speedrun_board_limits(board);
     EXPECT_EQ(limits, (std::array<int64_t, 5>{1, 2, 4, 10, 19}));
-    const std::pair<int64_t, const char*> ranks[] = {{1, "top1"},   {2, "top5"},   {3, "top10"}, {4, "top10"},
-                                                     {5, "top25"},  {10, "top25"}, {11, "top50"}, {19, "top50"},
-                                                     {20, "rest"}, {37, "rest"}};
+    const std::pair<int64_t, const char*> ranks[] = {
+        {1, "top1"},   {2, "top5"},   {3, "top10"},  {4, "top10"}, {5, "top25"},
+        {10, "top25"}, {11, "top50"}, {19, "top50"}, {20, "rest"}, {37, "rest"}};
     for (auto [rank, band] : ranks) EXPECT_EQ(hub::speedrun_band_of(rank, limits), band) << rank;
     // Four bands in the reply: the computed limits stand; five: each record's own limit.
     Json four = board;
     four["bands"] = Json::array({{{"limit", 9}}, {{"limit", 9}}, {{"limit", 9}}, {{"limit", 9}}});
     EXPECT_EQ(hub::speedrun_board_limits(four), limits);
     Json five = board;
-    five["bands"] = Json::array({{{"limit", 2}}, "x", {{"limit", 6}}, Json::object(), {{"limit", 30}}});
+    five["bands"] =
+        Json::array({{{"limit", 2}}, "x", {{"limit", 6}}, Json::object(), {{"limit", 30}}});
     EXPECT_EQ(hub::speedrun_board_limits(five), (std::array<int64_t, 5>{2, 2, 6, 10, 30}));
 }
 
@@ -78,9 +83,13 @@ protected:
     // An attempt of this week: running (ends in ten minutes) or ended.
     void attempt(bool running, int64_t n, int64_t max, int64_t left) {
         const double now = sr().now();
-        sr().meta = {{"week", WEEK},          {"variant", sr().today_variant()}, {"started_at", now - 600},
+        sr().meta = {{"week", WEEK},
+                     {"variant", sr().today_variant()},
+                     {"started_at", now - 600},
                      {"ends_at", running ? now + 600 : now - 60},
-                     {"attempt", n},          {"attempts_max", max},             {"attempts_left", left},
+                     {"attempt", n},
+                     {"attempts_max", max},
+                     {"attempts_left", left},
                      {"best_level", 37}};
     }
     std::string popup_title() { return hub->has_popup() ? hub->popup()->title()->text : ""; }
@@ -113,9 +122,10 @@ TEST_F(SpeedrunPanelTest, TheButtonTextFollowsTheState) {
         int64_t n, max, left;
         std::string text;
     };
-    const Case cases[] = {{"running", true, 1, 3, 2, "SPEEDRUN 10:00"},
-                          {"ended with two attempts left", false, 1, 3, 2, "SPEEDRUN · ATTEMPT 2/3"},
-                          {"ended, none left", false, 3, 3, 0, "SPEEDRUN · LV. 37"}};
+    const Case cases[] = {
+        {"running", true, 1, 3, 2, "SPEEDRUN 10:00"},
+        {"ended with two attempts left", false, 1, 3, 2, "SPEEDRUN · ATTEMPT 2/3"},
+        {"ended, none left", false, 3, 3, 0, "SPEEDRUN · LV. 37"}};
     for (const Case& c : cases) {
         attempt(c.running, c.n, c.max, c.left);
         env.step();
@@ -176,7 +186,8 @@ TEST_F(SpeedrunPanelTest, StartSendsOneRequestAndTheLaunchAnswersEachHaveTheirPo
         {"started", "", "", 1},
         {"running", "", "", 1},
         {"closed", "WEEKLY SPEEDRUN", "This week's launches closed", 0},
-        {"offline", "WEEKLY SPEEDRUN", "An Internet connection is required to start the Speedrun.", 0},
+        {"offline", "WEEKLY SPEEDRUN", "An Internet connection is required to start the Speedrun.",
+         0},
         {"sync", "WEEKLY SPEEDRUN", "Your save is syncing. Try again in a few seconds.", 0},
         {"disabled", "WEEKLY SPEEDRUN", "The Speedrun is unavailable right now.", 0},
         {"locked", "", "", 0},
@@ -217,22 +228,42 @@ TEST_F(SpeedrunPanelTest, ALaunchAnswerAfterTheHubIsGoneReachesNothing) {
 TEST_F(SpeedrunPanelTest, TheBoardOf37PlayersWithTheOwnRowBeyondTheListedTop) {
     open();
     Json top = Json::array();
-    for (int r = 1; r <= 9; ++r) top.push_back({{"rank", r}, {"uid", "u" + std::to_string(r)}, {"name", "P" + std::to_string(r)}, {"level", 90 - r}});
+    for (int r = 1; r <= 9; ++r)
+        top.push_back({{"rank", r},
+                       {"uid", "u" + std::to_string(r)},
+                       {"name", "P" + std::to_string(r)},
+                       {"level", 90 - r}});
     top.push_back("not a record");
     top.push_back({{"rank", 10}});  // no name, no level
-    sr().board = {{"status", "ok"}, {"week", WEEK}, {"variant", "sim"}, {"altered", false},
-                  {"total", 37}, {"top", top}, {"me", {{"rank", 30}, {"level", 12}}}};
+    sr().board = {{"status", "ok"},
+                  {"week", WEEK},
+                  {"variant", "sim"},
+                  {"altered", false},
+                  {"total", 37},
+                  {"top", top},
+                  {"me", {{"rank", 30}, {"level", 12}}}};
     replies["speedrunBoard"] = Json();  // the refresh fails: the board held is drawn
     panel().show_board_popup(WEEK);
     ASSERT_NE(panel().board_head(), nullptr);
     EXPECT_TRUE(shows(panel().board_head(), "#30 / 37\n" + sr().band_label("rest")));
     EXPECT_TRUE(shows(panel().board_head(), "Week of 12/14"));
     const std::vector<std::string> items = velk::test::list_items(panel().board_box());
-    const std::vector<std::string> expect = {
-        sr().band_label("top1"),  "row:#1", sr().band_label("top5"), "row:#2",
-        sr().band_label("top10"), "row:#3", "row:#4",               sr().band_label("top25"),
-        "row:#5",                 "row:#6", "row:#7",               "row:#8",
-        "row:#9",                 "row:#10", "more",                 "row*:#30"};
+    const std::vector<std::string> expect = {sr().band_label("top1"),
+                                             "row:#1",
+                                             sr().band_label("top5"),
+                                             "row:#2",
+                                             sr().band_label("top10"),
+                                             "row:#3",
+                                             "row:#4",
+                                             sr().band_label("top25"),
+                                             "row:#5",
+                                             "row:#6",
+                                             "row:#7",
+                                             "row:#8",
+                                             "row:#9",
+                                             "row:#10",
+                                             "more",
+                                             "row*:#30"};
     EXPECT_EQ(items, expect);
     EXPECT_TRUE(shows(panel().board_box(), "?"));
 

@@ -18,10 +18,14 @@ inline backend::ServerOptions local_backend_options() {
 }
 
 inline std::string local_backend_settings(const std::string& base) {
-    Json s = {{"api_key", LOCAL_BACKEND_API_KEY}, {"project_id", "velk-test"},
-              {"auth_host", base},                {"token_host", base},
-              {"firestore_host", base},           {"functions_base_url", base + "/functions/"},
-              {"ca_file", ""},                    {"request_timeout_s", 5}};
+    Json s = {{"api_key", LOCAL_BACKEND_API_KEY},
+              {"project_id", "velk-test"},
+              {"auth_host", base},
+              {"token_host", base},
+              {"firestore_host", base},
+              {"functions_base_url", base + "/functions/"},
+              {"ca_file", ""},
+              {"request_timeout_s", 5}};
     return to_json_text(s);
 }
 
