@@ -7,6 +7,7 @@
 #include "engine/media/texture.h"
 #include "engine/services.h"
 #include "hub/hub_screen.h"
+#include "hub/speedrun_panel.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
@@ -147,6 +148,7 @@ void HubScreen::_build_currency_labels() {
         x += btn_size.x + 5.0;
     }
     _update_nav_highlight();
+    speedrun_panel_->build_button(nav, top + btn_size.y + 6);
 
     _nav_gold_lbl = counter_label(nav, "MatterLabel", {1, 1, 1, 1}, top);
     double line = top + 20;

@@ -11,6 +11,9 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hub/hub_naming.h"
+#include "hub/multiplayer_tab.h"
+#include "hub/reward_queue.h"
+#include "hub/speedrun_panel.h"
 #include "menus/character_screen.h"
 #include "menus/progression_menus.h"
 #include "menus/shop_menu.h"
@@ -86,7 +89,47 @@ HubScreen::HubScreen(Services& services)
     url_opener = [](const std::string& url) { return open_url(url); };
     full_rect(this);
     build_scene_nodes();
+    install_online_panels();
 }
+
+void HubScreen::install_online_panels() {
+    reward_queue_ = std::make_unique<RewardQueue>(*this);
+    speedrun_panel_ = std::make_unique<SpeedrunPanel>(*this);
+    reward_queue_->open_board = [this](const std::string& week) { speedrun_panel_->show_board_popup(week); };
+    reward_shown = [this] { return reward_queue_->shown(); };
+    reward_show_pending_now = [this] { return reward_queue_->show_pending_now(); };
+    reward_init = [](HubScreen& h) { h.reward_queue_->init(); };
+    reward_push = [this](const std::string& kind, const std::string& id) {
+        reward_queue_->push({kind, id, Json::object()});
+    };
+    league_result_received = [](HubScreen& h) {
+        if (MultiplayerTab* tab = h.multi_tab()) tab->yesterday_changed();
+    };
+    // Play and Resume in the speedrun profile show the hour's end again.
+    speedrun_time_up = [this] {
+        speedrun_panel_->timeup_shown = false;
+        speedrun_panel_->on_time_up();
+    };
+    speedrun_info_popup = [](HubScreen& h, const std::string& title, const std::string& text) {
+        h.speedrun_panel_->show_info_popup(title, text);
+    };
+    tab_shown = [](HubScreen& h, Tab tab) {
+        if (MultiplayerTab* m = h.multi_tab(); m && tab == Tab::MULTI) m->shown();
+    };
+    per_frame = [](HubScreen& h, double dt) {
+        h.speedrun_panel_->update();
+        if (MultiplayerTab* m = h.multi_tab()) m->update_countdown();
+        h.reward_queue_->tick(dt);
+    };
+    before_rebuild = [](HubScreen& h) { h.reward_queue_->before_rebuild(); };
+}
+
+MultiplayerTab* HubScreen::multi_tab() const {
+    auto* tab = dynamic_cast<MultiplayerTab*>(_tab_roots[size_t(Tab::MULTI)].get());
+    return tab && !tab->is_queued_for_deletion() ? tab : nullptr;
+}
+
+void HubScreen::_reward_ack(bool open_board) { reward_queue_->ack(open_board); }
 
 HubScreen::~HubScreen() = default;
 
@@ -227,9 +270,7 @@ void HubScreen::run_start_step(hub::StartStep step) {
         case S::ConnectSpeedrunTimeUp:
             if (speedrun_ && !time_up_connected_) {
                 time_up_connected_ = true;
-                speedrun_->time_up.connect(global_life_, [this] {
-                    if (speedrun_time_up) speedrun_time_up();
-                });
+                speedrun_->time_up.connect(global_life_, [this] { speedrun_panel_->on_time_up(); });
             }
             break;
         case S::LoadRunState: load_run_state(); break;
@@ -309,6 +350,9 @@ void HubScreen::load_run_state() {
 void HubScreen::_exit_tree() {
     // No signal of a global object reaches a hub that is gone.
     global_life_.reset();
+    reward_queue_->disconnect();
+    speedrun_panel_->disconnect();
+    if (MultiplayerTab* m = multi_tab()) m->disconnect();
     rewards_connected_ = profile_ready_connected_ = time_up_connected_ = false;
     achievements_connected_ = viewport_connected_ = false;
     Control::_exit_tree();
@@ -481,7 +525,7 @@ void HubScreen::_build_ui() {
     _build_entity_tab();
     _tab_roots[1] = _build_tab_placeholder(Tab::BESTIARY, "TAB_BESTIARY");
     _tab_roots[2] = _build_tab_placeholder(Tab::QUESTS, "TAB_QUESTS");
-    _tab_roots[3] = _build_tab_placeholder(Tab::MULTI, "TAB_MULTI");
+    _tab_roots[3] = content_area_->add<MultiplayerTab>(*this);
     _tab_roots[4] = _build_tab_placeholder(Tab::OPTIONS, "TAB_OPTIONS");
     _build_op_event_row();
     _switch_tab(Tab::ENTITY);

@@ -44,6 +44,9 @@ class EndergyEconomy;
 class MetaRules;
 class Images;
 class NamePopup;
+class MultiplayerTab;
+class RewardQueue;
+class SpeedrunPanel;
 
 class HubScreen : public Control {
 public:
@@ -218,6 +221,13 @@ public:
     // Opens a link in the system browser; the platform's by default.
     std::function<bool(const std::string&)> url_opener;
 
+    // ---- Online panels: the multiplayer tab, the reward queue and its screens, the speedrun --
+    MultiplayerTab* multi_tab() const;
+    RewardQueue& reward_queue() { return *reward_queue_; }
+    SpeedrunPanel& speedrun_panel() { return *speedrun_panel_; }
+    // Continue (false) or View ranking (true) on the reward screen shown.
+    void _reward_ack(bool open_board);
+
     // Settings of the game.
     static constexpr const char* CHAT_INVITE_URL = "https://example.org/velk/chat";
     static constexpr const char* CREDIT_LINE = "VELK! by Velk Studio, 2026";
@@ -298,6 +308,9 @@ private:
     hub::LaunchAction name_then_ = hub::LaunchAction::Play;
     // Handlers connected to the global objects end with the hub, whatever else lives on.
     Lifetime global_life_;
+    std::unique_ptr<RewardQueue> reward_queue_;
+    std::unique_ptr<SpeedrunPanel> speedrun_panel_;
+    void install_online_panels();
     bool rewards_connected_ = false, profile_ready_connected_ = false,
          time_up_connected_ = false, achievements_connected_ = false,
          viewport_connected_ = false;
