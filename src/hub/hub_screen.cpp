@@ -10,6 +10,7 @@
 #include "engine/media/texture.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "hub/cloud_panel.h"
 #include "hub/hub_naming.h"
 #include "menus/character_screen.h"
 #include "menus/progression_menus.h"
@@ -89,6 +90,9 @@ HubScreen::HubScreen(Services& services)
         _update_nav_highlight();
     });
     url_opener = [](const std::string& url) { return open_url(url); };
+    cloud_ = std::make_unique<CloudSync>(*this);
+    setup_cloud_sync = [](HubScreen& h) { h.cloud_sync()._setup_cloud_sync(); };
+    achievements_ui_unavailable = [this] { cloud_->_on_achievements_ui_unavailable(); };
     full_rect(this);
     build_scene_nodes();
 }
@@ -314,6 +318,7 @@ void HubScreen::load_run_state() {
 void HubScreen::_exit_tree() {
     // No signal of a global object reaches a hub that is gone.
     global_life_.reset();
+    cloud_->disconnect();
     rewards_connected_ = profile_ready_connected_ = time_up_connected_ = false;
     achievements_connected_ = viewport_connected_ = false;
     Control::_exit_tree();

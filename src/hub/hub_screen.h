@@ -43,6 +43,7 @@ class EndergyEconomy;
 class MetaRules;
 class Images;
 class NamePopup;
+class CloudSync;
 
 class HubScreen : public Control {
 public:
@@ -179,6 +180,11 @@ public:
     void _show_gc_diag_popup();
     void _show_icloud_diag_popup();
 
+    // ---- Cloud save (hub/cloud_panel.h) -------------------------------------------------------
+    // Opens the cloud save panel: save and load, the status line, the achievements button.
+    void show_cloud_panel();
+    CloudSync& cloud_sync() { return *cloud_; }
+
     // ---- Seams for the parts built beside the hub ----------------------------------------------
     // The progression menus by index (0 endergy, 1 shop, 2 character, 3 absolute), through the
     // menu host, whose kinds the menus' own part sets; the open one (-1 for none).
@@ -265,6 +271,7 @@ private:
     EndergyEconomy* economy_ = nullptr;
     MetaRules* meta_ = nullptr;
     Images* images_ = nullptr;
+    std::unique_ptr<CloudSync> cloud_;
 
     // Scene nodes, kept by every rebuild.
     NodeRef<Control> bg_, title_label_, studio_credit_, content_area_, entity_content_,
