@@ -10,7 +10,10 @@
 #include "engine/media/texture.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "hub/banner_view.h"
 #include "hub/cloud_panel.h"
+#include "hub/metacoin_menu.h"
+#include "hub/story_replays.h"
 #include "hub/hub_naming.h"
 #include "menus/character_screen.h"
 #include "menus/progression_menus.h"
@@ -91,6 +94,8 @@ HubScreen::HubScreen(Services& services)
     });
     url_opener = [](const std::string& url) { return open_url(url); };
     cloud_ = std::make_unique<CloudSync>(*this);
+    metacoins_ = std::make_unique<MetacoinMenu>(*this);
+    replays_ = std::make_unique<StoryReplays>(*this);
     setup_cloud_sync = [](HubScreen& h) { h.cloud_sync()._setup_cloud_sync(); };
     achievements_ui_unavailable = [this] { cloud_->_on_achievements_ui_unavailable(); };
     full_rect(this);
@@ -498,6 +503,7 @@ void HubScreen::_build_ui() {
     _update_quest_tab_icon();
     // A wait that outlived a rebuild shows its overlay again (Play stays held until it ends).
     if (connection_overlay_up() && !_connection_overlay) build_connection_overlay();
+    banner_ = BannerView::build(*this);
 }
 
 Control* HubScreen::_build_tab_placeholder(Tab tab, const std::string& title_key) {
@@ -579,6 +585,7 @@ void HubScreen::_update_quest_tab_icon() {
 // Each frame
 
 void HubScreen::_process(double dt) {
+    if (BannerView* b = banner_.get(); b && !b->is_queued_for_deletion()) b->_sync_promo_banner(dt);
     if (per_frame) per_frame(*this, dt);
     tick_connection(dt);
     if (Control* o = fading_overlay_.get()) o->modulate.a = connection_.opacity();
