@@ -160,6 +160,8 @@ void CloudSync::signed_in_then(const std::string& refused_key, std::function<voi
 void CloudSync::_on_cloud_save() {
     signed_in_then(_cloud_unavailable_msg(), [this] {
         save_result_life_.reset();
+        save_pending_ = true;
+        save_met_conflict_ = false;
         cloud_->cloud_save_completed.connect(
             save_result_life_, [this](bool ok) { _on_cloud_save_result(ok); }, CONNECT_ONE_SHOT);
         cloud_->save_to_cloud();
@@ -167,8 +169,13 @@ void CloudSync::_on_cloud_save() {
 }
 
 void CloudSync::_on_cloud_save_result(bool success) {
-    if (cloud_ && cloud_->uses_icloud() && cloud_->last_save_status == "conflict") {
-        // The conflict dialog follows through its own signal.
+    save_pending_ = false;
+    // A save that found the cloud ahead has opened the conflict dialog already (Android reads
+    // the copy before replacing it): a failure message would cover the player's question.
+    const bool conflict = cloud_ && (cloud_->uses_icloud() ? cloud_->last_save_status == "conflict"
+                                                           : !success && save_met_conflict_);
+    save_met_conflict_ = false;
+    if (conflict) {
         _update_cloud_status_label();
         return;
     }
@@ -310,6 +317,7 @@ void CloudSync::_on_startup_cloud_result(const std::string& state) {
 
 void CloudSync::_on_cloud_conflict_detected(const Json& cloud, const Json& local,
                                             const std::string& device) {
+    if (save_pending_) save_met_conflict_ = true;
     _update_cloud_status_label();
     CloudConflictDialog::open(
         hub_, cloud, local, device, [this] { _on_keep_cloud_chosen(); },

@@ -99,6 +99,8 @@ private:
     PlayGamesManager* cloud_ = nullptr;
     Achievements* achievements_ = nullptr;
     bool connected_ = false;
+    // A manual save is under way, and it met a copy ahead of this device's (the dialog is up).
+    bool save_pending_ = false, save_met_conflict_ = false;
     // Each one-shot answer has its own lifetime, so connecting it again drops the earlier one.
     Lifetime life_, sign_in_life_, save_result_life_, load_result_life_, kept_life_,
         restored_life_;
