@@ -470,8 +470,8 @@ void MetacoinMenu::_show_metacoin_balance_menu() {
     desc->size_flags_horizontal = SIZE_SHRINK_CENTER;
     desc->custom_minimum_size = {320, 0};
     const int64_t V = std::max<int64_t>(shop_ ? shop_->get_metacoin_balance_level() : 0, 1);
-    _make_balance_fusion_group(col, "x" + pow_text(2, V), balance_normal_fusions());
-    _make_balance_fusion_group(col, "x" + pow_text(3, V), balance_weak_fusions());
+    _make_balance_fusion_group(col, "FusionGroupNormal", "x" + pow_text(2, V), balance_normal_fusions());
+    _make_balance_fusion_group(col, "FusionGroupWeak", "x" + pow_text(3, V), balance_weak_fusions());
     auto back = services_.get<UIUtils>().make_button(t("RETURN"), {120, 40}, 14);
     back->set_name("ReturnBtn");
     back->size_flags_horizontal = SIZE_SHRINK_CENTER;
@@ -479,9 +479,10 @@ void MetacoinMenu::_show_metacoin_balance_menu() {
     b->pressed.connect(b->lifetime(), [this] { _show_metacoin_menu(); });
 }
 
-void MetacoinMenu::_make_balance_fusion_group(VBoxContainer* column, const std::string& mult,
+void MetacoinMenu::_make_balance_fusion_group(VBoxContainer* column, const std::string& name,
+                                              const std::string& mult,
                                               const std::vector<std::string>& ids) {
-    auto* box = column->add<VBoxContainer>("FusionGroup");
+    auto* box = column->add<VBoxContainer>(name);
     box->separation = 4;
     box->mouse_filter = MouseFilter::Ignore;
     box->size_flags_horizontal = SIZE_SHRINK_CENTER;

@@ -101,7 +101,8 @@ private:
     std::string level_line(int64_t level, int64_t levels, const std::string& next) const;
     std::unique_ptr<Control> make_row(const RowSpec& spec);
     void on_bought(const RowSpec& spec);
-    void _make_balance_fusion_group(VBoxContainer* column, const std::string& mult,
+    void _make_balance_fusion_group(VBoxContainer* column, const std::string& name,
+                                    const std::string& mult,
                                     const std::vector<std::string>& ids);
 
     HubScreen& hub_;
