@@ -191,6 +191,9 @@ void CloudConflictDialog::build(const Json& cloud, const Json& local,
     row("CLOUD_ROW_LAST_SAVE", _conflict_date_text(sc, offset).value_or(unknown),
         _conflict_date_text(sl, offset).value_or(unknown),
         pair_colors(double(sc), double(sl), sc > 0 && sl > 0 && !icloud));
+    // A date and its time are wider than a column: they take two lines, broken at the blank.
+    for (Label* cell : {row_cells("CLOUD_ROW_LAST_SAVE").first, row_cells("CLOUD_ROW_LAST_SAVE").second})
+        if (cell) cell->autowrap = Autowrap::Smart;
     const int64_t pc = whole(cloud, "play_seconds", -1), pl = whole(local, "play_seconds", -1);
     row("CLOUD_ROW_PLAYTIME", _conflict_playtime_text(pc).value_or(unknown),
         _conflict_playtime_text(pl).value_or(unknown),

@@ -364,8 +364,11 @@ void MetacoinMenu::_center_metacoin_panel(double center_x) {
     double text_w = double(btn->text.size()) * COUNTER_FONT * 0.55;
     if (Fonts* f = btn->fonts()) text_w = f->width(btn->text, COUNTER_FONT);
     const double w = std::max(COUNTER_MIN_W, text_w + 24.0);
-    panel->offset_left = center_x - w / 2.0;
-    panel->offset_right = center_x + w / 2.0;
+    // A long balance grows the panel to the right once its left edge would reach the margin, so
+    // no digit is cut by the screen's edge.
+    const double left = std::max(COUNTER_MARGIN, center_x - w / 2.0);
+    panel->offset_left = left;
+    panel->offset_right = left + w;
 }
 
 void MetacoinMenu::_refresh_metacoin_counter() {

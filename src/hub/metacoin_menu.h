@@ -29,6 +29,7 @@ class MetacoinMenu {
 public:
     static constexpr double COUNTER_CENTER_X = 38.0;  // a 10 px margin and half a 56 px slot
     static constexpr double COUNTER_MIN_W = 56.0;
+    static constexpr double COUNTER_MARGIN = 4.0;
     static constexpr double COUNTER_H = 34.0;
     static constexpr double COUNTER_BOTTOM = 104.0;
     static constexpr double COUNTER_FONT = 20.0;

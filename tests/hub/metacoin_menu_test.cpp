@@ -235,9 +235,15 @@ TEST(MetacoinMenu, TheCounterShowsOnceThereIsSomethingToShow) {
     h.env.save().metacoins = 123456789;
     h.env.gm().metacoins_changed.emit();
     h.env.step(1);
+    // Wider than twice the centre: it keeps its left margin instead of leaving the screen.
     const Rect wide = h.menu()._metacoin_panel->global_rect();
-    EXPECT_GT(wide.size.x, MetacoinMenu::COUNTER_MIN_W);
-    EXPECT_NEAR(wide.position.x + wide.size.x / 2, MetacoinMenu::COUNTER_CENTER_X, 0.5);
+    EXPECT_GT(wide.size.x, 2 * MetacoinMenu::COUNTER_CENTER_X);
+    EXPECT_NEAR(wide.position.x, MetacoinMenu::COUNTER_MARGIN, 0.5);
+    h.env.save().metacoins = 7;
+    h.env.gm().metacoins_changed.emit();
+    h.env.step(1);
+    const Rect back = h.menu()._metacoin_panel->global_rect();
+    EXPECT_NEAR(back.position.x + back.size.x / 2, MetacoinMenu::COUNTER_CENTER_X, 0.5);
     // The encounters button leads to the list.
     h.menu()._show_metacoin_menu();
     h.env.step(1);
