@@ -305,3 +305,47 @@ TEST(CloudPanel, ASaveThatMeetsAnAdvancedCopyAsksInsteadOfFailing) {
     EXPECT_NE(p->find_child("CloudConflictDialog"), nullptr);
     EXPECT_EQ(d.message(), "");
 }
+
+TEST(CloudPanel, WithTheIosCopyTheHubComparesWhenItOpensAndOnOutsideChanges) {
+    TempDir cloud;
+    std::map<std::string, std::string> files = {
+        {DesktopGameServices::SETTINGS_FILE,
+         to_json_text(Json{{"cloud_folder", cloud.path()}, {"platform", "ios"}})}};
+    HubEnv env(7, "{}", files);
+    env.save().simulations_completed = 2;
+    env.save().has_played = true;
+    PlayGamesManager& pgm = env.services->get<PlayGamesManager>();
+    ASSERT_TRUE(pgm.uses_icloud());
+    Tr& tr = env.services->get<Tr>();
+    HubScreen& hub = env.open();
+    env.step(2);
+    EXPECT_EQ(pgm._ios_last_verdict, "none") << "the hub's opening ran the title check";
+
+    // A load with nothing in the store says so in its own words.
+    hub.show_cloud_panel();
+    env.run_for(0.3);
+    find_button(hub.popup(), tr.t("CLOUD_LOAD"))->press();
+    env.step(1);
+    find_button(hub.popup(), tr.t("YES"))->press();
+    env.run_for(0.5);
+    auto message = [&] {
+        auto* l = hub.popup() ? dynamic_cast<Label*>(hub.popup()->find_child("CloudMessage")) : nullptr;
+        return l ? l->text : std::string();
+    };
+    EXPECT_EQ(message(), tr.t("CLOUD_LOAD_NONE_IOS"));
+    // A save is handed to the store.
+    hub.show_cloud_panel();
+    env.run_for(0.3);
+    find_button(hub.popup(), tr.t("CLOUD_SAVE"))->press();
+    env.run_for(0.5);
+    EXPECT_EQ(message(), tr.t("CLOUD_SAVE_OK_IOS"));
+
+    // An outside change while a popup is open is not looked at; once it is closed, it is.
+    pgm._ios_last_verdict = "-";
+    pgm.cloud_remote_changed.emit();
+    EXPECT_EQ(pgm._ios_last_verdict, "-");
+    hub._close_popup();
+    env.step(1);
+    pgm.cloud_remote_changed.emit();
+    EXPECT_NE(pgm._ios_last_verdict, "-");
+}
