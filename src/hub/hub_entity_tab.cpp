@@ -8,6 +8,7 @@
 #include "engine/services.h"
 #include "hub/hub_screen.h"
 #include "hub/speedrun_panel.h"
+#include "hub/metacoin_menu.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
@@ -87,6 +88,7 @@ void HubScreen::_build_entity_tab() {
     if (save_.simulations_completed >= 4 && !save_.speedrun_active) _build_mode_group(content);
     if (save_.ascension_unlocked || save_.ascension_active) _build_ascension_button(content);
     _build_bottom_left(content);
+    metacoins_->_build_metacoin_counter();
 }
 
 void HubScreen::draw_figure(Canvas& canvas) const {

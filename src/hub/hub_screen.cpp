@@ -10,6 +10,10 @@
 #include "engine/media/texture.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "hub/banner_view.h"
+#include "hub/cloud_panel.h"
+#include "hub/metacoin_menu.h"
+#include "hub/story_replays.h"
 #include "hub/hub_naming.h"
 #include "hub/multiplayer_tab.h"
 #include "hub/reward_queue.h"
@@ -87,6 +91,11 @@ HubScreen::HubScreen(Services& services)
                    [&services]() -> Made { return make_endergy_purchase_popup(services); }});
     connect_input();
     url_opener = [](const std::string& url) { return open_url(url); };
+    cloud_ = std::make_unique<CloudSync>(*this);
+    metacoins_ = std::make_unique<MetacoinMenu>(*this);
+    replays_ = std::make_unique<StoryReplays>(*this);
+    setup_cloud_sync = [](HubScreen& h) { h.cloud_sync()._setup_cloud_sync(); };
+    achievements_ui_unavailable = [this] { cloud_->_on_achievements_ui_unavailable(); };
     full_rect(this);
     build_scene_nodes();
     install_online_panels();
@@ -353,6 +362,7 @@ void HubScreen::_exit_tree() {
     reward_queue_->disconnect();
     speedrun_panel_->disconnect();
     if (MultiplayerTab* m = multi_tab()) m->disconnect();
+    cloud_->disconnect();
     rewards_connected_ = profile_ready_connected_ = time_up_connected_ = false;
     achievements_connected_ = viewport_connected_ = false;
     Control::_exit_tree();
@@ -532,6 +542,7 @@ void HubScreen::_build_ui() {
     _update_quest_tab_icon();
     // A wait that outlived a rebuild shows its overlay again (Play stays held until it ends).
     if (connection_overlay_up() && !_connection_overlay) build_connection_overlay();
+    banner_ = BannerView::build(*this);
 }
 
 Control* HubScreen::_build_tab_placeholder(Tab tab, const std::string& title_key) {
@@ -613,6 +624,7 @@ void HubScreen::_update_quest_tab_icon() {
 // Each frame
 
 void HubScreen::_process(double dt) {
+    if (BannerView* b = banner_.get(); b && !b->is_queued_for_deletion()) b->_sync_promo_banner(dt);
     if (per_frame) per_frame(*this, dt);
     tick_connection(dt);
     if (Control* o = fading_overlay_.get()) o->modulate.a = connection_.opacity();

@@ -47,6 +47,10 @@ class NamePopup;
 class MultiplayerTab;
 class RewardQueue;
 class SpeedrunPanel;
+class CloudSync;
+class MetacoinMenu;
+class StoryReplays;
+class BannerView;
 
 class HubScreen : public Control {
 public:
@@ -191,6 +195,17 @@ public:
     std::function<bool()> story_replay_open;
     std::function<void()> story_replay_advance;
     std::function<void(Vec2)> dev_tap;
+    // ---- Cloud save (hub/cloud_panel.h) -------------------------------------------------------
+    // Opens the cloud save panel: save and load, the status line, the achievements button.
+    void show_cloud_panel();
+    CloudSync& cloud_sync() { return *cloud_; }
+    // The metacoin counter and menu, the story replays and the banner strip (hub/metacoin_menu.h,
+    // hub/story_replays.h, hub/banner_view.h).
+    MetacoinMenu& metacoins() { return *metacoins_; }
+    StoryReplays& story_replays() { return *replays_; }
+    BannerView* banner_view() const;
+    Control* entity_area() const { return entity_content_.get(); }
+    Control* title_area() const { return title_label_.get(); }
 
     // ---- Seams for the parts built beside the hub ----------------------------------------------
     // The progression menus by index (0 endergy, 1 shop, 2 character, 3 absolute), through the
@@ -293,6 +308,10 @@ private:
     EndergyEconomy* economy_ = nullptr;
     MetaRules* meta_ = nullptr;
     Images* images_ = nullptr;
+    std::unique_ptr<CloudSync> cloud_;
+    std::unique_ptr<MetacoinMenu> metacoins_;
+    std::unique_ptr<StoryReplays> replays_;
+    NodeRef<BannerView> banner_;
 
     // Scene nodes, kept by every rebuild.
     NodeRef<Control> bg_, title_label_, studio_credit_, content_area_, entity_content_,
