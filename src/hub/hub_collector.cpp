@@ -89,7 +89,9 @@ void EndergyCollector::refresh() {
     const hub::CollectorView v = hub::collector_view(cap, stored);
     if (Label* l = rate_.get())
         l->text = v.full ? tr_("PASSIVE_FULL") : fill(tr_("PASSIVE_RATE"), {fmt(double(rate))});
-    if (Label* l = amount_.get()) l->text = fill(tr_("PASSIVE_ACCUMULATED"), {fmt(stored), fmt(cap)});
+    // A wall clock set back makes the rules' amount negative: the store shows empty.
+    if (Label* l = amount_.get())
+        l->text = fill(tr_("PASSIVE_ACCUMULATED"), {fmt(std::max(stored, 0.0)), fmt(cap)});
     if (ProgressBar* b = bar_.get()) b->value = v.fill;
     if (Button* b = button_.get()) b->set_visible(v.collectable);
 }
