@@ -85,10 +85,13 @@ StyleBoxFlat box(Color bg, double radius, double border = 0, Color border_color 
     return s;
 }
 
+// The plain or the selected look, with room on both sides of the text for long translations.
 void set_highlight(Button* b, bool on) {
     if (!b) return;
     UIUtils::apply_button_style(b);
     if (on) HubScreen::_highlight_button(b);
+    for (StyleBoxFlat* st : {&b->style_normal, &b->style_hover, &b->style_pressed})
+        st->content_margin = {10, 4, 10, 4};
 }
 
 }  // namespace
@@ -190,7 +193,7 @@ HBoxContainer* OptionsTab::row(VBoxContainer* into, const std::string& label_key
 Button* OptionsTab::add_button(HBoxContainer* into, const std::string& key, const std::string& text,
                                Press press, bool guarded, double min_w) {
     auto* b = into->add<Button>(text, "Btn_" + key);
-    UIUtils::apply_button_style(b);
+    set_highlight(b, false);
     b->font_size = 14;
     b->custom_minimum_size = {min_w, 36};
     b->focus_mode = FocusMode::All;
