@@ -17,17 +17,6 @@
 
 namespace velk {
 
-namespace {
-
-StyleBoxFlat box(Color bg, double radius) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    return s;
-}
-
-}  // namespace
-
 namespace hub {
 
 CollectorView collector_view(double cap, double stored) {
@@ -60,8 +49,8 @@ EndergyCollector::EndergyCollector(PassiveEndergy& rules,
     bar->max_value = 1.0;
     bar->custom_minimum_size = {200, 22};
     bar->size_flags_horizontal = SIZE_SHRINK_CENTER;
-    bar->style_background = box({0.15, 0.15, 0.15, 1}, 4);
-    bar->style_fill = box(UIUtils::YELLOW, 4);
+    bar->style_background = UIUtils::flat_box({0.15, 0.15, 0.15, 1}, 4);
+    bar->style_fill = UIUtils::flat_box(UIUtils::YELLOW, 4);
     bar->mouse_filter = MouseFilter::Ignore;
     bar_ = bar;
     Label* amount = UIUtils::add_label(bar, "AmountLabel", "", 12, UIUtils::LIGHT_TEXT, 3);
@@ -71,8 +60,8 @@ EndergyCollector::EndergyCollector(PassiveEndergy& rules,
     amount_ = amount;
     auto* b = add<Button>(tr_("PASSIVE_COLLECT"), "CollectBtn");
     UIUtils::apply_button_style(b);
-    b->style_normal = b->style_hover = box(UIUtils::YELLOW, 6);
-    b->style_pressed = box({0.8, 0.65, 0.1, 1}, 6);
+    b->style_normal = b->style_hover = UIUtils::flat_box(UIUtils::YELLOW, 6);
+    b->style_pressed = UIUtils::flat_box({0.8, 0.65, 0.1, 1}, 6);
     b->font_color = b->font_hover_color = b->font_pressed_color = {0, 0, 0, 1};
     b->font_size = 14;
     b->custom_minimum_size = {140, 34};
@@ -158,7 +147,7 @@ void HubScreen::_show_endergy_collect_popup(double amount) {
     p->title()->hide();
     p->set_name("EndergyCollectedPopup");
     auto* panel = col->add<PanelContainer>("Panel");
-    panel->style = box({0, 0, 0, 0.85}, 12);
+    panel->style = UIUtils::flat_box({0, 0, 0, 0.85}, 12);
     panel->style.content_margin = {30, 20, 30, 20};
     panel->size_flags_horizontal = SIZE_SHRINK_CENTER;
     panel->mouse_filter = MouseFilter::Ignore;

@@ -76,15 +76,6 @@ namespace {
 constexpr Color HINT_GREY{0.65, 0.65, 0.65, 1};
 constexpr Color FAILED_RED{0.95, 0.4, 0.35, 1};
 
-StyleBoxFlat box(Color bg, double radius, double border = 0, Color border_color = UIUtils::YELLOW) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    s.set_border_width_all(border);
-    s.border_color = border_color;
-    return s;
-}
-
 // The plain or the selected look, with room on both sides of the text for long translations.
 void set_highlight(Button* b, bool on) {
     if (!b) return;
@@ -145,7 +136,7 @@ VBoxContainer* OptionsTab::make_section(VBoxContainer* parent, const std::string
     auto arrow = [title](bool shown) { return title + (shown ? "  ▾" : "  ▸"); };
 
     auto* header = parent->add<Button>(arrow(open), "Section_" + key);
-    const StyleBoxFlat look = box({0.16, 0.16, 0.16, 1}, 8, 1, {0.4, 0.36, 0.16, 1});
+    const StyleBoxFlat look = UIUtils::flat_box({0.16, 0.16, 0.16, 1}, 8, 1, {0.4, 0.36, 0.16, 1});
     header->style_normal = header->style_hover = header->style_pressed = look;
     header->focus_style = look;
     header->focus_style.draw_center = false;

@@ -14,13 +14,6 @@ namespace velk {
 
 namespace {
 
-StyleBoxFlat box(Color bg, double radius) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    return s;
-}
-
 // Spans the tab's width between two heights from its top.
 void band(Control* c, double top, double bottom) {
     c->anchor_left = 0;
@@ -105,7 +98,7 @@ void QuestsTab::style_sub_buttons() {
         Button* b = ref.get();
         if (!b) continue;
         UIUtils::apply_button_style(b);
-        b->style_normal = box({0.22, 0.22, 0.22, 1}, 6);
+        b->style_normal = UIUtils::flat_box({0.22, 0.22, 0.22, 1}, 6);
         if (on) HubScreen::_highlight_button(b);
         b->font_color = b->font_hover_color = on ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT;
     }

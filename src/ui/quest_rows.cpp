@@ -18,13 +18,6 @@ constexpr Color DARK_GOLD{0.5, 0.45, 0.15, 1};
 constexpr double SIDE_W = 90.0;
 constexpr int64_t DAY = 86400;
 
-StyleBoxFlat box(Color bg, double radius) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    return s;
-}
-
 int64_t floor_mod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
 
 ProgressBar* add_bar(Control* parent, double height, double ratio, Color fill_color,
@@ -35,8 +28,8 @@ ProgressBar* add_bar(Control* parent, double height, double ratio, Color fill_co
     bar->custom_minimum_size = {0, height};
     bar->size_flags_horizontal = SIZE_EXPAND_FILL;
     bar->size_flags_vertical = SIZE_SHRINK_CENTER;
-    bar->style_background = box({0.15, 0.15, 0.15, 1}, 4);
-    bar->style_fill = box(fill_color, 4);
+    bar->style_background = UIUtils::flat_box({0.15, 0.15, 0.15, 1}, 4);
+    bar->style_fill = UIUtils::flat_box(fill_color, 4);
     bar->mouse_filter = MouseFilter::Ignore;
     Label* l = UIUtils::add_label(bar, "Text", text, text_size, UIUtils::LIGHT_TEXT, 3);
     l->horizontal_alignment = HAlign::Center;
@@ -58,9 +51,9 @@ Label* add_side_label(HBoxContainer* row, const std::string& text, double size) 
 void style_collect(Button* b, double height, const std::string& pad_key) {
     b->set_name("Collect");
     UIUtils::apply_button_style(b);
-    b->style_normal = box(UIUtils::YELLOW, 6);
-    b->style_hover = box(UIUtils::YELLOW.lerp({1, 1, 1, 1}, 0.2), 6);
-    b->style_pressed = box(UIUtils::YELLOW.lerp({0, 0, 0, 1}, 0.2), 6);
+    b->style_normal = UIUtils::flat_box(UIUtils::YELLOW, 6);
+    b->style_hover = UIUtils::flat_box(UIUtils::YELLOW.lerp({1, 1, 1, 1}, 0.2), 6);
+    b->style_pressed = UIUtils::flat_box(UIUtils::YELLOW.lerp({0, 0, 0, 1}, 0.2), 6);
     b->font_color = b->font_hover_color = b->font_pressed_color = {0, 0, 0, 1};
     b->font_size = 13;
     b->custom_minimum_size = {SIDE_W, height};
@@ -134,7 +127,7 @@ QuestList build_quest_list(VBoxContainer* list, const Quests& q, const SaveManag
         const bool complete = q.is_quest_complete(id, w);
 
         auto* card = list->add<PanelContainer>("QuestRow");
-        card->style = box({0.1, 0.1, 0.1, 0.9}, 6);
+        card->style = UIUtils::flat_box({0.1, 0.1, 0.1, 0.9}, 6);
         card->style.set_content_margin_all(8);
         card->mouse_filter = MouseFilter::Ignore;
         auto* col = card->add<VBoxContainer>("Column");

@@ -20,15 +20,6 @@ using velk::test::HubEnv;
 
 namespace {
 
-std::vector<std::string> complete_languages() {
-    std::ifstream in(std::string(VELK_SOURCE_DIR) + "/tools/check_translations/complete_languages.txt");
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') out.push_back(line);
-    return out;
-}
-
 // A hub in `lang` with most of its entity tab unlocked and a collector half full.
 struct LanguageHub {
     HubEnv env;

@@ -6,6 +6,7 @@
 #include "hub/hub_fixture.h"
 #include "hub/options_tab.h"
 #include "hub/quests_tab.h"
+#include "support/color_near.h"
 #include "rules/meta_rules.h"
 #include "ui/ui_utils.h"
 
@@ -13,16 +14,8 @@ using namespace velk;
 using velk::test::HubEnv;
 
 namespace {
-bool near_rgb(Color a, Color b, double tol) {
-    return std::abs(a.r - b.r) < tol && std::abs(a.g - b.g) < tol && std::abs(a.b - b.b) < tol;
-}
-int count_near(const PixelImage& img, Rect r, Color c, double tol) {
-    int n = 0;
-    for (int y = int(r.position.y); y < int(r.position.y + r.size.y); ++y)
-        for (int x = int(r.position.x); x < int(r.position.x + r.size.x); ++x)
-            if (near_rgb(img.at(x, y), c, tol)) ++n;
-    return n;
-}
+using velk::testing::count_near;
+bool near_rgb(Color a, Color b, double tol) { return velk::testing::near(a, b, tol); }
 std::string doc(const char* name) { return std::string(VELK_SOURCE_DIR) + "/docs/" + name; }
 }  // namespace
 

@@ -34,16 +34,6 @@ using namespace velk::test::screen_texts;
 
 namespace {
 
-// The languages whose file covers the whole table, as the translation check lists them.
-std::vector<std::string> complete_languages() {
-    std::ifstream in(std::string(VELK_SOURCE_DIR) + "/tools/check_translations/complete_languages.txt");
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') out.push_back(line);
-    return out;
-}
-
 TierBonusOffer offer(const std::string& id, const std::string& name, const std::string& desc,
                      int64_t rarity) {
     TierBonusOffer o = Json::object();

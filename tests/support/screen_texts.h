@@ -4,6 +4,7 @@
 // where a language has its own text or a placeholder left unfilled. The language tests of every
 // screen read them.
 #include <cctype>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +16,16 @@
 #include "text/tr.h"
 
 namespace velk::test::screen_texts {
+
+// The languages whose file covers the whole table, as the translation check lists them.
+inline std::vector<std::string> complete_languages() {
+    std::ifstream in(std::string(VELK_SOURCE_DIR) + "/tools/check_translations/complete_languages.txt");
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+    return out;
+}
 
 // A text as shown on screen, with where it stands.
 struct Shown {
