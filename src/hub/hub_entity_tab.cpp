@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/media/canvas.h"
+#include "engine/media/text_layout.h"
 #include "engine/media/texture.h"
 #include "engine/services.h"
 #include "hub/hub_screen.h"
@@ -130,9 +131,7 @@ void HubScreen::_build_currency_labels() {
     double x = 10.0;
     for (const NavButton& nb : buttons) {
         if (!nb.built) continue;
-        std::string text = nb.text;
-        for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        auto* b = nav->add<Button>(text, "Nav" + std::to_string(nb.menu));
+        auto* b = nav->add<Button>(upper_case(nb.text), "Nav" + std::to_string(nb.menu));
         b->font_size = nb.font;
         b->font_color = nb.color;
         b->font_hover_color = nb.color;
@@ -143,6 +142,9 @@ void HubScreen::_build_currency_labels() {
         b->offset_right = x + btn_size.x;
         b->offset_top = top;
         b->offset_bottom = top + btn_size.y;
+        // A long word in wide capitals (Russian) would be cut by its button: it keeps its own
+        // case, which fits.
+        if (b->get_combined_minimum_size().x > btn_size.x + 1) b->text = nb.text;
         const int menu = nb.menu;
         b->pressed.connect(b->lifetime(), [this, menu] { _open_menu_by_index(menu); });
         menus_.set_nav_button(menu, b);

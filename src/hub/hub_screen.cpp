@@ -11,13 +11,17 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hub/banner_view.h"
+#include "hub/bestiary_tab.h"
 #include "hub/cloud_panel.h"
-#include "hub/metacoin_menu.h"
-#include "hub/story_replays.h"
+#include "hub/hub_collector.h"
 #include "hub/hub_naming.h"
+#include "hub/metacoin_menu.h"
 #include "hub/multiplayer_tab.h"
+#include "hub/options_tab.h"
+#include "hub/quests_tab.h"
 #include "hub/reward_queue.h"
 #include "hub/speedrun_panel.h"
+#include "hub/story_replays.h"
 #include "menus/character_screen.h"
 #include "menus/progression_menus.h"
 #include "menus/shop_menu.h"
@@ -533,10 +537,20 @@ void HubScreen::_build_ui() {
     }
 
     _build_entity_tab();
-    _tab_roots[1] = _build_tab_placeholder(Tab::BESTIARY, "TAB_BESTIARY");
-    _tab_roots[2] = _build_tab_placeholder(Tab::QUESTS, "TAB_QUESTS");
+    _build_endergy_collector();
+#if VELK_DEV_ENVIRONMENT
+    build_dev_button();
+#endif
+    auto* bestiary = content_area_->add<BestiaryTab>(services_);
+    auto* quests = content_area_->add<QuestsTab>(*this, services_);
+    _tab_roots[1] = bestiary;
+    _tab_roots[2] = quests;
     _tab_roots[3] = content_area_->add<MultiplayerTab>(*this);
-    _tab_roots[4] = _build_tab_placeholder(Tab::OPTIONS, "TAB_OPTIONS");
+    auto* options = content_area_->add<OptionsTab>(*this, services_);
+    _tab_roots[4] = options;
+    _bestiary_tab = bestiary;
+    _quests_tab = quests;
+    _options_tab = options;
     _build_op_event_row();
     _switch_tab(Tab::ENTITY);
     _update_quest_tab_icon();
@@ -604,6 +618,8 @@ void HubScreen::_switch_tab(Tab tab) {
     if (Control* c = studio_credit_.get()) c->set_visible(entity);
     style_tab_buttons();
     if (tab == Tab::QUESTS && meta_) meta_->meta().quests.check_quest_reset();
+    if (tab == Tab::QUESTS)
+        if (QuestsTab* q = _quests_tab.get()) q->refresh();
     _update_quest_tab_icon();
     if (tab_shown) tab_shown(*this, tab);
     if (CanvasItem* f = _figure_layer.get()) f->set_visible(entity);
@@ -630,7 +646,12 @@ void HubScreen::_process(double dt) {
     if (Control* o = fading_overlay_.get()) o->modulate.a = connection_.opacity();
     stack_.settle();
     if (rebuild_pending_) return;
+    if (_current_tab == Tab::QUESTS) _update_quest_countdown();
     if (_current_tab != Tab::ENTITY) return;
+    tick_collector(dt);
+#if VELK_DEV_ENVIRONMENT
+    dev_reveal_.tick(dt);
+#endif
     const Vec2 v = size();
     if (v.x > 0) _player_center = {v.x / 2.0, (v.y - TAB_BAR_HEIGHT) / 2.0};
 }
@@ -675,6 +696,11 @@ void HubScreen::free_built_widgets() {
     _tab_buttons.clear();
     for (size_t i = 1; i < _tab_roots.size(); ++i) _tab_roots[i].reset();
     _op_event_row.reset();
+    _endergy_collector.reset();
+    _quests_tab.reset();
+    _bestiary_tab.reset();
+    _options_tab.reset();
+    _cloud_status_label.reset();
     kit_.close_popup();
     _name_popup.reset();
     fading_overlay_.reset();
@@ -704,6 +730,24 @@ bool HubScreen::_option_guard() {
     option_click_ms_ = now;
     return false;
 }
+
+void HubScreen::_update_quest_countdown() {
+    if (QuestsTab* q = _quests_tab.get()) q->update_countdown();
+}
+
+void HubScreen::show_message(const std::string& text) {
+    if (cloud.message) return cloud.message(*this, text);
+    VBoxContainer* col = kit_.make_popup("");
+    Label* l = UIUtils::add_label(col, "Message", text, 18, UIUtils::YELLOW, 2);
+    l->horizontal_alignment = HAlign::Center;
+    l->autowrap = Autowrap::Smart;
+    kit_.add_popup_close(col);
+}
+
+#if !VELK_DEV_ENVIRONMENT
+// Players' builds have no developer button to reveal.
+void HubScreen::_count_dev_tap(Vec2) {}
+#endif
 
 void HubScreen::_toggle_sound(Button* btn) {
     if (_option_guard()) return;

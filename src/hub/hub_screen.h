@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/ui/line_edit.h"
 #include "engine/ui/widgets.h"
 #include "hub/hub_input.h"
+#include "hub/dev_panel.h"
 #include "hub/hub_start.h"
 #include "hub/run_launch.h"
 #include "hub/run_mode.h"
@@ -51,6 +53,11 @@ class CloudSync;
 class MetacoinMenu;
 class StoryReplays;
 class BannerView;
+class EndergyCollector;
+class PassiveEndergy;
+class QuestsTab;
+class OptionsTab;
+class BestiaryTab;
 
 class HubScreen : public Control {
 public:
@@ -63,6 +70,7 @@ public:
     static constexpr double OPTION_GUARD_MS = 200.0;
     static constexpr int POPUP_Z = 50;
     static constexpr int CONNECTION_Z = 100;
+    static constexpr int BURST_Z = 200;  // over the tabs, the menus and the popups
     using Tab = hub::Tab;
 
     explicit HubScreen(Services& services);
@@ -156,6 +164,52 @@ public:
     NodeRef<Label> _nav_gold_lbl, _nav_endergy_lbl, _nav_absolute_lbl;
     NodeRef<Button> _sim_toggle_btn, _ascension_btn, _dev_btn, _chat_btn, _resume_btn;
     NodeRef<Label> _hell_hint_lbl, _version_lbl, _credit_lbl;
+
+    // ---- Passive endergy collector (entity tab) ----------------------------------------------
+    void _build_endergy_collector();
+    void _update_endergy_collector();
+    void _on_collect_passive_endergy();
+    void _show_endergy_collect_popup(double amount);
+    // The burst of a collection over a screen rectangle, drawn over everything.
+    void _burst_on_rect(Rect rect, int count);
+    NodeRef<EndergyCollector> _endergy_collector;
+    int bursts_played() const { return bursts_played_; }
+
+    // ---- Quests, bestiary and options tabs ---------------------------------------------------
+    NodeRef<QuestsTab> _quests_tab;
+    NodeRef<BestiaryTab> _bestiary_tab;
+    NodeRef<OptionsTab> _options_tab;
+    void _update_quest_countdown();
+    // Folded option sections by key (absent: open); kept across rebuilds, not across hubs.
+    std::map<std::string, bool> _opt_sections_expanded;
+    // The renderer button was pressed during this hub's life; its last press failed.
+    bool _render_restart_needed = false, _render_change_failed = false;
+    NodeRef<Label> _cloud_status_label;
+    // The cloud part's actions that the options tab and the developer panel call (save, load,
+    // the achievements list, the status line, a message, the conflict dialog).
+    struct CloudSeams {
+        std::function<void(HubScreen&)> save, load, achievements, update_status;
+        std::function<void(HubScreen&, const std::string&)> message;
+        std::function<void(HubScreen&, const Json& cloud, const Json& device,
+                           const std::string& device_name, std::function<void()> use_cloud,
+                           std::function<void()> keep_device)>
+            conflict;
+    };
+    CloudSeams cloud;
+    // A message in the hub's popup: the cloud part's when it is there, else a plain one.
+    void show_message(const std::string& text);
+    // The metacoin counter of the entity tab, built by its part when absent.
+    std::function<void(HubScreen&)> build_metacoin_counter;
+
+    // ---- Developer panel (development builds only) --------------------------------------------
+    // A press on the entity tab that may count toward showing the "DEV" button.
+    void _count_dev_tap(Vec2 position);
+#if VELK_DEV_ENVIRONMENT
+    void _show_dev_popup();
+    void _show_reset_confirm();
+    const hub::DevReveal& dev_reveal() const { return dev_reveal_; }
+    Lifetime dev_restore_life_;
+#endif
 
     // ---- Run modes, ascension, skins -----------------------------------------------------------
     void _show_sim_mode_popup();
@@ -274,6 +328,12 @@ private:
     void _build_bottom_left(Control* content);
     void _build_op_event_row();
     Control* _build_tab_placeholder(Tab tab, const std::string& title_key);
+    PassiveEndergy* passive_rules() const;
+    void tick_collector(double dt);
+#if VELK_DEV_ENVIRONMENT
+    void build_dev_button();
+    hub::DevReveal dev_reveal_;
+#endif
     void draw_figure(Canvas& canvas) const;
     void go_on_after_launch_step(hub::LaunchAction action);
     void press_launch(hub::LaunchAction action);
@@ -324,6 +384,7 @@ private:
     bool rebuild_pending_ = false;
     double option_click_ms_ = -1e18;
     double collector_timer_ = 0.0;
+    int bursts_played_ = 0;
     hub::LaunchAction name_then_ = hub::LaunchAction::Play;
     // Handlers connected to the global objects end with the hub, whatever else lives on.
     Lifetime global_life_;
