@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,8 @@ struct Field {
     SceneTree tree;
     std::unique_ptr<Services> services;
     RunScene* scene = nullptr;
+    Lifetime lifetime;
+    int drops = 0;
 
     Field(bool on_disk) {
         platform.log->set_quiet(true);
@@ -60,6 +63,8 @@ struct Field {
         gm.player_level = GameManager::LEVEL_MAX;
         scene->_on_tier_advanced(LAST_TIER);
         scene->pending_spawns = 400;
+        // Every item owned: a drop is a duplicate, turned into endergy and matter with a popup.
+        gm.equipment_duplicate_matter.connect(lifetime, [this](const EquipmentRef&, const std::array<double, 2>&) { ++drops; });
     }
     ~Field() {
         while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
@@ -127,11 +132,12 @@ void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, boo
     Timing main, after;
     main.us.reserve(100000);
     after.us.reserve(100000);
-    int fewest = INT32_MAX;
+    int fewest = INT32_MAX, drops = 0;
     for (auto _ : state) {
-        const int before = f.killed;
+        const int before = f.killed, drops_before = f.drops;
         main.measure([&] { f.frame(kills, draw); });
         fewest = std::min(fewest, f.killed - before);
+        drops += f.drops - drops_before;
         if (refill) after.measure([&] { f.frame(0, draw); });
     }
     state.counters["median_us"] = main.pct(0.5);
@@ -145,6 +151,7 @@ void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, boo
     }
     state.counters["creatures"] = f.scene->live_enemy_count();
     state.counters["fewest_kills"] = kills > 0 ? fewest : 0;
+    state.counters["drops_per_frame"] = main.per_frame(uint64_t(drops));
     state.counters["numbers"] = f.scene->floating_texts().active_count();
     state.counters["puffs"] = f.scene->death_puffs().alive();
 }
