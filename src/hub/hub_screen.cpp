@@ -12,6 +12,7 @@
 #include "engine/services.h"
 #include "hub/banner_view.h"
 #include "hub/bestiary_tab.h"
+#include "hub/cloud_conflict_dialog.h"
 #include "hub/cloud_panel.h"
 #include "hub/hub_collector.h"
 #include "hub/hub_naming.h"
@@ -103,6 +104,31 @@ HubScreen::HubScreen(Services& services)
     full_rect(this);
     build_scene_nodes();
     install_online_panels();
+    wire_panels();
+}
+
+// The hub's parts call one another only through the hub's seams; they meet here.
+void HubScreen::wire_panels() {
+    reward_ack = [this] { _reward_ack(false); };
+    story_replay_open = [this] { return replays_->is_open(); };
+    story_replay_advance = [this] { replays_->_replay_advance(); };
+    dev_tap = [this](Vec2 position) { _count_dev_tap(position); };
+    build_metacoin_counter = [](HubScreen& h) { h.metacoins()._build_metacoin_counter(); };
+    cloud.save = [](HubScreen& h) { h.cloud_sync()._on_cloud_save(); };
+    cloud.load = [](HubScreen& h) { h.cloud_sync()._on_cloud_load(); };
+    cloud.achievements = [](HubScreen& h) { h.cloud_sync()._on_achievements_pressed(); };
+    // The options tab's status line is the cloud part's own line, kept up to date by it.
+    cloud.update_status = [](HubScreen& h) {
+        h.cloud_sync()._cloud_status_label = h._cloud_status_label;
+        h.cloud_sync()._update_cloud_status_label();
+    };
+    cloud.message = [](HubScreen& h, const std::string& text) { h.cloud_sync()._show_cloud_message(text); };
+    cloud.conflict = [](HubScreen& h, const Json& cloud_copy, const Json& device,
+                        const std::string& device_name, std::function<void()> use_cloud,
+                        std::function<void()> keep_device) {
+        CloudConflictDialog::open(h, cloud_copy, device, device_name, std::move(use_cloud),
+                                  std::move(keep_device));
+    };
 }
 
 void HubScreen::install_online_panels() {
@@ -557,18 +583,6 @@ void HubScreen::_build_ui() {
     // A wait that outlived a rebuild shows its overlay again (Play stays held until it ends).
     if (connection_overlay_up() && !_connection_overlay) build_connection_overlay();
     banner_ = BannerView::build(*this);
-}
-
-Control* HubScreen::_build_tab_placeholder(Tab tab, const std::string& title_key) {
-    // The tab's own content comes with its part; until then it shows its title.
-    auto* root = content_area_->add<Control>(std::string(TAB_NAMES[size_t(tab)]) + "Content");
-    full_rect(root);
-    Label* title = UIUtils::add_label(root, "TabTitle", t(title_key), 24, UIUtils::YELLOW, 2);
-    title->horizontal_alignment = HAlign::Center;
-    title->set_anchors_and_offsets_preset(LayoutPreset::TopWide);
-    title->offset_top = 40 + save_.safe_area_offset;
-    title->offset_bottom = title->offset_top + 40;
-    return root;
 }
 
 void HubScreen::style_tab_buttons() {

@@ -311,6 +311,7 @@ protected:
 private:
     friend class NamePopup;
     void build_scene_nodes();
+    void wire_panels();
     void connect_input();
     void run_start_step(hub::StartStep step);
     void load_run_state();
@@ -327,7 +328,6 @@ private:
     void _build_ascension_button(Control* content);
     void _build_bottom_left(Control* content);
     void _build_op_event_row();
-    Control* _build_tab_placeholder(Tab tab, const std::string& title_key);
     PassiveEndergy* passive_rules() const;
     void tick_collector(double dt);
 #if VELK_DEV_ENVIRONMENT
