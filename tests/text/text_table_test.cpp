@@ -68,7 +68,7 @@ struct TableFixture : ::testing::Test {
 
 TEST_F(TableFixture, HoldsExactlyTheListedKeysAndTheRuleBuiltLabels) {
     const auto listed = listed_keys();
-    ASSERT_EQ(listed.size(), 1229u);
+    ASSERT_EQ(listed.size(), 1230u);
     const std::set<std::string> unique(listed.begin(), listed.end());
     EXPECT_EQ(unique.size(), listed.size());
     EXPECT_EQ(tr.size(), 1585u);
