@@ -88,7 +88,7 @@ const char* yes_no(bool b, const char* yes = "OUI", const char* no = "NON") { re
 DevPanel::DevPanel(HubScreen& hub, Services& services)
     : VBoxContainer("DevPanel"), hub_(hub), services_(services) {
     mouse_filter = MouseFilter::Ignore;
-    size_flags_horizontal = SIZE_EXPAND_FILL;
+    size_flags_horizontal = SIZE_SHRINK_CENTER;  // a margin on both sides of the knobs
     if (Input* in = services.find<Input>()) {
         auto* scroll = add<TouchScroll>(*in, "List");
         scroll->custom_minimum_size = {440, 620};

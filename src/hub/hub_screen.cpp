@@ -556,6 +556,8 @@ void HubScreen::_build_ui() {
         r->pressed.connect(r->lifetime(), [this] { _on_resume_run(); });
         _resume_btn = r;
     }
+    // The scene nodes outlive a rebuild: a language chosen in the options reaches them here.
+    if (auto* credit = dynamic_cast<Label*>(studio_credit_.get())) credit->text = t("STUDIO_CREDIT");
     if (Button* play = play_btn_.get()) {
         play->text = t("PLAY");
         play->disabled = !connection_.play_enabled();

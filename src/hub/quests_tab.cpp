@@ -73,6 +73,8 @@ QuestsTab::QuestsTab(HubScreen& hub, Services& services)
         list = rows_box;
     }
     if (UIUtils* ui = services.find<UIUtils>()) ui->pin_to_column(this);
+    // Lists that expired while the game was closed are rolled before they are shown.
+    if (Quests* q = quests()) q->check_quest_reset();
     style_sub_buttons();
     refresh();
 }

@@ -140,4 +140,8 @@ TEST(HubLanguages, TheLanguageButtonsInTheirOwnScriptsAndAChoiceRebuildsTheHub) 
     EXPECT_EQ(h.env.hub()._options_tab->sections["OPT_SEC_LANGUAGE"].header->text,
               h.env.services->get<Tr>().t("OPT_SEC_LANGUAGE") + "  ▾");
     EXPECT_EQ(h.env.services->get<Tr>().t("OPT_SEC_LANGUAGE"), "Sprache");
+    // What the rebuild keeps of the hub speaks the new language too.
+    const std::string credit = h.env.services->get<Tr>().t("STUDIO_CREDIT");
+    EXPECT_NE(velk::test::find_label(&h.env.hub(), credit), nullptr) << credit;
+    EXPECT_NE(velk::test::find_button(&h.env.hub(), h.env.services->get<Tr>().t("PLAY")), nullptr);
 }

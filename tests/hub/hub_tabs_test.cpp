@@ -632,3 +632,22 @@ TEST(HubDevPanel, FakeWeights) {
     EXPECT_EQ(hub::fake_weight(Json::object()), 0);
 }
 #endif
+
+TEST(HubCollector, UnderPlayAndResumeItStaysClearOfTheFootersAndTheTabBar) {
+    CollectorHub h(5);
+    Json cp = {{"hell_level", 0}, {"sim_mode", false}, {"last_stand_mode", false},
+               {"stand_tier", 1}, {"current_max_tier", 3}, {"total_kills", 42}};
+    ASSERT_TRUE(h.env.save().save_run(cp));
+    h.env.save().flush();
+    HubScreen& hub = h.env.open();
+    h.env.step(2);
+    ASSERT_TRUE(hub._resume_btn.valid());
+    const Rect col = h.collector()->global_rect();
+    const Rect play = static_cast<Control*>(hub.find_child("PlayBtn"))->global_rect();
+    const Rect resume = hub._resume_btn->global_rect();
+    const Rect footer = hub._version_lbl->global_rect();
+    EXPECT_LE(resume.end().y, play.position.y);
+    EXPECT_LE(play.end().y, col.position.y);
+    EXPECT_LE(col.end().y, footer.position.y);
+    EXPECT_LE(col.end().y, hub._tab_buttons[0]->global_rect().position.y);
+}
