@@ -229,9 +229,11 @@ void BM_DrawWorstCase(benchmark::State& state) {
         g.step();
         g.draw();
     }
-    bench::trace_begin();  // one more warm frame, traced under VELK_TRACE_ALLOCS
-    g.step();
-    g.draw();
+    bench::trace_begin();  // five seconds more of warm frames, traced under VELK_TRACE_ALLOCS
+    for (int i = 0; i < (std::getenv("VELK_TRACE_ALLOCS") ? 300 : 1); ++i) {
+        g.step();
+        g.draw();
+    }
     bench::trace_end();
     std::vector<double> ms;
     uint64_t news = 0, mallocs = 0, frames = 0;
