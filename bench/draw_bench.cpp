@@ -46,7 +46,7 @@ using namespace velk;
 namespace {
 
 constexpr int SHOTS = 2000;
-constexpr int WARM_FRAMES = 240;
+constexpr int WARM_FRAMES = 600;  // ten seconds: every family has fired and its tables are sized
 
 bool has_display() {
     const char* d = std::getenv("DISPLAY");
