@@ -46,7 +46,7 @@ using namespace velk;
 namespace {
 
 constexpr int SHOTS = 2000;
-constexpr int WARM_FRAMES = 240;
+constexpr int WARM_FRAMES = 600;  // ten seconds: every family has fired and its tables are sized
 
 bool has_display() {
     const char* d = std::getenv("DISPLAY");
@@ -229,9 +229,11 @@ void BM_DrawWorstCase(benchmark::State& state) {
         g.step();
         g.draw();
     }
-    bench::trace_begin();  // one more warm frame, traced under VELK_TRACE_ALLOCS
-    g.step();
-    g.draw();
+    bench::trace_begin();  // five seconds more of warm frames, traced under VELK_TRACE_ALLOCS
+    for (int i = 0; i < (std::getenv("VELK_TRACE_ALLOCS") ? 300 : 1); ++i) {
+        g.step();
+        g.draw();
+    }
     bench::trace_end();
     std::vector<double> ms;
     uint64_t news = 0, mallocs = 0, frames = 0;

@@ -14,24 +14,25 @@ inline std::vector<std::string> ids(const std::string& prefix, int n) {
     return out;
 }
 
-inline void fill_late_game(SaveManager& s) {
+// `scale` multiplies the lists' lengths (1: about 0.15 MB with the twin; 11: about 1.5 MB); the absolute tree keeps its 120 nodes.
+inline void fill_late_game(SaveManager& s, int scale = 1) {
     s.gold = 8.4e17;
     s.endergy = 2.9e11;
     s.simulations_completed = 120;
     s.hell_max_unlocked = 100;
-    s.collected_equipment_ids = ids("element_tier_item_", 600);
-    s.collected_matrix_ids = ids("matrix_power_", 150);
-    s.ever_looted_ids = ids("element_tier_item_", 750);
-    s.ever_fused_ids = ids("fusion_", 40);
-    s.ever_seen_elite_names = ids("Elite Creature Name ", 300);
-    s.ever_seen_tier99_names = ids("Glitch Creature ", 120);
-    s.ever_seen_hard_mode_names = ids("Hell Creature ", 120);
+    s.collected_equipment_ids = ids("element_tier_item_", 600 * scale);
+    s.collected_matrix_ids = ids("matrix_power_", 150 * scale);
+    s.ever_looted_ids = ids("element_tier_item_", 750 * scale);
+    s.ever_fused_ids = ids("fusion_", 40 * scale);
+    s.ever_seen_elite_names = ids("Elite Creature Name ", 300 * scale);
+    s.ever_seen_tier99_names = ids("Glitch Creature ", 120 * scale);
+    s.ever_seen_hard_mode_names = ids("Hell Creature ", 120 * scale);
     s.cached_top_names = ids("★ Top Player ", 100);
     s.achievements_unlocked = ids("ach_", 49);
     s.bosses_defeated = ids("Boss Name ", 40);
     for (const auto& id : s.collected_equipment_ids) s.equipment_reality_levels[id] = 120;
     for (const auto& id : s.collected_matrix_ids) s.equipment_reality_levels[id] = 120;
-    for (int i = 0; i < 300; ++i) s.endergy_purchases["end_upgrade_" + std::to_string(i)] = 25;
+    for (int i = 0; i < 300 * scale; ++i) s.endergy_purchases["end_upgrade_" + std::to_string(i)] = 25;
     s.endergy_purchases["end_inf_dmg"] = 9000000000000000000LL;
     for (int i = 0; i < 40; ++i) s.metacoin_upgrades["meta_" + std::to_string(i)] = 3;
     for (int i = 0; i < 120; ++i)
@@ -43,7 +44,7 @@ inline void fill_late_game(SaveManager& s) {
     s.weekly_quest_ids = ids("weekly_", 6);
     for (const auto& q : s.daily_quest_ids) s.daily_quest_progress[q] = 999999;
     s.speedrun_ledger = Json{{"shards", 4000}, {"attempts", Json::array()}};
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 50 * scale; ++i)
         s.speedrun_ledger["attempts"].push_back(
             Json{{"date", "2026-01-05#" + std::to_string(i)}, {"time", 3599.5}, {"paid", true}});
     s.firebase_refresh_token = std::string(300, 'r');

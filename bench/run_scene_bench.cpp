@@ -133,6 +133,7 @@ void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, boo
     main.us.reserve(100000);
     after.us.reserve(100000);
     int fewest = INT32_MAX, drops = 0;
+    bench::trace_begin();  // and the measured frames
     for (auto _ : state) {
         const int before = f.killed, drops_before = f.drops;
         main.measure([&] { f.frame(kills, draw); });
@@ -140,6 +141,7 @@ void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, boo
         drops += f.drops - drops_before;
         if (refill) after.measure([&] { f.frame(0, draw); });
     }
+    bench::trace_end();
     state.counters["median_us"] = main.pct(0.5);
     state.counters["p99_us"] = main.pct(0.99);
     state.counters["allocs_per_frame"] = main.per_frame(main.allocs);

@@ -1,5 +1,6 @@
 // From the game's start to its first drawn frame, headless, on a data folder holding a large
-// late-game profile (about 1.5 MB with its ascension twin): the services, the profile's load,
+// late-game profile (about 1.5 MB with its ascension twin, `data_folder_MB` tells the folder's
+// size): the services, the profile's load,
 // the first scene (a fresh run) and its first frame. Arg 0: no saved run; arg 1: a saved run to
 // resume.
 #include <benchmark/benchmark.h>
@@ -25,7 +26,7 @@ void write_profile(const std::string& dir, bool saved_run) {
     services.add_ref<SaveManager>(save);
     {
         GameManager gm(services);
-        bench::fill_late_game(save);
+        bench::fill_late_game(save, 11);
         save.save_data();
         if (saved_run) gm.save_run_state();
     }

@@ -104,6 +104,9 @@ uint32_t SpatialGrid::add_cell(uint64_t key) {
     } else {
         b = static_cast<uint32_t>(buckets_.size());
         buckets_.emplace_back();
+        // Room for a small crowd at once: buckets are reused, so they stop growing soon.
+        buckets_.back().entries.reserve(8);
+        free_buckets_.reserve(buckets_.capacity());
     }
     buckets_[b].key = key;
     table_[i] = Slot{key, b};

@@ -257,7 +257,8 @@ bool CooldownTable::has(uint32_t id) const {
 void CooldownTable::set(uint32_t id, double seconds) {
     const uint32_t s = slot_index(id);
     if (s >= by_slot_.size()) {
-        by_slot_.resize(std::max<size_t>(s + 1, 256));
+        // Doubling: a pool that gains a creature now and then does not copy the table each time.
+        by_slot_.resize(std::max<size_t>({s + 1, 2 * by_slot_.size(), 256}));
         active_.reserve(by_slot_.size());
     }
     Entry& e = by_slot_[s];
@@ -278,7 +279,8 @@ bool HitMarks::has(uint32_t id, int index) const {
 void HitMarks::set(uint32_t id, int index) {
     const uint32_t s = slot_index(id);
     if (s >= by_slot_.size()) {
-        by_slot_.resize(std::max<size_t>(s + 1, 256));
+        // Doubling: a pool that gains a creature now and then does not copy the table each time.
+        by_slot_.resize(std::max<size_t>({s + 1, 2 * by_slot_.size(), 256}));
         used_.reserve(by_slot_.size());
     }
     Entry& e = by_slot_[s];

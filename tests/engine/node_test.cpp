@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,31 @@ TEST(Node, NamesakeNumbersCountOnAndRestartWhenThePartyIsEmpty) {
     while (parent.child_count() > 0) parent.remove_child(parent.child(0)).reset();
     parent.add<Node>("Mob");
     EXPECT_EQ(parent.add<Node>("Mob")->name(), "Mob2");
+}
+
+// A pool swept away whole and brought back (a crowd of creatures): the name table kept across the
+// empty parent still finds every child, holds no stale name and restarts the numbering.
+TEST(Node, ACrowdSweptAwayAndBroughtBackIsFoundByName) {
+    Node parent("P");
+    std::vector<std::unique_ptr<Node>> pool;
+    for (int i = 0; i < 40; ++i) pool.push_back(std::make_unique<Node>("E" + std::to_string(i)));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Node*> in;
+        for (int i = round; i < 40; ++i) in.push_back(parent.add_child(std::move(pool[size_t(i)])));
+        Node* a = parent.add<Node>("Mob");
+        Node* b = parent.add<Node>("Mob");
+        EXPECT_EQ(a->name(), "Mob");
+        EXPECT_EQ(b->name(), "Mob2") << "numbering restarts once the parent was empty";
+        for (Node* n : in) ASSERT_EQ(parent.get_node(n->name()), n);
+        for (int i = 0; i < round; ++i) EXPECT_EQ(parent.get_node("E" + std::to_string(i)), nullptr);
+        while (parent.child_count() > 0) {
+            Node* c = parent.child(parent.child_count() - 1);
+            std::unique_ptr<Node> out = parent.remove_child(c);
+            if (out->name().rfind("E", 0) == 0) pool[size_t(std::stoi(out->name().substr(1)))] = std::move(out);
+        }
+        EXPECT_EQ(parent.get_node("E39"), nullptr);
+    }
 }
 
 TEST(Node, RenamingAmongManySiblingsKeepsPathsRight) {

@@ -185,8 +185,11 @@ void LightningAttacks::_handle_eclair(double dt) {
         f_.scene().for_each_enemy([&](Enemy& e) {
             if (e.is_alive && &e != first) by_dist_.push_back({e.position.distance_squared_to(from), &e});
         });
-        std::stable_sort(by_dist_.begin(), by_dist_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Ties in the creatures' order, as a stable sort would give, without its buffer.
+        std::sort(by_dist_.begin(), by_dist_.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return a.second->index_in_parent() < b.second->index_in_parent();
+        });
         for (size_t i = 0; i < by_dist_.size() && static_cast<int>(sorted_.size()) < B; ++i) {
             sorted_.push_back(by_dist_[i].second);
             taken_.set(by_dist_[i].second->id());
