@@ -8,9 +8,10 @@
 //  - menus: `set_menu_factory(MenuIndex, fn)` and `dps_factory`; each made overlay is an
 //    `OverlayMenu` that the HUD's `MenuHost` (`menus()`) adds, opens and frees, on the HUD's
 //    pausing `ScreenStack` (`screens()`);
-//  - choice, side-panel and story screens set the matching field (`tier_bonus_overlay`,
-//    `attack_choice_overlay`, ...) to themselves when they open, call `_ensure_nav_on_top`, and
-//    when they close unpause only when `_should_stay_paused()` is false;
+//  - choice, side-panel, story and cinematic screens are `Screen`s of their own classes that
+//    the opener adds and pushes on `screens()`; the accessors (`tier_bonus_overlay()`, ...) find
+//    the standing one there, the stack keeps the run paused while one keeps it, and each
+//    screen's `input` answers the keys and pad buttons before the HUD's own shortcuts;
 //  - popups that keep the pause are `KeptPopup`s on the stack (`open_kept_popup`), with the way
 //    out that Back takes (`_close_top_popup`).
 #include <array>
@@ -52,6 +53,11 @@ class FinalCinematic;
 class MenuHost;
 class KeptPopup;
 class EndScreen;
+class TierBonusScreen;
+class AttackChoiceScreen;
+class QuestPanel;
+class FusionPanel;
+class StoryOverlay;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -156,21 +162,23 @@ public:
 
     // ---- Tier-bonus pick and player handle
     void _on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity = -1);
-    // A card's tap on the tier-bonus screen: ignored once a choice is made; bans in ban mode.
+    // A card's tap on the tier-bonus screen: ignored once a choice is made (or with neither a
+    // screen nor an offer open); bans in ban mode.
     void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1);
-    bool _tier_ban_mode = false;
     void _cancel_player_touch();
     static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
     GameManager& gm_ref();
     Services& services() { return services_; }
     std::string t(const std::string& key) const;
 
-    // ---- Open screens (null when closed). Choice, panel and story screens are later work; the
-    // fields are here so that the pause rule and the polling read them from the start.
-    NodeRef<Control> game_over_overlay, attack_choice_overlay, tier_bonus_overlay, _quest_overlay,
-        _fusion_overlay, _story_overlay, _sim_exit_overlay;
-    std::map<std::string, NodeRef<Control>> _tier_bonus_panels;
-    bool _tier_choice_made = false;
+    // ---- Open screens: the standing screen of each kind on the stack (empty when none). A choice
+    // screen leaves the stack at its pick, while it fades out.
+    NodeRef<Control> game_over_overlay, _sim_exit_overlay;
+    NodeRef<TierBonusScreen> tier_bonus_overlay() const;
+    NodeRef<AttackChoiceScreen> attack_choice_overlay() const;
+    NodeRef<QuestPanel> quest_overlay() const;
+    NodeRef<FusionPanel> fusion_overlay() const;
+    NodeRef<StoryOverlay> story_overlay() const;
     // A popup that keeps the pause, added and pushed on the stack; Back takes `way_out` (null:
     // the popup closes).
     KeptPopup* open_kept_popup(const std::string& name, int z, std::function<void()> way_out);
@@ -404,6 +412,10 @@ public:
         std::function<bool(int menu)> menu_pad_back;
     } route;
     std::map<std::string, uint64_t> _trigger_frames;
+    // A popup's answer on the stack (a kept popup, the exchange popup): the pad's back or pause
+    // and Escape close the newest popup, focus navigation reaches its buttons, the rest stops.
+    // A touch or click passes unless `stops_swipes` (the exchange popup: no swipe under it).
+    InputAnswer popup_input(const InputEvent& ev, bool stops_swipes = false);
     bool _pad_input(const InputEvent& ev);
     bool _key_input(const InputEvent& ev);
     bool _pad_close_menu(bool inner = true);
@@ -463,8 +475,6 @@ private:
     std::unique_ptr<Button> make_nav_button(const std::string& text, double min_w, double font,
                                             Color color, bool second_finger);
     void connect_menu_host();
-    // The screens that keep the pause and are not on the stack yet.
-    bool legacy_keeps_paused() const;
     Button* create_bottom_button(bool dps);
     void add_bestiary_entry(VBoxContainer* col, const MobData& mob, bool boss, double hp = -1.0,
                             double dmg = -1.0);

@@ -10,7 +10,12 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hud/hud.h"
+#include "hud/attack_choice_screen.h"
+#include "hud/fusion_panel.h"
 #include "hud/hud_popups.h"
+#include "hud/quest_panel.h"
+#include "hud/story_overlay.h"
+#include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
@@ -43,15 +48,19 @@ private:
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The pause rule: the screen stack's, with the screens that are not on it yet
+// The pause rule: the screen stack's
 
 bool Hud::_should_stay_paused() const { return screens_.keeps_paused(); }
 
-bool Hud::legacy_keeps_paused() const {
-    return game_over_overlay.valid() || tier_bonus_overlay.valid() ||
-           attack_choice_overlay.valid() || _quest_overlay.valid() || _fusion_overlay.valid() ||
-           _story_overlay.valid();
+NodeRef<TierBonusScreen> Hud::tier_bonus_overlay() const {
+    return screens_.find<TierBonusScreen>();
 }
+NodeRef<AttackChoiceScreen> Hud::attack_choice_overlay() const {
+    return screens_.find<AttackChoiceScreen>();
+}
+NodeRef<QuestPanel> Hud::quest_overlay() const { return screens_.find<QuestPanel>(); }
+NodeRef<FusionPanel> Hud::fusion_overlay() const { return screens_.find<FusionPanel>(); }
+NodeRef<StoryOverlay> Hud::story_overlay() const { return screens_.find<StoryOverlay>(); }
 
 bool Hud::_close_top_popup() {
     Screen* top = top_popup();

@@ -69,6 +69,7 @@ bool KeptPopup::back() {
 
 KeptPopup* Hud::open_kept_popup(const std::string& name, int z, std::function<void()> way_out) {
     auto* p = add<KeptPopup>(name, z, std::move(way_out));
+    p->input_rule = [this](const InputEvent& ev) { return popup_input(ev); };
     screens_.push(p);
     return p;
 }
@@ -168,7 +169,7 @@ void Hud::place_loot_popups() {
 
 void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::string& desc,
                              std::unique_ptr<Control> desc_control) {
-    if (tier_bonus_overlay.valid()) return;  // dropped, not queued
+    if (tier_bonus_overlay().valid()) return;  // dropped, not queued
     std::erase_if(loot_popups, [](const NodeRef<Control>& p) {
         const Control* c = p.get();
         return !c || c->has_queued_ancestor();

@@ -134,6 +134,7 @@ void Hud::_open_endergy_purchase_popup() {
     made->closed.connect(life_, [this] { _close_endergy_purchase_popup(); });
     auto* popup = static_cast<OverlayMenu*>(add_child(std::move(made)));
     _endergy_purchase_popup = popup;
+    popup->input_rule = [this](const InputEvent& ev) { return popup_input(ev, true); };
     screens_.push(popup);
     popup->open();
 }

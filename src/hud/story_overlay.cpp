@@ -85,21 +85,29 @@ Button* story_button(Control* parent, const std::string& name, const std::string
 }
 }  // namespace
 
-// The open overlay: it takes taps and clicks for the dialogue's advance.
-class StoryOverlay : public Control {
-public:
-    explicit StoryOverlay(StoryDialogue& d) : Control("StoryOverlay") {
-        gui_input.connect(life, [&d](const InputEvent& ev) {
-            const bool touch = ev.type == InputEvent::Type::Touch && ev.pressed;
-            const bool click = ev.type == InputEvent::Type::MouseButton && ev.pressed &&
-                               ev.button == MouseButton::Left;
-            if (!touch && !click) return;
-            ev.set_handled();
-            d._story_advance();
-        });
+StoryOverlay::StoryOverlay(StoryDialogue& d) : Screen("StoryOverlay") {
+    gui_input.connect(life, [&d](const InputEvent& ev) {
+        const bool touch = ev.type == InputEvent::Type::Touch && ev.pressed;
+        const bool click = ev.type == InputEvent::Type::MouseButton && ev.pressed &&
+                           ev.button == MouseButton::Left;
+        if (!touch && !click) return;
+        ev.set_handled();
+        d._story_advance();
+    });
+}
+
+InputAnswer StoryOverlay::input(const InputEvent& ev) {
+    // The dialogue's own listener advances on Space, Enter and the pad's dash; nothing else of
+    // the keys or the pad reaches the run under it.
+    if (ev.type == InputEvent::Type::Key) {
+        const bool advance = ev.key == keys::SPACE || ev.key == keys::RETURN || ev.key == keys::KP_ENTER;
+        return advance ? InputAnswer::Take : InputAnswer::Stop;
     }
-    Lifetime life;
-};
+    if (!ev.is_pad()) return InputAnswer::Pass;
+    const Input* in = services ? services->find<Input>() : nullptr;
+    const bool dash = in && in->has_action("pad_dash") && in->event_is_action_pressed(ev, "pad_dash");
+    return dash ? InputAnswer::Take : InputAnswer::Stop;
+}
 
 StoryDialogue::StoryDialogue(Hud& hud) : hud_(hud) {
     copy_text = [](const std::string& text) { return set_clipboard_text(text); };
@@ -141,7 +149,7 @@ StoryDialogue::~StoryDialogue() {
 }
 
 bool StoryDialogue::is_open() const {
-    return hud_._story_overlay.valid();
+    return hud_.story_overlay().valid();
 }
 
 uint64_t StoryDialogue::now_ms() const {
@@ -192,11 +200,12 @@ void StoryDialogue::_present() {
     Services& sv = hud_.services();
     if (SceneTree* t = hud_.tree()) t->set_paused(true);
     auto* ov = static_cast<StoryOverlay*>(hud_.add_child(std::make_unique<StoryOverlay>(*this)));
+    ov->services = &sv;
     ov->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     ov->set_process_mode(ProcessMode::Always);
     ov->set_z_index(Z_MAX);
     ov->mouse_filter = MouseFilter::Stop;
-    hud_._story_overlay = ov;
+    hud_.screens().push(ov);
 
     auto* bg = ov->add<ColorRect>(Color{0, 0, 0, 0.88}, "Dim");
     bg->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
@@ -241,7 +250,7 @@ void StoryDialogue::_render_story_entry(const StorytellerEntry& entry) {
     wish_button.reset();
     key_label.reset();
     Label* line = _story_line_lbl.get();
-    Control* ov = hud_._story_overlay.get();
+    Control* ov = hud_.story_overlay().get();
     if (!line || !ov) return;
     using K = StorytellerEntry::Kind;
     if (entry.kind == K::Line) {
@@ -403,8 +412,7 @@ void StoryDialogue::_story_advance() {
 }
 
 void StoryDialogue::_close_storyteller_dialogue() {
-    if (Control* ov = hud_._story_overlay.get()) ov->queue_free();
-    hud_._story_overlay.reset();
+    if (StoryOverlay* ov = hud_.story_overlay().get()) ov->close();
     _story_line_lbl.reset();
     _story_extra.reset();
     copy_button.reset();

@@ -1,6 +1,7 @@
 // The run HUD's popups over the real run scene and rules: loot popups (stacking, 3 s, the four
 // kinds), ability popups and the pause, the rating request and its waits, and what the HUD does
 // around the shop's purchases (equip prompt) and the exchange popup.
+#include "hud/stand_in_screens.h"
 #include "hud/hud_popups.h"
 
 #include <gtest/gtest.h>
@@ -111,12 +112,11 @@ TEST(HudLootPopups, AtMostTwoTheNewerAboveAndEachGoesAfterThreeSeconds) {
 TEST(HudLootPopups, ANoticeDuringTheTierBonusChoiceIsDroppedNotQueued) {
     HudEnv env;
     Hud& hud = open_hud(env);
-    Control* screen = hud.add<Control>("TierBonusStandIn");
-    hud.tier_bonus_overlay = screen;
+    Screen* screen = test::push_tier_screen(hud);
     env.gm().equipment_looted.emit(first_item(env.gm(), SlotType::NOYAU));
     hud._show_endergy_popup(50);
     EXPECT_TRUE(hud.loot_popups.empty());
-    screen->queue_free();
+    screen->close();
     env.step(30);
     EXPECT_TRUE(hud.loot_popups.empty());
     EXPECT_EQ(live_named(&hud, "LootPopup"), 0);
@@ -259,13 +259,11 @@ TEST(HudRatePopup, ShowsOnlyAtAQuietMomentAfterItsWaits) {
         SCOPED_TRACE(int(c.busy));
         HudEnv env;
         Hud& hud = open_hud(env);
-        Control* screen = nullptr;
+        Screen* screen = nullptr;
         if (c.busy == Busy::Ability) {
             env.gm().boss_ability_unlocked.emit("Dash", "Double tap.");
         } else if (c.busy == Busy::Choice) {
-            screen = hud.add<Control>("ChoiceStandIn");
-            hud.attack_choice_overlay = screen;
-            env.tree.set_paused(true);
+            screen = test::push_attack_screen(hud);
         } else if (c.busy == Busy::EndScreen) {
             hud.show_game_over();
             env.tree.set_paused(true);
@@ -276,11 +274,7 @@ TEST(HudRatePopup, ShowsOnlyAtAQuietMomentAfterItsWaits) {
             env.step();
             if (c.busy_until > 0 && f == int(c.busy_until * 60 + 0.5)) {
                 if (c.busy == Busy::Ability) hud._close_top_popup();
-                if (screen) {
-                    hud.attack_choice_overlay.reset();
-                    screen->queue_free();
-                    hud._unpause_by_rule(Hud::Closing::Keeper);
-                }
+                if (screen) screen->close();
             }
             if (shown_frame < 0 && hud._rate_popup.valid()) shown_frame = f;
         }

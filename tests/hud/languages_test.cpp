@@ -213,12 +213,12 @@ struct LanguageRun : HudEnv {
         save().last_stand_ever_played = true;
         open();
         gm().player_invincible = true;
-        if (!hud().attack_choice_overlay.valid()) step();
+        if (!hud().attack_choice_overlay().valid()) step();
     }
     Tr& tr() { return services->get<Tr>(); }
     void press_card(size_t i) {
         run_for(0.25);  // the cards take presses once they have come in
-        auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+        auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay().get());
         gui().layout();
         const Rect r = s->cards.at(i)->global_rect();
         tap(r.position + r.size * 0.5);
@@ -226,10 +226,10 @@ struct LanguageRun : HudEnv {
     Firebase& fb() { return services->get<Firebase>(); }
 
     void pick_attack() {
-        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay.get()))
+        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay().get()))
             on_attack_chosen(hud(), s->offered.front());
         run_for(0.3);
-        for (int i = 0; i < 5 && hud().tier_bonus_overlay.valid(); ++i) {
+        for (int i = 0; i < 5 && hud().tier_bonus_overlay().valid(); ++i) {
             press_card(0);
             run_for(0.3);
         }
@@ -251,11 +251,11 @@ struct LanguageRun : HudEnv {
         show_tier_bonus_choice(hud(), {fusion, offer("hp_percent", "BONUS_HP_PCT", "DETAIL_HP_PCT", 0),
                                        offer("damage", "BONUS_DAMAGE", "DETAIL_DAMAGE", 3), absolute});
         run_for(0.7);
-        return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+        return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay().get());
     }
     // The end screen of a reality run with five items and a pool of forty, the player 12th.
     Control* end_screen() {
-        if (hud().tier_bonus_overlay.valid()) {
+        if (hud().tier_bonus_overlay().valid()) {
             press_card(1);
             run_for(0.3);
         }
