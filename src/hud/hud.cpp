@@ -364,8 +364,20 @@ void Hud::connect_second_block() {
 // Frame polling
 
 void Hud::_process([[maybe_unused]] double dt) {
+    // A screen freed without its pop lets the run go on as its pop would have.
+    screens_.settle();
     const Gui* gui = services_.find<Gui>();
     if (gui && gui->visible_size().x != last_visible_w_) place_for_width();
+    // The creature sidebars would show through a choice screen's title and buttons: they fade
+    // out while one stands.
+    const bool choice = tier_bonus_overlay().valid() || attack_choice_overlay().valid();
+    for (Control* side : {bestiary_panel, bestiary_panel_prev})
+        if (side) side->modulate.a = choice ? 0.0 : 1.0;
+    // The tier-bonus screen's Information button stands where the matter and endergy amounts are.
+    const TierBonusScreen* tier = tier_bonus_overlay().get();
+    const bool info = tier && tier->info_button.valid();
+    for (Control* amount : {static_cast<Control*>(gold_label), static_cast<Control*>(endergy_label)})
+        if (amount) amount->modulate.a = info ? 0.0 : 1.0;
     // ---- Abilities, routing, controls and last stand: frame steps 1 to 5
     _update_speedrun_hud();
     _update_dash_cd_bar();

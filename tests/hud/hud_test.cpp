@@ -269,13 +269,13 @@ TEST(HudPick, AppliedOnceAndClosedAfterADelay) {
     gm._trigger_tier_bonus(true);
     env.step();
     ASSERT_TRUE(gm.waiting_for_tier_bonus);
-    const auto offer = gm.get_available_bonuses();
+    TierBonusScreen* screen = hud.tier_bonus_overlay().get();  // the offer's own screen
+    ASSERT_NE(screen, nullptr);
+    const auto offer = screen->offers;
     ASSERT_FALSE(offer.empty());
     const std::string id = json_str(offer.front(), "id");
-    TierBonusScreen* screen = test::push_tier_screen(hud);
-    auto* card = screen->add<Control>("Card");
+    ASSERT_NE(screen->card_of(id), nullptr);
     NodeRef<TierBonusScreen> sref(screen);
-    screen->card_ids[id] = card;
     int chosen = 0;
     Lifetime life;
     gm.tier_bonus_chosen.connect(life, [&] { ++chosen; });
