@@ -92,6 +92,7 @@ Hud::Hud(Services& services)
       screens_(true, [this] { return tree(); }),
       menus_(std::make_unique<MenuHost>(*this, screens_, services.find<AudioManager>())) {
     connect_menu_host();
+    connect_purchase_popups();
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;

@@ -225,23 +225,12 @@ public:
     NodeRef<Control> _rate_popup;
     std::function<bool(const std::string&)> url_opener;  // the system's link opener by default
     std::string _rate_store_url() const;
-    // Shop purchases: the equip prompt and the matter-to-endergy exchange popup.
-    static constexpr int EQUIP_PROMPT_Z = 130;
-    static constexpr int ENDERGY_PURCHASE_Z = 120;
+    // Shop purchases: the menu host's equip prompt and exchange popup (`menus()`), made by this
+    // factory.
     OverlayMenuFactory endergy_purchase_factory;
-    NodeRef<Control> _equip_prompt;
-    NodeRef<OverlayMenu> _endergy_purchase_popup;
     // Every loot announcement while the shop is open comes from a purchase: the shop opens only
     // over a paused run, where nothing drops.
     bool _is_shop_buying() const { return shop_overlay().valid(); }
-    void _on_shop_item_purchased(const EquipmentRef& item, int64_t price);
-    void _on_shop_matrix_purchased(const MatrixRef& matrix, int64_t price);
-    void _show_equip_prompt_equipment(const EquipmentRef& item);
-    void _show_equip_prompt_matrix(const MatrixRef& matrix);
-    void _clear_equip_prompt();
-    void _open_endergy_purchase_popup();
-    void _close_endergy_purchase_popup();
-    int64_t _first_empty_element_slot() const;
 
     // ---- Edge tabs and side panels
     // The plain run screen's tabs (hidden until the option and the screen allow them) and the
@@ -489,9 +478,7 @@ private:
     OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);
     // Takes the popup off the stack (letting the run go on with `release`) and frees it.
     void drop_popup(Screen* popup, bool release);
-    void release_popup_pause();
-    Control* prompt_layer();
-    void hold_equip_prompt(Control* prompt);
+    void connect_purchase_popups();
     void place_loot_popups();
     void rate_popup_wait(double seconds, bool quiet_checked);
     void open_rate_popup();

@@ -65,8 +65,8 @@ NodeRef<StoryOverlay> Hud::story_overlay() const { return screens_.find<StoryOve
 bool Hud::_close_top_popup() {
     Screen* top = top_popup();
     if (!top) return false;
-    if (top == _endergy_purchase_popup.get()) {
-        _close_endergy_purchase_popup();
+    if (top == menus_->exchange_popup()) {
+        menus_->close_exchange_popup();
         return true;
     }
     return top->back();

@@ -1,6 +1,7 @@
 // Notices over the run: the loot popups (at most two, 3 s each, never pausing), the ability
 // popups of a boss kill and the rating request, plus the list of popups that keep the pause.
 #include "hud/hud_popups.h"
+#include "menus/menu_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +85,9 @@ std::vector<KeptPopup*> Hud::kept_popups() const {
 Screen* Hud::top_popup() const {
     const std::vector<Screen*> all = screens_.screens();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (dynamic_cast<KeptPopup*>(*it) || *it == _endergy_purchase_popup.get()) return *it;
+        if (dynamic_cast<KeptPopup*>(*it) || *it == menus_->exchange_popup() ||
+            *it == menus_->equip_prompt())
+            return *it;
     return nullptr;
 }
 
@@ -144,11 +147,6 @@ void Hud::ready_sets_and_popups() {
 
 // A popup that did not pause the run itself (it opened over a menu) lets it go on only when no
 // keeper and no menu remains.
-void Hud::release_popup_pause() {
-    if (_get_active_menu() >= 0 || _dps_overlay.valid()) return;
-    _unpause_by_rule(Closing::Keeper);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Loot popups
 

@@ -5,8 +5,8 @@
 
 #include "hud/hud_effects.h"
 #include "hud/hud_fixture.h"
-#include "hud/stand_in_screens.h"
 #include "hud/hud_popups.h"
+#include "hud/stand_in_screens.h"
 #include "rules/bosses.h"
 #include "text/tr.h"
 

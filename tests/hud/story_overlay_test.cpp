@@ -1,12 +1,13 @@
 // The storyteller's dialogue over a real run and HUD: the entry sequences of the meetings and
 // of the final dialogue, the advance rules (cooldown, taps, keys, pad), the extra panels, the
 // waiting time's faults, the completion calls, and the certificate's picture in docs/.
-#include "hud/stand_in_screens.h"
+
 #include "hud/story_overlay.h"
 
 #include <gtest/gtest.h>
 
 #include "hud/hud_fixture.h"
+#include "hud/stand_in_screens.h"
 #include "rules/meta_rules.h"
 #include "run/player.h"
 #include "text/text_fill.h"
