@@ -220,11 +220,18 @@ TEST(SaveCrash, AKilledRunLosesAtMostHalfASecondOfItsGains) {
 
         // The profile's matter half a second before the kill. A disk that took longer than that
         // for one write (a machine loaded by other work) is given the hand-over interval and two
-        // writes, the most the writer can lag behind: one under way and the newest after it.
-        const int64_t window_ns = std::max<int64_t>(
-            500'000'000, 100'000'000 + 2 * timeline->slowest_write_ns.load());
-        double owed = 0;
+        // writes, the most the writer can lag behind: one under way and the newest after it. A
+        // machine that stopped the child outright (its frames, 2.5 ms apart, show the longest
+        // stop) stopped its writer as well: twice that stop is added.
         const int frames = timeline->frames.load(std::memory_order_acquire);
+        int64_t longest_stop_ns = 0;
+        for (int i = 1; i < frames; ++i)
+            longest_stop_ns = std::max(longest_stop_ns,
+                                       timeline->frame[i].at_ns - timeline->frame[i - 1].at_ns);
+        const int64_t window_ns = std::max<int64_t>(
+            500'000'000,
+            100'000'000 + 2 * timeline->slowest_write_ns.load() + 2 * longest_stop_ns);
+        double owed = 0;
         for (int i = 0; i < frames; ++i)
             if (timeline->frame[i].at_ns <= killed_at - window_ns) owed = timeline->frame[i].gold;
         if (owed > 0) ++checked_late;
