@@ -244,7 +244,7 @@ void Hud::show_game_over() {
         if (SceneTree* tr = tree())
             tr->call_deferred([ref = NodeRef<Hud>(this)] {
                 if (Hud* h = ref.get(); h && h->game_over_overlay.valid())
-                    h->_show_sim_exit_popup();
+                    SimExitConfirm::open(*h);
             });
 }
 
@@ -391,7 +391,7 @@ Control* Hud::make_game_over_panel() {
     if (blocks.sim_exit_button) {
         Button* b = end_kit::add_button(*this, buttons, "SimExitButton", t("SIM_EXIT_BTN"),
                                         UIUtils::YELLOW, "go_sim_exit", false, 0.0);
-        b->pressed.connect(life_, [this] { _show_sim_exit_popup(); });
+        b->pressed.connect(life_, [this] { SimExitConfirm::open(*this); });
         es->_go_sim_exit_btn = b;
     }
     Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
@@ -521,9 +521,9 @@ void Hud::_show_end_screen_again() {
 bool Hud::_end_screen_key(const InputEvent& ev) {
     using T = InputEvent::Type;
     if (ev.type != T::Key || !ev.pressed || ev.echo) return false;
-    if (_sim_exit_overlay.valid()) {
+    if (sim_exit_overlay().valid()) {
         if (ev.key == keys::ESCAPE) {
-            _close_sim_exit_popup();
+            sim_exit_overlay()->stay();
             return true;
         }
     } else if (!game_over_overlay.valid() || _get_active_menu() >= 0 || _dps_overlay.valid()) {
@@ -538,7 +538,7 @@ bool Hud::_end_screen_key(const InputEvent& ev) {
         for (auto& c : n->children())
             if (!c->is_queued_for_deletion()) self(c.get(), self);
     };
-    collect(_sim_exit_overlay.valid() ? static_cast<Node*>(_sim_exit_overlay.get())
+    collect(sim_exit_overlay().valid() ? static_cast<Node*>(sim_exit_overlay().get())
                                       : game_over_overlay.get(),
             collect);
     if (order.empty()) return false;
@@ -557,7 +557,7 @@ bool Hud::_end_screen_key(const InputEvent& ev) {
     if (ev.key == keys::SPACE || ev.key == keys::RETURN) {
         if (at != order.end())
             (*at)->press();
-        else if (_sim_exit_overlay.valid())
+        else if (sim_exit_overlay().valid())
             order.front()->press();
         else if (Button* m = end_screen() ? end_screen()->_go_menu_btn.get() : nullptr)
             m->press();

@@ -53,6 +53,7 @@ class FinalCinematic;
 class MenuHost;
 class KeptPopup;
 class EndScreen;
+class SimExitConfirm;
 class TierBonusScreen;
 class AttackChoiceScreen;
 class QuestPanel;
@@ -173,7 +174,8 @@ public:
 
     // ---- Open screens: the standing screen of each kind on the stack (empty when none). A choice
     // screen leaves the stack at its pick, while it fades out.
-    NodeRef<Control> game_over_overlay, _sim_exit_overlay;
+    NodeRef<Control> game_over_overlay;
+    NodeRef<SimExitConfirm> sim_exit_overlay() const;
     NodeRef<TierBonusScreen> tier_bonus_overlay() const;
     NodeRef<AttackChoiceScreen> attack_choice_overlay() const;
     NodeRef<QuestPanel> quest_overlay() const;
@@ -310,9 +312,6 @@ public:
                                        const std::string& my_user_id, int64_t total_players);
     std::unique_ptr<Control> _make_ls_player_row(int64_t rank, const std::string& name, int64_t wave,
                                                  bool is_me);
-    void _show_sim_exit_popup();
-    void _close_sim_exit_popup();
-    void _accept_sim_exit();
     void _ls_replay();
     // Keys over an end screen: arrows move the focus between its buttons, Enter and Space press
     // the focused one (MENU when none is), Escape closes the simulation-exit confirmation.

@@ -11,6 +11,7 @@
 #include "engine/services.h"
 #include "hud/hud.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/fusion_panel.h"
 #include "hud/hud_popups.h"
 #include "hud/quest_panel.h"
@@ -61,6 +62,7 @@ NodeRef<AttackChoiceScreen> Hud::attack_choice_overlay() const {
 NodeRef<QuestPanel> Hud::quest_overlay() const { return screens_.find<QuestPanel>(); }
 NodeRef<FusionPanel> Hud::fusion_overlay() const { return screens_.find<FusionPanel>(); }
 NodeRef<StoryOverlay> Hud::story_overlay() const { return screens_.find<StoryOverlay>(); }
+NodeRef<SimExitConfirm> Hud::sim_exit_overlay() const { return screens_.find<SimExitConfirm>(); }
 
 bool Hud::_close_top_popup() {
     Screen* top = top_popup();

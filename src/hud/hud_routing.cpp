@@ -12,6 +12,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/line_edit.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/hud.h"
 #include "menus/menu_host.h"
 #include "hud/tier_bonus_screen.h"
@@ -79,7 +80,7 @@ InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     // The end screens' keys: arrows step through their buttons, Enter and Space press one.
-    if ((game_over_overlay.valid() || _sim_exit_overlay.valid()) && _end_screen_key(ev)) {
+    if ((game_over_overlay.valid() || sim_exit_overlay().valid()) && _end_screen_key(ev)) {
         ev.set_handled();
         return;
     }
@@ -139,7 +140,7 @@ void Hud::_swipe_input(const InputEvent& ev) { menus_->track_swipe(ev); }
 bool Hud::_pad_blocking_overlay() const {
     return tier_bonus_overlay().valid() || attack_choice_overlay().valid() ||
            story_overlay().valid() || quest_overlay().valid() || fusion_overlay().valid() ||
-           _sim_exit_overlay.valid() || top_popup() != nullptr;
+           sim_exit_overlay().valid() || top_popup() != nullptr;
 }
 
 bool Hud::_pad_edge_allowed() const {
@@ -185,8 +186,8 @@ bool Hud::_close_choice_codex(bool close) {
 bool Hud::_pad_close_menu(bool inner) {
     if (_close_top_popup()) return true;
     if (_close_choice_codex(true)) return true;
-    if (_sim_exit_overlay.valid()) {
-        _close_sim_exit_popup();
+    if (sim_exit_overlay().valid()) {
+        sim_exit_overlay()->stay();
         return true;
     }
     if (quest_overlay().valid() || fusion_overlay().valid()) {

@@ -8,6 +8,7 @@
 
 #include "engine/ui/line_edit.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/hud_input_helpers.h"
 #include "hud/hud_popups.h"
 #include "hud/stand_in_screens.h"
@@ -128,11 +129,11 @@ TEST(HudRouting, GamepadTableRowByRow) {
         {"back closes the simulation-exit question before the menu",
          [](RouteRun& r) {
              r.hud()._nav_toggle_entity();
-             r.hud()._sim_exit_overlay = r.screen("SimExit");
+             SimExitConfirm::open(r.hud());
          },
          PadButton::B, true,
          [](RouteRun& r) {
-             EXPECT_FALSE(r.hud()._sim_exit_overlay.valid());
+             EXPECT_FALSE(r.hud().sim_exit_overlay().valid());
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
          }},
         {"B bans on the tier-bonus screen and keeps it",
@@ -590,4 +591,37 @@ TEST(HudRouting, TheKeyboardAnswersATierBonusOfferByTheDigitOfACard) {
     EXPECT_TRUE(screen->choice_made);
     EXPECT_GT(r.gm().crit_chance, crit);
     EXPECT_DOUBLE_EQ(r.gm().damage_percent, damage);
+}
+
+// The stack's order decides: a popup standing over the tier-bonus screen takes the keys and the
+// pad first, so a digit or the pad's reroll reaches no card under it (the old tables let a digit
+// pick a card under a modal popup); once the popup is closed the screen answers again.
+TEST(HudRouting, APopupOverAChoiceScreenKeepsItsKeysFromTheCardsUnderIt) {
+    RouteRun r;
+    r.hud().auto_pick = false;
+    TierBonusOffer o = Json::object();
+    o["id"] = "damage";
+    o["name_key"] = "BONUS_DAMAGE";
+    o["desc_key"] = "DETAIL_DAMAGE";
+    o["rarity"] = 0;
+    r.gm().rerolls_remaining = 2;
+    show_tier_bonus_choice(r.hud(), {o});
+    NodeRef<TierBonusScreen> screen = r.hud().tier_bonus_overlay();
+    ASSERT_TRUE(screen.valid());
+    r.run_for(0.3);
+    const double damage = r.gm().damage_percent;
+    r.hud().open_kept_popup("Popup", 150, nullptr);
+    EXPECT_FALSE(test::key_tap(r, '1'));  // stopped at the popup: nothing takes it
+    EXPECT_FALSE(screen->choice_made);
+    EXPECT_DOUBLE_EQ(r.gm().damage_percent, damage);
+    const int64_t rerolls = r.gm().rerolls_remaining;
+    test::pad_press(r, PadButton::X);
+    EXPECT_EQ(r.gm().rerolls_remaining, rerolls);
+    EXPECT_TRUE(screen.valid());
+    // Escape closes the popup, not the offer; then the digit picks.
+    EXPECT_TRUE(test::key_tap(r, keys::ESCAPE));
+    EXPECT_TRUE(r.hud().kept_popups().empty());
+    EXPECT_TRUE(test::key_tap(r, '1'));
+    EXPECT_TRUE(screen->choice_made);
+    EXPECT_GT(r.gm().damage_percent, damage);
 }
