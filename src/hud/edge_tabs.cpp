@@ -148,7 +148,7 @@ void Hud::_update_edge_buttons() {
         _add_edge_buttons(holder);
         ++edge_tab_builds;
     }
-    const bool show = save_.edge_buttons_mode == 0 && !game_over_overlay.valid() &&
+    const bool show = save_.edge_buttons_mode == 0 && !game_over_overlay().valid() &&
                       !tier_bonus_overlay().valid() && !attack_choice_overlay().valid() &&
                       !gm_.is_dead && _get_active_menu() < 0 && !quest_overlay().valid() &&
                       !fusion_overlay().valid();
@@ -232,7 +232,7 @@ Label* add_label(Control* parent, const std::string& name, const std::string& te
 }
 
 SidePanel* begin(Hud& hud, std::unique_ptr<SidePanel> panel, const std::string& title) {
-    if (hud.gm_ref().is_dead || hud.game_over_overlay.valid()) return nullptr;
+    if (hud.gm_ref().is_dead || hud.game_over_overlay().valid()) return nullptr;
     Control* host = hud.tier_bonus_overlay().get();
     SidePanel* p = static_cast<SidePanel*>(host ? host->add_child(std::move(panel))
                                                 : hud.add_child(std::move(panel)));

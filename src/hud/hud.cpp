@@ -400,7 +400,7 @@ void Hud::_process([[maybe_unused]] double dt) {
 // land on buttons that the screen answers for.
 void Hud::_sync_nav_focus() {
     const bool screen = tier_bonus_overlay().valid() || attack_choice_overlay().valid() ||
-                        game_over_overlay.valid();
+                        game_over_overlay().valid();
     const bool covered = screen && _get_active_menu() < 0 && !_dps_overlay.valid();
     const FocusMode mode = covered ? FocusMode::None : FocusMode::All;
     Gui* gui = services_.find<Gui>();
@@ -414,14 +414,14 @@ void Hud::_sync_nav_focus() {
 }
 
 bool Hud::_is_any_screen_open() const {
-    return game_over_overlay.valid() || _endergy_overlay().valid() ||
+    return game_over_overlay().valid() || _endergy_overlay().valid() ||
            _absolute_overlay().valid() || _dps_overlay.valid() || quest_overlay().valid() ||
            fusion_overlay().valid() || character_screen().valid();
 }
 
 void Hud::_update_clock() {
     if (!_clock_label) return;
-    const bool on = save_.show_clock && !game_over_overlay.valid() && !tier_bonus_overlay().valid() &&
+    const bool on = save_.show_clock && !game_over_overlay().valid() && !tier_bonus_overlay().valid() &&
                     !attack_choice_overlay().valid();
     _clock_label->set_visible(on);
     if (!on) return;

@@ -174,7 +174,7 @@ public:
 
     // ---- Open screens: the standing screen of each kind on the stack (empty when none). A choice
     // screen leaves the stack at its pick, while it fades out.
-    NodeRef<Control> game_over_overlay;
+    NodeRef<EndScreen> game_over_overlay() const;
     NodeRef<SimExitConfirm> sim_exit_overlay() const;
     NodeRef<TierBonusScreen> tier_bonus_overlay() const;
     NodeRef<AttackChoiceScreen> attack_choice_overlay() const;

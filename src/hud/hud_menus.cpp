@@ -95,7 +95,7 @@ void Hud::set_menu_factory(int index, OverlayMenuFactory fn) {
                 _update_currency_labels();
                 _update_attack_slots();
             });
-        if (index == MENU_ENTITY) m.show_quit_button = !game_over_overlay.valid();
+        if (index == MENU_ENTITY) m.show_quit_button = !game_over_overlay().valid();
     };
     menus_->set_menu(index, std::move(kind));
 }
@@ -106,7 +106,7 @@ void Hud::connect_menu_host() {
     menus_->flash_z = 200;
     menus_->order_rule = [this] { return _get_menu_order(); };
     menus_->menu_opened.connect(life_, [this](int) {
-        if (Control* go = game_over_overlay.get()) go->hide();
+        if (Control* go = game_over_overlay().get()) go->hide();
         _show_currency_labels();
         _update_nav_highlight();
         _ensure_nav_on_top();

@@ -346,7 +346,7 @@ void Hud::rate_popup_wait(double seconds, bool quiet_checked) {
     timer->timeout.connect(life_, [this, quiet_checked] {
         const SceneTree* t2 = tree();
         const bool busy = !t2 || t2->is_paused() || _should_stay_paused() ||
-                          game_over_overlay.valid() || game_over_shown_;
+                          game_over_overlay().valid() || game_over_shown_;
         if (busy)
             rate_popup_wait(0.2, false);
         else if (!quiet_checked)

@@ -80,7 +80,7 @@ InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     // The end screens' keys: arrows step through their buttons, Enter and Space press one.
-    if ((game_over_overlay.valid() || sim_exit_overlay().valid()) && _end_screen_key(ev)) {
+    if ((game_over_overlay().valid() || sim_exit_overlay().valid()) && _end_screen_key(ev)) {
         ev.set_handled();
         return;
     }
@@ -144,7 +144,7 @@ bool Hud::_pad_blocking_overlay() const {
 }
 
 bool Hud::_pad_edge_allowed() const {
-    return !game_over_overlay.valid() && !tier_bonus_overlay().valid() &&
+    return !game_over_overlay().valid() && !tier_bonus_overlay().valid() &&
            !attack_choice_overlay().valid() && !gm_.is_dead && _get_active_menu() < 0 &&
            !quest_overlay().valid() && !fusion_overlay().valid();
 }
@@ -242,13 +242,13 @@ void Hud::_shortcut_event() {
 
 void Hud::_pad_next_set() {
     if (!_ingame_set_bar.valid() || save_.max_sets < 2) return;
-    if (game_over_overlay.valid() || gm_.is_dead || _pad_blocking_overlay()) return;
+    if (game_over_overlay().valid() || gm_.is_dead || _pad_blocking_overlay()) return;
     _on_ingame_set_pressed((save_.active_set + 1) % save_.max_sets);
 }
 
 void Hud::_pad_select_set(int index) {
     if (!_ingame_set_bar.valid() || index < 0 || index >= save_.max_sets) return;
-    if (game_over_overlay.valid() || gm_.is_dead || _pad_blocking_overlay()) return;
+    if (game_over_overlay().valid() || gm_.is_dead || _pad_blocking_overlay()) return;
     if (index == save_.active_set) return;
     _on_ingame_set_pressed(index);
 }

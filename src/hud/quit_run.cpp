@@ -25,7 +25,7 @@ void Hud::_quit_run() {
     _close_menus_silent();
     Firebase* firebase = services_.find<Firebase>();
     // Quitting a stand ends it as a death does: its record and weighted wave score go out.
-    if (gm_.in_last_stand && !game_over_overlay.valid()) {
+    if (gm_.in_last_stand && !game_over_overlay().valid()) {
         if (gm_.last_stand_wave > gm_.get_stand_best_wave())
             gm_.set_stand_best_wave(gm_.last_stand_wave);
         save_.save_data();

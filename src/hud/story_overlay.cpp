@@ -190,7 +190,7 @@ void StoryDialogue::_open_story_overlay() {
         waiting_ = false;
         wait_timer_.reset();
         // The run went on during the wait: a death or an end screen since then wins.
-        if (hud_.gm_ref().is_dead || hud_.game_over_overlay.valid() || hud_.game_over_shown())
+        if (hud_.gm_ref().is_dead || hud_.game_over_overlay().valid() || hud_.game_over_shown())
             return;
         _present();
     });

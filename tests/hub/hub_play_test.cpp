@@ -105,7 +105,7 @@ TEST_F(HubPlay, AFreshProfileNamesThePlayerPlaysToItsDeathAndMenuBringsTheHubBac
     gm.take_damage(1e12);
     ASSERT_TRUE(gm.is_dead);
     env.run_for(1.6);
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     play(env, "0.1 key Return\n", 0.5);
     ASSERT_FALSE(env.on_run_scene());
     HubScreen* back = env.hub_or_null();

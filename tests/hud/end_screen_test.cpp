@@ -88,7 +88,7 @@ struct EndEnv : HudEnv {
         tree.set_paused(true);
         return hud();
     }
-    Control* screen() { return hud().game_over_overlay.get(); }
+    Control* screen() { return hud().game_over_overlay().get(); }
 };
 
 }  // namespace
@@ -634,7 +634,7 @@ TEST(EndScreenLastStand, ReplayStartsTheSameStandWithoutHellOrSimulation) {
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
     EXPECT_TRUE(env.gm().in_last_stand);
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_FALSE(env.hud().game_over_overlay().valid());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -653,7 +653,7 @@ TEST(EndScreenQuit, QuitFromTheShopEndsTheRunAndAQuitOverTheScreenBuildsNoSecond
     env.step();
     EXPECT_FALSE(hud.shop_overlay().valid());
     EXPECT_FALSE(env.save().has_run_save());
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     EXPECT_TRUE(env.tree.is_paused());
     Control* first = env.screen();
     // Again from a menu opened over the screen.
@@ -683,7 +683,7 @@ TEST(EndScreenQuit, QuittingAStandRecordsItsBestWaveAndSendsItsScore) {
     EXPECT_EQ(env.gm().get_stand_best_wave(), 14);
     EXPECT_EQ(env.fb()._pending_ls_score,
               14 * 5);  // the Final Stand's weighted score, owed while offline
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     EXPECT_EQ(label_text(env.screen(), "Value"), "Final Stand 14");
     EXPECT_NE(find_named(env.screen(), "RecordBadge"), nullptr);
 }
@@ -753,7 +753,7 @@ TEST(EndScreenSimExit, ExitKeepsEternalItemsAndStartsTheNextReality) {
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
     // A new run, waiting on its starting attack.
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_FALSE(env.hud().game_over_overlay().valid());
     EXPECT_EQ(env.gm().gold, 0);
 }
 

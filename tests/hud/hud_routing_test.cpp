@@ -329,7 +329,7 @@ TEST(HudRouting, ThePadsFocusNeverLeavesAChoiceOrEndScreenForTheMenuBarAbove) {
          [](RouteRun& r) {
              r.hud().show_game_over();
              r.tree.set_paused(true);
-             return r.hud().game_over_overlay.get();
+             return r.hud().game_over_overlay().get();
          }},
     };
     for (const Case& c : cases) {

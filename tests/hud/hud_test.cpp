@@ -3,6 +3,7 @@
 // the bottom band and the bestiary.
 #include <gtest/gtest.h>
 
+#include "hud/end_screen.h"
 #include "hud/hud_effects.h"
 #include "hud/hud_fixture.h"
 #include "hud/hud_popups.h"
@@ -544,12 +545,12 @@ TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
     Hud& hud = env.hud();
     hud.show_game_over();
     env.tree.set_paused(true);
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     EXPECT_TRUE(hud._is_any_screen_open());
     hud._nav_toggle_velk();  // the shop hides the end panel
-    EXPECT_FALSE(hud.game_over_overlay->is_visible());
+    EXPECT_FALSE(hud.game_over_overlay()->is_visible());
     hud.shop_overlay()->closed.emit();
-    EXPECT_TRUE(hud.game_over_overlay->is_visible());
+    EXPECT_TRUE(hud.game_over_overlay()->is_visible());
     EXPECT_TRUE(env.tree.is_paused());
     hud._nav_toggle_dps();
     hud._nav_toggle_dps();

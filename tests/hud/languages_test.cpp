@@ -18,6 +18,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/hud_fixture.h"
 #include "hud/tier_bonus_screen.h"
 #include "online/firebase.h"
@@ -275,7 +276,7 @@ struct LanguageRun : HudEnv {
         tree.set_paused(true);
         fb().pool_rankings_received.emit(pool_of(40, 12), "me", 40);
         run_for(1.6);
-        return hud().game_over_overlay.get();
+        return hud().game_over_overlay().get();
     }
     std::vector<Shown> shown() {
         gui().layout();
