@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "alloc_count.h"
@@ -55,6 +56,14 @@ bool has_display() {
 double ms_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
         .count();
+}
+
+// The renderer's name as the library reports it ("software", "opengl", ...), shown as the
+// benchmark's label.
+std::string renderer_name(Display& d) {
+    SDL_RendererInfo info{};
+    if (!d.renderer() || SDL_GetRendererInfo(d.renderer(), &info) != 0 || !info.name) return "?";
+    return info.name;
 }
 
 double median(std::vector<double> v) {
@@ -220,6 +229,10 @@ void BM_DrawWorstCase(benchmark::State& state) {
         g.step();
         g.draw();
     }
+    bench::trace_begin();  // one more warm frame, traced under VELK_TRACE_ALLOCS
+    g.step();
+    g.draw();
+    bench::trace_end();
     std::vector<double> ms;
     uint64_t news = 0, mallocs = 0, frames = 0;
     Canvas::FrameStats stats;
@@ -242,6 +255,7 @@ void BM_DrawWorstCase(benchmark::State& state) {
         floor.draw(g.display());
         if (i >= 20) floor_ms.push_back(ms_since(t0));
     }
+    state.SetLabel(renderer_name(g.display()));
     state.counters["median_ms"] = median(ms);
     state.counters["p99_ms"] = p99(ms);
     state.counters["floor_ms"] = median(floor_ms);
@@ -284,6 +298,7 @@ void BM_DrawFloor(benchmark::State& state) {
         floor.draw(g.display());
         ms.push_back(ms_since(t0));
     }
+    state.SetLabel(renderer_name(g.display()));
     state.counters["median_ms"] = median(ms);
     state.counters["pictures"] = floor.want.pictures;
     state.counters["rects"] = floor.want.rects;

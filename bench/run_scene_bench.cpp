@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "alloc_count.h"
@@ -33,6 +35,8 @@ struct Field {
     SceneTree tree;
     std::unique_ptr<Services> services;
     RunScene* scene = nullptr;
+    Lifetime lifetime;
+    int drops = 0;
 
     Field(bool on_disk) {
         platform.log->set_quiet(true);
@@ -54,8 +58,13 @@ struct Field {
         GameManager& gm = services->get<GameManager>();
         gm.player_invincible = true;
         gm.current_max_tier = LAST_TIER;
+        // At the level cap: the frames measure the kills, not level-ups (each one a text of
+        // its own and the stats worked out again).
+        gm.player_level = GameManager::LEVEL_MAX;
         scene->_on_tier_advanced(LAST_TIER);
         scene->pending_spawns = 400;
+        // Every item owned: a drop is a duplicate, turned into endergy and matter with a popup.
+        gm.equipment_duplicate_matter.connect(lifetime, [this](const EquipmentRef&, const std::array<double, 2>&) { ++drops; });
     }
     ~Field() {
         while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
@@ -87,30 +96,62 @@ struct Field {
     }
 };
 
-void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk) {
-    Field f(on_disk);
-    for (int i = 0; i < WARM_FRAMES; ++i) f.frame(kills, draw);
-    std::vector<double> times;
-    times.reserve(100000);
-    uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        const uint64_t a0 = bench::new_count();
+struct Timing {
+    std::vector<double> us;
+    uint64_t allocs = 0, all_threads = 0;
+    template <class Fn>
+    void measure(Fn&& fn) {
+        const uint64_t a0 = bench::new_count(), all0 = bench::new_count_all_threads();
         const auto t0 = std::chrono::steady_clock::now();
-        f.frame(kills, draw);
+        fn();
         const auto t1 = std::chrono::steady_clock::now();
         allocs += bench::new_count() - a0;
-        ++frames;
-        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        all_threads += bench::new_count_all_threads() - all0;
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    std::sort(times.begin(), times.end());
-    auto pct = [&](double p) {
-        return times.empty() ? 0.0 : times[std::min(times.size() - 1, size_t(p * double(times.size())))];
+    double pct(double p) {
+        std::sort(us.begin(), us.end());
+        return us.empty() ? 0.0 : us[std::min(us.size() - 1, size_t(p * double(us.size())))];
+    }
+    double per_frame(uint64_t n) const { return us.empty() ? 0.0 : double(n) / double(us.size()); }
+};
+
+// `refill`: each measured frame is followed by one that brings the creatures back to the cap
+// (killed creatures leave at the end of their frame, so a full sweep can only come every other
+// frame); that frame is measured apart (`refill_*`).
+void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, bool refill = false) {
+    Field f(on_disk);
+    auto warm = [&] {
+        f.frame(kills, draw);
+        if (refill) f.frame(0, draw);
     };
-    state.counters["median_us"] = pct(0.5);
-    state.counters["p99_us"] = pct(0.99);
-    state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0.0;
+    for (int i = 0; i < WARM_FRAMES; ++i) warm();
+    bench::trace_begin();  // a second more of warm frames, traced under VELK_TRACE_ALLOCS
+    for (int i = 0; i < 60; ++i) warm();
+    bench::trace_end();
+    Timing main, after;
+    main.us.reserve(100000);
+    after.us.reserve(100000);
+    int fewest = INT32_MAX, drops = 0;
+    for (auto _ : state) {
+        const int before = f.killed, drops_before = f.drops;
+        main.measure([&] { f.frame(kills, draw); });
+        fewest = std::min(fewest, f.killed - before);
+        drops += f.drops - drops_before;
+        if (refill) after.measure([&] { f.frame(0, draw); });
+    }
+    state.counters["median_us"] = main.pct(0.5);
+    state.counters["p99_us"] = main.pct(0.99);
+    state.counters["allocs_per_frame"] = main.per_frame(main.allocs);
+    // With the profile writer's, which serialises off the frame.
+    state.counters["allocs_all_threads"] = main.per_frame(main.all_threads);
+    if (refill) {
+        state.counters["refill_median_us"] = after.pct(0.5);
+        state.counters["refill_allocs"] = after.per_frame(after.allocs);
+    }
     state.counters["creatures"] = f.scene->live_enemy_count();
-    state.counters["kills_per_frame"] = frames ? double(f.killed) / double(frames + WARM_FRAMES) : 0.0;
+    state.counters["fewest_kills"] = kills > 0 ? fewest : 0;
+    state.counters["drops_per_frame"] = main.per_frame(uint64_t(drops));
     state.counters["numbers"] = f.scene->floating_texts().active_count();
     state.counters["puffs"] = f.scene->death_puffs().alive();
 }
@@ -126,8 +167,9 @@ BENCHMARK(BM_RunFrameWorstCaseDrawn)->Iterations(900)->Unit(benchmark::kMicrosec
 static void BM_RunFrameWithoutKills(benchmark::State& state) { run_frames(state, 0, false, false); }
 BENCHMARK(BM_RunFrameWithoutKills)->Iterations(900)->Unit(benchmark::kMicrosecond);
 
-// A hundred kills in one frame (a sweep through a crowd): compare with the frame without kills.
-static void BM_RunFrameHundredKills(benchmark::State& state) { run_frames(state, 100, false, false); }
+// A hundred kills in one frame (a sweep through the whole crowd at the cap): compare with the
+// frame without kills; the frame after it brings the creatures back.
+static void BM_RunFrameHundredKills(benchmark::State& state) { run_frames(state, 100, false, false, true); }
 BENCHMARK(BM_RunFrameHundredKills)->Iterations(900)->Unit(benchmark::kMicrosecond);
 
 // Kills write the profile (matter, drops); on a real folder the frame must still not wait.

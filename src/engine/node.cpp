@@ -11,9 +11,80 @@ namespace velk {
 // cheaper than the table.
 constexpr size_t NAME_TABLE_AT = 8;
 
+namespace {
+
+// The children's names, as views of their own names: open addressing with linear probing, so
+// that a pooled child going out and coming back (a creature per kill) allocates nothing; the
+// table grows only with the most children held.
+class NameTable {
+public:
+    Node* find(std::string_view name) const {
+        if (slots_.empty()) return nullptr;
+        const Slot& s = slots_[slot_of(name)];
+        return s.node;
+    }
+    void reserve(size_t n) {
+        if (n * 2 > slots_.size()) rehash(n * 2);
+    }
+    // A name already present keeps its node.
+    void insert(std::string_view name, Node* node) {
+        if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(16, slots_.size() * 2));
+        Slot& s = slots_[slot_of(name)];
+        if (s.node) return;
+        s = Slot{name, node};
+        ++used_;
+    }
+    void clear() {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        used_ = 0;
+    }
+    // Only when the name is `node`'s.
+    void erase(std::string_view name, const Node* node) {
+        if (slots_.empty()) return;
+        const size_t mask = slots_.size() - 1;
+        size_t hole = slot_of(name);
+        if (slots_[hole].node != node || !node) return;
+        slots_[hole] = Slot{};
+        --used_;
+        // Shift back the entries after the hole that probed past it.
+        for (size_t j = (hole + 1) & mask; slots_[j].node; j = (j + 1) & mask) {
+            const size_t home = hash(slots_[j].name) & mask;
+            const bool between = hole <= j ? hole < home && home <= j : hole < home || home <= j;
+            if (between) continue;
+            slots_[hole] = slots_[j];
+            slots_[j] = Slot{};
+            hole = j;
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view name;
+        Node* node = nullptr;  // null: a free slot
+    };
+    static size_t hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    size_t slot_of(std::string_view name) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash(name) & mask;; i = (i + 1) & mask)
+            if (!slots_[i].node || slots_[i].name == name) return i;
+    }
+    void rehash(size_t at_least) {
+        size_t n = 16;
+        while (n < at_least) n *= 2;
+        std::vector<Slot> old(n);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.node) slots_[slot_of(s.name)] = s;
+    }
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    size_t used_ = 0;
+};
+
+}  // namespace
+
 struct Node::ChildNames {
     bool indexed = false;
-    std::unordered_map<std::string_view, Node*> by_name;  // views of the children's own names
+    NameTable by_name;
     std::unordered_map<std::string, uint32_t> next_suffix;
 };
 
@@ -37,10 +108,7 @@ void Node::set_name(std::string name) {
 }
 
 Node* Node::find_direct_child(std::string_view name) const {
-    if (names_ && names_->indexed) {
-        auto it = names_->by_name.find(name);
-        return it == names_->by_name.end() ? nullptr : it->second;
-    }
+    if (names_ && names_->indexed) return names_->by_name.find(name);
     for (auto& c : children_)
         if (c && c->name_ == name) return c.get();
     return nullptr;
@@ -65,13 +133,12 @@ std::string Node::unique_child_name(std::string wanted, const Node* except) {
 }
 
 void Node::index_name(Node* c) {
-    if (names_ && names_->indexed) names_->by_name.emplace(c->name_, c);
+    if (names_ && names_->indexed) names_->by_name.insert(c->name_, c);
 }
 
 void Node::unindex_name(Node* c) {
     if (!names_ || !names_->indexed) return;
-    auto it = names_->by_name.find(c->name_);
-    if (it != names_->by_name.end() && it->second == c) names_->by_name.erase(it);
+    names_->by_name.erase(c->name_, c);
 }
 
 void Node::compact_children() const {
@@ -111,7 +178,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
         names_->indexed = true;
         names_->by_name.reserve(children_.size() * 2);
         for (auto& k : children_)
-            if (k) names_->by_name.emplace(k->name_, k.get());
+            if (k) names_->by_name.insert(k->name_, k.get());
     }
     if (tree_) {
         c->propagate_enter(tree_);
@@ -136,7 +203,12 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         children_.pop_back();
         --holes_;
     }
-    if (children_.empty()) names_.reset();  // nothing left to be unique against
+    if (children_.empty() && names_) {
+        // Nothing left to be unique against; the table stays for the next children (a pool of
+        // creatures swept away and brought back allocates nothing).
+        names_->by_name.clear();
+        names_->next_suffix.clear();
+    }
     owned->parent_ = nullptr;
     return owned;
 }

@@ -21,6 +21,16 @@ double slack(double magnitude) {
     return 1e-7 * (1.0 + std::abs(magnitude));
 }
 
+// Spreads neighbouring cells' keys over the table.
+size_t mix(uint64_t key) {
+    key ^= key >> 30;
+    key *= 0xbf58476d1ce4e5b9ull;
+    key ^= key >> 27;
+    key *= 0x94d049bb133111ebull;
+    key ^= key >> 31;
+    return static_cast<size_t>(key);
+}
+
 }  // namespace
 
 bool angle_in_swept_arc(double a, double arc_start, double sweep, double margin) {
@@ -59,48 +69,113 @@ SpatialGrid::SpatialGrid(double cell_size)
 
 void SpatialGrid::clear() {
     // Buckets stay allocated so that refilling the grid next step allocates nothing.
-    for (auto& [key, bucket] : cells_) bucket.clear();
-    loose_.clear();
+    for (Slot& slot : table_) {
+        if (slot.bucket == LOOSE) continue;
+        buckets_[slot.bucket].entries.clear();
+        free_buckets_.push_back(slot.bucket);
+        slot = Slot{};
+    }
+    cells_ = 0;
+    loose_.entries.clear();
     where_.clear();
 }
 
-SpatialGrid::Bucket* SpatialGrid::bucket_for(Vec2 pos, double radius) {
+size_t SpatialGrid::slot_of_key(uint64_t key) const {
+    const size_t mask = table_.size() - 1;
+    for (size_t i = mix(key) & mask;; i = (i + 1) & mask)
+        if (table_[i].bucket == LOOSE || table_[i].key == key) return i;
+}
+
+void SpatialGrid::grow_table() {
+    std::vector<Slot> old(std::max<size_t>(64, table_.size() * 2));
+    old.swap(table_);
+    for (const Slot& s : old)
+        if (s.bucket != LOOSE) table_[slot_of_key(s.key)] = s;
+}
+
+uint32_t SpatialGrid::add_cell(uint64_t key) {
+    if ((cells_ + 1) * 2 > table_.size()) grow_table();
+    size_t i = slot_of_key(key);
+    if (table_[i].bucket != LOOSE) return table_[i].bucket;
+    uint32_t b;
+    if (!free_buckets_.empty()) {
+        b = free_buckets_.back();
+        free_buckets_.pop_back();
+    } else {
+        b = static_cast<uint32_t>(buckets_.size());
+        buckets_.emplace_back();
+    }
+    buckets_[b].key = key;
+    table_[i] = Slot{key, b};
+    ++cells_;
+    return b;
+}
+
+void SpatialGrid::drop_cell(uint64_t key) {
+    const size_t mask = table_.size() - 1;
+    size_t hole = slot_of_key(key);
+    if (table_[hole].bucket == LOOSE) return;
+    free_buckets_.push_back(table_[hole].bucket);
+    table_[hole] = Slot{};
+    --cells_;
+    // Shift back the slots after the hole that probed past it, so every lookup still finds its
+    // key before a free slot.
+    for (size_t j = (hole + 1) & mask; table_[j].bucket != LOOSE; j = (j + 1) & mask) {
+        const size_t home = mix(table_[j].key) & mask;
+        const bool between = hole <= j ? hole < home && home <= j : hole < home || home <= j;
+        if (between) continue;
+        table_[hole] = table_[j];
+        table_[j] = Slot{};
+        hole = j;
+    }
+}
+
+bool SpatialGrid::cell_key_for(Vec2 pos, double radius, uint64_t& key) const {
     // One cell per item: an item's radius never exceeds a cell, so a query widened by one
     // cell sees it. Larger items are few (bosses, zones) and are tested always.
-    if (!(radius <= cell_size_)) return &loose_;
+    if (!(radius <= cell_size_)) return false;
     const double fx = std::floor(pos.x * inv_cell_size_);
     const double fy = std::floor(pos.y * inv_cell_size_);
-    if (!(std::abs(fx) < MAX_CELL && std::abs(fy) < MAX_CELL)) return &loose_;
-    return &cells_[cell_key(static_cast<int64_t>(fx), static_cast<int64_t>(fy))];
+    if (!(std::abs(fx) < MAX_CELL && std::abs(fy) < MAX_CELL)) return false;
+    key = cell_key(static_cast<int64_t>(fx), static_cast<int64_t>(fy));
+    return true;
 }
 
 const SpatialGrid::Bucket* SpatialGrid::find_bucket(int64_t cx, int64_t cy) const {
-    auto it = cells_.find(cell_key(cx, cy));
-    return it == cells_.end() || it->second.empty() ? nullptr : &it->second;
+    if (cells_ == 0) return nullptr;
+    const Slot& slot = table_[slot_of_key(cell_key(cx, cy))];
+    return slot.bucket == LOOSE ? nullptr : &buckets_[slot.bucket];
 }
 
 void SpatialGrid::erase_at(Place place) {
-    Bucket& bucket = *place.bucket;
-    if (place.index + 1 != bucket.size()) {
-        bucket[place.index] = bucket.back();
-        where_[bucket[place.index].id].index = place.index;
+    Bucket& bucket = bucket_at(place.bucket);
+    std::vector<Entry>& entries = bucket.entries;
+    if (place.index + 1 != entries.size()) {
+        entries[place.index] = entries.back();
+        where_[entries[place.index].id].index = place.index;
     }
-    bucket.pop_back();
+    entries.pop_back();
+    if (entries.empty() && place.bucket != LOOSE) drop_cell(bucket.key);
 }
 
 void SpatialGrid::insert(Id id, Vec2 pos, double radius) {
-    Bucket* target = bucket_for(pos, radius);
-    auto [it, fresh] = where_.try_emplace(id, Place{target, 0});
+    uint64_t key = 0;
+    const bool celled = cell_key_for(pos, radius, key);
+    auto [it, fresh] = where_.try_emplace(id, Place{LOOSE, 0});
     if (!fresh) {
         Place& place = it->second;
-        if (place.bucket == target) {
-            (*target)[place.index] = Entry{id, pos, radius};
+        const bool same = celled ? place.bucket != LOOSE && buckets_[place.bucket].key == key
+                                 : place.bucket == LOOSE;
+        if (same) {  // still in its cell: updated in place
+            bucket_at(place.bucket).entries[place.index] = Entry{id, pos, radius};
             return;
         }
         erase_at(place);
     }
-    it->second = Place{target, static_cast<uint32_t>(target->size())};
-    target->push_back(Entry{id, pos, radius});
+    const uint32_t target = celled ? add_cell(key) : LOOSE;
+    std::vector<Entry>& entries = bucket_at(target).entries;
+    it->second = Place{target, static_cast<uint32_t>(entries.size())};
+    entries.push_back(Entry{id, pos, radius});
 }
 
 void SpatialGrid::move(Id id, Vec2 pos, double radius) {
@@ -130,7 +205,7 @@ bool SpatialGrid::cell_range(Vec2 lo, Vec2 hi, double reach, CellRange& range) c
     const double x1 = cell_of(hi.x + pad), y1 = cell_of(hi.y + pad);
     const double cells = std::max(x1 - x0 + 1.0, 0.0) * std::max(y1 - y0 + 1.0, 0.0);
     // NaN fails this too: the caller then scans everything, which is exact whatever the input.
-    if (!(cells <= static_cast<double>(cells_.size()))) return false;
+    if (!(cells <= static_cast<double>(cells_))) return false;
     range = CellRange{static_cast<int64_t>(x0), static_cast<int64_t>(y0), static_cast<int64_t>(x1),
                       static_cast<int64_t>(y1)};
     return true;
@@ -143,7 +218,7 @@ void SpatialGrid::collect_range(const CellRange& range, const Hit& hit,
         for (int64_t cx = range.x0; cx <= range.x1; ++cx) {
             const Bucket* bucket = find_bucket(cx, cy);
             if (!bucket) continue;
-            for (const Entry& e : *bucket)
+            for (const Entry& e : bucket->entries)
                 if (hit(e)) out.push_back(e.id);
         }
     }
@@ -151,15 +226,16 @@ void SpatialGrid::collect_range(const CellRange& range, const Hit& hit,
 
 template <class Hit>
 void SpatialGrid::collect_all(const Hit& hit, std::vector<Id>& out) const {
-    for (const auto& [key, bucket] : cells_)
-        for (const Entry& e : bucket)
-            if (hit(e)) out.push_back(e.id);
+    for (const Slot& slot : table_)
+        if (slot.bucket != LOOSE)
+            for (const Entry& e : buckets_[slot.bucket].entries)
+                if (hit(e)) out.push_back(e.id);
 }
 
 void SpatialGrid::query_circle(Vec2 center, double radius, std::vector<Id>& out) const {
     out.clear();
     auto hit = [&](const Entry& e) { return circle_meets_circle(e.pos, e.radius, center, radius); };
-    for (const Entry& e : loose_)
+    for (const Entry& e : loose_.entries)
         if (hit(e)) out.push_back(e.id);
     CellRange range{};
     if (!(radius + cell_size_ >= 0.0)) {
@@ -177,7 +253,7 @@ void SpatialGrid::query_segment(Vec2 a, Vec2 b, double half_width, std::vector<I
     auto hit = [&](const Entry& e) {
         return circle_meets_segment(e.pos, e.radius, a, b, half_width);
     };
-    for (const Entry& e : loose_)
+    for (const Entry& e : loose_.entries)
         if (hit(e)) out.push_back(e.id);
     const double reach = half_width + cell_size_;
     const Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)};
@@ -222,7 +298,7 @@ void SpatialGrid::query_swept_arc(Vec2 center, double reach, double arc_start, d
     auto hit = [&](const Entry& e) {
         return circle_in_swept_arc(e.pos, e.radius, center, reach, arc_start, sweep, half_width);
     };
-    for (const Entry& e : loose_)
+    for (const Entry& e : loose_.entries)
         if (hit(e)) out.push_back(e.id);
     CellRange range{};
     if (!(reach + cell_size_ >= 0.0)) {

@@ -52,17 +52,33 @@ private:
         Vec2 pos;
         double radius;
     };
-    using Bucket = std::vector<Entry>;
+    struct Bucket {
+        uint64_t key = 0;  // the cell's
+        std::vector<Entry> entries;
+    };
+    static constexpr uint32_t LOOSE = UINT32_MAX;  // `loose_`, not a cell's bucket
     struct Place {
-        Bucket* bucket;  // stable: buckets live in an unordered_map, never rehashed away
+        uint32_t bucket;  // index in `buckets_`, or LOOSE
         uint32_t index;
+    };
+    // A slot of the cell table: open addressing with linear probing, so that cells come and go
+    // as the field moves without allocating; the table grows only with the most cells held.
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t bucket = LOOSE;  // LOOSE: a free slot
     };
     struct CellRange {
         int64_t x0, y0, x1, y1;
     };
 
-    Bucket* bucket_for(Vec2 pos, double radius);
+    // The key of the cell that holds an item; false for the loose list.
+    bool cell_key_for(Vec2 pos, double radius, uint64_t& key) const;
+    Bucket& bucket_at(uint32_t b) { return b == LOOSE ? loose_ : buckets_[b]; }
+    size_t slot_of_key(uint64_t key) const;  // its slot, or the free slot where it would go
     const Bucket* find_bucket(int64_t cx, int64_t cy) const;
+    uint32_t add_cell(uint64_t key);
+    void drop_cell(uint64_t key);
+    void grow_table();
     void erase_at(Place place);
     // Cells of points within `reach` of the box [lo, hi]; false when the range is not worth
     // walking (non-finite, or more cells than are occupied).
@@ -75,7 +91,11 @@ private:
 
     double cell_size_;
     double inv_cell_size_;
-    std::unordered_map<uint64_t, Bucket> cells_;
+    std::vector<Slot> table_;  // a power of two in size, at most half full
+    size_t cells_ = 0;         // occupied cells (each holds at least one item)
+    // Buckets by index; an emptied cell's bucket goes to `free_buckets_` with its capacity.
+    std::vector<Bucket> buckets_;
+    std::vector<uint32_t> free_buckets_;
     // Items too large for one cell, or placed where no cell can be computed: tested by every query.
     Bucket loose_;
     std::unordered_map<Id, Place> where_;

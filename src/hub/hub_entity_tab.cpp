@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "engine/media/canvas.h"
+#include "engine/media/text_layout.h"
 #include "engine/media/texture.h"
 #include "engine/services.h"
 #include "hub/hub_screen.h"
+#include "hub/speedrun_panel.h"
+#include "hub/metacoin_menu.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
@@ -63,14 +66,7 @@ Label* counter_label(Control* parent, const std::string& name, Color color, doub
 
 }  // namespace
 
-std::vector<int> HubScreen::_get_menu_order() const {
-    std::vector<int> order;
-    if (save_.last_stand_ever_played || save_.ascension_active) order.push_back(3);
-    if (save_.endergy_upgrades_unlocked) order.push_back(0);
-    order.push_back(1);
-    order.push_back(2);
-    return order;
-}
+std::vector<int> HubScreen::_get_menu_order() const { return menus_.order(); }
 
 void HubScreen::_open_menu_by_index(int idx) {
     // The host closes the others first and puts the navigation row back on top of the menu.
@@ -93,6 +89,7 @@ void HubScreen::_build_entity_tab() {
     if (save_.simulations_completed >= 4 && !save_.speedrun_active) _build_mode_group(content);
     if (save_.ascension_unlocked || save_.ascension_active) _build_ascension_button(content);
     _build_bottom_left(content);
+    metacoins_->_build_metacoin_counter();
 }
 
 void HubScreen::draw_figure(Canvas& canvas) const {
@@ -134,9 +131,7 @@ void HubScreen::_build_currency_labels() {
     double x = 10.0;
     for (const NavButton& nb : buttons) {
         if (!nb.built) continue;
-        std::string text = nb.text;
-        for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        auto* b = nav->add<Button>(text, "Nav" + std::to_string(nb.menu));
+        auto* b = nav->add<Button>(upper_case(nb.text), "Nav" + std::to_string(nb.menu));
         b->font_size = nb.font;
         b->font_color = nb.color;
         b->font_hover_color = nb.color;
@@ -147,6 +142,9 @@ void HubScreen::_build_currency_labels() {
         b->offset_right = x + btn_size.x;
         b->offset_top = top;
         b->offset_bottom = top + btn_size.y;
+        // A long word in wide capitals (Russian) would be cut by its button: it keeps its own
+        // case, which fits.
+        if (b->get_combined_minimum_size().x > btn_size.x + 1) b->text = nb.text;
         const int menu = nb.menu;
         b->pressed.connect(b->lifetime(), [this, menu] { _open_menu_by_index(menu); });
         menus_.set_nav_button(menu, b);
@@ -154,6 +152,7 @@ void HubScreen::_build_currency_labels() {
         x += btn_size.x + 5.0;
     }
     _update_nav_highlight();
+    speedrun_panel_->build_button(nav, top + btn_size.y + 6);
 
     _nav_gold_lbl = counter_label(nav, "MatterLabel", {1, 1, 1, 1}, top);
     double line = top + 20;
@@ -163,20 +162,11 @@ void HubScreen::_build_currency_labels() {
     }
     if (save_.last_stand_ever_played || save_.ascension_active)
         _nav_absolute_lbl = counter_label(nav, "AbsoluteLabel", UIUtils::YELLOW, line);
-    _update_currency_labels();
+    // The host writes them after every purchase, exchange and close.
+    menus_.set_currency_labels(_nav_gold_lbl.get(), _nav_endergy_lbl.get(), _nav_absolute_lbl.get());
 }
 
-void HubScreen::_update_currency_labels() {
-    if (Label* l = _nav_gold_lbl.get())
-        l->text = fill(t("CURRENCY_MATTER_FMT"), {GameManager::fmt(save_.gold)});
-    if (Label* l = _nav_endergy_lbl.get()) {
-        std::string amount = GameManager::fmt(save_.endergy);
-        if (save_.endergy >= SaveManager::ENDERGY_MAX) amount += " (max)";
-        l->text = fill(t("CURRENCY_ENDERGY_FMT"), {amount});
-    }
-    if (Label* l = _nav_absolute_lbl.get())
-        l->text = fill(t("CURRENCY_ABSOLUTE_FMT"), {GameManager::fmt(std::floor(save_.absolute))});
-}
+void HubScreen::_update_currency_labels() { menus_.update_currency_labels(); }
 
 void HubScreen::_update_nav_highlight() { menus_.update_nav_highlight(); }
 

@@ -139,7 +139,10 @@ bool HubInput::_pad_back() {
         menus.clear_equip_prompt();
         return true;
     }
-    for (const int index : {MenuHost::SHOP_MENU, MenuHost::CHARACTER_MENU})
+    // The open menu's own layer first: the shop's information panel or unfolded category, the
+    // character screen's picker, the endergy screen's summary, the absolute tree's reset layer.
+    for (const int index : {MenuHost::SHOP_MENU, MenuHost::CHARACTER_MENU, MenuHost::ENDERGY_MENU,
+                            MenuHost::ABSOLUTE_MENU})
         if (OverlayMenu* m = menus.menu(index); m && m->pad_back()) return true;
     if (menus.active() >= 0) {
         menus.close_all();

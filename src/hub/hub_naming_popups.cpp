@@ -149,6 +149,10 @@ void HubScreen::rename_in_cached_rankings() {
                 yesterday_changed = true;
             }
     if (yesterday_changed) firebase_->_save_yesterday_data();
+    // The hub's copy feeds yesterday's pool on the multiplayer tab.
+    if (_yesterday.results.is_array())
+        for (Json& row : _yesterday.results)
+            if (row.is_object() && json_str(row, "user_id") == id) row["player_name"] = shown;
     for (auto* list : {&firebase_->_cached_pool_rankings, &firebase_->_cached_global_rankings})
         for (RankingEntry& e : *list)
             if (e.user_id == id) e.player_name = shown;

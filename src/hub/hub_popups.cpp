@@ -39,10 +39,6 @@ void HubScreen::_add_popup_close(VBoxContainer* column) {
     b->focus_mode = FocusMode::All;
 }
 
-Button* HubScreen::_pad_find_cancel(Control* root) const {
-    return find_cancel_button(root, kit_.cancel_labels());
-}
-
 Label* HubScreen::popup_label(VBoxContainer* column, const std::string& text, double size,
                               double min_w) {
     Label* l = UIUtils::add_label(column, "Text", text, size, UIUtils::LIGHT_TEXT);

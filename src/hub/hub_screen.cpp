@@ -10,7 +10,19 @@
 #include "engine/media/texture.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "hub/banner_view.h"
+#include "hub/bestiary_tab.h"
+#include "hub/cloud_conflict_dialog.h"
+#include "hub/cloud_panel.h"
+#include "hub/hub_collector.h"
 #include "hub/hub_naming.h"
+#include "hub/metacoin_menu.h"
+#include "hub/multiplayer_tab.h"
+#include "hub/options_tab.h"
+#include "hub/quests_tab.h"
+#include "hub/reward_queue.h"
+#include "hub/speedrun_panel.h"
+#include "hub/story_replays.h"
 #include "menus/character_screen.h"
 #include "menus/progression_menus.h"
 #include "menus/shop_menu.h"
@@ -74,7 +86,6 @@ HubScreen::HubScreen(Services& services)
     meta_ = services.find<MetaRules>();
     images_ = services.find<Images>();
     monotonic_ms = [this] { return double(services_.clock().ticks_msec()); };
-    menus_.order_rule = [this] { return _get_menu_order(); };
     // The progression menus the navigation row opens, with the hub's open and close rules.
     using Made = std::unique_ptr<OverlayMenu>;
     menus_.host_progression_menus(
@@ -83,15 +94,81 @@ HubScreen::HubScreen(Services& services)
                    [&services]() -> Made { return make_endergy_menu(services); },
                    [&services]() -> Made { return make_absolute_menu(services); },
                    [&services]() -> Made { return make_endergy_purchase_popup(services); }});
-    // A menu that closes itself leaves the counters and the row to follow what it changed.
-    menus_.menu_closed.connect(lifetime(), [this](int) {
-        _update_currency_labels();
-        _update_nav_highlight();
-    });
+    connect_input();
     url_opener = [](const std::string& url) { return open_url(url); };
+    cloud_ = std::make_unique<CloudSync>(*this);
+    metacoins_ = std::make_unique<MetacoinMenu>(*this);
+    replays_ = std::make_unique<StoryReplays>(*this);
+    setup_cloud_sync = [](HubScreen& h) { h.cloud_sync()._setup_cloud_sync(); };
+    achievements_ui_unavailable = [this] { cloud_->_on_achievements_ui_unavailable(); };
     full_rect(this);
     build_scene_nodes();
+    install_online_panels();
+    wire_panels();
 }
+
+// The hub's parts call one another only through the hub's seams; they meet here.
+void HubScreen::wire_panels() {
+    reward_ack = [this] { _reward_ack(false); };
+    story_replay_open = [this] { return replays_->is_open(); };
+    story_replay_advance = [this] { replays_->_replay_advance(); };
+    dev_tap = [this](Vec2 position) { _count_dev_tap(position); };
+    build_metacoin_counter = [](HubScreen& h) { h.metacoins()._build_metacoin_counter(); };
+    cloud.save = [](HubScreen& h) { h.cloud_sync()._on_cloud_save(); };
+    cloud.load = [](HubScreen& h) { h.cloud_sync()._on_cloud_load(); };
+    cloud.achievements = [](HubScreen& h) { h.cloud_sync()._on_achievements_pressed(); };
+    // The options tab's status line is the cloud part's own line, kept up to date by it.
+    cloud.update_status = [](HubScreen& h) {
+        h.cloud_sync()._cloud_status_label = h._cloud_status_label;
+        h.cloud_sync()._update_cloud_status_label();
+    };
+    cloud.message = [](HubScreen& h, const std::string& text) { h.cloud_sync()._show_cloud_message(text); };
+    cloud.conflict = [](HubScreen& h, const Json& cloud_copy, const Json& device,
+                        const std::string& device_name, std::function<void()> use_cloud,
+                        std::function<void()> keep_device) {
+        CloudConflictDialog::open(h, cloud_copy, device, device_name, std::move(use_cloud),
+                                  std::move(keep_device));
+    };
+}
+
+void HubScreen::install_online_panels() {
+    reward_queue_ = std::make_unique<RewardQueue>(*this);
+    speedrun_panel_ = std::make_unique<SpeedrunPanel>(*this);
+    reward_queue_->open_board = [this](const std::string& week) { speedrun_panel_->show_board_popup(week); };
+    reward_shown = [this] { return reward_queue_->shown(); };
+    reward_show_pending_now = [this] { return reward_queue_->show_pending_now(); };
+    reward_init = [](HubScreen& h) { h.reward_queue_->init(); };
+    reward_push = [this](const std::string& kind, const std::string& id) {
+        reward_queue_->push({kind, id, Json::object()});
+    };
+    league_result_received = [](HubScreen& h) {
+        if (MultiplayerTab* tab = h.multi_tab()) tab->yesterday_changed();
+    };
+    // Play and Resume in the speedrun profile show the hour's end again.
+    speedrun_time_up = [this] {
+        speedrun_panel_->timeup_shown = false;
+        speedrun_panel_->on_time_up();
+    };
+    speedrun_info_popup = [](HubScreen& h, const std::string& title, const std::string& text) {
+        h.speedrun_panel_->show_info_popup(title, text);
+    };
+    tab_shown = [](HubScreen& h, Tab tab) {
+        if (MultiplayerTab* m = h.multi_tab(); m && tab == Tab::MULTI) m->shown();
+    };
+    per_frame = [](HubScreen& h, double dt) {
+        h.speedrun_panel_->update();
+        if (MultiplayerTab* m = h.multi_tab()) m->update_countdown();
+        h.reward_queue_->tick(dt);
+    };
+    before_rebuild = [](HubScreen& h) { h.reward_queue_->before_rebuild(); };
+}
+
+MultiplayerTab* HubScreen::multi_tab() const {
+    auto* tab = dynamic_cast<MultiplayerTab*>(_tab_roots[size_t(Tab::MULTI)].get());
+    return tab && !tab->is_queued_for_deletion() ? tab : nullptr;
+}
+
+void HubScreen::_reward_ack(bool open_board) { reward_queue_->ack(open_board); }
 
 HubScreen::~HubScreen() = default;
 
@@ -232,9 +309,7 @@ void HubScreen::run_start_step(hub::StartStep step) {
         case S::ConnectSpeedrunTimeUp:
             if (speedrun_ && !time_up_connected_) {
                 time_up_connected_ = true;
-                speedrun_->time_up.connect(global_life_, [this] {
-                    if (speedrun_time_up) speedrun_time_up();
-                });
+                speedrun_->time_up.connect(global_life_, [this] { speedrun_panel_->on_time_up(); });
             }
             break;
         case S::LoadRunState: load_run_state(); break;
@@ -314,6 +389,10 @@ void HubScreen::load_run_state() {
 void HubScreen::_exit_tree() {
     // No signal of a global object reaches a hub that is gone.
     global_life_.reset();
+    reward_queue_->disconnect();
+    speedrun_panel_->disconnect();
+    if (MultiplayerTab* m = multi_tab()) m->disconnect();
+    cloud_->disconnect();
     rewards_connected_ = profile_ready_connected_ = time_up_connected_ = false;
     achievements_connected_ = viewport_connected_ = false;
     Control::_exit_tree();
@@ -477,6 +556,8 @@ void HubScreen::_build_ui() {
         r->pressed.connect(r->lifetime(), [this] { _on_resume_run(); });
         _resume_btn = r;
     }
+    // The scene nodes outlive a rebuild: a language chosen in the options reaches them here.
+    if (auto* credit = dynamic_cast<Label*>(studio_credit_.get())) credit->text = t("STUDIO_CREDIT");
     if (Button* play = play_btn_.get()) {
         play->text = t("PLAY");
         play->disabled = !connection_.play_enabled();
@@ -484,27 +565,26 @@ void HubScreen::_build_ui() {
     }
 
     _build_entity_tab();
-    _tab_roots[1] = _build_tab_placeholder(Tab::BESTIARY, "TAB_BESTIARY");
-    _tab_roots[2] = _build_tab_placeholder(Tab::QUESTS, "TAB_QUESTS");
-    _tab_roots[3] = _build_tab_placeholder(Tab::MULTI, "TAB_MULTI");
-    _tab_roots[4] = _build_tab_placeholder(Tab::OPTIONS, "TAB_OPTIONS");
+    _build_endergy_collector();
+#if VELK_DEV_ENVIRONMENT
+    build_dev_button();
+#endif
+    auto* bestiary = content_area_->add<BestiaryTab>(services_);
+    auto* quests = content_area_->add<QuestsTab>(*this, services_);
+    _tab_roots[1] = bestiary;
+    _tab_roots[2] = quests;
+    _tab_roots[3] = content_area_->add<MultiplayerTab>(*this);
+    auto* options = content_area_->add<OptionsTab>(*this, services_);
+    _tab_roots[4] = options;
+    _bestiary_tab = bestiary;
+    _quests_tab = quests;
+    _options_tab = options;
     _build_op_event_row();
     _switch_tab(Tab::ENTITY);
     _update_quest_tab_icon();
     // A wait that outlived a rebuild shows its overlay again (Play stays held until it ends).
     if (connection_overlay_up() && !_connection_overlay) build_connection_overlay();
-}
-
-Control* HubScreen::_build_tab_placeholder(Tab tab, const std::string& title_key) {
-    // The tab's own content comes with its part; until then it shows its title.
-    auto* root = content_area_->add<Control>(std::string(TAB_NAMES[size_t(tab)]) + "Content");
-    full_rect(root);
-    Label* title = UIUtils::add_label(root, "TabTitle", t(title_key), 24, UIUtils::YELLOW, 2);
-    title->horizontal_alignment = HAlign::Center;
-    title->set_anchors_and_offsets_preset(LayoutPreset::TopWide);
-    title->offset_top = 40 + save_.safe_area_offset;
-    title->offset_bottom = title->offset_top + 40;
-    return root;
+    banner_ = BannerView::build(*this);
 }
 
 void HubScreen::style_tab_buttons() {
@@ -554,6 +634,8 @@ void HubScreen::_switch_tab(Tab tab) {
     if (Control* c = studio_credit_.get()) c->set_visible(entity);
     style_tab_buttons();
     if (tab == Tab::QUESTS && meta_) meta_->meta().quests.check_quest_reset();
+    if (tab == Tab::QUESTS)
+        if (QuestsTab* q = _quests_tab.get()) q->refresh();
     _update_quest_tab_icon();
     if (tab_shown) tab_shown(*this, tab);
     if (CanvasItem* f = _figure_layer.get()) f->set_visible(entity);
@@ -574,12 +656,18 @@ void HubScreen::_update_quest_tab_icon() {
 // Each frame
 
 void HubScreen::_process(double dt) {
+    if (BannerView* b = banner_.get(); b && !b->is_queued_for_deletion()) b->_sync_promo_banner(dt);
     if (per_frame) per_frame(*this, dt);
     tick_connection(dt);
     if (Control* o = fading_overlay_.get()) o->modulate.a = connection_.opacity();
     stack_.settle();
     if (rebuild_pending_) return;
+    if (_current_tab == Tab::QUESTS) _update_quest_countdown();
     if (_current_tab != Tab::ENTITY) return;
+    tick_collector(dt);
+#if VELK_DEV_ENVIRONMENT
+    dev_reveal_.tick(dt);
+#endif
     const Vec2 v = size();
     if (v.x > 0) _player_center = {v.x / 2.0, (v.y - TAB_BAR_HEIGHT) / 2.0};
 }
@@ -624,6 +712,11 @@ void HubScreen::free_built_widgets() {
     _tab_buttons.clear();
     for (size_t i = 1; i < _tab_roots.size(); ++i) _tab_roots[i].reset();
     _op_event_row.reset();
+    _endergy_collector.reset();
+    _quests_tab.reset();
+    _bestiary_tab.reset();
+    _options_tab.reset();
+    _cloud_status_label.reset();
     kit_.close_popup();
     _name_popup.reset();
     fading_overlay_.reset();
@@ -653,6 +746,24 @@ bool HubScreen::_option_guard() {
     option_click_ms_ = now;
     return false;
 }
+
+void HubScreen::_update_quest_countdown() {
+    if (QuestsTab* q = _quests_tab.get()) q->update_countdown();
+}
+
+void HubScreen::show_message(const std::string& text) {
+    if (cloud.message) return cloud.message(*this, text);
+    VBoxContainer* col = kit_.make_popup("");
+    Label* l = UIUtils::add_label(col, "Message", text, 18, UIUtils::YELLOW, 2);
+    l->horizontal_alignment = HAlign::Center;
+    l->autowrap = Autowrap::Smart;
+    kit_.add_popup_close(col);
+}
+
+#if !VELK_DEV_ENVIRONMENT
+// Players' builds have no developer button to reveal.
+void HubScreen::_count_dev_tap(Vec2) {}
+#endif
 
 void HubScreen::_toggle_sound(Button* btn) {
     if (_option_guard()) return;

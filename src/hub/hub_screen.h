@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/widgets.h"
+#include "hub/hub_input.h"
+#include "hub/dev_panel.h"
 #include "hub/hub_start.h"
 #include "hub/run_launch.h"
 #include "hub/run_mode.h"
@@ -43,6 +46,18 @@ class EndergyEconomy;
 class MetaRules;
 class Images;
 class NamePopup;
+class MultiplayerTab;
+class RewardQueue;
+class SpeedrunPanel;
+class CloudSync;
+class MetacoinMenu;
+class StoryReplays;
+class BannerView;
+class EndergyCollector;
+class PassiveEndergy;
+class QuestsTab;
+class OptionsTab;
+class BestiaryTab;
 
 class HubScreen : public Control {
 public:
@@ -55,6 +70,7 @@ public:
     static constexpr double OPTION_GUARD_MS = 200.0;
     static constexpr int POPUP_Z = 50;
     static constexpr int CONNECTION_Z = 100;
+    static constexpr int BURST_Z = 200;  // over the tabs, the menus and the popups
     using Tab = hub::Tab;
 
     explicit HubScreen(Services& services);
@@ -149,6 +165,52 @@ public:
     NodeRef<Button> _sim_toggle_btn, _ascension_btn, _dev_btn, _chat_btn, _resume_btn;
     NodeRef<Label> _hell_hint_lbl, _version_lbl, _credit_lbl;
 
+    // ---- Passive endergy collector (entity tab) ----------------------------------------------
+    void _build_endergy_collector();
+    void _update_endergy_collector();
+    void _on_collect_passive_endergy();
+    void _show_endergy_collect_popup(double amount);
+    // The burst of a collection over a screen rectangle, drawn over everything.
+    void _burst_on_rect(Rect rect, int count);
+    NodeRef<EndergyCollector> _endergy_collector;
+    int bursts_played() const { return bursts_played_; }
+
+    // ---- Quests, bestiary and options tabs ---------------------------------------------------
+    NodeRef<QuestsTab> _quests_tab;
+    NodeRef<BestiaryTab> _bestiary_tab;
+    NodeRef<OptionsTab> _options_tab;
+    void _update_quest_countdown();
+    // Folded option sections by key (absent: open); kept across rebuilds, not across hubs.
+    std::map<std::string, bool> _opt_sections_expanded;
+    // The renderer button was pressed during this hub's life; its last press failed.
+    bool _render_restart_needed = false, _render_change_failed = false;
+    NodeRef<Label> _cloud_status_label;
+    // The cloud part's actions that the options tab and the developer panel call (save, load,
+    // the achievements list, the status line, a message, the conflict dialog).
+    struct CloudSeams {
+        std::function<void(HubScreen&)> save, load, achievements, update_status;
+        std::function<void(HubScreen&, const std::string&)> message;
+        std::function<void(HubScreen&, const Json& cloud, const Json& device,
+                           const std::string& device_name, std::function<void()> use_cloud,
+                           std::function<void()> keep_device)>
+            conflict;
+    };
+    CloudSeams cloud;
+    // A message in the hub's popup: the cloud part's when it is there, else a plain one.
+    void show_message(const std::string& text);
+    // The metacoin counter of the entity tab, built by its part when absent.
+    std::function<void(HubScreen&)> build_metacoin_counter;
+
+    // ---- Developer panel (development builds only) --------------------------------------------
+    // A press on the entity tab that may count toward showing the "DEV" button.
+    void _count_dev_tap(Vec2 position);
+#if VELK_DEV_ENVIRONMENT
+    void _show_dev_popup();
+    void _show_reset_confirm();
+    const hub::DevReveal& dev_reveal() const { return dev_reveal_; }
+    Lifetime dev_restore_life_;
+#endif
+
     // ---- Run modes, ascension, skins -----------------------------------------------------------
     void _show_sim_mode_popup();
     void _pick_mode(const hub::ModePick& pick);
@@ -172,12 +234,32 @@ public:
     void _show_quest_locked_popup();
     void _show_pvp_locked_popup();
     void _show_op_event_popup();
-    // The popup's button whose text is Return, NO or Cancel, the last in layout order.
-    Button* _pad_find_cancel(Control* root) const;
     NodeRef<NamePopup> _name_popup;
     // The Game Center and iCloud reports of the platform services, in a scroll list.
     void _show_gc_diag_popup();
     void _show_icloud_diag_popup();
+
+    // ---- Input routing ---------------------------------------------------------------------------
+    // Every input event reaches the routing (hub_input.h) before the hub's controls.
+    HubInput& input() { return *input_; }
+    // What the routing asks of the parts built beside the hub: the reward screen's
+    // acknowledgement by Back, the story replay (open, and the accept key's step), and a press
+    // on the figure that may count toward the developer button's reveal.
+    std::function<void()> reward_ack;
+    std::function<bool()> story_replay_open;
+    std::function<void()> story_replay_advance;
+    std::function<void(Vec2)> dev_tap;
+    // ---- Cloud save (hub/cloud_panel.h) -------------------------------------------------------
+    // Opens the cloud save panel: save and load, the status line, the achievements button.
+    void show_cloud_panel();
+    CloudSync& cloud_sync() { return *cloud_; }
+    // The metacoin counter and menu, the story replays and the banner strip (hub/metacoin_menu.h,
+    // hub/story_replays.h, hub/banner_view.h).
+    MetacoinMenu& metacoins() { return *metacoins_; }
+    StoryReplays& story_replays() { return *replays_; }
+    BannerView* banner_view() const;
+    Control* entity_area() const { return entity_content_.get(); }
+    Control* title_area() const { return title_label_.get(); }
 
     // ---- Seams for the parts built beside the hub ----------------------------------------------
     // The progression menus by index (0 endergy, 1 shop, 2 character, 3 absolute), through the
@@ -208,6 +290,13 @@ public:
     // Opens a link in the system browser; the platform's by default.
     std::function<bool(const std::string&)> url_opener;
 
+    // ---- Online panels: the multiplayer tab, the reward queue and its screens, the speedrun --
+    MultiplayerTab* multi_tab() const;
+    RewardQueue& reward_queue() { return *reward_queue_; }
+    SpeedrunPanel& speedrun_panel() { return *speedrun_panel_; }
+    // Continue (false) or View ranking (true) on the reward screen shown.
+    void _reward_ack(bool open_board);
+
     // Settings of the game.
     static constexpr const char* CHAT_INVITE_URL = "https://example.org/velk/chat";
     static constexpr const char* CREDIT_LINE = "VELK! by Velk Studio, 2026";
@@ -222,6 +311,8 @@ protected:
 private:
     friend class NamePopup;
     void build_scene_nodes();
+    void wire_panels();
+    void connect_input();
     void run_start_step(hub::StartStep step);
     void load_run_state();
     void tick_connection(double dt);
@@ -237,7 +328,12 @@ private:
     void _build_ascension_button(Control* content);
     void _build_bottom_left(Control* content);
     void _build_op_event_row();
-    Control* _build_tab_placeholder(Tab tab, const std::string& title_key);
+    PassiveEndergy* passive_rules() const;
+    void tick_collector(double dt);
+#if VELK_DEV_ENVIRONMENT
+    void build_dev_button();
+    hub::DevReveal dev_reveal_;
+#endif
     void draw_figure(Canvas& canvas) const;
     void go_on_after_launch_step(hub::LaunchAction action);
     void press_launch(hub::LaunchAction action);
@@ -249,6 +345,11 @@ private:
     std::string t(const std::string& key) const;
     std::string hell_name(int64_t level) const;
 
+    class InputHost;  // the routing's view of the hub (hub_screen_input.cpp)
+    struct InputHostDelete {
+        void operator()(InputHost* host) const;
+    };
+
     Services& services_;
     SaveManager& save_;
     GameManager& gm_;
@@ -256,6 +357,8 @@ private:
     ScreenStack stack_;
     PopupKit kit_;
     MenuHost menus_;
+    std::unique_ptr<InputHost, InputHostDelete> input_host_;
+    std::unique_ptr<HubInput> input_;
     Tr* tr_ = nullptr;
     Firebase* firebase_ = nullptr;
     Speedrun* speedrun_ = nullptr;
@@ -265,6 +368,10 @@ private:
     EndergyEconomy* economy_ = nullptr;
     MetaRules* meta_ = nullptr;
     Images* images_ = nullptr;
+    std::unique_ptr<CloudSync> cloud_;
+    std::unique_ptr<MetacoinMenu> metacoins_;
+    std::unique_ptr<StoryReplays> replays_;
+    NodeRef<BannerView> banner_;
 
     // Scene nodes, kept by every rebuild.
     NodeRef<Control> bg_, title_label_, studio_credit_, content_area_, entity_content_,
@@ -277,9 +384,13 @@ private:
     bool rebuild_pending_ = false;
     double option_click_ms_ = -1e18;
     double collector_timer_ = 0.0;
+    int bursts_played_ = 0;
     hub::LaunchAction name_then_ = hub::LaunchAction::Play;
     // Handlers connected to the global objects end with the hub, whatever else lives on.
     Lifetime global_life_;
+    std::unique_ptr<RewardQueue> reward_queue_;
+    std::unique_ptr<SpeedrunPanel> speedrun_panel_;
+    void install_online_panels();
     bool rewards_connected_ = false, profile_ready_connected_ = false,
          time_up_connected_ = false, achievements_connected_ = false,
          viewport_connected_ = false;

@@ -118,6 +118,7 @@ Hud::~Hud() = default;
 GameManager& Hud::gm_ref() { return gm_; }
 
 std::string Hud::t(const std::string& key) const { return tr_ ? tr_->t(key) : key; }
+std::string_view Hud::_lang() const { return tr_ ? std::string_view(tr_->lang()) : std::string_view(); }
 
 // ---------------------------------------------------------------------------------------------
 // Start-up
@@ -450,7 +451,8 @@ void Hud::_update_all() {
 }
 
 void Hud::_update_level() {
-    level_label->text = fill(t("LV_FMT"), {GameManager::fmt_level(gm_.player_level)});
+    const std::string level = GameManager::fmt_level(gm_.player_level);
+    if (_level_shown.changed(level, _lang())) level_label->text = fill(t("LV_FMT"), {level});
 }
 
 void Hud::_update_tier() {
@@ -484,10 +486,14 @@ void Hud::_update_tier() {
         caption = fill(t("BOSS_FMT"), {name});
         value = std::clamp(g.boss_current_hp / std::max(1.0, g.boss_max_hp), 0.0, 1.0);
     } else {
-        caption = fill(t("TIER_FMT"), {g.current_max_tier});
         normal = true;
     }
-    tier_label->text = caption;
+    if (!normal) {
+        _tier_shown.forget();
+        tier_label->text = caption;
+    } else if (_tier_shown.changed(std::to_string(g.current_max_tier), _lang())) {
+        tier_label->text = fill(t("TIER_FMT"), {g.current_max_tier});
+    }
     tier_bar->value = value;
     if (normal) {
         const double progress = g.get_tier_progress();
@@ -561,24 +567,22 @@ void Hud::_update_gold() {
     if (gm_.in_last_stand) return;
     const double now = std::floor(gm_.gold);
     const double gained = now - std::floor(_prev_gold);
-    gold_label->text = fill(t("MATTER_FMT"), {GameManager::fmt(now)});
-    if (Label* l = _nav_gold_lbl.get()) l->text = gold_label->text;
+    const std::string shown = GameManager::fmt(now);
+    if (_gold_shown.changed(shown, _lang())) gold_label->text = fill(t("MATTER_FMT"), {shown});
+    if (Label* l = _nav_gold_lbl.get(); l && l->text != gold_label->text) l->text = gold_label->text;
     if (gained > 0 && _first_refresh_done) _spawn_matter_popup(int64_t(gained));
     _prev_gold = gm_.gold;
     _update_endergy();
 }
 
 void Hud::_spawn_matter_popup(int64_t amount) {
-    // Kills in a burst would stack their amounts on one spot: a young popup takes the new gain
-    // into its own and makes way for one with the sum.
-    if (Label* old = _matter_popup.get(); old && !old->is_queued_for_deletion()) {
-        if (old->font_color.a > 0.5) amount += _matter_popup_amount;
-        old->queue_free();
+    // One popup, kept: kills in a burst add their gains to a young one instead of stacking
+    // amounts on one spot.
+    MatterPopup* l = _matter_popup.get();
+    if (!l) {
+        l = static_cast<Control*>(gold_label->parent())->add<MatterPopup>();
+        _matter_popup = l;
     }
-    auto* l = make_label(static_cast<Control*>(gold_label->parent()), "MatterGain", 14, {1, 1, 1, 1}, 2);
-    _matter_popup = l;
-    _matter_popup_amount = amount;
-    l->text = "+" + GameManager::fmt(double(amount));
     const double shown = gold_label->fonts() && gold_label->fonts()->available()
                              ? gold_label->fonts()->width(gold_label->text, gold_label->font_size)
                              : 100.0;
@@ -586,29 +590,7 @@ void Hud::_spawn_matter_popup(int64_t amount) {
     const double x0 = gold_label->offset_left + std::min(shown, 200.0) + 12;
     place_control(l, gold_label->anchor_left, gold_label->anchor_top, gold_label->anchor_left,
           gold_label->anchor_top, x0, gold_label->offset_top, x0 + 80, gold_label->offset_bottom);
-    SceneTree* tr = tree();
-    if (!tr) return;
-    auto tw = tr->create_tween(l);
-    NodeRef<Label> ref(l);
-    tw->set_parallel(true);
-    tw->tween_method<double>([ref, x0](double dx) {
-            if (Label* p = ref.get()) {
-                p->offset_left = x0 + dx;
-                p->offset_right = x0 + dx + 80;
-            }
-        }, 0.0, 20.0, 1.2)
-        .set_trans(Trans::Quad)
-        .set_ease(Ease::Out);
-    tw->tween_method<double>([ref](double a) {
-            if (Label* p = ref.get()) {
-                p->font_color.a = a;
-                p->outline_color.a = a;
-            }
-        }, 1.0, 0.0, 0.8)
-        .set_delay(0.5);
-    tw->chain().tween_callback([ref] {
-        if (Label* p = ref.get()) p->queue_free();
-    });
+    l->show_gain(amount, x0);
 }
 
 void Hud::_update_stats() {
@@ -661,8 +643,10 @@ void Hud::_update_endergy() {
         return;
     }
     const double e = save_.endergy.value();
-    endergy_label->text = fill(t("ENDERGY_FMT"), {GameManager::fmt(std::floor(e))}) +
-                          (e >= SaveManager::ENDERGY_MAX ? " (max)" : "");
+    const std::string shown = GameManager::fmt(std::floor(e));
+    const bool max = e >= SaveManager::ENDERGY_MAX;
+    if (_endergy_shown.changed(shown, _lang(), max))
+        endergy_label->text = fill(t("ENDERGY_FMT"), {shown}) + (max ? " (max)" : "");
     endergy_label->show();
 }
 

@@ -30,6 +30,7 @@
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
+#include "hud/hud_effects.h"
 #include "profile/equipment_item.h"
 #include "profile/power_matrix.h"
 #include "profile/ranking_entry.h"
@@ -171,6 +172,7 @@ public:
     GameManager& gm_ref();
     Services& services() { return services_; }
     std::string t(const std::string& key) const;
+    std::string_view _lang() const;  // "" without the text service
 
     // ---- Open screens: the standing screen of each kind on the stack (empty when none). A choice
     // screen leaves the stack at its pick, while it fades out.
@@ -484,8 +486,9 @@ private:
     void close_rate_popup(bool unpause);
 
     NodeRef<FloatingText> _level_text;  // the level-up text still drifting, if any
-    NodeRef<Label> _matter_popup;       // the matter gain still drifting, and what it shows
-    int64_t _matter_popup_amount = 0;
+    NodeRef<MatterPopup> _matter_popup;  // the matter gain, kept for the next one
+    // What the counters show, so that kills make their texts again only when it changes.
+    ShownValue _level_shown, _tier_shown, _gold_shown, _endergy_shown;
     SaveManager& save_;
     Tr* tr_ = nullptr;
     UIUtils* ui_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/media/canvas.h"
+#include "rules/game_manager.h"
 #include "ui/ui_utils.h"
 
 namespace velk {
@@ -69,6 +70,53 @@ void FloatingText::_draw(Canvas& canvas) {
     s.outline_size = 2;
     s.outline_color = outline_color.with_alpha(outline_color.a * a);
     canvas.draw_string(text, {0, 0}, s);
+}
+
+MatterPopup::MatterPopup() : Label("", "MatterGain") {
+    font_size = 14;
+    outline_size = 2;
+    mouse_filter = MouseFilter::Ignore;
+    hide();
+}
+
+void MatterPopup::show_gain(int64_t amount, double x0) {
+    if (running_ && font_color.a > 0.5) amount += amount_;
+    amount_ = amount;
+    text = "+" + GameManager::fmt(double(amount));
+    x0_ = x0;
+    t_ = 0;
+    running_ = true;
+    place(0);
+    show();
+}
+
+void MatterPopup::place(double t) {
+    const double p = std::min(t / DRIFT_TIME, 1.0);
+    const double dx = DRIFT * (1 - (1 - p) * (1 - p));  // quadratic, easing out
+    offset_left = x0_ + dx;
+    offset_right = x0_ + dx + 80;
+    const double a = std::clamp(1 - (t - FADE_DELAY) / FADE_TIME, 0.0, 1.0);
+    font_color.a = a;
+    outline_color.a = a;
+}
+
+void MatterPopup::_process(double dt) {
+    if (!running_) return;
+    t_ += dt;
+    place(t_);
+    if (t_ >= std::max(DRIFT_TIME, FADE_DELAY + FADE_TIME)) {
+        running_ = false;
+        hide();
+    }
+}
+
+bool ShownValue::changed(std::string_view value, std::string_view lang, int flag) {
+    if (valid_ && value == value_ && lang == lang_ && flag == flag_) return false;
+    value_ = value;
+    lang_ = lang;
+    flag_ = flag;
+    valid_ = true;
+    return true;
 }
 
 }  // namespace velk

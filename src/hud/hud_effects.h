@@ -1,10 +1,13 @@
 #pragma once
-// Short-lived effects of the HUD: the burst over a bar, floating texts, the menu-switch flash.
+// Short-lived effects of the HUD: the burst over a bar, floating texts, the matter gained.
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/media/canvas_item.h"
 #include "engine/ui/control.h"
+#include "engine/ui/label.h"
 
 namespace velk {
 
@@ -52,6 +55,43 @@ protected:
 
 private:
     double t_ = 0;
+};
+
+// The matter just gained, beside the counter: it drifts 20 units right over 1.2 s and fades
+// from 0.5 s to 1.3 s, then hides. One per counter, kept for the next gain, so kills allocate
+// nothing: while it is young (more than half opaque) a new gain adds to what it shows.
+class MatterPopup : public Label {
+public:
+    static constexpr double DRIFT = 20, DRIFT_TIME = 1.2, FADE_DELAY = 0.5, FADE_TIME = 0.8;
+    MatterPopup();
+    // Shows the gain from `x0` (the left offset; the popup is 80 units wide).
+    void show_gain(int64_t amount, double x0);
+    int64_t amount() const { return amount_; }
+    bool running() const { return running_; }
+
+protected:
+    void _process(double dt) override;
+
+private:
+    void place(double t);
+    double t_ = 0, x0_ = 0;
+    int64_t amount_ = 0;
+    bool running_ = false;
+};
+
+// What a counter label was last made from, so that its text is made again only when what it
+// shows changes: kills move the counters many times a frame, their shown values seldom.
+class ShownValue {
+public:
+    // True when `value` (with `flag`) in language `lang` is not what was shown last; it is then
+    // kept as shown.
+    bool changed(std::string_view value, std::string_view lang, int flag = 0);
+    void forget() { valid_ = false; }
+
+private:
+    std::string value_, lang_;
+    int flag_ = 0;
+    bool valid_ = false;
 };
 
 }  // namespace velk

@@ -8,15 +8,11 @@
 
 #include "engine/ui/widgets.h"
 #include "hud/edge_tabs.h"
+#include "ui/quest_rows.h"
 
 namespace velk {
 
 class Quests;
-
-// The countdown line for `now` (Unix seconds): to the next 00:00 UTC, or to the next Monday
-// 00:00 UTC for the weekly list.
-std::string quest_countdown_text(int64_t now, bool weekly,
-                                 const std::function<std::string(const std::string&)>& tr);
 
 class QuestPanel : public SidePanel {
 public:
@@ -25,15 +21,7 @@ public:
     NodeRef<Button> daily_btn, weekly_btn;
     // The open list's quest rows in order, their collect buttons (none when not collectable), the
     // bonus row and its button.
-    struct Row {
-        std::string id;
-        NodeRef<Control> row;
-        NodeRef<Label> name;
-        NodeRef<ProgressBar> bar;
-        NodeRef<Label> bar_text;
-        NodeRef<Control> side;  // the button or the label at the bar's right
-        NodeRef<Button> collect;
-    };
+    using Row = QuestRow;
     std::vector<Row> quest_rows;
     Row bonus_row;
     NodeRef<Label> empty_line;
@@ -53,8 +41,6 @@ protected:
 
 private:
     Quests* quests() const;
-    void add_quest_row(const std::string& id, bool weekly);
-    void add_bonus_row(bool weekly);
     void style_sub_tabs();
     double since_tick_ = 0;
 };

@@ -10,18 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/button.h"
-#include "engine/ui/control.h"
-#include "engine/ui/label.h"
 #include "rules/meta_storyteller.h"
 #include "ui/screen_stack.h"
+#include "ui/story_stage.h"
 
 namespace velk {
 
 class Hud;
-class Services;
 class SceneTreeTimer;
-
+class Services;
 class StoryDialogue;
 
 // The open dialogue on the HUD's stack: it keeps the run paused and takes taps and clicks for the
@@ -34,17 +31,12 @@ public:
     Lifetime life;
 };
 
-class StoryDialogue {
+class StoryDialogue : public StoryStage {
 public:
-    static constexpr uint64_t STORY_CLICK_COOLDOWN_MS = 500;
     static constexpr double OPEN_DELAY = 0.6;
-    static constexpr const char* PORTRAIT = "resources/mob elite/Storyteller.png";
-    // The store page of the maker's next game.
-    static constexpr const char* PALLOWEN_STEAM_URL =
-        "https://store.steampowered.com/search/?term=Pallowen";
 
     explicit StoryDialogue(Hud& hud);
-    ~StoryDialogue();
+    ~StoryDialogue() override;
 
     void _show_storyteller_dialogue(int64_t hell);
     void _show_storyteller_final();
@@ -55,31 +47,14 @@ public:
     bool is_open() const;
 
     // The dialogue in progress.
-    std::vector<StorytellerEntry> _story_entries;
-    int64_t _story_line_idx = 0;
     int64_t _story_hell = -1;
     bool _story_is_final = false;
-    uint64_t _story_last_click_ms = 0;
-    NodeRef<Label> _story_line_lbl;
-    NodeRef<Control> _story_extra;
-    NodeRef<Button> copy_button, wish_button;
-    NodeRef<Label> key_label;
-
-    // The key and the store page leave the game only through these; tests look at them.
-    std::function<bool(const std::string&)> copy_text;
-    std::function<bool(const std::string&)> open_link;
-
-    std::unique_ptr<Control> _make_storyteller_gift_panel();
-    std::unique_ptr<Control> _make_wishlist_button();
-    std::unique_ptr<Control> _make_steam_key_panel();
-    std::unique_ptr<Control> _make_certificate_panel();
 
 private:
+    void advance() override { _story_advance(); }
     void _open_story_overlay();
     void _present();
-    void _render_story_entry(const StorytellerEntry& entry);
     void _close_storyteller_dialogue();
-    uint64_t now_ms() const;
 
     Hud& hud_;
     bool waiting_ = false;

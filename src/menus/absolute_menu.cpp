@@ -189,15 +189,7 @@ void AbsoluteMenu::build_node(Control* content, int64_t index) {
     name->size_flags_horizontal = SIZE_EXPAND_FILL;
     label(head, fill("+%s%%", {percent(AbsoluteTree::abs_node_bonus(node))}), 15, UIUtils::YELLOW, "Bonus")
         ->horizontal_alignment = HAlign::Right;
-    auto* squares = col->add<HBoxContainer>("Squares");
-    squares->separation = 4;
-    squares->mouse_filter = MouseFilter::Ignore;
-    for (int64_t s = 0; s < ABS_UPGRADE_COUNT; ++s) {
-        auto* sq = squares->add<ColorRect>(s < node.level ? UIUtils::YELLOW : SQUARE_OFF, "Square");
-        sq->custom_minimum_size = {0, 12};
-        sq->size_flags_horizontal = SIZE_EXPAND_FILL;
-        sq->mouse_filter = MouseFilter::Ignore;
-    }
+    squares(col, ABS_UPGRADE_COUNT, node.level, {0, 12}, 4, UIUtils::YELLOW, SQUARE_OFF);
     Label* ratio = label(col, maxed ? std::string("MAX") : fill("%d/%d", {node.level, ABS_UPGRADE_COUNT}), 12,
                          maxed ? UIUtils::YELLOW : Color{0.7, 0.7, 0.7, 1}, "Ratio");
     ratio->horizontal_alignment = HAlign::Right;

@@ -9,7 +9,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/widgets.h"
 #include "menus/codex.h"
-#include "menus/menu_frame.h"
+#include "menus/menu_parts.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
@@ -22,8 +22,7 @@ namespace velk {
 
 namespace {
 
-using menu_frame::add_label;
-constexpr Color QUIT_GREY{0.6, 0.6, 0.6, 1.0};
+using menu_parts::add_label;
 constexpr Color DARK_GREY{0.4, 0.4, 0.4, 1.0};
 constexpr int ELEMENT_POSITIONS = GameManager::ELEMENT_SLOT_COUNT;
 constexpr double CARD_W = 246.0;  // two cards and their gap inside the phone column
@@ -112,7 +111,7 @@ void CharacterScreen::build() {
     PadInput* pad = services_.find<PadInput>();
     const bool wide = ui && ui->two_column_menus();
 
-    menu_frame::Frame f = menu_frame::build(this, services_, 0.85, save.safe_area_offset, 10);
+    menu_parts::Frame f = menu_parts::frame(this, services_, 0.85, save.safe_area_offset, 10);
     if (wide) {
         if (save.sets_unlocked) build_set_row(f.rows);
         auto* split = f.rows->add<HBoxContainer>("Split");
@@ -138,17 +137,13 @@ void CharacterScreen::build() {
     quit_button.reset();
     info_button.reset();
     if (show_quit_button) {
-        Button* q = menu_frame::add_strip_button(f, services_, t("QUIT_RUN"), "cs:quit", QUIT_GREY);
-        q->pressed.connect(life_, [this] { quit_run_requested.emit(); });
-        quit_button = q;
-        if (gm.has_info_bestiary) {
-            Button* i = menu_frame::add_strip_button(f, services_, t("INFO_BTN_LONG"), "cs:info",
-                                                     UIUtils::LIGHT_TEXT);
-            i->pressed.connect(life_, [this] { open_information(); });
-            info_button = i;
-        }
+        const menu_parts::RunButtons run = menu_parts::run_buttons(f, services_, "cs");
+        run.quit->pressed.connect(life_, [this] { quit_run_requested.emit(); });
+        quit_button = run.quit;
+        if (run.info) run.info->pressed.connect(life_, [this] { open_information(); });
+        info_button = run.info;
     }
-    Button* r = menu_frame::add_strip_button(f, services_, t("RETURN"), "cs:close", UIUtils::LIGHT_TEXT);
+    Button* r = menu_parts::strip_button(f, services_, t("RETURN"), "cs:close", UIUtils::LIGHT_TEXT);
     r->pressed.connect(life_, [this] { closed.emit(); });
     return_button = r;
     if (pad)
@@ -437,14 +432,7 @@ bool CharacterScreen::pad_back() {
 }
 
 void CharacterScreen::open_information() {
-    if (BestiaryPanel* old = information.get()) old->queue_free();
-    auto* panel = add<BestiaryPanel>(services_);
-    information = panel;
-    NodeRef<BestiaryPanel> ref(panel);
-    panel->closed.connect(life_, [ref] {
-        if (BestiaryPanel* p = ref.get()) p->queue_free();
-    });
-    panel->open(false, true);
+    menu_parts::open_information(*this, services_, information, life_);
 }
 
 }  // namespace velk

@@ -301,17 +301,8 @@ EndegyMenu::Row& EndegyMenu::add_row(Control* content, RowKind kind, const std::
 
 void EndegyMenu::add_squares(Row& row, int64_t count) {
     Control* line = row_line(row);
-    auto* squares = line->add<HBoxContainer>("Squares");
-    squares->separation = 3;
-    squares->alignment = BoxAlignment::Center;
-    squares->mouse_filter = MouseFilter::Ignore;
-    for (int64_t i = 0; i < count; ++i) {
-        auto* sq = squares->add<ColorRect>(SQUARE_OFF, "Square");
-        sq->custom_minimum_size = {SQUARE, SQUARE};
-        sq->size_flags_vertical = SIZE_SHRINK_CENTER;
-        sq->mouse_filter = MouseFilter::Ignore;
-        row.squares.emplace_back(sq);
-    }
+    // Lit by `apply_row`, which follows the purchases in place.
+    squares(line, count, 0, {SQUARE, SQUARE}, 3, UIUtils::YELLOW, SQUARE_OFF, &row.squares);
     row.ratio = label(line, "", 13, DIM, "Ratio");
     row.ratio->horizontal_alignment = HAlign::Right;
     row.ratio->custom_minimum_size = {34, 0};

@@ -177,10 +177,12 @@ void MenuHost::style_nav_button(Button& b, bool active) {
     const StyleBoxFlat normal = nav_look(UIUtils::BUTTON_NORMAL, 0);
     const StyleBoxFlat act = nav_look(UIUtils::BUTTON_NORMAL, 2);
     b.style_normal = active ? act : normal;
-    // A frame only: drawn over the button, a filled focus box would hide its label.
+    // A frame only: drawn over the button, a filled focus box would hide its label. The button
+    // a finger or the mouse pressed keeps the focus after the carousel moved on: only the open
+    // menu's button is framed (the pad's own cursor shows where its focus is).
     StyleBoxFlat frame = act;
     frame.draw_center = false;
-    b.focus_style = frame;
+    b.focus_style = active ? frame : StyleBoxFlat::make_empty();
     b.style_hover = active ? act : nav_look(UIUtils::BUTTON_HOVER, 0);
     b.style_pressed = nav_look(UIUtils::YELLOW, 0);
     b.font_pressed_color = UIUtils::PRESSED_TEXT;

@@ -1,9 +1,13 @@
 #include "menus/menu_parts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/media/input.h"
 #include "engine/services.h"
-#include "engine/ui/containers.h"
-#include "engine/ui/widgets.h"
+#include "menus/codex.h"
+#include "rules/game_manager.h"
+#include "text/tr.h"
 #include "ui/touch_scroll.h"
 #include "ui/ui_utils.h"
 
@@ -71,6 +75,84 @@ VBoxContainer* list(Services& services, Control* parent, TouchScroll** out, doub
     col->mouse_filter = MouseFilter::Pass;
     if (out) *out = scroll;
     return col;
+}
+
+Label* add_label(Control* parent, const std::string& text, double size, Color color,
+                 bool centred) {
+    Label* l = UIUtils::add_label(parent, "Label", text, size, color);
+    if (centred) l->horizontal_alignment = HAlign::Center;
+    return l;
+}
+
+HBoxContainer* squares(Control* parent, int64_t count, int64_t lit, Vec2 size, double separation,
+                       Color on, Color off, std::vector<NodeRef<ColorRect>>* out) {
+    auto* row = parent->add<HBoxContainer>("Squares");
+    row->separation = separation;
+    row->alignment = BoxAlignment::Center;
+    row->mouse_filter = MouseFilter::Ignore;
+    for (int64_t s = 0; s < count; ++s) {
+        auto* sq = row->add<ColorRect>(s < lit ? on : off, "Square");
+        sq->custom_minimum_size = {std::max(size.x, 0.0), size.y};
+        if (size.x <= 0) sq->size_flags_horizontal = SIZE_EXPAND_FILL;
+        sq->size_flags_vertical = SIZE_SHRINK_CENTER;
+        sq->mouse_filter = MouseFilter::Ignore;
+        if (out) out->emplace_back(sq);
+    }
+    return row;
+}
+
+Frame frame(Control* root, Services& services, double background_alpha, double safe_top,
+            double separation) {
+    Frame f;
+    f.background = background(root, Color{0, 0, 0, background_alpha});
+    const double top = FRAME_TOP + std::floor(safe_top);
+    f.list = root->add<TouchScroll>(services.get<Input>(), "List");
+    f.list->show_scroll_bar = false;
+    place_control(f.list, 0, 0, 1, 1, 0, top, 0, -FRAME_BOTTOM);
+    auto* margins = f.list->add<PanelContainer>("Margins");
+    margins->style.empty = true;
+    margins->style.content_margin = {FRAME_SIDE_MARGIN, 4, FRAME_SIDE_MARGIN, 12};
+    margins->mouse_filter = MouseFilter::Ignore;
+    f.rows = margins->add<VBoxContainer>("Rows");
+    f.rows->separation = separation;
+    f.rows->mouse_filter = MouseFilter::Ignore;
+    f.buttons = root->add<HBoxContainer>("Buttons");
+    f.buttons->alignment = BoxAlignment::Center;
+    f.buttons->separation = 10;
+    f.buttons->mouse_filter = MouseFilter::Ignore;
+    place_control(f.buttons, 0, 1, 1, 1, 10, -54, -10, -10);
+    return f;
+}
+
+Button* strip_button(Frame& f, Services& services, const std::string& text,
+                     const std::string& pad_key, Color text_color) {
+    Button* b = button(services, f.buttons, text, {130, 44}, 16);
+    b->font_color = b->font_hover_color = text_color;
+    b->set_meta("pad_key", pad_key);
+    return b;
+}
+
+RunButtons run_buttons(Frame& f, Services& services, const std::string& prefix) {
+    const Tr* tr = services.find<Tr>();
+    auto t = [tr](const char* k) { return tr ? tr->t(k) : std::string(k); };
+    RunButtons out;
+    out.quit = strip_button(f, services, t("QUIT_RUN"), prefix + ":quit", {0.6, 0.6, 0.6, 1.0});
+    if (services.get<GameManager>().has_info_bestiary)
+        out.info = strip_button(f, services, t("INFO_BTN_LONG"), prefix + ":info",
+                                UIUtils::LIGHT_TEXT);
+    return out;
+}
+
+void open_information(Control& menu, Services& services, NodeRef<BestiaryPanel>& panel,
+                      Lifetime& life) {
+    if (BestiaryPanel* old = panel.get()) old->queue_free();
+    auto* p = menu.add<BestiaryPanel>(services);
+    panel = p;
+    NodeRef<BestiaryPanel> ref(p);
+    p->closed.connect(life, [ref] {
+        if (BestiaryPanel* b = ref.get()) b->queue_free();
+    });
+    p->open(false, true);
 }
 
 }  // namespace velk::menu_parts

@@ -10,7 +10,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "menus/codex.h"
-#include "menus/menu_frame.h"
+#include "menus/menu_parts.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
@@ -23,9 +23,8 @@ namespace velk {
 
 namespace {
 
-using menu_frame::add_label;
+using menu_parts::add_label;
 constexpr Color GREY_BORDER{0.4, 0.4, 0.4, 1.0};
-constexpr Color QUIT_GREY{0.6, 0.6, 0.6, 1.0};
 constexpr Color ENTRY_BG{0.12, 0.12, 0.12, 0.95};
 
 std::string cat_key(int id, int n) { return "shop:cat:" + std::to_string(id) + ":" + std::to_string(n); }
@@ -141,7 +140,7 @@ void ShopMenu::build() {
     PadInput* pad = services_.find<PadInput>();
     const bool wide = ui && ui->two_column_menus();
 
-    menu_frame::Frame f = menu_frame::build(this, services_, 0.9, save.safe_area_offset);
+    menu_parts::Frame f = menu_parts::frame(this, services_, 0.9, save.safe_area_offset);
     list = f.list;
     for (const shop::Category& cat : shop::CATEGORIES) build_category(f.rows, cat, wide);
     if (auto offer = shop::element_slot_offer(gm))
@@ -152,21 +151,17 @@ void ShopMenu::build() {
                        offer->price, "shop:atk_slot", [this] { buy_attack_slot(); });
     if (save.simulations_completed >= 3 && !save.speedrun_active) build_exchange_entry(f.rows);
 
-    Button* r = menu_frame::add_strip_button(f, services_, t("RETURN"), "shop:close", UIUtils::LIGHT_TEXT);
+    Button* r = menu_parts::strip_button(f, services_, t("RETURN"), "shop:close", UIUtils::LIGHT_TEXT);
     r->pressed.connect(life_, [this] { close(); });
     return_button = r;
     quit_button.reset();
     info_button.reset();
     if (in_game) {
-        Button* q = menu_frame::add_strip_button(f, services_, t("QUIT_RUN"), "shop:quit", QUIT_GREY);
-        q->pressed.connect(life_, [this] { quit_run_requested.emit(); });
-        quit_button = q;
-        if (gm.has_info_bestiary) {
-            Button* i = menu_frame::add_strip_button(f, services_, t("INFO_BTN_LONG"), "shop:info",
-                                                     UIUtils::LIGHT_TEXT);
-            i->pressed.connect(life_, [this] { open_information(); });
-            info_button = i;
-        }
+        const menu_parts::RunButtons run = menu_parts::run_buttons(f, services_, "shop");
+        run.quit->pressed.connect(life_, [this] { quit_run_requested.emit(); });
+        quit_button = run.quit;
+        if (run.info) run.info->pressed.connect(life_, [this] { open_information(); });
+        info_button = run.info;
     }
     if (pad)
         for (Button* b : {return_button.get(), quit_button.get(), info_button.get()})
@@ -425,14 +420,7 @@ bool ShopMenu::pad_back() {
 }
 
 void ShopMenu::open_information() {
-    if (BestiaryPanel* old = information.get()) old->queue_free();
-    auto* panel = add<BestiaryPanel>(services_);
-    information = panel;
-    NodeRef<BestiaryPanel> ref(panel);
-    panel->closed.connect(life_, [ref] {
-        if (BestiaryPanel* p = ref.get()) p->queue_free();
-    });
-    panel->open(false, true);
+    menu_parts::open_information(*this, services_, information, life_);
 }
 
 }  // namespace velk

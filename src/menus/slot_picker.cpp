@@ -5,7 +5,7 @@
 #include "engine/services.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
-#include "menus/menu_frame.h"
+#include "menus/menu_parts.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/tr.h"
@@ -93,7 +93,7 @@ std::vector<Entry> picker_entries(const GameManager& gm, const std::string& cate
 
 namespace {
 
-using menu_frame::add_label;
+using menu_parts::add_label;
 using picker::State;
 constexpr Color MUTED_GOLD{0.72, 0.6, 0.25, 1.0};
 constexpr Color GOLD_TINT{0.2, 0.17, 0.06, 0.95};
@@ -139,8 +139,8 @@ void SlotPicker::build(const PickMatrix& on_matrix, const PickItem& on_item,
     UIUtils* ui = services_.find<UIUtils>();
     PadInput* pad = services_.find<PadInput>();
     // Nearly opaque: at 90 % the character screen's texts read through the picker's title.
-    menu_frame::Frame f =
-        menu_frame::build(this, services_, 0.96, services_.get<SaveManager>().safe_area_offset);
+    menu_parts::Frame f =
+        menu_parts::frame(this, services_, 0.96, services_.get<SaveManager>().safe_area_offset);
     Label* title = add_label(f.rows, t(picker::title_key(category)), 22, UIUtils::YELLOW, true);
     title->outline_size = 3;
     title->outline_color = {0, 0, 0, 1};
@@ -210,7 +210,7 @@ void SlotPicker::build(const PickMatrix& on_matrix, const PickItem& on_item,
     }
     if (entries.empty()) add_label(f.rows, t("NO_ITEMS"), 14, {0.55, 0.55, 0.55, 1}, true);
 
-    Button* r = menu_frame::add_strip_button(f, services_, t("RETURN"), "picker:close", UIUtils::LIGHT_TEXT);
+    Button* r = menu_parts::strip_button(f, services_, t("RETURN"), "picker:close", UIUtils::LIGHT_TEXT);
     r->pressed.connect(life_, [on_return] { on_return(); });
     return_button = r;
     if (pad) pad->register_control(r, !first);

@@ -166,6 +166,8 @@ public:
     void flush_submit();
     bool submission_needed() const;
     void fetch_board(bool force = false, const std::string& week = "");
+    // A board request is in flight.
+    bool board_pending() const { return board_in_flight_; }
     static std::array<int64_t, 5> band_limits(int64_t total);
     static std::string band_for(int64_t rank, int64_t total);
     static Json bands_with_limits(int64_t total);

@@ -97,6 +97,8 @@ public:
     bool is_authenticated = false;
     bool auth_known = false;
     bool has_cloud() const { return platform != CloudPlatform::None; }
+    // The game services in use (null without them): tests script the desktop stand-in through it.
+    GameServices* game_services() const { return gs_.get(); }
     bool is_available() const;
     bool uses_icloud() const { return platform == CloudPlatform::IOS; }
     void sign_in();

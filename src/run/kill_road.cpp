@@ -113,7 +113,7 @@ void KillRoad::roll_equipment(Enemy& e) {
     const double divisor = save_.hell_level > 0 && rare ? 2.0 : 1.0;
     const double chance = forced.value_or(base + gm_.loot_chance_bonus / (100.0 * divisor));
     if (rng_.randf() > chance) return;
-    const std::string id = item->item_id;
+    const std::string& id = item->item_id;  // `item` holds it to the end
     if (gm_.has_equipment(id)) {
         if (gm_.is_hell_scaled_item(id) && save_.hell_level > gm_.get_sin_hell_level(id)) {
             save_.sin_item_hell_levels[id] = save_.hell_level;

@@ -226,10 +226,9 @@ void ShotPool::_draw(Canvas& canvas) {
 }
 
 void ShotTopLayer::_draw(Canvas& canvas) {
-    std::vector<Vec2> pts;
     const Vec2 origin = global_position();
     pool_.for_each_live([&](const Shot& s) {
-        if (s.started && s.display.visible && s.top_layer) draw_shot_look(canvas, s.pos - origin, s, pts);
+        if (s.started && s.display.visible && s.top_layer) draw_shot_look(canvas, s.pos - origin, s, poly_);
     });
 }
 

@@ -105,6 +105,7 @@ protected:
 
 private:
     ShotPool& pool_;
+    std::vector<Vec2> poly_;  // kept from frame to frame: drawing allocates nothing once warm
 };
 
 // Draws one shot's look (for the pool and for tests).

@@ -72,6 +72,15 @@ void UIUtils::wrap_label(Label* lbl, double max_w) const {
     lbl->custom_minimum_size.x = std::min(std::ceil(widest) + 2.0, max_w);
 }
 
+StyleBoxFlat UIUtils::flat_box(Color bg, double radius, double border, Color border_color) {
+    StyleBoxFlat s;
+    s.bg_color = bg;
+    s.set_corner_radius_all(radius);
+    s.set_border_width_all(border);
+    s.border_color = border_color;
+    return s;
+}
+
 void UIUtils::apply_button_style(Button* btn) {
     if (!btn) return;
     auto flat = [](Color c) {

@@ -82,6 +82,8 @@ public:
                                         double font_size = DEFAULT_FONT_SIZE) const;
     // The four state looks on an existing button; its text, colours, size and font stay.
     static void apply_button_style(Button* btn);
+    // A flat box: `bg` with rounded corners and an optional border.
+    static StyleBoxFlat flat_box(Color bg, double radius, double border = 0, Color border_color = YELLOW);
     // The shop's price button: the price as the run's number format writes it, in YELLOW, over
     // the word for matter.
     std::unique_ptr<Button> make_price_button(int64_t price) const;

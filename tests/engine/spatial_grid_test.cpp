@@ -153,6 +153,34 @@ TEST(SpatialGrid, RandomisedQueriesMatchTestingEveryItem) {
     }
 }
 
+// A crowd that walks across the field leaves cells behind and enters new ones all the time:
+// the cell table drops and reuses them (wrapping its probe runs), and every query stays exact.
+TEST(SpatialGrid, ACrowdWalkingAcrossTheFieldStaysExact) {
+    Fuzz fz(77);
+    SpatialGrid grid(32.0);
+    BruteForce ref;
+    std::vector<Id> got;
+    std::vector<Vec2> vel(200);
+    for (Id id = 0; id < 200; ++id) {
+        ref.items[id] = Item{{fz.uniform(-300, 300), fz.uniform(-300, 300)}, fz.uniform(2, 20)};
+        vel[id] = {fz.uniform(20, 40), fz.uniform(-10, 10)};
+        grid.insert(id, ref.items[id].pos, ref.items[id].radius);
+    }
+    for (int step = 0; step < 400; ++step) {
+        for (Id id = 0; id < 200; ++id) {
+            Item& it = ref.items[id];
+            it.pos = it.pos + vel[id];
+            grid.move(id, it.pos, it.radius);
+        }
+        const Vec2 centre = ref.items[Id(step % 200)].pos;
+        grid.query_circle(centre, 90, got);
+        ASSERT_EQ(got, ref.circle(centre, 90)) << "step " << step;
+        grid.query_segment(centre, centre + Vec2{-400, 150}, 6, got);
+        ASSERT_EQ(got, ref.segment(centre, centre + Vec2{-400, 150}, 6)) << "step " << step;
+    }
+    EXPECT_EQ(grid.size(), 200u);
+}
+
 // A long diagonal beam walks a strip of cells; the items just beside it must still be found.
 TEST(SpatialGrid, LongSlantedSegmentsMatchTestingEveryItem) {
     Fuzz fz(99);

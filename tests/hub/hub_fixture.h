@@ -70,6 +70,14 @@ struct HubEnv {
         }
     }
     void run_for(double s) { step(int(s * 60 + 0.5)); }
+    // In a run: the figure falls for good and the death sequence plays up to the end screen.
+    void fall() {
+        gm().player_invincible = false;
+        gm().has_second_chance = false;
+        gm().take_damage(1e12);
+        ASSERT_TRUE(gm().is_dead);
+        run_for(1.6);
+    }
     void tap(Vec2 at) {
         for (bool pressed : {true, false}) {
             InputEvent ev;

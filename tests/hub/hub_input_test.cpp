@@ -14,6 +14,7 @@
 #include "menus/character_screen.h"
 #include "menus/menu_helpers.h"
 #include "menus/menu_host.h"
+#include "menus/progression_menus.h"
 #include "menus/shop_menu.h"
 #include "text/tr.h"
 #include "ui/pad_input.h"
@@ -46,8 +47,8 @@ struct Hub : HudEnv, HubInputHost {
         host.host_progression_menus(
             *services, {[this] { return std::make_unique<ShopMenu>(*services); },
                         [this] { return std::make_unique<CharacterScreen>(*services); },
-                        [] { return std::make_unique<test::StandInMenu>(); },
-                        [] { return std::make_unique<test::StandInMenu>(); },
+                        [this] { return make_endergy_menu(*services); },
+                        [this] { return make_absolute_menu(*services); },
                         [] { return std::make_unique<test::StandInMenu>(); }});
         input().input_event.connect([this](const InputEvent& ev) { routing.handle(ev); });
         step();
@@ -162,6 +163,29 @@ TEST(HubInput, BackClosesTheTopmostThingFirst) {
          [](Hub& h) {
              ASSERT_TRUE(h.character());
              EXPECT_FALSE(h.character()->_slot_picker.valid());
+         }},
+        {"the endergy screen's summary closes, the screen stays",
+         [](Hub& h) {
+             h.host.open(MenuHost::ENDERGY_MENU);
+             dynamic_cast<EndegyMenu*>(h.host.menu(MenuHost::ENDERGY_MENU))->_open_recap();
+         },
+         true,
+         [](Hub& h) {
+             auto* m = dynamic_cast<EndegyMenu*>(h.host.menu(MenuHost::ENDERGY_MENU));
+             ASSERT_TRUE(m);
+             EXPECT_FALSE(m->recap_overlay.valid());
+         }},
+        {"the absolute tree's reset layer closes, the tree stays",
+         [](Hub& h) {
+             h.save().absolute_nodes = {AbsoluteNode{"overall", "vie", 3}};
+             h.host.open(MenuHost::ABSOLUTE_MENU);
+             dynamic_cast<AbsoluteMenu*>(h.host.menu(MenuHost::ABSOLUTE_MENU))->_open_reset();
+         },
+         true,
+         [](Hub& h) {
+             auto* m = dynamic_cast<AbsoluteMenu*>(h.host.menu(MenuHost::ABSOLUTE_MENU));
+             ASSERT_TRUE(m);
+             EXPECT_FALSE(m->reset_layer.get());
          }},
         {"a menu closes", [](Hub& h) { h.host.open(MenuHost::SHOP_MENU); }, true,
          [](Hub& h) { EXPECT_EQ(h.host.active(), -1); }},

@@ -100,11 +100,7 @@ TEST_F(HubPlay, AFreshProfileNamesThePlayerPlaysToItsDeathAndMenuBringsTheHubBac
     EXPECT_GT(gm.gold, 0.0) << "the kills brought matter";
 
     // The run's end: the figure falls, the end screen comes, MENU by the keyboard.
-    gm.player_invincible = false;
-    gm.has_second_chance = false;
-    gm.take_damage(1e12);
-    ASSERT_TRUE(gm.is_dead);
-    env.run_for(1.6);
+    env.fall();
     ASSERT_TRUE(hud.game_over_overlay().valid());
     play(env, "0.1 key Return\n", 0.5);
     ASSERT_FALSE(env.on_run_scene());

@@ -267,7 +267,7 @@ TEST(HubScreen, PlayOverASavedRunAsksAndCancelKeepsIt) {
     EXPECT_EQ(hub._resume_btn->index_in_parent() + 1, hub.find_child("PlayBtn")->index_in_parent());
     hub._on_play();
     ASSERT_TRUE(hub.has_popup());
-    EXPECT_EQ(hub._pad_find_cancel(hub.popup()), popup_button(hub, "Cancel"));
+    EXPECT_EQ(hub.input()._pad_find_cancel(hub.popup()), popup_button(hub, "Cancel"));
     env.tap(popup_button(hub, "Cancel"));
     env.step();
     EXPECT_FALSE(hub.has_popup());
@@ -434,7 +434,7 @@ TEST(HubScreen, TheDiagnosticPopupsShowTheReportsAndARetryAfterACloseTouchesNoth
     auto* text = dynamic_cast<Label*>(hub.popup()->find_child("DiagText"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, env.services->get<Achievements>().gc_diagnostic_text());
-    EXPECT_EQ(hub._pad_find_cancel(hub.popup()), popup_button(hub, "Return"));
+    EXPECT_EQ(hub.input()._pad_find_cancel(hub.popup()), popup_button(hub, "Return"));
     popup_button(hub, "Resend achievements")->press();
     hub._close_popup();
     env.run_for(3.2);  // the refresh finds no label and does nothing

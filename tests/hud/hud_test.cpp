@@ -71,16 +71,21 @@ TEST(HudSignals, EachRowUpdatesItsWidgetAlsoWhilePaused) {
     gm.kills_changed.emit();
     EXPECT_NEAR(hud.tier_bar->value, gm.get_tier_progress(), 1e-9);
     // Matter: the counter and one drifting amount per rise, none for a fall.
-    const size_t before = hud.gold_label->parent()->child_count();
+    auto drifting = [&] {
+        int n = 0;
+        for (auto& c : hud.gold_label->parent()->children())
+            if (c->name().rfind("MatterGain", 0) == 0 && static_cast<Label*>(c.get())->is_visible()) ++n;
+        return n;
+    };
     gm.gold += 25;
     gm.gold_changed.emit();
     EXPECT_EQ(hud.gold_label->text, "Matter " + GameManager::fmt(std::floor(gm.gold)));
-    EXPECT_EQ(hud.gold_label->parent()->child_count(), before + 1);
+    EXPECT_EQ(drifting(), 1);
     gm.gold -= 10;
     gm.gold_changed.emit();
-    EXPECT_EQ(hud.gold_label->parent()->child_count(), before + 1);
+    EXPECT_EQ(drifting(), 1);
     env.run_for(1.5);  // the drifting amount goes while paused
-    EXPECT_EQ(hud.gold_label->parent()->child_count(), before);
+    EXPECT_EQ(drifting(), 0);
 }
 
 TEST(HudTier, CaptionsForEveryPhase) {
