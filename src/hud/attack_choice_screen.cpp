@@ -14,6 +14,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/widgets.h"
 #include "hud/hud.h"
+#include "hud/hud_routing.h"
 #include "profile/save_manager.h"
 #include "rules/attack_catalogue.h"
 #include "rules/game_manager.h"
@@ -233,19 +234,17 @@ Control* make_attack_card(Hud& hud, AttackChoiceScreen* screen, VBoxContainer* c
 }
 
 void close_screen_now(Hud& hud) {
-    if (Control* o = hud.attack_choice_overlay.get()) o->queue_free();
-    hud.attack_choice_overlay.reset();
+    if (AttackChoiceScreen* o = hud.attack_choice_overlay().get()) o->close();
 }
 
 }  // namespace
 
 void show_attack_choice(Hud& hud, const std::vector<std::string>& choices) {
-    if (hud.attack_choice_overlay.valid()) return;  // a second offer while one is open
+    if (hud.attack_choice_overlay().valid()) return;  // a second offer while one is open
     Services& sv = hud.services();
     GameManager& gm = hud.gm_ref();
-    if (SceneTree* t = hud.tree()) t->set_paused(true);
-    auto* screen = hud.add<AttackChoiceScreen>();
-    hud.attack_choice_overlay = screen;
+    auto* screen = hud.add<AttackChoiceScreen>(hud);
+    hud.screens().push(screen);  // pauses
     choice_frame::setup_overlay(hud, screen);
     screen->offered = choices;
     hud._ensure_nav_on_top();
@@ -292,17 +291,6 @@ void show_attack_choice(Hud& hud, const std::vector<std::string>& choices) {
             if (auto* b = static_cast<Control*>(cards[i]->get_node("CardButton")))
                 pad->register_control(b, i == 0, 0.0, true);
     }
-    // The pad's reroll action while this screen is open.
-    if (const Input* in = sv.find<Input>())
-        const_cast<Input*>(in)->input_event.connect(screen->life, [ref = NodeRef<AttackChoiceScreen>(screen), in](const InputEvent& ev) {
-            AttackChoiceScreen* s = ref.get();
-            if (!s || s->picked || !s->reroll || !ev.is_pad()) return;
-            if (in->event_is_action_pressed(ev, "pad_reroll")) {
-                ev.set_handled();
-                auto cb = s->reroll;
-                cb();
-            }
-        });
     choice_frame::opening_burst(hud, screen);
     choice_frame::card_entrance(hud, cards);
     choice_frame::raise_blocker(screen);
@@ -323,7 +311,7 @@ void reroll_attack_choice(Hud& hud) {
 }
 
 void on_attack_chosen(Hud& hud, const std::string& attack_id) {
-    auto* screen = static_cast<AttackChoiceScreen*>(hud.attack_choice_overlay.get());
+    AttackChoiceScreen* screen = hud.attack_choice_overlay().get();
     if (screen) {
         if (screen->picked) return;
         screen->picked = true;
@@ -338,7 +326,7 @@ void on_attack_chosen(Hud& hud, const std::string& attack_id) {
         hud._cancel_player_touch();
         hud._unpause_by_rule(Hud::Closing::Keeper);
     };
-    if (!screen || !hud.attack_choice_overlay.valid()) {
+    if (!screen || !hud.attack_choice_overlay().valid()) {
         finish();
         return;
     }
@@ -355,12 +343,26 @@ void on_attack_chosen(Hud& hud, const std::string& attack_id) {
         timer->timeout.connect(screen->life, [href, ref] {
             Hud* h = href.get();
             if (!h) return;
-            if (AttackChoiceScreen* s = ref.get()) s->queue_free();
-            if (h->attack_choice_overlay.get() == ref.get()) h->attack_choice_overlay.reset();
+            if (AttackChoiceScreen* s = ref.get()) s->close();
             h->_cancel_player_touch();
             h->_unpause_by_rule(Hud::Closing::Keeper);
         });
     }
+}
+
+AttackChoiceScreen::AttackChoiceScreen(Hud& hud) : Screen("AttackChoiceScreen"), hud_(&hud) {}
+
+InputAnswer AttackChoiceScreen::input(const InputEvent& ev) {
+    Hud* h = hud_.get();
+    if (!h) return InputAnswer::Pass;
+    if (ev.type == InputEvent::Type::Key) return choice_screen_key(*h, ev);
+    if (!ev.is_pad()) return InputAnswer::Pass;
+    // The pad's reroll; nothing else of the pad reaches the HUD's keys under the offer.
+    if (!action_pressed(h->services(), ev, "pad_reroll") || picked || !reroll)
+        return InputAnswer::Stop;
+    auto cb = reroll;  // closes this screen
+    cb();
+    return InputAnswer::Take;
 }
 
 }  // namespace velk

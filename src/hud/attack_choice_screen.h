@@ -14,6 +14,7 @@
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "ui/accent_burst.h"
+#include "ui/screen_stack.h"
 
 namespace velk {
 
@@ -54,17 +55,22 @@ public:
 };
 }  // namespace choice_frame
 
-// The open attack choice screen (the HUD's `attack_choice_overlay`).
-class AttackChoiceScreen : public Control {
+// The open attack choice screen (the HUD's `attack_choice_overlay()`), on the HUD's stack until
+// it fades out after the pick. The pad's reroll and the digit keys are its input.
+class AttackChoiceScreen : public Screen {
 public:
-    AttackChoiceScreen() : Control("AttackChoiceScreen") {}
+    explicit AttackChoiceScreen(Hud& hud);
     std::map<std::string, NodeRef<Control>> cards;
     std::vector<std::string> offered;
     bool picked = false;
     // Empty when the screen offers no reroll.
     std::function<void()> reroll;
     NodeRef<Button> reroll_button;
+    InputAnswer input(const InputEvent& ev) override;
     Lifetime life;
+
+private:
+    NodeRef<Hud> hud_;
 };
 
 // Opens the screen over the HUD; a second offer while one is open is dropped.

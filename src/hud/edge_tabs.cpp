@@ -10,11 +10,15 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/widgets.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/fusion_panel.h"
 #include "hud/hud.h"
+#include "hud/hud_routing.h"
+#include "hud/quest_panel.h"
 #include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/tr.h"
+#include "ui/key_input.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -56,9 +60,11 @@ bool press_button_at(Control* root, Vec2 at) {
     return false;
 }
 
-void free_panel(NodeRef<Control>& ref) {
-    if (Control* c = ref.get()) c->queue_free();
-    ref.reset();
+// Off the stack without letting the run go on, and freed.
+void free_panel(Hud& hud, Screen* panel) {
+    if (!panel) return;
+    hud.screens().pop(panel, false);
+    panel->queue_free();
 }
 
 }  // namespace
@@ -142,10 +148,10 @@ void Hud::_update_edge_buttons() {
         _add_edge_buttons(holder);
         ++edge_tab_builds;
     }
-    const bool show = save_.edge_buttons_mode == 0 && !game_over_overlay.valid() &&
-                      !tier_bonus_overlay.valid() && !attack_choice_overlay.valid() &&
-                      !gm_.is_dead && _get_active_menu() < 0 && !_quest_overlay.valid() &&
-                      !_fusion_overlay.valid();
+    const bool show = save_.edge_buttons_mode == 0 && !game_over_overlay().valid() &&
+                      !tier_bonus_overlay().valid() && !attack_choice_overlay().valid() &&
+                      !gm_.is_dead && _get_active_menu() < 0 && !quest_overlay().valid() &&
+                      !fusion_overlay().valid();
     holder->set_visible(show);
 }
 
@@ -153,23 +159,23 @@ void Hud::_update_edge_buttons() {
 // Opening and closing
 
 void Hud::_toggle_quest_overlay() {
-    const bool was_open = _quest_overlay.valid();
+    const bool was_open = quest_overlay().valid();
     _close_tier_subpanels();
     if (!was_open) _show_quest_overlay();
 }
 
 void Hud::_toggle_fusion_overlay() {
-    const bool was_open = _fusion_overlay.valid();
+    const bool was_open = fusion_overlay().valid();
     _close_tier_subpanels();
     if (!was_open) _show_fusion_overlay();
 }
 
 void Hud::_close_tier_subpanels() {
-    const bool was_open = _quest_overlay.valid() || _fusion_overlay.valid();
+    const bool was_open = quest_overlay().valid() || fusion_overlay().valid();
     _free_side_panels();
     _unpause_by_rule(Closing::SidePanel);
     // Back on the tier-bonus screen, the pad starts again from its first card.
-    auto* screen = dynamic_cast<TierBonusScreen*>(tier_bonus_overlay.get());
+    auto* screen = dynamic_cast<TierBonusScreen*>(tier_bonus_overlay().get());
     PadInput* pad = services_.find<PadInput>();
     if (!was_open || !screen || !pad || screen->cards.empty()) return;
     if (Panel* card = screen->cards.front().get())
@@ -180,8 +186,30 @@ void Hud::_close_tier_subpanels() {
 }
 
 void Hud::_free_side_panels() {
-    free_panel(_quest_overlay);
-    free_panel(_fusion_overlay);
+    free_panel(*this, quest_overlay().get());
+    free_panel(*this, fusion_overlay().get());
+}
+
+InputAnswer SidePanel::input(const InputEvent& ev) {
+    Hud* h = hud.get();
+    if (!h) return InputAnswer::Pass;
+    if (ev.is_pad()) {
+        if (!action_pressed(h->services(), ev, "pad_back")) return InputAnswer::Stop;
+        h->_close_tier_subpanels();
+        return InputAnswer::Take;
+    }
+    if (ev.type != InputEvent::Type::Key) return InputAnswer::Pass;
+    // A panel's own key closes it (and the other with it).
+    const bool own = (ev.key == KeyInput::QUEST_KEY && h->quest_overlay().valid()) ||
+                     (ev.key == KeyInput::FUSION_KEY && h->fusion_overlay().valid());
+    if (ev.key == keys::ESCAPE || own) {
+        if (ev.pressed && !ev.echo) h->_close_tier_subpanels();
+        return InputAnswer::Take;
+    }
+    if (ev.key == KeyInput::DPS_KEY) return InputAnswer::Pass;
+    // The focused button takes Enter and Space, its one way out by keyboard; a menu over the
+    // panel has the HUD's keys.
+    return h->_get_active_menu() >= 0 ? InputAnswer::Pass : InputAnswer::Stop;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,12 +232,11 @@ Label* add_label(Control* parent, const std::string& name, const std::string& te
 }
 
 SidePanel* begin(Hud& hud, std::unique_ptr<SidePanel> panel, const std::string& title) {
-    if (hud.gm_ref().is_dead || hud.game_over_overlay.valid()) return nullptr;
-    if (SceneTree* t = hud.tree()) t->set_paused(true);
-    Control* host = hud.tier_bonus_overlay.get();
-    if (host && host->has_queued_ancestor()) host = nullptr;
+    if (hud.gm_ref().is_dead || hud.game_over_overlay().valid()) return nullptr;
+    Control* host = hud.tier_bonus_overlay().get();
     SidePanel* p = static_cast<SidePanel*>(host ? host->add_child(std::move(panel))
                                                 : hud.add_child(std::move(panel)));
+    hud.screens().push(p);  // pauses
     if (!host) hud._ensure_nav_on_top();
     p->hud = NodeRef<Hud>(&hud);
     p->set_anchors_and_offsets_preset(LayoutPreset::FullRect);

@@ -12,6 +12,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
+#include "ui/screen_stack.h"
 #include "ui/touch_scroll.h"
 
 namespace velk {
@@ -46,10 +47,12 @@ public:
     Label* caption = nullptr;
 };
 
-// The frame of a side panel (the HUD's `_quest_overlay` or `_fusion_overlay`).
-class SidePanel : public Control {
+// The frame of a side panel (the HUD's `quest_overlay()` or `fusion_overlay()`), on the HUD's
+// stack while open: the pad's back, Escape and its own key close it.
+class SidePanel : public Screen {
 public:
-    explicit SidePanel(std::string name) : Control(std::move(name)) {}
+    explicit SidePanel(std::string name) : Screen(std::move(name)) {}
+    InputAnswer input(const InputEvent& ev) override;
     NodeRef<Control> background;
     NodeRef<Label> title;
     NodeRef<TouchScroll> list;
@@ -62,8 +65,8 @@ public:
 namespace side_panel {
 // The top of the title, below the menu bar and the safe area.
 double header_top(Hud& hud);
-// Pauses and adds `panel` (inside the open tier-bonus screen, else on the HUD under its menu
-// bar) with its background and title; null, and nothing added, while the player is dead or the
+// Pauses, adds `panel` (inside the open tier-bonus screen, else on the HUD under its menu bar)
+// with its background and title and pushes it on the HUD's stack; null, and nothing added, while the player is dead or the
 // end-of-run screen is shown.
 SidePanel* begin(Hud& hud, std::unique_ptr<SidePanel> panel, const std::string& title);
 // The list from `top` down to SIDE_LIST_BOTTOM above the bottom, the Return button calling

@@ -214,15 +214,16 @@ using end_kit::add_label;
 
 EndScreen* Hud::make_end_screen_root() {
     auto* root = add<EndScreen>();
-    game_over_overlay = root;
     screens_.push(root);
     return root;
 }
 
-EndScreen* Hud::end_screen() const { return dynamic_cast<EndScreen*>(game_over_overlay.get()); }
+NodeRef<EndScreen> Hud::game_over_overlay() const { return screens_.find<EndScreen>(); }
+
+EndScreen* Hud::end_screen() const { return game_over_overlay().get(); }
 
 void Hud::show_game_over() {
-    if (game_over_overlay.valid()) return;
+    if (game_over_overlay().valid()) return;
     RunHud::show_game_over();
     _update_nav_highlight();
     // The creature sidebars would show through the screen's cards: the run is over.
@@ -233,7 +234,7 @@ void Hud::show_game_over() {
         _show_last_stand_game_over();
         return;
     }
-    game_over_overlay = make_game_over_panel();
+    make_game_over_panel();
     _ensure_nav_on_top();
     _set_dps_btn_visible(true);
     _go_spawn_burst();
@@ -243,8 +244,8 @@ void Hud::show_game_over() {
     if (blocks.auto_sim_exit)
         if (SceneTree* tr = tree())
             tr->call_deferred([ref = NodeRef<Hud>(this)] {
-                if (Hud* h = ref.get(); h && h->game_over_overlay.valid())
-                    h->_show_sim_exit_popup();
+                if (Hud* h = ref.get(); h && h->game_over_overlay().valid())
+                    SimExitConfirm::open(*h);
             });
 }
 
@@ -391,7 +392,7 @@ Control* Hud::make_game_over_panel() {
     if (blocks.sim_exit_button) {
         Button* b = end_kit::add_button(*this, buttons, "SimExitButton", t("SIM_EXIT_BTN"),
                                         UIUtils::YELLOW, "go_sim_exit", false, 0.0);
-        b->pressed.connect(life_, [this] { _show_sim_exit_popup(); });
+        b->pressed.connect(life_, [this] { SimExitConfirm::open(*this); });
         es->_go_sim_exit_btn = b;
     }
     Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
@@ -465,7 +466,7 @@ void Hud::_go_process_countup(double delta) {
 }
 
 void Hud::_go_spawn_burst() {
-    if (!game_over_overlay.valid()) return;
+    if (!game_over_overlay().valid()) return;
     EndScreen* es = end_screen();
     const int bursts = es ? es->go_bursts : 0;
     Vec2 view{DESIGN_WIDTH, DESIGN_HEIGHT};
@@ -511,7 +512,7 @@ void Hud::_refresh_game_over_totals() {
 }
 
 void Hud::_show_end_screen_again() {
-    Control* go = game_over_overlay.get();
+    Control* go = game_over_overlay().get();
     if (!go) return;
     go->show();
     _refresh_game_over_totals();
@@ -521,12 +522,12 @@ void Hud::_show_end_screen_again() {
 bool Hud::_end_screen_key(const InputEvent& ev) {
     using T = InputEvent::Type;
     if (ev.type != T::Key || !ev.pressed || ev.echo) return false;
-    if (_sim_exit_overlay.valid()) {
+    if (sim_exit_overlay().valid()) {
         if (ev.key == keys::ESCAPE) {
-            _close_sim_exit_popup();
+            sim_exit_overlay()->stay();
             return true;
         }
-    } else if (!game_over_overlay.valid() || _get_active_menu() >= 0 || _dps_overlay.valid()) {
+    } else if (!game_over_overlay().valid() || _get_active_menu() >= 0 || _dps_overlay.valid()) {
         return false;
     }
     std::vector<Button*> order;
@@ -538,8 +539,8 @@ bool Hud::_end_screen_key(const InputEvent& ev) {
         for (auto& c : n->children())
             if (!c->is_queued_for_deletion()) self(c.get(), self);
     };
-    collect(_sim_exit_overlay.valid() ? static_cast<Node*>(_sim_exit_overlay.get())
-                                      : game_over_overlay.get(),
+    collect(sim_exit_overlay().valid() ? static_cast<Node*>(sim_exit_overlay().get())
+                                      : game_over_overlay().get(),
             collect);
     if (order.empty()) return false;
     Gui* gui = services_.find<Gui>();
@@ -557,7 +558,7 @@ bool Hud::_end_screen_key(const InputEvent& ev) {
     if (ev.key == keys::SPACE || ev.key == keys::RETURN) {
         if (at != order.end())
             (*at)->press();
-        else if (_sim_exit_overlay.valid())
+        else if (sim_exit_overlay().valid())
             order.front()->press();
         else if (Button* m = end_screen() ? end_screen()->_go_menu_btn.get() : nullptr)
             m->press();

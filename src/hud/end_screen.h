@@ -60,14 +60,23 @@ using TextOf = std::function<std::string(const std::string&)>;
 // of its own whose Back (Escape, the pad's back) is its "stay" answer.
 class SimExitConfirm : public Screen {
 public:
-    explicit SimExitConfirm(std::function<void()> stay) : Screen("SimExitPopup"), stay_(std::move(stay)) {}
+    explicit SimExitConfirm(Hud& hud);
+    // Opens it on the HUD's stack; the one standing when there is one.
+    static SimExitConfirm* open(Hud& hud);
     bool back() override {
-        if (stay_) stay_();
+        stay();
         return true;
     }
+    InputAnswer input(const InputEvent& ev) override;
+    // "Stay": it closes and the pad's focus goes back to the end screen's MENU button.
+    void stay();
+    // "Exit": it closes and the simulation resets for the next reality.
+    void leave();
 
 private:
-    std::function<void()> stay_;
+    void build();
+    NodeRef<Hud> hud_;
+    Lifetime life_;
 };
 
 // The values the end screen reads when it opens.

@@ -201,7 +201,8 @@ void FinalCinematic::clear_overlay_content() {
 
 void FinalCinematic::_cinematic_popup() {
     stage_ = Stage::Popup;
-    auto* ov = hud_.add<Control>("CinematicOverlay");
+    auto* ov = hud_.add<CinematicOverlay>();
+    hud_.screens().push(ov);
     ov->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     ov->set_z_index(Z_MAX - 1);
     ov->mouse_filter = MouseFilter::Stop;
@@ -311,7 +312,7 @@ void FinalCinematic::_show_thanks_popup() {
 void FinalCinematic::_start_within() {
     stage_ = Stage::Idle;
     // 1.
-    if (Control* ov = _cin_overlay.get()) ov->queue_free();
+    if (auto* ov = dynamic_cast<CinematicOverlay*>(_cin_overlay.get())) ov->close();
     if (PadInput* pad = hud_.services().find<PadInput>()) pad->set_gameplay_scene(&hud_);
     _cin_overlay.reset();
     credits_block.reset();

@@ -12,6 +12,7 @@
 #include "engine/math.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
+#include "ui/screen_stack.h"
 
 namespace velk {
 
@@ -23,6 +24,14 @@ class Camera2D;
 struct CreditsBlock {
     std::vector<std::string> lines;
     bool is_kessan = false;
+};
+
+// The black layer from the popup to the credits' end, on the HUD's stack: it keeps no pause
+// (the cinematic never pauses) and lets every key by, as the run's keys always were there.
+class CinematicOverlay : public Screen {
+public:
+    CinematicOverlay() : Screen("CinematicOverlay") {}
+    bool keeps_paused() const override { return false; }
 };
 
 class FinalCinematic : public Node {

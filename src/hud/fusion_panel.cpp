@@ -205,7 +205,6 @@ void Hud::_show_fusion_overlay() {
         side_panel::begin(*this, std::make_unique<FusionPanel>(), t("SKILLS_FUSIONS"));
     if (!base) return;
     auto* p = static_cast<FusionPanel*>(base);
-    _fusion_overlay = p;
     const double top = side_panel::header_top(*this);
     side_panel::finish(*this, p, top + 44, [this] { _toggle_fusion_overlay(); });
     VBoxContainer* list = p->rows.get();

@@ -91,8 +91,8 @@ Hud::Hud(Services& services)
       ui_(services.find<UIUtils>()), images_(services.find<Images>()),
       screens_(true, [this] { return tree(); }),
       menus_(std::make_unique<MenuHost>(*this, screens_, services.find<AudioManager>())) {
-    screens_.also_paused_while = [this] { return legacy_keeps_paused(); };
     connect_menu_host();
+    connect_purchase_popups();
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
@@ -198,7 +198,6 @@ void Hud::_ready() {
             });
     });
     gm_.tier_bonus_choices.connect(life_, [this](const std::vector<TierBonusOffer>& offer) {
-        _tier_choice_made = false;
         if (!auto_pick && choice_screens && !offer.empty()) show_tier_bonus_choice(*this, offer);
         if (!auto_pick || offer.empty()) return;
         const std::string id = json_str(offer.front(), "id");
@@ -367,8 +366,20 @@ void Hud::connect_second_block() {
 // Frame polling
 
 void Hud::_process([[maybe_unused]] double dt) {
+    // A screen freed without its pop lets the run go on as its pop would have.
+    screens_.settle();
     const Gui* gui = services_.find<Gui>();
     if (gui && gui->visible_size().x != last_visible_w_) place_for_width();
+    // The creature sidebars would show through a choice screen's title and buttons: they fade
+    // out while one stands.
+    const bool choice = tier_bonus_overlay().valid() || attack_choice_overlay().valid();
+    for (Control* side : {bestiary_panel, bestiary_panel_prev})
+        if (side) side->modulate.a = choice ? 0.0 : 1.0;
+    // The tier-bonus screen's Information button stands where the matter and endergy amounts are.
+    const TierBonusScreen* tier = tier_bonus_overlay().get();
+    const bool info = tier && tier->info_button.valid();
+    for (Control* amount : {static_cast<Control*>(gold_label), static_cast<Control*>(endergy_label)})
+        if (amount) amount->modulate.a = info ? 0.0 : 1.0;
     // ---- Abilities, routing, controls and last stand: frame steps 1 to 5
     _update_speedrun_hud();
     _update_dash_cd_bar();
@@ -389,8 +400,8 @@ void Hud::_process([[maybe_unused]] double dt) {
 // screen's backdrop covers it for the pad's focus: a step off a card or the MENU button would
 // land on buttons that the screen answers for.
 void Hud::_sync_nav_focus() {
-    const bool screen = tier_bonus_overlay.valid() || attack_choice_overlay.valid() ||
-                        game_over_overlay.valid();
+    const bool screen = tier_bonus_overlay().valid() || attack_choice_overlay().valid() ||
+                        game_over_overlay().valid();
     const bool covered = screen && _get_active_menu() < 0 && !_dps_overlay.valid();
     const FocusMode mode = covered ? FocusMode::None : FocusMode::All;
     Gui* gui = services_.find<Gui>();
@@ -404,15 +415,15 @@ void Hud::_sync_nav_focus() {
 }
 
 bool Hud::_is_any_screen_open() const {
-    return game_over_overlay.valid() || _endergy_overlay().valid() ||
-           _absolute_overlay().valid() || _dps_overlay.valid() || _quest_overlay.valid() ||
-           _fusion_overlay.valid() || character_screen().valid();
+    return game_over_overlay().valid() || _endergy_overlay().valid() ||
+           _absolute_overlay().valid() || _dps_overlay.valid() || quest_overlay().valid() ||
+           fusion_overlay().valid() || character_screen().valid();
 }
 
 void Hud::_update_clock() {
     if (!_clock_label) return;
-    const bool on = save_.show_clock && !game_over_overlay.valid() && !tier_bonus_overlay.valid() &&
-                    !attack_choice_overlay.valid();
+    const bool on = save_.show_clock && !game_over_overlay().valid() && !tier_bonus_overlay().valid() &&
+                    !attack_choice_overlay().valid();
     _clock_label->set_visible(on);
     if (!on) return;
     // Clear above the EVENT button when the run, as reset or restored, offers it.
@@ -766,19 +777,17 @@ StyleBoxFlat Hud::_go_make_panel_style(double bg_alpha) {
 // Tier-bonus pick
 
 void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
-    _tier_choice_made = true;
+    TierBonusScreen* screen = tier_bonus_overlay().get();
+    if (screen) screen->choice_made = true;
     if (save_.selection_sounds_enabled)
         if (auto* audio = services_.find<AudioManager>()) audio->play_sfx("pickup", 1.0, 0.0);
     gm_.apply_tier_bonus(bonus_id, rarity < 0 ? 0 : rarity);
-    if (!tier_bonus_overlay.valid()) {
+    if (!screen) {
         _cancel_player_touch();
         _unpause_by_rule(Closing::Keeper);
         return;
     }
-    NodeRef<Control> old = tier_bonus_overlay;
-    auto card = _tier_bonus_panels.find(bonus_id);
-    if (card != _tier_bonus_panels.end() && card->second.valid()) {
-        Control* c = card->second.get();
+    if (Control* c = screen->card_of(bonus_id)) {
         if (SceneTree* tr = tree()) {
             auto tw = tr->create_tween(c);
             NodeRef<Control> cref(c);
@@ -789,22 +798,27 @@ void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
                     if (Control* p = cref.get()) p->modulate = {k, k, k < 1.0 ? k : 1.0, 1.0};
                 }, 1.8, 1.0, 0.1);
         }
-        tier_bonus_overlay.reset();
+        // Off the stack at once, still pausing: it fades out and goes after the delay.
+        screens_.pop(screen, false);
+        NodeRef<Control> old(screen);
         if (SceneTree* tr = tree()) {
             auto timer = tr->create_timer(PICK_CLOSE_DELAY, true, true);
             timer->timeout.connect(life_, [this, old] { apply_pick_close(old); });
         }
         return;
     }
-    tier_bonus_overlay.reset();
-    if (Control* o = old.get()) o->queue_free();
+    screen->close();
     _cancel_player_touch();
     _unpause_by_rule(Closing::Keeper);
 }
 
 void Hud::_on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity) {
-    if (_tier_choice_made) return;
-    if (_tier_ban_mode) {
+    TierBonusScreen* s = tier_bonus_overlay().get();
+    // Without a screen, only an offer still open takes a pick: a second tap while the picked
+    // screen fades out (it left the stack) is ignored.
+    if (!s && !gm_.waiting_for_tier_bonus) return;
+    if (s && s->choice_made) return;
+    if (s && s->ban_mode) {
         gm_.ban_tier_bonus(bonus_id);
         return;
     }

@@ -8,9 +8,10 @@
 //  - menus: `set_menu_factory(MenuIndex, fn)` and `dps_factory`; each made overlay is an
 //    `OverlayMenu` that the HUD's `MenuHost` (`menus()`) adds, opens and frees, on the HUD's
 //    pausing `ScreenStack` (`screens()`);
-//  - choice, side-panel and story screens set the matching field (`tier_bonus_overlay`,
-//    `attack_choice_overlay`, ...) to themselves when they open, call `_ensure_nav_on_top`, and
-//    when they close unpause only when `_should_stay_paused()` is false;
+//  - choice, side-panel, story and cinematic screens are `Screen`s of their own classes that
+//    the opener adds and pushes on `screens()`; the accessors (`tier_bonus_overlay()`, ...) find
+//    the standing one there, the stack keeps the run paused while one keeps it, and each
+//    screen's `input` answers the keys and pad buttons before the HUD's own shortcuts;
 //  - popups that keep the pause are `KeptPopup`s on the stack (`open_kept_popup`), with the way
 //    out that Back takes (`_close_top_popup`).
 #include <array>
@@ -53,6 +54,12 @@ class FinalCinematic;
 class MenuHost;
 class KeptPopup;
 class EndScreen;
+class SimExitConfirm;
+class TierBonusScreen;
+class AttackChoiceScreen;
+class QuestPanel;
+class FusionPanel;
+class StoryOverlay;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -157,9 +164,9 @@ public:
 
     // ---- Tier-bonus pick and player handle
     void _on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity = -1);
-    // A card's tap on the tier-bonus screen: ignored once a choice is made; bans in ban mode.
+    // A card's tap on the tier-bonus screen: ignored once a choice is made (or with neither a
+    // screen nor an offer open); bans in ban mode.
     void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1);
-    bool _tier_ban_mode = false;
     void _cancel_player_touch();
     static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
     GameManager& gm_ref();
@@ -167,12 +174,15 @@ public:
     std::string t(const std::string& key) const;
     std::string_view _lang() const;  // "" without the text service
 
-    // ---- Open screens (null when closed). Choice, panel and story screens are later work; the
-    // fields are here so that the pause rule and the polling read them from the start.
-    NodeRef<Control> game_over_overlay, attack_choice_overlay, tier_bonus_overlay, _quest_overlay,
-        _fusion_overlay, _story_overlay, _sim_exit_overlay;
-    std::map<std::string, NodeRef<Control>> _tier_bonus_panels;
-    bool _tier_choice_made = false;
+    // ---- Open screens: the standing screen of each kind on the stack (empty when none). A choice
+    // screen leaves the stack at its pick, while it fades out.
+    NodeRef<EndScreen> game_over_overlay() const;
+    NodeRef<SimExitConfirm> sim_exit_overlay() const;
+    NodeRef<TierBonusScreen> tier_bonus_overlay() const;
+    NodeRef<AttackChoiceScreen> attack_choice_overlay() const;
+    NodeRef<QuestPanel> quest_overlay() const;
+    NodeRef<FusionPanel> fusion_overlay() const;
+    NodeRef<StoryOverlay> story_overlay() const;
     // A popup that keeps the pause, added and pushed on the stack; Back takes `way_out` (null:
     // the popup closes).
     KeptPopup* open_kept_popup(const std::string& name, int z, std::function<void()> way_out);
@@ -219,23 +229,12 @@ public:
     NodeRef<Control> _rate_popup;
     std::function<bool(const std::string&)> url_opener;  // the system's link opener by default
     std::string _rate_store_url() const;
-    // Shop purchases: the equip prompt and the matter-to-endergy exchange popup.
-    static constexpr int EQUIP_PROMPT_Z = 130;
-    static constexpr int ENDERGY_PURCHASE_Z = 120;
+    // Shop purchases: the menu host's equip prompt and exchange popup (`menus()`), made by this
+    // factory.
     OverlayMenuFactory endergy_purchase_factory;
-    NodeRef<Control> _equip_prompt;
-    NodeRef<OverlayMenu> _endergy_purchase_popup;
     // Every loot announcement while the shop is open comes from a purchase: the shop opens only
     // over a paused run, where nothing drops.
     bool _is_shop_buying() const { return shop_overlay().valid(); }
-    void _on_shop_item_purchased(const EquipmentRef& item, int64_t price);
-    void _on_shop_matrix_purchased(const MatrixRef& matrix, int64_t price);
-    void _show_equip_prompt_equipment(const EquipmentRef& item);
-    void _show_equip_prompt_matrix(const MatrixRef& matrix);
-    void _clear_equip_prompt();
-    void _open_endergy_purchase_popup();
-    void _close_endergy_purchase_popup();
-    int64_t _first_empty_element_slot() const;
 
     // ---- Edge tabs and side panels
     // The plain run screen's tabs (hidden until the option and the screen allow them) and the
@@ -315,9 +314,6 @@ public:
                                        const std::string& my_user_id, int64_t total_players);
     std::unique_ptr<Control> _make_ls_player_row(int64_t rank, const std::string& name, int64_t wave,
                                                  bool is_me);
-    void _show_sim_exit_popup();
-    void _close_sim_exit_popup();
-    void _accept_sim_exit();
     void _ls_replay();
     // Keys over an end screen: arrows move the focus between its buttons, Enter and Space press
     // the focused one (MENU when none is), Escape closes the simulation-exit confirmation.
@@ -406,6 +402,10 @@ public:
         std::function<bool(int menu)> menu_pad_back;
     } route;
     std::map<std::string, uint64_t> _trigger_frames;
+    // A popup's answer on the stack (a kept popup, the exchange popup): the pad's back or pause
+    // and Escape close the newest popup, focus navigation reaches its buttons, the rest stops.
+    // A touch or click passes unless `stops_swipes` (the exchange popup: no swipe under it).
+    InputAnswer popup_input(const InputEvent& ev, bool stops_swipes = false);
     bool _pad_input(const InputEvent& ev);
     bool _key_input(const InputEvent& ev);
     bool _pad_close_menu(bool inner = true);
@@ -465,8 +465,6 @@ private:
     std::unique_ptr<Button> make_nav_button(const std::string& text, double min_w, double font,
                                             Color color, bool second_finger);
     void connect_menu_host();
-    // The screens that keep the pause and are not on the stack yet.
-    bool legacy_keeps_paused() const;
     Button* create_bottom_button(bool dps);
     void add_bestiary_entry(VBoxContainer* col, const MobData& mob, bool boss, double hp = -1.0,
                             double dmg = -1.0);
@@ -481,9 +479,7 @@ private:
     OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);
     // Takes the popup off the stack (letting the run go on with `release`) and frees it.
     void drop_popup(Screen* popup, bool release);
-    void release_popup_pause();
-    Control* prompt_layer();
-    void hold_equip_prompt(Control* prompt);
+    void connect_purchase_popups();
     void place_loot_popups();
     void rate_popup_wait(double seconds, bool quiet_checked);
     void open_rate_popup();

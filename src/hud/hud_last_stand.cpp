@@ -63,7 +63,7 @@ void Hud::_on_absolute_awarded(double) {
 
 void Hud::_show_last_stand_intro() {
     // A stand that ended before its intro came up (a quit in the first frame) shows none.
-    if (_ls_intro_overlay.valid() || game_over_overlay.valid()) return;
+    if (_ls_intro_overlay.valid() || game_over_overlay().valid()) return;
     auto* root = add<Control>("LastStandIntro");
     root->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     root->set_z_index(200);

@@ -10,7 +10,13 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hud/hud.h"
+#include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
+#include "hud/fusion_panel.h"
 #include "hud/hud_popups.h"
+#include "hud/quest_panel.h"
+#include "hud/story_overlay.h"
+#include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
@@ -43,21 +49,26 @@ private:
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The pause rule: the screen stack's, with the screens that are not on it yet
+// The pause rule: the screen stack's
 
 bool Hud::_should_stay_paused() const { return screens_.keeps_paused(); }
 
-bool Hud::legacy_keeps_paused() const {
-    return game_over_overlay.valid() || tier_bonus_overlay.valid() ||
-           attack_choice_overlay.valid() || _quest_overlay.valid() || _fusion_overlay.valid() ||
-           _story_overlay.valid();
+NodeRef<TierBonusScreen> Hud::tier_bonus_overlay() const {
+    return screens_.find<TierBonusScreen>();
 }
+NodeRef<AttackChoiceScreen> Hud::attack_choice_overlay() const {
+    return screens_.find<AttackChoiceScreen>();
+}
+NodeRef<QuestPanel> Hud::quest_overlay() const { return screens_.find<QuestPanel>(); }
+NodeRef<FusionPanel> Hud::fusion_overlay() const { return screens_.find<FusionPanel>(); }
+NodeRef<StoryOverlay> Hud::story_overlay() const { return screens_.find<StoryOverlay>(); }
+NodeRef<SimExitConfirm> Hud::sim_exit_overlay() const { return screens_.find<SimExitConfirm>(); }
 
 bool Hud::_close_top_popup() {
     Screen* top = top_popup();
     if (!top) return false;
-    if (top == _endergy_purchase_popup.get()) {
-        _close_endergy_purchase_popup();
+    if (top == menus_->exchange_popup()) {
+        menus_->close_exchange_popup();
         return true;
     }
     return top->back();
@@ -84,7 +95,7 @@ void Hud::set_menu_factory(int index, OverlayMenuFactory fn) {
                 _update_currency_labels();
                 _update_attack_slots();
             });
-        if (index == MENU_ENTITY) m.show_quit_button = !game_over_overlay.valid();
+        if (index == MENU_ENTITY) m.show_quit_button = !game_over_overlay().valid();
     };
     menus_->set_menu(index, std::move(kind));
 }
@@ -95,7 +106,7 @@ void Hud::connect_menu_host() {
     menus_->flash_z = 200;
     menus_->order_rule = [this] { return _get_menu_order(); };
     menus_->menu_opened.connect(life_, [this](int) {
-        if (Control* go = game_over_overlay.get()) go->hide();
+        if (Control* go = game_over_overlay().get()) go->hide();
         _show_currency_labels();
         _update_nav_highlight();
         _ensure_nav_on_top();

@@ -1,6 +1,7 @@
 // Notices over the run: the loot popups (at most two, 3 s each, never pausing), the ability
 // popups of a boss kill and the rating request, plus the list of popups that keep the pause.
 #include "hud/hud_popups.h"
+#include "menus/menu_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,7 @@ bool KeptPopup::back() {
 
 KeptPopup* Hud::open_kept_popup(const std::string& name, int z, std::function<void()> way_out) {
     auto* p = add<KeptPopup>(name, z, std::move(way_out));
+    p->input_rule = [this](const InputEvent& ev) { return popup_input(ev); };
     screens_.push(p);
     return p;
 }
@@ -83,7 +85,9 @@ std::vector<KeptPopup*> Hud::kept_popups() const {
 Screen* Hud::top_popup() const {
     const std::vector<Screen*> all = screens_.screens();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (dynamic_cast<KeptPopup*>(*it) || *it == _endergy_purchase_popup.get()) return *it;
+        if (dynamic_cast<KeptPopup*>(*it) || *it == menus_->exchange_popup() ||
+            *it == menus_->equip_prompt())
+            return *it;
     return nullptr;
 }
 
@@ -143,11 +147,6 @@ void Hud::ready_sets_and_popups() {
 
 // A popup that did not pause the run itself (it opened over a menu) lets it go on only when no
 // keeper and no menu remains.
-void Hud::release_popup_pause() {
-    if (_get_active_menu() >= 0 || _dps_overlay.valid()) return;
-    _unpause_by_rule(Closing::Keeper);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Loot popups
 
@@ -168,7 +167,7 @@ void Hud::place_loot_popups() {
 
 void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::string& desc,
                              std::unique_ptr<Control> desc_control) {
-    if (tier_bonus_overlay.valid()) return;  // dropped, not queued
+    if (tier_bonus_overlay().valid()) return;  // dropped, not queued
     std::erase_if(loot_popups, [](const NodeRef<Control>& p) {
         const Control* c = p.get();
         return !c || c->has_queued_ancestor();
@@ -347,7 +346,7 @@ void Hud::rate_popup_wait(double seconds, bool quiet_checked) {
     timer->timeout.connect(life_, [this, quiet_checked] {
         const SceneTree* t2 = tree();
         const bool busy = !t2 || t2->is_paused() || _should_stay_paused() ||
-                          game_over_overlay.valid() || game_over_shown_;
+                          game_over_overlay().valid() || game_over_shown_;
         if (busy)
             rate_popup_wait(0.2, false);
         else if (!quiet_checked)

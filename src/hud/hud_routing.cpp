@@ -1,6 +1,7 @@
-// The HUD is the run's first listener of every input event: it turns pad buttons and keys into
-// the run's menu, popup and shortcut actions by what is open on screen, and marks what it acts
-// on as handled so that focus navigation and the on-screen controls see only the rest.
+// The HUD is the run's first listener of every input event. An event walks down the HUD's screen
+// stack first (each popup, panel and choice screen answers for itself); what every screen lets
+// by reaches the run's own menu and shortcut keys here. What is acted on is marked handled so
+// that focus navigation and the on-screen controls see only the rest.
 #include "hud/hud_routing.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/line_edit.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/hud.h"
 #include "menus/menu_host.h"
 #include "hud/tier_bonus_screen.h"
@@ -38,10 +40,47 @@ int choice_digit(const InputEvent& ev) {
     return KeyInput::set_index(ev);
 }
 
+bool action_pressed(Services& services, const InputEvent& ev, const char* action) {
+    const Input* in = services.find<Input>();
+    return in && in->has_action(action) && in->event_is_action_pressed(ev, action);
+}
+
+InputAnswer choice_screen_key(Hud& hud, const InputEvent& ev) {
+    if (hud._get_active_menu() >= 0) return InputAnswer::Pass;
+    if (ev.key == keys::ESCAPE || ev.key == KeyInput::DPS_KEY) return InputAnswer::Pass;
+    // The keyboard answers an offer: Enter or Space presses the focused card (focus navigation,
+    // after the stop), the digit of a card picks it.
+    const int digit = choice_digit(ev);
+    if (digit < 0) return InputAnswer::Stop;
+    if (ev.pressed && !ev.echo) hud._key_pick_card(digit);
+    return InputAnswer::Take;
+}
+
+InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
+    if (ev.type == InputEvent::Type::Key) {
+        if (ev.key == keys::ESCAPE) {
+            if (ev.pressed && !ev.echo) _close_top_popup();
+            return InputAnswer::Take;
+        }
+        if (ev.key == KeyInput::DPS_KEY) return InputAnswer::Pass;
+        return _key_blocks_gui(ev) ? InputAnswer::Take : InputAnswer::Stop;
+    }
+    if (!ev.is_pad()) return stops_swipes ? InputAnswer::Stop : InputAnswer::Pass;
+    auto is = [&](const char* a) { return action_pressed(services_, ev, a); };
+    if (is("pad_back") || is("pad_pause")) {
+        _close_top_popup();
+        return InputAnswer::Take;
+    }
+    if (_is_pad_nav_or_accept(ev)) return InputAnswer::Stop;  // the popup's OK by focus
+    const bool button_press = ev.type == InputEvent::Type::PadButton && ev.pressed;
+    return button_press || is("pad_dps") || is("pad_event") ? InputAnswer::Take
+                                                            : InputAnswer::Stop;
+}
+
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     // The end screens' keys: arrows step through their buttons, Enter and Space press one.
-    if ((game_over_overlay.valid() || _sim_exit_overlay.valid()) && _end_screen_key(ev)) {
+    if ((game_over_overlay().valid() || sim_exit_overlay().valid()) && _end_screen_key(ev)) {
         ev.set_handled();
         return;
     }
@@ -78,38 +117,36 @@ void Hud::on_input(const InputEvent& ev) {
                 leave->press();
         return;
     }
+    // The screens on the stack answer first, newest first; the HUD's own keys get what they let by.
     if (ev.is_pad()) {
-        if (pad && pad->observe(ev) && _pad_input(ev)) ev.set_handled();
+        if (!pad || !pad->observe(ev)) return;  // the pad option is off
+        if (screens_.walk(ev) == InputAnswer::Pass && _pad_input(ev)) ev.set_handled();
         return;
     }
     if (ev.type == T::Key) {
         if (pad) pad->observe(ev);
-        if (_key_input(ev)) ev.set_handled();
+        if (screens_.walk(ev) == InputAnswer::Pass && _key_input(ev)) ev.set_handled();
         return;
     }
-    _swipe_input(ev);
+    if (screens_.walk(ev) == InputAnswer::Pass) _swipe_input(ev);
 }
 
 // Swipes between the open menus.
-void Hud::_swipe_input(const InputEvent& ev) {
-    // The exchange popup is modal: a swipe over it moves no menu.
-    if (_endergy_purchase_popup.valid()) return;
-    menus_->track_swipe(ev);
-}
+void Hud::_swipe_input(const InputEvent& ev) { menus_->track_swipe(ev); }
 
 // ---------------------------------------------------------------------------------------------
 // Screen-state tests
 
 bool Hud::_pad_blocking_overlay() const {
-    return tier_bonus_overlay.valid() || attack_choice_overlay.valid() || _story_overlay.valid() ||
-           _quest_overlay.valid() || _fusion_overlay.valid() || _sim_exit_overlay.valid() ||
-           top_popup() != nullptr;
+    return tier_bonus_overlay().valid() || attack_choice_overlay().valid() ||
+           story_overlay().valid() || quest_overlay().valid() || fusion_overlay().valid() ||
+           sim_exit_overlay().valid() || top_popup() != nullptr;
 }
 
 bool Hud::_pad_edge_allowed() const {
-    return !game_over_overlay.valid() && !tier_bonus_overlay.valid() &&
-           !attack_choice_overlay.valid() && !gm_.is_dead && _get_active_menu() < 0 &&
-           !_quest_overlay.valid() && !_fusion_overlay.valid();
+    return !game_over_overlay().valid() && !tier_bonus_overlay().valid() &&
+           !attack_choice_overlay().valid() && !gm_.is_dead && _get_active_menu() < 0 &&
+           !quest_overlay().valid() && !fusion_overlay().valid();
 }
 
 bool Hud::_is_pad_nav_or_accept(const InputEvent& ev) const {
@@ -121,17 +158,17 @@ bool Hud::_is_pad_nav_or_accept(const InputEvent& ev) const {
 }
 
 std::function<void()> Hud::_tier_reroll_cb() const {
-    const auto* s = dynamic_cast<const TierBonusScreen*>(tier_bonus_overlay.get());
+    const TierBonusScreen* s = tier_bonus_overlay().get();
     return s ? s->reroll : nullptr;
 }
 
 std::function<void()> Hud::_tier_ban_cb() const {
-    const auto* s = dynamic_cast<const TierBonusScreen*>(tier_bonus_overlay.get());
+    const TierBonusScreen* s = tier_bonus_overlay().get();
     return s ? s->toggle_ban : nullptr;
 }
 
 std::function<void()> Hud::_atk_reroll_cb() const {
-    const auto* s = dynamic_cast<const AttackChoiceScreen*>(attack_choice_overlay.get());
+    const AttackChoiceScreen* s = attack_choice_overlay().get();
     return s && !s->picked ? s->reroll : nullptr;
 }
 
@@ -139,7 +176,7 @@ std::function<void()> Hud::_atk_reroll_cb() const {
 // Closings and openings
 
 bool Hud::_close_choice_codex(bool close) {
-    auto* screen = dynamic_cast<TierBonusScreen*>(tier_bonus_overlay.get());
+    TierBonusScreen* screen = tier_bonus_overlay().get();
     OverlayMenu* codex = screen ? screen->codex.get() : nullptr;
     if (!codex || codex->has_queued_ancestor()) return false;
     if (close) codex->closed.emit();  // its host frees it and gives the focus back
@@ -149,11 +186,11 @@ bool Hud::_close_choice_codex(bool close) {
 bool Hud::_pad_close_menu(bool inner) {
     if (_close_top_popup()) return true;
     if (_close_choice_codex(true)) return true;
-    if (_sim_exit_overlay.valid()) {
-        _close_sim_exit_popup();
+    if (sim_exit_overlay().valid()) {
+        sim_exit_overlay()->stay();
         return true;
     }
-    if (_quest_overlay.valid() || _fusion_overlay.valid()) {
+    if (quest_overlay().valid() || fusion_overlay().valid()) {
         _close_tier_subpanels();
         return true;
     }
@@ -199,19 +236,19 @@ void Hud::_shortcut_dps() {
 void Hud::_shortcut_event() {
     const Button* b = _nav_event_btn.get();
     if (!b || !b->is_visible() || b->has_queued_ancestor()) return;
-    if (tier_bonus_overlay.valid() || attack_choice_overlay.valid()) return;
+    if (tier_bonus_overlay().valid() || attack_choice_overlay().valid()) return;
     _nav_toggle_event();
 }
 
 void Hud::_pad_next_set() {
     if (!_ingame_set_bar.valid() || save_.max_sets < 2) return;
-    if (game_over_overlay.valid() || gm_.is_dead || _pad_blocking_overlay()) return;
+    if (game_over_overlay().valid() || gm_.is_dead || _pad_blocking_overlay()) return;
     _on_ingame_set_pressed((save_.active_set + 1) % save_.max_sets);
 }
 
 void Hud::_pad_select_set(int index) {
     if (!_ingame_set_bar.valid() || index < 0 || index >= save_.max_sets) return;
-    if (game_over_overlay.valid() || gm_.is_dead || _pad_blocking_overlay()) return;
+    if (game_over_overlay().valid() || gm_.is_dead || _pad_blocking_overlay()) return;
     if (index == save_.active_set) return;
     _on_ingame_set_pressed(index);
 }
@@ -231,12 +268,12 @@ bool Hud::_pad_trigger(const InputEvent& ev, const std::string& action) {
 bool Hud::_key_pick_card(int index) {
     if (index < 0) return false;
     Control* card = nullptr;
-    if (auto* a = dynamic_cast<AttackChoiceScreen*>(attack_choice_overlay.get())) {
+    if (AttackChoiceScreen* a = attack_choice_overlay().get()) {
         if (a->picked || size_t(index) >= a->offered.size()) return false;
         auto it = a->cards.find(a->offered[size_t(index)]);
         if (it != a->cards.end()) card = it->second.get();
-    } else if (auto* s = dynamic_cast<TierBonusScreen*>(tier_bonus_overlay.get())) {
-        if (_tier_choice_made || size_t(index) >= s->cards.size()) return false;
+    } else if (TierBonusScreen* s = tier_bonus_overlay().get()) {
+        if (s->choice_made || size_t(index) >= s->cards.size()) return false;
         card = s->cards[size_t(index)].get();
     }
     auto* b = card ? dynamic_cast<Button*>(card->get_node("CardButton")) : nullptr;
@@ -254,33 +291,7 @@ bool Hud::_pad_input(const InputEvent& ev) {
     auto is = [&](const char* a) {
         return in->has_action(a) && in->event_is_action_pressed(ev, a);
     };
-    if (top_popup() && !_story_overlay.valid()) {
-        if (is("pad_back") || is("pad_pause")) {
-            _close_top_popup();
-            return true;
-        }
-        if (_is_pad_nav_or_accept(ev)) return false;  // the popup's OK through focus navigation
-        const bool button_press = ev.type == InputEvent::Type::PadButton && ev.pressed;
-        return button_press || is("pad_dps") || is("pad_event");
-    }
-    if (_quest_overlay.valid() || _fusion_overlay.valid()) {
-        if (!is("pad_back")) return false;
-        _close_tier_subpanels();
-        return true;
-    }
-    // The codex standing on the tier-bonus screen: Back closes it; its lists take the rest.
-    if (_close_choice_codex(is("pad_back") || is("pad_pause"))) return true;
-    // The choice screens run their own reroll and ban on the same event, after this first
-    // listener: consuming it here keeps the rest of the routing and navigation off it.
-    if (tier_bonus_overlay.valid()) {
-        if (is("pad_reroll")) return bool(_tier_reroll_cb());
-        if (is("pad_ban")) return bool(_tier_ban_cb());
-        return false;
-    }
-    if (attack_choice_overlay.valid()) return is("pad_reroll") && bool(_atk_reroll_cb());
-    // The story overlay advances from its own listener, which runs after this one; the press
-    // is consumed here so that nothing else takes it.
-    if (_story_overlay.valid()) return is("pad_dash");
+    // Popups, side panels, the choice screens and the story answered on the stack already.
     if (_pad_trigger(ev, "pad_dps")) {
         _shortcut_dps();
         return true;
@@ -332,8 +343,7 @@ bool Hud::_key_input(const InputEvent& ev) {
     const bool press = ev.pressed && !ev.echo;
     const KeyCode k = ev.key;
     const bool space = k == keys::SPACE;
-    const bool enter = k == keys::RETURN || k == keys::KP_ENTER;
-    if (_story_overlay.valid()) return space || enter;  // the overlay advances by itself
+    // Popups, side panels, the choice screens and the story answered on the stack already.
     if (k == keys::ESCAPE) {
         if (press && !_pad_close_menu(true) && !_pad_blocking_overlay()) _nav_toggle_entity();
         return true;
@@ -342,27 +352,7 @@ bool Hud::_key_input(const InputEvent& ev) {
         if (press) _shortcut_dps();
         return true;
     }
-    if ((k == KeyInput::FUSION_KEY && _fusion_overlay.valid()) ||
-        (k == KeyInput::QUEST_KEY && _quest_overlay.valid())) {
-        if (press) _close_tier_subpanels();
-        return true;
-    }
-    // An open side panel's focused button takes Enter and Space: its one way out by keyboard.
-    if (_get_active_menu() < 0 && (_quest_overlay.valid() || _fusion_overlay.valid())) return false;
-    if (_pad_blocking_overlay() || _get_active_menu() >= 0) {
-        // The keyboard answers an offer: Enter or Space presses the focused card, the digit of a
-        // card picks it.
-        if (_get_active_menu() < 0 &&
-            (attack_choice_overlay.valid() || tier_bonus_overlay.valid())) {
-            const int digit = choice_digit(ev);
-            if (digit >= 0) {
-                if (press) _key_pick_card(digit);
-                return true;
-            }
-            return false;
-        }
-        return _key_blocks_gui(ev);
-    }
+    if (_pad_blocking_overlay() || _get_active_menu() >= 0) return _key_blocks_gui(ev);
     if (k == KeyInput::EVENT_KEY) {
         if (press) _shortcut_event();
         return true;

@@ -159,7 +159,7 @@ void Hud::_show_last_stand_game_over() {
 
 void Hud::_go_connect_ls_feed() {
     Firebase* fb = services_.find<Firebase>();
-    Control* root = game_over_overlay.get();
+    Control* root = game_over_overlay().get();
     if (!fb || !root) return;
     fb->ls_pool_rankings_received.connect(
         root->lifetime(),

@@ -128,7 +128,7 @@ void Hud::_go_pool_refresh_pressed() {
 
 void Hud::_go_connect_pool_feed() {
     Firebase* fb = services_.find<Firebase>();
-    Control* root = game_over_overlay.get();
+    Control* root = game_over_overlay().get();
     if (!fb || !root) return;
     // Tied to the screen: a delivery after it is gone reaches nothing.
     fb->pool_rankings_received.connect(

@@ -39,7 +39,6 @@ void Hud::_show_quest_overlay() {
     SidePanel* base = side_panel::begin(*this, std::make_unique<QuestPanel>(), t("QUESTS"));
     if (!base) return;
     auto* p = static_cast<QuestPanel*>(base);
-    _quest_overlay = p;
     if (auto* rules = services_.find<MetaRules>()) rules->meta().quests.check_quest_reset();
     const double top = side_panel::header_top(*this);
     auto* tabs = p->add<HBoxContainer>("SubTabs");

@@ -8,6 +8,7 @@
 #include "engine/ui/gui.h"
 #include "hud/end_screen.h"
 #include "hud/hud.h"
+#include "hud/hud_routing.h"
 #include "online/firebase.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
@@ -24,7 +25,7 @@ void Hud::_quit_run() {
     _close_menus_silent();
     Firebase* firebase = services_.find<Firebase>();
     // Quitting a stand ends it as a death does: its record and weighted wave score go out.
-    if (gm_.in_last_stand && !game_over_overlay.valid()) {
+    if (gm_.in_last_stand && !game_over_overlay().valid()) {
         if (gm_.last_stand_wave > gm_.get_stand_best_wave())
             gm_.set_stand_best_wave(gm_.last_stand_wave);
         save_.save_data();
@@ -39,20 +40,30 @@ void Hud::_quit_run() {
     if (SceneTree* t = tree()) t->set_paused(true);
 }
 
-void Hud::_show_sim_exit_popup() {
-    if (_sim_exit_overlay.valid()) return;
-    auto* layer = add<SimExitConfirm>([this] { _close_sim_exit_popup(); });
-    screens_.push(layer);
+SimExitConfirm::SimExitConfirm(Hud& hud) : Screen("SimExitPopup"), hud_(&hud) {}
+
+SimExitConfirm* SimExitConfirm::open(Hud& hud) {
+    if (SimExitConfirm* standing = hud.sim_exit_overlay().get()) return standing;
+    auto* c = hud.add<SimExitConfirm>(hud);
+    hud.screens().push(c);
+    c->build();
+    return c;
+}
+
+void SimExitConfirm::build() {
+    Hud& hud = *hud_.get();
+    Services& services = hud.services();
+    auto t = [&hud](const char* k) { return hud.t(k); };
+    Control* layer = this;
     layer->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     layer->mouse_filter = MouseFilter::Stop;
     layer->set_z_index(120);
     auto* dim = layer->add<ColorRect>(Color{0, 0, 0, 0.85}, "Dim");
     dim->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     dim->mouse_filter = MouseFilter::Stop;
-    _sim_exit_overlay = layer;
 
     double visible_w = DESIGN_WIDTH;
-    if (const Gui* gui = services_.find<Gui>()) visible_w = gui->visible_size().x;
+    if (const Gui* gui = services.find<Gui>()) visible_w = gui->visible_size().x;
     const double content_w = std::clamp(visible_w - 80, 220.0, 340.0);
     auto* center = layer->add<CenterContainer>("Center");
     center->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
@@ -78,37 +89,39 @@ void Hud::_show_sim_exit_popup() {
     row->alignment = BoxAlignment::Center;
     row->separation = 14;
     row->mouse_filter = MouseFilter::Ignore;
-    Button* stay = end_kit::add_button(*this, row, "StayButton", t("SIM_EXIT_CANCEL"), {1, 1, 1, 1},
+    Button* stay_btn = end_kit::add_button(hud, row, "StayButton", t("SIM_EXIT_CANCEL"), {1, 1, 1, 1},
                                        "sim_exit_stay", true, 0.0);
-    stay->custom_minimum_size = {120, 44};
-    stay->pressed.connect(life_, [this] { _close_sim_exit_popup(); });
-    Button* exit = end_kit::add_button(*this, row, "ExitButton", t("SIM_EXIT_CONFIRM"),
+    stay_btn->custom_minimum_size = {120, 44};
+    stay_btn->pressed.connect(life_, [this] { stay(); });
+    Button* exit = end_kit::add_button(hud, row, "ExitButton", t("SIM_EXIT_CONFIRM"),
                                        UIUtils::YELLOW, "sim_exit_confirm", false, 0.0);
     exit->custom_minimum_size = {120, 44};
-    exit->pressed.connect(life_, [this] { _accept_sim_exit(); });
-    // Back on the pad closes it as Escape does.
-    if (Input* in = services_.find<Input>())
-        in->input_event.connect(layer->lifetime(), [this, in](const InputEvent& ev) {
-            if (ev.is_pad() && in->event_is_action_pressed(ev, "pad_back")) {
-                ev.set_handled();
-                if (auto* c = dynamic_cast<SimExitConfirm*>(_sim_exit_overlay.get())) c->back();
-            }
-        });
-    _ensure_nav_on_top();
+    exit->pressed.connect(life_, [this] { leave(); });
+    hud._ensure_nav_on_top();
 }
 
-void Hud::_close_sim_exit_popup() {
-    Control* c = _sim_exit_overlay.get();
-    _sim_exit_overlay.reset();
-    if (auto* s = dynamic_cast<Screen*>(c)) s->close();
-    else if (c) c->queue_free();
-    if (Button* m = end_screen() ? end_screen()->_go_menu_btn.get() : nullptr)
-        if (PadInput* pad = services_.find<PadInput>()) pad->register_control(m, true, 0.0);
+InputAnswer SimExitConfirm::input(const InputEvent& ev) {
+    Hud* hud = hud_.get();
+    // Back on the pad closes it as Escape does (the end screen's keys read Escape).
+    if (hud && ev.is_pad() && action_pressed(hud->services(), ev, "pad_back")) {
+        stay();
+        return InputAnswer::Take;
+    }
+    return InputAnswer::Pass;
 }
 
-void Hud::_accept_sim_exit() {
-    _close_sim_exit_popup();
-    gm_.perform_simulation_reset();
+void SimExitConfirm::stay() {
+    if (is_queued_for_deletion()) return;
+    close();
+    Hud* hud = hud_.get();
+    if (!hud) return;
+    if (Button* m = hud->end_screen() ? hud->end_screen()->_go_menu_btn.get() : nullptr)
+        if (PadInput* pad = hud->services().find<PadInput>()) pad->register_control(m, true, 0.0);
+}
+
+void SimExitConfirm::leave() {
+    stay();
+    if (Hud* hud = hud_.get()) hud->gm_ref().perform_simulation_reset();
 }
 
 }  // namespace velk

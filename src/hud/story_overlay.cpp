@@ -10,18 +10,26 @@
 
 namespace velk {
 
-// The open overlay: it takes taps and clicks for the dialogue's advance.
-class StoryOverlay : public Control {
-public:
-    explicit StoryOverlay(StoryDialogue& d) : Control("StoryOverlay") {
-        gui_input.connect(life, [&d](const InputEvent& ev) {
-            if (!StoryStage::is_tap(ev)) return;
-            ev.set_handled();
-            d._story_advance();
-        });
+StoryOverlay::StoryOverlay(StoryDialogue& d) : Screen("StoryOverlay") {
+    gui_input.connect(life, [&d](const InputEvent& ev) {
+        if (!StoryStage::is_tap(ev)) return;
+        ev.set_handled();
+        d._story_advance();
+    });
+}
+
+InputAnswer StoryOverlay::input(const InputEvent& ev) {
+    // The dialogue's own listener advances on Space, Enter and the pad's dash; nothing else of
+    // the keys or the pad reaches the run under it.
+    if (ev.type == InputEvent::Type::Key) {
+        const bool advance = ev.key == keys::SPACE || ev.key == keys::RETURN || ev.key == keys::KP_ENTER;
+        return advance ? InputAnswer::Take : InputAnswer::Stop;
     }
-    Lifetime life;
-};
+    if (!ev.is_pad()) return InputAnswer::Pass;
+    const Input* in = services ? services->find<Input>() : nullptr;
+    const bool dash = in && in->has_action("pad_dash") && in->event_is_action_pressed(ev, "pad_dash");
+    return dash ? InputAnswer::Take : InputAnswer::Stop;
+}
 
 StoryDialogue::StoryDialogue(Hud& hud) : StoryStage(hud.services()), hud_(hud) {
     // Space, Enter and the pad's dash button advance while the overlay is open; the step's one
@@ -37,7 +45,7 @@ StoryDialogue::~StoryDialogue() {
 }
 
 bool StoryDialogue::is_open() const {
-    return hud_._story_overlay.valid();
+    return hud_.story_overlay().valid();
 }
 
 void StoryDialogue::_show_storyteller_dialogue(int64_t hell) {
@@ -74,7 +82,7 @@ void StoryDialogue::_open_story_overlay() {
         waiting_ = false;
         wait_timer_.reset();
         // The run went on during the wait: a death or an end screen since then wins.
-        if (hud_.gm_ref().is_dead || hud_.game_over_overlay.valid() || hud_.game_over_shown())
+        if (hud_.gm_ref().is_dead || hud_.game_over_overlay().valid() || hud_.game_over_shown())
             return;
         _present();
     });
@@ -83,11 +91,12 @@ void StoryDialogue::_open_story_overlay() {
 void StoryDialogue::_present() {
     if (SceneTree* t = hud_.tree()) t->set_paused(true);
     auto* ov = static_cast<StoryOverlay*>(hud_.add_child(std::make_unique<StoryOverlay>(*this)));
+    ov->services = &hud_.services();
     ov->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     ov->set_process_mode(ProcessMode::Always);
     ov->set_z_index(Z_MAX);
     ov->mouse_filter = MouseFilter::Stop;
-    hud_._story_overlay = ov;
+    hud_.screens().push(ov);
     build_stage(ov);
 }
 
@@ -97,8 +106,7 @@ void StoryDialogue::_story_advance() {
 }
 
 void StoryDialogue::_close_storyteller_dialogue() {
-    if (Control* ov = hud_._story_overlay.get()) ov->queue_free();
-    hud_._story_overlay.reset();
+    if (StoryOverlay* ov = hud_.story_overlay().get()) ov->close();
     forget_stage();
     hud_._unpause_by_rule(Hud::Closing::Keeper);
     Storyteller& st = hud_.services().get<MetaRules>().meta().storyteller;

@@ -11,12 +11,25 @@
 #include <vector>
 
 #include "rules/meta_storyteller.h"
+#include "ui/screen_stack.h"
 #include "ui/story_stage.h"
 
 namespace velk {
 
 class Hud;
 class SceneTreeTimer;
+class Services;
+class StoryDialogue;
+
+// The open dialogue on the HUD's stack: it keeps the run paused and takes taps and clicks for the
+// dialogue's advance.
+class StoryOverlay : public Screen {
+public:
+    explicit StoryOverlay(StoryDialogue& d);
+    InputAnswer input(const InputEvent& ev) override;
+    Services* services = nullptr;  // the input map the pad's dash is read from
+    Lifetime life;
+};
 
 class StoryDialogue : public StoryStage {
 public:

@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "hud/attack_choice_screen.h"
 #include "hud/hud.h"
+#include "hud/hud_routing.h"
 #include "menus/codex.h"
 #include "profile/save_manager.h"
 #include "rules/attack_catalogue.h"
@@ -121,13 +122,12 @@ std::string major_stat_abbrev(const std::string& stat_id) {
 
 namespace {
 
-TierBonusScreen* open_screen(Hud& hud) { return static_cast<TierBonusScreen*>(hud.tier_bonus_overlay.get()); }
+TierBonusScreen* open_screen(Hud& hud) { return hud.tier_bonus_overlay().get(); }
 
 void close_now(Hud& hud) {
     // A side panel inside the screen goes with it.
     hud._free_side_panels();
-    if (Control* o = hud.tier_bonus_overlay.get()) o->queue_free();
-    hud.tier_bonus_overlay.reset();
+    if (TierBonusScreen* o = open_screen(hud)) o->close();
 }
 
 StyleBoxFlat base_card_style(const TierCardLook& look) {
@@ -155,7 +155,7 @@ void apply_subtitle(Hud& hud, Label* sub) {
 }
 
 void update_ban_visuals(Hud& hud, TierBonusScreen* s) {
-    const bool on = hud._tier_ban_mode;
+    const bool on = s->ban_mode;
     if (Label* sub = s->subtitle.get()) {
         if (on) {
             sub->text = hud.t("BAN_CHOOSE");
@@ -255,7 +255,7 @@ Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const Ti
     b->pressed.connect(screen->life, [href = NodeRef<Hud>(&hud), id, rarity] {
         if (Hud* h = href.get()) tier_bonus_card_pressed(*h, id, rarity);
     });
-    hud._tier_bonus_panels[id] = card;
+    screen->card_ids[id] = card;
     screen->own_styles.push_back(card->style);
     screen->cards.push_back(card);
     return card;
@@ -324,6 +324,36 @@ void add_bottom_rows(Hud& hud, TierBonusScreen* screen) {
 
 }  // namespace
 
+TierBonusScreen::TierBonusScreen(Hud& hud) : Screen("TierBonusScreen"), hud_(&hud) {}
+
+Control* TierBonusScreen::card_of(const std::string& id) const {
+    auto it = card_ids.find(id);
+    return it != card_ids.end() ? it->second.get() : nullptr;
+}
+
+InputAnswer TierBonusScreen::input(const InputEvent& ev) {
+    Hud* h = hud_.get();
+    if (!h) return InputAnswer::Pass;
+    if (ev.type == InputEvent::Type::Key) return choice_screen_key(*h, ev);
+    if (!ev.is_pad()) return InputAnswer::Pass;
+    Services& sv = h->services();
+    // The codex standing on the screen: Back closes it; its lists take the rest.
+    OverlayMenu* cx = codex.get();
+    const bool codex_open = cx && !cx->has_queued_ancestor();
+    if (codex_open &&
+        (action_pressed(sv, ev, "pad_back") || action_pressed(sv, ev, "pad_pause"))) {
+        cx->closed.emit();  // its host frees it and gives the focus back
+        return InputAnswer::Take;
+    }
+    for (const auto& [action, cb] : {std::pair{"pad_reroll", reroll}, std::pair{"pad_ban", toggle_ban}}) {
+        if (!action_pressed(sv, ev, action)) continue;
+        if (!cb) return InputAnswer::Stop;
+        if (!choice_made && !codex_open) cb();
+        return InputAnswer::Take;
+    }
+    return InputAnswer::Stop;
+}
+
 void TierBonusScreen::open_codex(Services& services) {
     if (codex.valid()) return;
     auto* panel = add<BestiaryPanel>(services);
@@ -341,13 +371,9 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
     close_now(hud);
     GameManager& gm = hud.gm_ref();
     if (gm.is_dead) return;
-    hud._tier_ban_mode = false;
-    hud._tier_choice_made = false;
-    hud._tier_bonus_panels.clear();
-    if (SceneTree* t = hud.tree()) t->set_paused(true);
     Services& sv = hud.services();
-    auto* screen = hud.add<TierBonusScreen>();
-    hud.tier_bonus_overlay = screen;
+    auto* screen = hud.add<TierBonusScreen>(hud);
+    hud.screens().push(screen);  // pauses
     screen->offers = offers;
     choice_frame::setup_overlay(hud, screen);
     hud._ensure_nav_on_top();
@@ -419,26 +445,6 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
     }
     add_bottom_rows(hud, screen);
     hud._add_edge_buttons(screen);
-    // The pad's reroll and ban actions while this screen is open.
-    if (const Input* in = sv.find<Input>())
-        const_cast<Input*>(in)->input_event.connect(
-            screen->life, [ref = NodeRef<TierBonusScreen>(screen), href, in](const InputEvent& ev) {
-                TierBonusScreen* s = ref.get();
-                Hud* h = href.get();
-                if (!s || !h || h->_tier_choice_made || !ev.is_pad()) return;
-                // A side panel or the codex over the screen takes the pad's back (the ban's
-                // button) itself.
-                if (h->_quest_overlay.valid() || h->_fusion_overlay.valid() || s->codex.valid()) return;
-                if (s->reroll && in->event_is_action_pressed(ev, "pad_reroll")) {
-                    ev.set_handled();
-                    auto cb = s->reroll;
-                    cb();
-                } else if (s->toggle_ban && in->event_is_action_pressed(ev, "pad_ban")) {
-                    ev.set_handled();
-                    auto cb = s->toggle_ban;
-                    cb();
-                }
-            });
     choice_frame::opening_burst(hud, screen);
     choice_frame::card_entrance(hud, cards);
     choice_frame::raise_blocker(screen);
@@ -449,7 +455,7 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
 void toggle_tier_ban_mode(Hud& hud) {
     TierBonusScreen* s = open_screen(hud);
     if (!s || !s->toggle_ban) return;
-    hud._tier_ban_mode = !hud._tier_ban_mode;
+    s->ban_mode = !s->ban_mode;
     update_ban_visuals(hud, s);
 }
 
@@ -461,25 +467,25 @@ void reroll_tier_bonus_screen(Hud& hud) {
 }
 
 void tier_bonus_card_pressed(Hud& hud, const std::string& id, int64_t rarity) {
-    if (hud._tier_choice_made) return;
-    if (!hud._tier_ban_mode) {
+    TierBonusScreen* open = open_screen(hud);
+    if (!open || open->choice_made) return;
+    if (!open->ban_mode) {
         // The HUD's pick flashes the card; the burst behind the column is this screen's.
-        NodeRef<Control> screen(hud.tier_bonus_overlay);
-        auto it = hud._tier_bonus_panels.find(id);
-        NodeRef<Control> card = it != hud._tier_bonus_panels.end() ? it->second : NodeRef<Control>();
+        NodeRef<Control> screen(open);
+        NodeRef<Control> card(open->card_of(id));
         hud._on_tier_bonus_clicked(id, rarity);
         if (screen.valid() && card.valid()) choice_frame::pick_feedback(hud, screen.get(), card.get(), false);
         return;
     }
     GameManager& gm = hud.gm_ref();
-    TierBonusScreen* s = open_screen(hud);
-    if (!s || gm.bans_remaining <= 0) return;
+    TierBonusScreen* s = open;
+    if (gm.bans_remaining <= 0) return;
     const bool stat = !starts_with(id, NEW_ATTACK) && !starts_with(id, FUSION);
     // The last stat bonus that could still be offered stays: ban mode stays on.
     if (stat && gm.is_stat_bonus_available(id) && gm.get_available_stat_bonus_count() <= 1) return;
     --gm.bans_remaining;
     gm.banned_bonuses.push_back(id);
-    hud._tier_ban_mode = false;
+    s->ban_mode = false;
     std::vector<TierBonusOffer> rest = s->offers;
     rest.erase(std::remove_if(rest.begin(), rest.end(),
                               [&](const TierBonusOffer& o) { return json_str(o, "id") == id; }),

@@ -2,6 +2,7 @@
 // The tier-bonus choice screen: one card per offer in the frame of the attack choice, reroll
 // and ban, the Information button, the run's attack slots, stats line and major stats.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "rules/game_manager.h"
+#include "ui/screen_stack.h"
 
 namespace velk {
 
@@ -35,12 +37,18 @@ TierCardLook tier_card_look(const GameManager& gm, const TierBonusOffer& offer, 
 // The abbreviation of a major stat on its badge.
 std::string major_stat_abbrev(const std::string& stat_id);
 
-// The open tier-bonus screen (the HUD's `tier_bonus_overlay`).
-class TierBonusScreen : public Control {
+// The open tier-bonus screen (the HUD's `tier_bonus_overlay()`), on the HUD's stack until its
+// pick. The pad's reroll and ban, the digit keys and the codex's Back are its input.
+class TierBonusScreen : public Screen {
 public:
-    TierBonusScreen() : Control("TierBonusScreen") {}
+    explicit TierBonusScreen(Hud& hud);
     std::vector<TierBonusOffer> offers;  // the offers shown; a ban removes one
     std::vector<NodeRef<Panel>> cards;
+    // Card of each offer's id.
+    std::map<std::string, NodeRef<Control>> card_ids;
+    Control* card_of(const std::string& id) const;
+    bool choice_made = false;  // a card was picked: the others no longer answer
+    bool ban_mode = false;     // a card's press bans it
     std::vector<StyleBoxFlat> own_styles;
     NodeRef<Label> subtitle, stats_copy;
     NodeRef<Button> reroll_button, ban_button, info_button;
@@ -48,7 +56,11 @@ public:
     NodeRef<OverlayMenu> codex;                // the skills codex while it stands on the screen
     // Opens the skills-only codex over the screen; freed when it says `closed`.
     void open_codex(Services& services);
+    InputAnswer input(const InputEvent& ev) override;
     Lifetime life;
+
+private:
+    NodeRef<Hud> hud_;
 };
 
 // Opens the screen, replacing an open one; nothing while the player is dead.

@@ -125,14 +125,24 @@ public:
     // speedrun profile), follows their signals and tests them in the order absolute, endergy,
     // shop, character.
     void host_progression_menus(Services& services, ProgressionMenus menus);
+    // The exchange popup and the equip prompt alone, for a screen that sets its menus itself
+    // (the run's HUD): `host_progression_menus` calls it too.
+    void host_purchase_popups(Services& services, OverlayMenuFactory exchange);
+    // Called on the exchange popup and the equip prompt's layer before they are pushed on the
+    // stack: the owner gives them its input answer there.
+    std::function<void(Screen&)> prepare_popup;
     // The exchange popup stands above the open menu, which it does not close.
     OverlayMenu* open_exchange_popup();
     // Frees it, refreshes the counters and rebuilds the endergy screen and the shop under it.
     void close_exchange_popup();
     OverlayMenu* exchange_popup() const;
-    // "Equip", the name and " ?": YES equips (an element into the first empty usable position,
-    // looked for again at the press), NO and the shop's closing remove it.
+    // "Equip <name> ?" on a layer of its own on the stack (Back is its NO): YES equips (an
+    // element into the first empty usable position, looked for again at the press), NO and the
+    // shop's closing remove it.
     void show_equip_prompt(const EquipmentRef& item);
+    // A purchase in the shop: the prompt, unless it is an element with every usable position
+    // filled (it goes to the collection only).
+    void offer_equip(const EquipmentRef& item);
     void show_equip_prompt(const MatrixRef& matrix);
     void clear_equip_prompt();
     Control* equip_prompt() const;
@@ -141,7 +151,6 @@ public:
     void update_currency_labels();
 
 private:
-    void on_shop_item_purchased(const EquipmentRef& item);
     void open_equip_prompt(const std::string& name, std::function<void()> on_yes);
     int64_t first_empty_element_slot() const;
     OverlayMenu* make(int index);

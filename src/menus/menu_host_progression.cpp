@@ -16,9 +16,28 @@
 
 namespace velk {
 
-void MenuHost::host_progression_menus(Services& services, ProgressionMenus menus) {
+namespace {
+// The equip prompt's layer: its Back is the prompt's NO.
+class EquipPromptLayer : public Screen {
+public:
+    explicit EquipPromptLayer(std::function<void()> no) : Screen("EquipPromptLayer"), no_(std::move(no)) {}
+    bool back() override {
+        if (no_) no_();
+        return true;
+    }
+
+private:
+    std::function<void()> no_;
+};
+}  // namespace
+
+void MenuHost::host_purchase_popups(Services& services, OverlayMenuFactory exchange) {
     services_ = &services;
-    exchange_factory_ = std::move(menus.exchange);
+    exchange_factory_ = std::move(exchange);
+}
+
+void MenuHost::host_progression_menus(Services& services, ProgressionMenus menus) {
+    host_purchase_popups(services, std::move(menus.exchange));
     SaveManager& save = services.get<SaveManager>();
     const auto labels = [this] { update_currency_labels(); };
 
@@ -39,7 +58,7 @@ void MenuHost::host_progression_menus(Services& services, ProgressionMenus menus
     shop.keep_open = true;
     shop.prepare = [this, labels](OverlayMenu& m) {
         m.item_purchased.connect(life_, [this](const EquipmentRef& item, int64_t) {
-            on_shop_item_purchased(item);
+            offer_equip(item);
         });
         m.matrix_purchased.connect(life_, [this](const MatrixRef& matrix, int64_t) {
             update_currency_labels();
@@ -98,6 +117,7 @@ OverlayMenu* MenuHost::open_exchange_popup() {
     made->closed.connect(life_, [this] { close_exchange_popup(); });
     auto* p = static_cast<OverlayMenu*>(parent_.add_child(std::move(made)));
     exchange_ = p;
+    if (prepare_popup) prepare_popup(*p);
     stack_.push(p);
     p->open();
     return p;
@@ -131,7 +151,7 @@ int64_t MenuHost::first_empty_element_slot() const {
     return -1;
 }
 
-void MenuHost::on_shop_item_purchased(const EquipmentRef& item) {
+void MenuHost::offer_equip(const EquipmentRef& item) {
     update_currency_labels();
     if (!item) return;
     // An element bought with every usable position filled goes to the collection only.
@@ -165,13 +185,16 @@ void MenuHost::open_equip_prompt(const std::string& name, std::function<void()> 
     const UIUtils* ui = services_->find<UIUtils>();
     if (!ui) return;
     const Tr* tr = services_->find<Tr>();
-    auto* layer = parent_.add<Control>("EquipPromptLayer");
+    auto* layer = parent_.add<EquipPromptLayer>([this] { clear_equip_prompt(); });
     layer->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     layer->mouse_filter = MouseFilter::Ignore;
     layer->set_z_index(EQUIP_PROMPT_Z);
     equip_prompt_ = layer;
+    if (prepare_popup) prepare_popup(*layer);
+    stack_.push(layer);
+    // The language's own word order ("%sを装備しますか？"), not "Equip" glued to the name.
     ui->build_equip_popup(
-        layer, (tr ? tr->t("EQUIP") : "EQUIP") + " " + name + " ?",
+        layer, fill(tr ? tr->t("EQUIP_CONFIRM_FMT") : "Equip %s ?", {name}),
         [this, on_yes = std::move(on_yes)] {
             on_yes();
             clear_equip_prompt();
@@ -180,8 +203,11 @@ void MenuHost::open_equip_prompt(const std::string& name, std::function<void()> 
 }
 
 void MenuHost::clear_equip_prompt() {
-    if (Control* p = equip_prompt_.get(); p && !p->is_queued_for_deletion()) p->queue_free();
+    Control* p = equip_prompt_.get();
     equip_prompt_.reset();
+    if (!p || p->is_queued_for_deletion()) return;
+    if (auto* s = dynamic_cast<Screen*>(p)) stack_.pop(s);
+    p->queue_free();
 }
 
 // ---------------------------------------------------------------------------------------------

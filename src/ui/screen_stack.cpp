@@ -72,7 +72,7 @@ std::vector<Screen*> ScreenStack::screens() const {
 bool ScreenStack::keeps_paused() const {
     for (const auto& e : entries_)
         if (standing(e) && e->keeps_paused()) return true;
-    return also_paused_while && also_paused_while();
+    return false;
 }
 
 void ScreenStack::release_pause() {
@@ -98,23 +98,20 @@ bool ScreenStack::back() {
     return acted;
 }
 
-bool ScreenStack::dispatch(const InputEvent& ev) {
+InputAnswer ScreenStack::walk(const InputEvent& ev) {
     const std::vector<Screen*> all = screens();
     ++walking_;
-    bool taken = false;
+    InputAnswer answer = InputAnswer::Pass;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         NodeRef<Screen> ref(*it);
         if (!standing(ref)) continue;
-        const InputAnswer a = (*it)->input(ev);
-        if (a == InputAnswer::Pass) continue;
-        if (a == InputAnswer::Take) {
-            ev.set_handled();
-            taken = true;
-        }
+        answer = (*it)->input(ev);
+        if (answer == InputAnswer::Pass) continue;
+        if (answer == InputAnswer::Take) ev.set_handled();
         break;
     }
     end_walk();
-    return taken;
+    return answer;
 }
 
 void ScreenStack::end_walk() {

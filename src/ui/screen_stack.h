@@ -38,8 +38,13 @@ public:
     // Back reached this screen; true when it acted (or swallowed Back), false to let the screen
     // below answer.
     virtual bool back() { return false; }
-    // An event that reached this screen from the top of the stack.
-    virtual InputAnswer input(const InputEvent&) { return InputAnswer::Pass; }
+    // An event that reached this screen from the top of the stack: `input_rule`'s answer, else
+    // Pass. A screen class answers by overriding it; the rule is for a screen whose class is
+    // made elsewhere (a menu from a factory) that its opener gives an answer.
+    virtual InputAnswer input(const InputEvent& ev) {
+        return input_rule ? input_rule(ev) : InputAnswer::Pass;
+    }
+    std::function<InputAnswer(const InputEvent&)> input_rule;
 
     // Leaves every stack it stands on and is freed at the end of the frame.
     void close();
@@ -79,20 +84,21 @@ public:
         return nullptr;
     }
 
-    // Whether a standing screen keeps the game paused (or `also_paused_while` says so).
+    // Whether a standing screen keeps the game paused.
     bool keeps_paused() const;
-    // Pause sources that are not screens on this stack (yet); asked by `keeps_paused`.
-    std::function<bool()> also_paused_while;
 
     // Back, newest first: the first screen whose `back` answers true ends it. False when none
     // answered (the owner's own Back rule may then act).
     bool back();
     // Walks the event from the top down; true when a screen took it (it is then marked handled).
     // Stop ends the walk with false, as does reaching the bottom.
-    bool dispatch(const InputEvent& ev);
+    bool dispatch(const InputEvent& ev) { return walk(ev) == InputAnswer::Take; }
+    // The same walk, telling a stop from the bottom: Take, Stop, or Pass when every screen let
+    // it by (the owner's own keys may then act).
+    InputAnswer walk(const InputEvent& ev);
 
-    // Lets the game go on now unless something keeps it paused: the pops do it themselves; the
-    // owner calls it when a pause source that is not on the stack goes away.
+    // Lets the game go on now unless a screen keeps it paused: the pops do it themselves; the
+    // owner calls it after a pop that kept the pause (a choice screen fading out).
     void release_pause();
     // Drops screens that were freed without a pop and, when there were any, releases the pause
     // as their pop would have. The owner calls it once a frame.

@@ -101,7 +101,7 @@ TEST_F(HubPlay, AFreshProfileNamesThePlayerPlaysToItsDeathAndMenuBringsTheHubBac
 
     // The run's end: the figure falls, the end screen comes, MENU by the keyboard.
     env.fall();
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     play(env, "0.1 key Return\n", 0.5);
     ASSERT_FALSE(env.on_run_scene());
     HubScreen* back = env.hub_or_null();

@@ -152,7 +152,7 @@ TEST(HubProgressionPlay, TwoEndergyUpgradesAndAnAbsoluteNodeBoughtInTheHubShowIn
     static_cast<RunScene*>(env.tree.current_scene())->test_kill_some(6);
     env.run_for(0.3);
     env.fall();
-    ASSERT_TRUE(run.game_over_overlay.valid());
+    ASSERT_TRUE(run.game_over_overlay().valid());
     play(env, "0.1 key Return", 0.5);
     ASSERT_FALSE(env.on_run_scene());
     HubScreen* hub = env.hub_or_null();

@@ -19,17 +19,16 @@ struct ChoiceRun : HudEnv {
         open();
         gm().player_invincible = true;
         // The run asks for the first attack at the end of the first frame.
-        if (!hud().attack_choice_overlay.valid()) step();
+        if (!hud().attack_choice_overlay().valid()) step();
         if (rerolls > 0) {
             // The run's rerolls are set at its start: open the same offer again with them.
             gm().rerolls_remaining = rerolls;
             const std::vector<std::string> offered = screen()->offered;
-            screen()->queue_free();
-            hud().attack_choice_overlay.reset();
+            screen()->close();
             show_attack_choice(hud(), offered);
         }
     }
-    AttackChoiceScreen* screen() { return static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay.get()); }
+    AttackChoiceScreen* screen() { return static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay().get()); }
     Vec2 centre_of(Control* c) {
         gui().layout();
         const Rect r = c->global_rect();
@@ -71,7 +70,7 @@ TEST(AttackChoice, TheNextRunsChoiceShowsEmptySlotsNotThePreviousRunsAttacks) {
     env.step(2);
     // The next run, as the hub starts it.
     env.open();
-    if (!env.hud().attack_choice_overlay.valid()) env.step();
+    if (!env.hud().attack_choice_overlay().valid()) env.step();
     ASSERT_NE(env.screen(), nullptr);
     HBoxContainer* slots = env.hud()._attack_slots_container;
     ASSERT_NE(slots, nullptr);
@@ -95,7 +94,7 @@ TEST(AttackChoice, ATapInTheFirstFifthOfASecondPicksNothing) {
     env.tap(env.centre_of(env.card(0)));
     env.step();
     EXPECT_EQ(env.gm().unlocked_attacks.size(), owned);
-    EXPECT_TRUE(env.hud().attack_choice_overlay.valid());
+    EXPECT_TRUE(env.hud().attack_choice_overlay().valid());
     env.run_for(0.25);
     const std::string want = env.screen()->offered.at(1);
     env.tap(env.centre_of(env.card(1)));
@@ -120,7 +119,7 @@ TEST(AttackChoice, TwoQuickPicksUnlockOnlyTheFirstAndTheRunGoesOnAfterTheDelay) 
     EXPECT_TRUE(old.valid());
     env.step(6);
     EXPECT_FALSE(old.valid());
-    EXPECT_FALSE(env.hud().attack_choice_overlay.valid());
+    EXPECT_FALSE(env.hud().attack_choice_overlay().valid());
     // No other screen keeps the pause.
     EXPECT_EQ(env.tree.is_paused(), env.hud()._should_stay_paused());
 }

@@ -159,18 +159,18 @@ struct TierRun : HudEnv {
         stand_in_picks = false;
         open();
         gm().player_invincible = true;
-        if (!hud().attack_choice_overlay.valid()) step();
-        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay.get()))
+        if (!hud().attack_choice_overlay().valid()) step();
+        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay().get()))
             on_attack_chosen(hud(), s->offered.front());
         run_for(0.3);
         // Free offers of the start may have come; take them to start clean.
-        for (int i = 0; i < 5 && hud().tier_bonus_overlay.valid(); ++i) {
+        for (int i = 0; i < 5 && hud().tier_bonus_overlay().valid(); ++i) {
             run_for(0.25);
             press(0);
             run_for(0.3);
         }
     }
-    TierBonusScreen* screen() { return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get()); }
+    TierBonusScreen* screen() { return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay().get()); }
     Vec2 centre_of(Control* c) {
         gui().layout();
         const Rect r = c->global_rect();
@@ -200,7 +200,7 @@ TEST(TierBonusScreenRun, AnOfferOpensPausedAndAPickAppliesOnce) {
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(env.tree.is_paused());
     EXPECT_EQ(s->cards.size(), s->offers.size());
-    EXPECT_EQ(env.hud()._tier_bonus_panels.size(), s->offers.size());
+    EXPECT_EQ(s->card_ids.size(), s->offers.size());
     NodeRef<Control> old(s);
     env.press(0);
     if (s->cards.size() > 1) env.tap(env.centre_of(s->cards[1].get()));
@@ -254,23 +254,23 @@ TEST(TierBonusScreenRun, BanRules) {
     TierBonusScreen* s = env.screen();
     ASSERT_TRUE(s->ban_button.valid());
     env.tap(env.centre_of(s->ban_button.get()));
-    EXPECT_TRUE(env.hud()._tier_ban_mode);
+    EXPECT_TRUE(env.screen()->ban_mode);
     EXPECT_EQ(s->subtitle->text, env.hud().t("BAN_CHOOSE"));
     EXPECT_EQ(s->cards[0]->style.border_width[0], 2);
     EXPECT_TRUE(velk::testing::near(s->cards[0]->style.border_color, {0.4, 0.4, 0.4, 1}, 0.01));
     // The pad's ban action turns it off again: the cards get their own style back.
     env.input().dispatch(InputEvent::pad_button_event(0, PadButton::B, true));
     env.input().dispatch(InputEvent::pad_button_event(0, PadButton::B, false));
-    EXPECT_FALSE(env.hud()._tier_ban_mode);
+    EXPECT_FALSE(env.screen()->ban_mode);
     EXPECT_TRUE(velk::testing::near(s->cards[0]->style.border_color, Color::hex("fed84c"), 0.01));
     env.tap(env.centre_of(s->ban_button.get()));
-    ASSERT_TRUE(env.hud()._tier_ban_mode);
+    ASSERT_TRUE(env.screen()->ban_mode);
     // A ban: one spent, the id banned for the run, the screen again with the other offer.
     const int64_t saves_before = env.gm().bans_remaining;
     env.press(0);
     EXPECT_EQ(env.gm().bans_remaining, saves_before - 1);
     EXPECT_EQ(env.gm().banned_bonuses.back(), "damage");
-    EXPECT_FALSE(env.hud()._tier_ban_mode);
+    EXPECT_FALSE(env.screen()->ban_mode);
     ASSERT_NE(env.screen(), nullptr);
     ASSERT_EQ(env.screen()->offers.size(), size_t(1));
     EXPECT_EQ(json_str(env.screen()->offers[0], "id"), "crit_chance");
@@ -306,7 +306,7 @@ TEST(TierBonusScreenRun, TheLastAvailableStatBonusCannotBeBanned) {
     env.press(0);
     EXPECT_TRUE(s.valid());
     EXPECT_EQ(env.screen(), s.get());
-    EXPECT_TRUE(env.hud()._tier_ban_mode);
+    EXPECT_TRUE(env.screen()->ban_mode);
     EXPECT_EQ(env.gm().bans_remaining, 3);
 }
 

@@ -114,7 +114,7 @@ TEST_F(EndScreenPlay, ADeathShowsTheRealPoolAndRankThenMenuLeadsToTheHub) {
     EXPECT_TRUE(scene.game_over);
     env->run_for(1.5);  // the fade and the wait before the end screen
     Hud& hud = env->hud();
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     EXPECT_TRUE(env->tree.is_paused());
 
     // The death's score joins the pool; its ranking reaches the screen.

@@ -88,7 +88,7 @@ struct EndEnv : HudEnv {
         tree.set_paused(true);
         return hud();
     }
-    Control* screen() { return hud().game_over_overlay.get(); }
+    Control* screen() { return hud().game_over_overlay().get(); }
 };
 
 }  // namespace
@@ -634,7 +634,7 @@ TEST(EndScreenLastStand, ReplayStartsTheSameStandWithoutHellOrSimulation) {
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
     EXPECT_TRUE(env.gm().in_last_stand);
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_FALSE(env.hud().game_over_overlay().valid());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -653,7 +653,7 @@ TEST(EndScreenQuit, QuitFromTheShopEndsTheRunAndAQuitOverTheScreenBuildsNoSecond
     env.step();
     EXPECT_FALSE(hud.shop_overlay().valid());
     EXPECT_FALSE(env.save().has_run_save());
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     EXPECT_TRUE(env.tree.is_paused());
     Control* first = env.screen();
     // Again from a menu opened over the screen.
@@ -683,7 +683,7 @@ TEST(EndScreenQuit, QuittingAStandRecordsItsBestWaveAndSendsItsScore) {
     EXPECT_EQ(env.gm().get_stand_best_wave(), 14);
     EXPECT_EQ(env.fb()._pending_ls_score,
               14 * 5);  // the Final Stand's weighted score, owed while offline
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     EXPECT_EQ(label_text(env.screen(), "Value"), "Final Stand 14");
     EXPECT_NE(find_named(env.screen(), "RecordBadge"), nullptr);
 }
@@ -695,31 +695,31 @@ TEST(EndScreenSimExit, GlitchDeathOpensOneConfirmationAtTheEndOfTheFrame) {
         env.save().sim_exit_available = true;
         env.gm().in_glitch_phase = true;
     });
-    EXPECT_FALSE(hud._sim_exit_overlay.valid());
+    EXPECT_FALSE(hud.sim_exit_overlay().valid());
     env.step();
-    ASSERT_TRUE(hud._sim_exit_overlay.valid());
-    Control* popup = hud._sim_exit_overlay.get();
+    ASSERT_TRUE(hud.sim_exit_overlay().valid());
+    Control* popup = hud.sim_exit_overlay().get();
     hud.end_screen()->_go_sim_exit_btn->press();  // the button opens no second one
-    EXPECT_EQ(hud._sim_exit_overlay.get(), popup);
+    EXPECT_EQ(hud.sim_exit_overlay().get(), popup);
     EXPECT_EQ(label_text(popup, "Title"), "Exit the simulation?");
     EXPECT_NE(label_text(popup, "Body").find("You will keep:"), std::string::npos);
     PadInput* pad = env.services->find<PadInput>();
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->default_control(), find_named(popup, "StayButton"));
     find_as<Button>(popup, "StayButton")->press();
-    EXPECT_FALSE(hud._sim_exit_overlay.valid());
+    EXPECT_FALSE(hud.sim_exit_overlay().valid());
     EXPECT_EQ(pad->default_control(), hud.end_screen()->_go_menu_btn.get());
     // The pad's back button and Escape close it too.
-    hud._show_sim_exit_popup();
+    SimExitConfirm::open(hud);
     env.input().dispatch(InputEvent::pad_button_event(0, PadButton::B, true));
-    EXPECT_FALSE(hud._sim_exit_overlay.valid());
-    hud._show_sim_exit_popup();
+    EXPECT_FALSE(hud.sim_exit_overlay().valid());
+    SimExitConfirm::open(hud);
     InputEvent esc;
     esc.type = InputEvent::Type::Key;
     esc.pressed = true;
     esc.key = keys::ESCAPE;
     env.input().dispatch(esc);
-    EXPECT_FALSE(hud._sim_exit_overlay.valid());
+    EXPECT_FALSE(hud.sim_exit_overlay().valid());
 }
 
 TEST(EndScreenSimExit, ExitKeepsEternalItemsAndStartsTheNextReality) {
@@ -744,7 +744,7 @@ TEST(EndScreenSimExit, ExitKeepsEternalItemsAndStartsTheNextReality) {
     env.hud().show_game_over();
     env.tree.set_paused(true);
     env.hud().end_screen()->_go_sim_exit_btn->press();
-    find_as<Button>(env.hud()._sim_exit_overlay.get(), "ExitButton")->press();
+    find_as<Button>(env.hud().sim_exit_overlay().get(), "ExitButton")->press();
     EXPECT_EQ(save.simulations_completed, 2);
     EXPECT_FALSE(save.sim_exit_available);
     EXPECT_EQ(save.equipped_coeur_id, eternal);
@@ -753,7 +753,7 @@ TEST(EndScreenSimExit, ExitKeepsEternalItemsAndStartsTheNextReality) {
     EXPECT_FALSE(env.tree.is_paused());
     env.step(2);
     // A new run, waiting on its starting attack.
-    EXPECT_FALSE(env.hud().game_over_overlay.valid());
+    EXPECT_FALSE(env.hud().game_over_overlay().valid());
     EXPECT_EQ(env.gm().gold, 0);
 }
 
@@ -770,9 +770,9 @@ TEST(EndScreenKeys, ArrowsMoveTheFocusAndEnterPressesIt) {
     key(keys::DOWN);
     EXPECT_EQ(env.gui().focus_owner(), hud.end_screen()->_go_sim_exit_btn.get());
     key(keys::RETURN);
-    ASSERT_TRUE(hud._sim_exit_overlay.valid());
+    ASSERT_TRUE(hud.sim_exit_overlay().valid());
     key(keys::ESCAPE);
-    EXPECT_FALSE(hud._sim_exit_overlay.valid());
+    EXPECT_FALSE(hud.sim_exit_overlay().valid());
     key(keys::DOWN);
     EXPECT_EQ(env.gui().focus_owner(), hud.end_screen()->_go_menu_btn.get());
     key(keys::SPACE);
@@ -896,20 +896,20 @@ TEST(EndScreenPictures, SimulationExitConfirmationOverAHellRun) {
     });
     Hud& hud = env.hud();
     env.run_for(1.6);
-    ASSERT_TRUE(hud._sim_exit_overlay.valid());
+    ASSERT_TRUE(hud.sim_exit_overlay().valid());
     // The screen under it, kept as well: the hell level's card and notes.
-    hud._close_sim_exit_popup();
+    hud.sim_exit_overlay()->stay();
     env.step();
     PixelImage under = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/end-hell.png");
     ASSERT_FALSE(under.empty());
     EXPECT_EQ(label_text(env.screen(), "HellLine"), "Hell Multiplier \u00d78  (Lv.1234)");
     Control* ecard = find_as<Control>(env.screen(), "EndergyCard");
     EXPECT_TRUE(near_rgb(pixel(under, inside(ecard, 0.97, 0.5)), UIUtils::YELLOW, 0.12));
-    hud._show_sim_exit_popup();
+    SimExitConfirm::open(hud);
     env.step(2);
     PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/end-sim-exit.png");
     ASSERT_FALSE(img.empty());
-    Control* popup = hud._sim_exit_overlay.get();
+    Control* popup = hud.sim_exit_overlay().get();
     Control* panel = find_as<Control>(popup, "Panel");
     ASSERT_NE(panel, nullptr);
     const Rect pr = panel->global_rect();

@@ -43,7 +43,7 @@ Played play(const std::string& script, double seconds, double midway) {
     env.gm().player_invincible = true;
     env.step();
     Played out;
-    out.offer_open_at_start = hud.attack_choice_overlay.valid();
+    out.offer_open_at_start = hud.attack_choice_overlay().valid();
     std::string error;
     auto parsed = InputScript::parse(script, error);
     EXPECT_TRUE(parsed) << error;
@@ -124,7 +124,7 @@ TEST(HudInputPlay, ARunWithTheMouseAlone) {
     hud.set_menu_factory(MENU_ENTITY, [] { return std::make_unique<test::TestMenu>(MENU_ENTITY); });
     env.gm().player_invincible = true;
     env.step();
-    auto* screen = dynamic_cast<AttackChoiceScreen*>(hud.attack_choice_overlay.get());
+    auto* screen = dynamic_cast<AttackChoiceScreen*>(hud.attack_choice_overlay().get());
     ASSERT_NE(screen, nullptr);
     env.run_for(0.3);
     env.gui().layout();

@@ -229,7 +229,7 @@ TEST(HudLastStand, AStandThatEndsUnderItsIntroShowsItsEndScreenAlone) {
     h._quit_run();
     r.step();
     EXPECT_FALSE(h._ls_intro_overlay.valid());
-    EXPECT_TRUE(h.game_over_overlay.valid());
+    EXPECT_TRUE(h.game_over_overlay().valid());
     EXPECT_EQ(r.intro_done, 0);  // the stand never started: nothing is sent
     test::key_tap(r, keys::ESCAPE);
     EXPECT_EQ(r.intro_done, 0);

@@ -4,6 +4,7 @@
 
 #include "hud/hud_fixture.h"
 #include "hud/hud_popups.h"
+#include "menus/menu_host.h"
 #include "ui/ui_utils.h"
 
 using namespace velk;
@@ -197,7 +198,7 @@ TEST(HudPopupScreenshots, TheExchangePopupOverTheShopAboveTheMenuBar) {
     env.step(5);
     PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/hud-exchange-popup.png");
     ASSERT_FALSE(img.empty());
-    ASSERT_TRUE(hud._endergy_purchase_popup.valid());
+    ASSERT_TRUE((hud.menus().exchange_popup() != nullptr));
     // The popup's panel in the middle with its yellow rim; the menu bar under its dimmer.
     EXPECT_TRUE(near_rgb(img.at(270, 480 - 71), UIUtils::YELLOW, 0.15));
     EXPECT_TRUE(near_rgb(img.at(200, 480), {0.12, 0.12, 0.12, 1}, 0.05));

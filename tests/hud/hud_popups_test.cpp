@@ -1,11 +1,16 @@
 // The run HUD's popups over the real run scene and rules: loot popups (stacking, 3 s, the four
 // kinds), ability popups and the pause, the rating request and its waits, and what the HUD does
 // around the shop's purchases (equip prompt) and the exchange popup.
+
 #include "hud/hud_popups.h"
 
 #include <gtest/gtest.h>
 
 #include "hud/hud_fixture.h"
+#include "hud/stand_in_screens.h"
+#include "menus/menu_host.h"
+#include "text/text_fill.h"
+#include "text/tr.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -111,12 +116,11 @@ TEST(HudLootPopups, AtMostTwoTheNewerAboveAndEachGoesAfterThreeSeconds) {
 TEST(HudLootPopups, ANoticeDuringTheTierBonusChoiceIsDroppedNotQueued) {
     HudEnv env;
     Hud& hud = open_hud(env);
-    Control* screen = hud.add<Control>("TierBonusStandIn");
-    hud.tier_bonus_overlay = screen;
+    Screen* screen = test::push_tier_screen(hud);
     env.gm().equipment_looted.emit(first_item(env.gm(), SlotType::NOYAU));
     hud._show_endergy_popup(50);
     EXPECT_TRUE(hud.loot_popups.empty());
-    screen->queue_free();
+    screen->close();
     env.step(30);
     EXPECT_TRUE(hud.loot_popups.empty());
     EXPECT_EQ(live_named(&hud, "LootPopup"), 0);
@@ -259,13 +263,11 @@ TEST(HudRatePopup, ShowsOnlyAtAQuietMomentAfterItsWaits) {
         SCOPED_TRACE(int(c.busy));
         HudEnv env;
         Hud& hud = open_hud(env);
-        Control* screen = nullptr;
+        Screen* screen = nullptr;
         if (c.busy == Busy::Ability) {
             env.gm().boss_ability_unlocked.emit("Dash", "Double tap.");
         } else if (c.busy == Busy::Choice) {
-            screen = hud.add<Control>("ChoiceStandIn");
-            hud.attack_choice_overlay = screen;
-            env.tree.set_paused(true);
+            screen = test::push_attack_screen(hud);
         } else if (c.busy == Busy::EndScreen) {
             hud.show_game_over();
             env.tree.set_paused(true);
@@ -276,11 +278,7 @@ TEST(HudRatePopup, ShowsOnlyAtAQuietMomentAfterItsWaits) {
             env.step();
             if (c.busy_until > 0 && f == int(c.busy_until * 60 + 0.5)) {
                 if (c.busy == Busy::Ability) hud._close_top_popup();
-                if (screen) {
-                    hud.attack_choice_overlay.reset();
-                    screen->queue_free();
-                    hud._unpause_by_rule(Hud::Closing::Keeper);
-                }
+                if (screen) screen->close();
             }
             if (shown_frame < 0 && hud._rate_popup.valid()) shown_frame = f;
         }
@@ -408,15 +406,15 @@ TEST(HudShopPrompts, APurchaseAsksToEquipByItsSlotAndShowsNoLootPopup) {
         const EquipmentRef bought = first_item(gm, c.kind, c.kind == SlotType::COEUR ? 0 : 2);
         shop_buys(gm, *shop, bought);
         EXPECT_TRUE(hud.loot_popups.empty());
-        EXPECT_EQ(hud._equip_prompt.valid(), c.prompt);
+        EXPECT_EQ((hud.menus().equip_prompt() != nullptr), c.prompt);
         if (!c.prompt) continue;
-        EXPECT_EQ(hud._equip_prompt->effective_z_index(), Hud::EQUIP_PROMPT_Z);
-        const auto* q = dynamic_cast<const Label*>(hud._equip_prompt->find_child("Label", true));
+        EXPECT_EQ(hud.menus().equip_prompt()->effective_z_index(), MenuHost::EQUIP_PROMPT_Z);
+        const auto* q = dynamic_cast<const Label*>(hud.menus().equip_prompt()->find_child("Label", true));
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q->text, "Equip " + bought->get_display_name(gm) + " ?");
-        find_button(hud._equip_prompt.get(), "equip:yes")->press();
+        find_button(hud.menus().equip_prompt(), "equip:yes")->press();
         env.step();
-        EXPECT_FALSE(hud._equip_prompt.valid());
+        EXPECT_FALSE((hud.menus().equip_prompt() != nullptr));
         const EquipmentRef now = c.kind == SlotType::COEUR   ? gm.equipped_coeur
                                  : c.kind == SlotType::NOYAU ? gm.equipped_noyau
                                                              : gm.equipped_elements[0];
@@ -437,24 +435,24 @@ TEST(HudShopPrompts, AMatrixPurchaseAsksAndNoEquipsNothing) {
     gm.collect_matrix(m);
     shop->matrix_purchased.emit(m, 10);
     EXPECT_TRUE(hud.loot_popups.empty());
-    ASSERT_TRUE(hud._equip_prompt.valid());
-    find_button(hud._equip_prompt.get(), "equip:no")->press();
+    ASSERT_TRUE((hud.menus().equip_prompt() != nullptr));
+    find_button(hud.menus().equip_prompt(), "equip:no")->press();
     env.step();
-    EXPECT_FALSE(hud._equip_prompt.valid());
+    EXPECT_FALSE((hud.menus().equip_prompt() != nullptr));
     EXPECT_EQ(gm.equipped_matrix, before);
     // A new prompt replaces the one still open.
-    hud._show_equip_prompt_matrix(m);
-    Control* first = hud._equip_prompt.get();
-    hud._show_equip_prompt_matrix(m);
+    hud.menus().show_equip_prompt(m);
+    Control* first = hud.menus().equip_prompt();
+    hud.menus().show_equip_prompt(m);
     env.step();
-    EXPECT_NE(hud._equip_prompt.get(), first);
+    EXPECT_NE(hud.menus().equip_prompt(), first);
     int layers = 0;
     for (auto& ch : hud.children())
         if (ch->name().find("EquipPromptLayer") != std::string::npos &&
             !ch->is_queued_for_deletion())
             ++layers;
     EXPECT_EQ(layers, 1);
-    find_button(hud._equip_prompt.get(), "equip:yes")->press();
+    find_button(hud.menus().equip_prompt(), "equip:yes")->press();
     EXPECT_EQ(gm.equipped_matrix, m);
 }
 
@@ -471,8 +469,8 @@ TEST(HudShopPrompts, BackClosesThePopupFirstAndAClosingMenuDoesNotResumeUnderIt)
         auto* shop = static_cast<TestMenu*>(hud.shop_overlay().get());
         ASSERT_NE(shop, nullptr);
         auto popup_open = [&] {
-            return which == Popup::Prompt ? hud._equip_prompt.valid()
-                                          : hud._endergy_purchase_popup.valid();
+            return which == Popup::Prompt ? (hud.menus().equip_prompt() != nullptr)
+                                          : (hud.menus().exchange_popup() != nullptr);
         };
         auto open_popup = [&] {
             if (which == Popup::Prompt)
@@ -510,10 +508,10 @@ TEST(HudShopPrompts, TheShopsOwnCloseTakesThePromptWithIt) {
     hud._nav_toggle_velk();
     auto* shop = static_cast<TestMenu*>(hud.shop_overlay().get());
     shop_buys(env.gm(), *shop, first_item(env.gm(), SlotType::NOYAU));
-    ASSERT_TRUE(hud._equip_prompt.valid());
+    ASSERT_TRUE((hud.menus().equip_prompt() != nullptr));
     shop->closed.emit();
     env.step();
-    EXPECT_FALSE(hud._equip_prompt.valid());
+    EXPECT_FALSE((hud.menus().equip_prompt() != nullptr));
     EXPECT_FALSE(hud.shop_overlay().valid());
     EXPECT_FALSE(env.tree.is_paused());
     EXPECT_FALSE(hud._has_unlock_popup());
@@ -533,16 +531,16 @@ TEST(HudExchangePopup, OpensOverTheMenuClosesWithNewBalancesAndNeverInASpeedrun)
                                                            : hud._endergy_overlay().get());
         ASSERT_NE(m, nullptr);
         m->endergy_purchase_requested.emit();
-        auto* popup = static_cast<TestMenu*>(hud._endergy_purchase_popup.get());
+        auto* popup = static_cast<TestMenu*>(hud.menus().exchange_popup());
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(popup->opened, 1);
-        EXPECT_EQ(popup->effective_z_index(), Hud::ENDERGY_PURCHASE_Z);
+        EXPECT_EQ(popup->effective_z_index(), MenuHost::EXCHANGE_Z);
         // An exchange: matter spent, endergy gained; the close shows both.
         env.save().gold = 5.0;
         env.save().endergy = 4321.0;
         popup->closed.emit();
         env.step();
-        EXPECT_FALSE(hud._endergy_purchase_popup.valid());
+        EXPECT_FALSE((hud.menus().exchange_popup() != nullptr));
         EXPECT_EQ(m->rebuilt, 1);
         EXPECT_EQ(hud._nav_gold_lbl->text, "Matter 5");
         EXPECT_EQ(hud._nav_endergy_lbl->text, "Endergy 4321");
@@ -550,7 +548,7 @@ TEST(HudExchangePopup, OpensOverTheMenuClosesWithNewBalancesAndNeverInASpeedrun)
         // During a weekly speedrun it never opens.
         env.save().speedrun_active = true;
         m->endergy_purchase_requested.emit();
-        EXPECT_FALSE(hud._endergy_purchase_popup.valid());
+        EXPECT_FALSE((hud.menus().exchange_popup() != nullptr));
         env.save().speedrun_active = false;
     }
 }
@@ -573,10 +571,38 @@ TEST(HudShopPrompts, ThePromptTakesTheTapMeantForTheMenuBarAndAClickAnswersIt) {
     const Rect nav = hud._nav_velk_btn->global_rect();
     click(nav.position + nav.size * 0.5);
     EXPECT_TRUE(hud.shop_overlay().valid()) << "the prompt's dimmer took the tap";
-    ASSERT_TRUE(hud._equip_prompt.valid());
-    const Rect yes = find_button(hud._equip_prompt.get(), "equip:yes")->global_rect();
+    ASSERT_TRUE((hud.menus().equip_prompt() != nullptr));
+    const Rect yes = find_button(hud.menus().equip_prompt(), "equip:yes")->global_rect();
     click(yes.position + yes.size * 0.5);
-    EXPECT_FALSE(hud._equip_prompt.valid());
+    EXPECT_FALSE((hud.menus().equip_prompt() != nullptr));
     EXPECT_EQ(gm.equipped_noyau, noyau);
     EXPECT_TRUE(hud.shop_overlay().valid());
+}
+
+// The host's prompt speaks the language's own sentence (the old "Equip" + name + " ?" put the
+// verb first in every language) and stands on the stack, where Back is its NO.
+TEST(HudShopPrompts, ThePromptIsTheLanguagesSentenceAndBackIsItsNo) {
+    HudEnv env;
+    Hud& hud = open_hud(env);
+    env.with_test_menus();
+    GameManager& gm = env.gm();
+    env.services->get<Tr>().set_language("ja");
+    const MatrixRef m = first_matrix(gm);
+    gm.collect_matrix(m);
+    hud._nav_toggle_velk();
+    hud.menus().show_equip_prompt(m);
+    Control* prompt = hud.menus().equip_prompt();
+    ASSERT_NE(prompt, nullptr);
+    const auto* q = dynamic_cast<const Label*>(prompt->find_child("Label", true));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->text, fill(hud.t("EQUIP_CONFIRM_FMT"), {m->get_display_name(gm)}));
+    EXPECT_EQ(q->text.rfind(m->get_display_name(gm), 0), 0u) << "the name comes first in Japanese";
+    EXPECT_EQ(hud.screens().top(), prompt);
+    const MatrixRef before = gm.equipped_matrix;
+    EXPECT_TRUE(hud.screens().back());
+    env.step();
+    EXPECT_EQ(hud.menus().equip_prompt(), nullptr);
+    EXPECT_EQ(gm.equipped_matrix, before);
+    EXPECT_EQ(hud._get_active_menu(), MENU_SHOP) << "the shop under it stays";
+    EXPECT_TRUE(env.tree.is_paused());
 }

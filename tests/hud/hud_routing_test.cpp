@@ -8,8 +8,10 @@
 
 #include "engine/ui/line_edit.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/hud_input_helpers.h"
 #include "hud/hud_popups.h"
+#include "hud/stand_in_screens.h"
 #include "hud/tier_bonus_screen.h"
 #include "rules/meta_rules.h"
 #include "run/player.h"
@@ -71,15 +73,13 @@ void popup(RouteRun& r) {
     r.hud().open_kept_popup("Popup", 0, nullptr);
 }
 void tier_screen(RouteRun& r, bool ban, bool reroll) {
-    auto* s = r.hud().add<TierBonusScreen>();
+    auto* s = test::push_tier_screen(r.hud());
     if (ban) s->toggle_ban = [] {};
     if (reroll) s->reroll = [] {};
-    r.hud().tier_bonus_overlay = s;
 }
 void attack_screen(RouteRun& r, bool reroll) {
-    auto* s = r.hud().add<AttackChoiceScreen>();
+    auto* s = test::push_attack_screen(r.hud());
     if (reroll) s->reroll = [] {};
-    r.hud().attack_choice_overlay = s;
 }
 
 }  // namespace
@@ -129,19 +129,19 @@ TEST(HudRouting, GamepadTableRowByRow) {
         {"back closes the simulation-exit question before the menu",
          [](RouteRun& r) {
              r.hud()._nav_toggle_entity();
-             r.hud()._sim_exit_overlay = r.screen("SimExit");
+             SimExitConfirm::open(r.hud());
          },
          PadButton::B, true,
          [](RouteRun& r) {
-             EXPECT_FALSE(r.hud()._sim_exit_overlay.valid());
+             EXPECT_FALSE(r.hud().sim_exit_overlay().valid());
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
          }},
         {"B bans on the tier-bonus screen and keeps it",
          [](RouteRun& r) { tier_screen(r, true, false); }, PadButton::B, true,
-         [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay.valid()); }},
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay().valid()); }},
         {"B without a ban on the tier-bonus screen goes on",
          [](RouteRun& r) { tier_screen(r, false, true); }, PadButton::B, false,
-         [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay.valid()); }},
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().tier_bonus_overlay().valid()); }},
         {"X rerolls on the tier-bonus screen", [](RouteRun& r) { tier_screen(r, false, true); },
          PadButton::X, true, [](RouteRun&) {}},
         {"X without a reroll on the tier-bonus screen goes on",
@@ -150,15 +150,15 @@ TEST(HudRouting, GamepadTableRowByRow) {
          [](RouteRun& r) { tier_screen(r, true, true); }, PadButton::Start, false,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
         {"X rerolls on the attack choice", [](RouteRun& r) { attack_screen(r, true); },
-         PadButton::X, true, [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 0); }},
+         PadButton::X, true, [](RouteRun& r) { EXPECT_EQ(int(r.hud().fusion_overlay().valid()), 0); }},
         {"X without a reroll on the attack choice goes on",
          [](RouteRun& r) { attack_screen(r, false); }, PadButton::X, false,
-         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 0); }},
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud().fusion_overlay().valid()), 0); }},
         {"A tells the story's next line",
-         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, PadButton::A, true,
-         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
-        {"B on the story goes on", [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); },
-         PadButton::B, false, [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
+         [](RouteRun& r) { test::push_story(r.hud()); }, PadButton::A, true,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().story_overlay().valid()); }},
+        {"B on the story goes on", [](RouteRun& r) { test::push_story(r.hud()); },
+         PadButton::B, false, [](RouteRun& r) { EXPECT_TRUE(r.hud().story_overlay().valid()); }},
         {"back closes the newest unlock popup", popup, PadButton::B, true,
          [](RouteRun& r) { EXPECT_FALSE(r.hud()._close_top_popup()); }},
         {"start closes the newest unlock popup too", popup, PadButton::Start, true,
@@ -173,16 +173,16 @@ TEST(HudRouting, GamepadTableRowByRow) {
          }},
         {"back closes both side panels",
          [](RouteRun& r) {
-             r.hud()._quest_overlay = r.screen("Quest");
-             r.hud()._fusion_overlay = r.screen("Fusion");
+             test::push_side_panel<QuestPanel>(r.hud());
+             test::push_side_panel<FusionPanel>(r.hud());
          },
          PadButton::B, true,
          [](RouteRun& r) {
-             EXPECT_FALSE(r.hud()._quest_overlay.valid());
-             EXPECT_FALSE(r.hud()._fusion_overlay.valid());
+             EXPECT_FALSE(r.hud().quest_overlay().valid());
+             EXPECT_FALSE(r.hud().fusion_overlay().valid());
          }},
         {"start over a side panel goes on",
-         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, PadButton::Start, false,
+         [](RouteRun& r) { test::push_side_panel<QuestPanel>(r.hud()); }, PadButton::Start, false,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
         {"LB with no menu goes on to the figure", [](RouteRun&) {}, PadButton::LeftShoulder, false,
          [](RouteRun&) {}},
@@ -194,20 +194,20 @@ TEST(HudRouting, GamepadTableRowByRow) {
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENDERGY); }},
         {"the Back button opens the quests once unlocked",
          [](RouteRun& r) { r.save().quests_unlocked = true; }, PadButton::Back, true,
-         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 1); }},
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud().quest_overlay().valid()), 1); }},
         {"the Back button does nothing before", [](RouteRun&) {}, PadButton::Back, true,
-         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 0); }},
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud().quest_overlay().valid()), 0); }},
         {"the Back button does nothing over a menu",
          [](RouteRun& r) {
              r.save().quests_unlocked = true;
              r.hud()._nav_toggle_entity();
          },
-         PadButton::Back, true, [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 0); }},
+         PadButton::Back, true, [](RouteRun& r) { EXPECT_EQ(int(r.hud().quest_overlay().valid()), 0); }},
         {"X opens the fusion panel with the skills' information",
          [](RouteRun& r) { r.gm().has_info_skills = true; }, PadButton::X, true,
-         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 1); }},
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud().fusion_overlay().valid()), 1); }},
         {"X does nothing without it", [](RouteRun&) {}, PadButton::X, true,
-         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 0); }},
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud().fusion_overlay().valid()), 0); }},
         {"Y takes the next set", [](RouteRun&) {}, PadButton::Y, true,
          [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
         {"Y takes the next set over a menu too", [](RouteRun& r) { r.hud()._nav_toggle_entity(); },
@@ -233,11 +233,11 @@ TEST(HudRouting, YCyclesTheSetsAndStopsWhereNoSetMayChange) {
     r.gm().is_dead = true;
     test::pad_press(r, PadButton::Y);
     r.gm().is_dead = false;
-    r.hud()._story_overlay = r.screen("Story");
+    test::push_story(r.hud());
     test::pad_press(r, PadButton::Y);
     EXPECT_TRUE(r.calls.sets.empty());
     // No set bar: nothing to choose.
-    r.hud()._story_overlay->queue_free();
+    r.hud().story_overlay()->close();
     r.step();
     if (Control* bar = r.hud()._ingame_set_bar.get()) bar->queue_free();
     r.step();
@@ -290,7 +290,7 @@ TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
     r.services->get<PadInput>().register_control(ok, true);
     r.step(30);
     for (PadButton b : {PadButton::A, PadButton::DpadDown, PadButton::DpadLeft})
-        EXPECT_FALSE(r.hud()._pad_input(InputEvent::pad_button_event(0, b, true))) << int(b);
+        EXPECT_EQ(pop->input(InputEvent::pad_button_event(0, b, true)), InputAnswer::Stop) << int(b);
     // Through the devices: Y is swallowed, the d-pad brings the focus to OK and A presses it.
     test::pad_press(r, PadButton::Y);
     r.step(30);
@@ -323,13 +323,13 @@ TEST(HudRouting, ThePadsFocusNeverLeavesAChoiceOrEndScreenForTheMenuBarAbove) {
         {"tier bonus",
          [&](RouteRun& r) {
              show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
-             return r.hud().tier_bonus_overlay.get();
+             return r.hud().tier_bonus_overlay().get();
          }},
         {"end screen",
          [](RouteRun& r) {
              r.hud().show_game_over();
              r.tree.set_paused(true);
-             return r.hud().game_over_overlay.get();
+             return r.hud().game_over_overlay().get();
          }},
     };
     for (const Case& c : cases) {
@@ -378,13 +378,13 @@ TEST(HudRouting, BOnTheRealTierBonusScreenBansOnceAndNeverClosesIt) {
         return o;
     };
     show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
-    auto* screen = dynamic_cast<TierBonusScreen*>(r.hud().tier_bonus_overlay.get());
+    auto* screen = dynamic_cast<TierBonusScreen*>(r.hud().tier_bonus_overlay().get());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->toggle_ban);
     r.run_for(0.3);
     EXPECT_TRUE(test::pad_press(r, PadButton::B));
-    EXPECT_TRUE(r.hud()._tier_ban_mode);  // ban mode on once, not on and off again
-    EXPECT_TRUE(r.hud().tier_bonus_overlay.valid());
+    EXPECT_TRUE(screen->ban_mode);  // ban mode on once, not on and off again
+    EXPECT_TRUE(r.hud().tier_bonus_overlay().valid());
     const int64_t rerolls = r.gm().rerolls_remaining;
     EXPECT_TRUE(test::pad_press(r, PadButton::X));
     EXPECT_EQ(r.gm().rerolls_remaining, rerolls - 1);
@@ -409,17 +409,17 @@ TEST(HudRouting, KeyboardTableRowByRow) {
         {"escape closes a popup and opens nothing", popup, keys::ESCAPE, true,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
         {"escape over the story goes on and does nothing",
-         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::ESCAPE, false,
+         [](RouteRun& r) { test::push_story(r.hud()); }, keys::ESCAPE, false,
          [](RouteRun& r) {
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
-             EXPECT_TRUE(r.hud()._story_overlay.valid());
+             EXPECT_TRUE(r.hud().story_overlay().valid());
          }},
         {"space tells the story's next line",
-         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::SPACE, true,
-         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
+         [](RouteRun& r) { test::push_story(r.hud()); }, keys::SPACE, true,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().story_overlay().valid()); }},
         {"enter tells the story's next line",
-         [](RouteRun& r) { r.hud()._story_overlay = r.screen("Story"); }, keys::RETURN, true,
-         [](RouteRun& r) { EXPECT_TRUE(r.hud()._story_overlay.valid()); }},
+         [](RouteRun& r) { test::push_story(r.hud()); }, keys::RETURN, true,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().story_overlay().valid()); }},
         {"tab opens the damage meter", [](RouteRun& r) { r.gm().has_dps_meter = true; }, keys::TAB,
          true, [](RouteRun& r) { EXPECT_TRUE(r.hud()._dps_overlay.valid()); }},
         {"tab over a menu opens no meter",
@@ -429,20 +429,20 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          },
          keys::TAB, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
         {"F over the quest panel does nothing",
-         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, 'f', false,
-         [](RouteRun& r) { EXPECT_TRUE(r.hud()._quest_overlay.valid()); }},
+         [](RouteRun& r) { test::push_side_panel<QuestPanel>(r.hud()); }, 'f', false,
+         [](RouteRun& r) { EXPECT_TRUE(r.hud().quest_overlay().valid()); }},
         {"J closes the quest panel",
-         [](RouteRun& r) { r.hud()._quest_overlay = r.screen("Quest"); }, 'j', true,
-         [](RouteRun& r) { EXPECT_FALSE(r.hud()._quest_overlay.valid()); }},
+         [](RouteRun& r) { test::push_side_panel<QuestPanel>(r.hud()); }, 'j', true,
+         [](RouteRun& r) { EXPECT_FALSE(r.hud().quest_overlay().valid()); }},
         {"F over the fusion panel closes both",
          [](RouteRun& r) {
-             r.hud()._fusion_overlay = r.screen("Fusion");
-             r.hud()._quest_overlay = r.screen("Quest");
+             test::push_side_panel<FusionPanel>(r.hud());
+             test::push_side_panel<QuestPanel>(r.hud());
          },
          'f', true,
          [](RouteRun& r) {
-             EXPECT_FALSE(r.hud()._fusion_overlay.valid());
-             EXPECT_FALSE(r.hud()._quest_overlay.valid());
+             EXPECT_FALSE(r.hud().fusion_overlay().valid());
+             EXPECT_FALSE(r.hud().quest_overlay().valid());
          }},
         {"V over a menu goes on", [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, 'v', false,
          [](RouteRun&) {}},
@@ -452,11 +452,11 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          [](RouteRun& r) { r.hud()._nav_toggle_entity(); }, keys::RETURN, false, [](RouteRun&) {}},
         {"F opens the fusion panel with the skills' information",
          [](RouteRun& r) { r.gm().has_info_skills = true; }, 'f', true,
-         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._fusion_overlay.valid()), 1); }},
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud().fusion_overlay().valid()), 1); }},
         {"J opens the quests once unlocked", [](RouteRun& r) { r.save().quests_unlocked = true; },
-         'j', true, [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 1); }},
+         'j', true, [](RouteRun& r) { EXPECT_EQ(int(r.hud().quest_overlay().valid()), 1); }},
         {"J does nothing before", [](RouteRun&) {}, 'j', true,
-         [](RouteRun& r) { EXPECT_EQ(int(r.hud()._quest_overlay.valid()), 0); }},
+         [](RouteRun& r) { EXPECT_EQ(int(r.hud().quest_overlay().valid()), 0); }},
         {"2 takes the second set", [](RouteRun&) {}, '2', true,
          [](RouteRun& r) { EXPECT_EQ(r.calls.sets, std::vector<int>{1}); }},
         {"1 is the set already worn", [](RouteRun&) {}, '1', true,
@@ -552,8 +552,8 @@ TEST(HudRouting, TheKeyboardAnswersAnOfferByTheDigitOfACard) {
     env.stand_in_picks = false;
     env.open();
     env.gm().player_invincible = true;
-    if (!env.hud().attack_choice_overlay.valid()) env.step();
-    auto* screen = dynamic_cast<AttackChoiceScreen*>(env.hud().attack_choice_overlay.get());
+    if (!env.hud().attack_choice_overlay().valid()) env.step();
+    auto* screen = dynamic_cast<AttackChoiceScreen*>(env.hud().attack_choice_overlay().get());
     ASSERT_NE(screen, nullptr);
     ASSERT_GE(screen->offered.size(), 2u);
     const std::string second = screen->offered[1];
@@ -581,12 +581,47 @@ TEST(HudRouting, TheKeyboardAnswersATierBonusOfferByTheDigitOfACard) {
     const double crit = r.gm().crit_chance;
     const double damage = r.gm().damage_percent;
     show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
-    ASSERT_TRUE(r.hud().tier_bonus_overlay.valid());
+    NodeRef<TierBonusScreen> screen = r.hud().tier_bonus_overlay();
+    ASSERT_TRUE(screen.valid());
     r.run_for(0.3);
     EXPECT_TRUE(test::key_tap(r, '3'));  // no third card: nothing
-    EXPECT_FALSE(r.hud()._tier_choice_made);
+    EXPECT_FALSE(screen->choice_made);
     EXPECT_TRUE(test::key_tap(r, '2'));
-    EXPECT_TRUE(r.hud()._tier_choice_made);
+    ASSERT_TRUE(screen.valid());  // fading out
+    EXPECT_TRUE(screen->choice_made);
     EXPECT_GT(r.gm().crit_chance, crit);
     EXPECT_DOUBLE_EQ(r.gm().damage_percent, damage);
+}
+
+// The stack's order decides: a popup standing over the tier-bonus screen takes the keys and the
+// pad first, so a digit or the pad's reroll reaches no card under it (the old tables let a digit
+// pick a card under a modal popup); once the popup is closed the screen answers again.
+TEST(HudRouting, APopupOverAChoiceScreenKeepsItsKeysFromTheCardsUnderIt) {
+    RouteRun r;
+    r.hud().auto_pick = false;
+    TierBonusOffer o = Json::object();
+    o["id"] = "damage";
+    o["name_key"] = "BONUS_DAMAGE";
+    o["desc_key"] = "DETAIL_DAMAGE";
+    o["rarity"] = 0;
+    r.gm().rerolls_remaining = 2;
+    show_tier_bonus_choice(r.hud(), {o});
+    NodeRef<TierBonusScreen> screen = r.hud().tier_bonus_overlay();
+    ASSERT_TRUE(screen.valid());
+    r.run_for(0.3);
+    const double damage = r.gm().damage_percent;
+    r.hud().open_kept_popup("Popup", 150, nullptr);
+    EXPECT_FALSE(test::key_tap(r, '1'));  // stopped at the popup: nothing takes it
+    EXPECT_FALSE(screen->choice_made);
+    EXPECT_DOUBLE_EQ(r.gm().damage_percent, damage);
+    const int64_t rerolls = r.gm().rerolls_remaining;
+    test::pad_press(r, PadButton::X);
+    EXPECT_EQ(r.gm().rerolls_remaining, rerolls);
+    EXPECT_TRUE(screen.valid());
+    // Escape closes the popup, not the offer; then the digit picks.
+    EXPECT_TRUE(test::key_tap(r, keys::ESCAPE));
+    EXPECT_TRUE(r.hud().kept_popups().empty());
+    EXPECT_TRUE(test::key_tap(r, '1'));
+    EXPECT_TRUE(screen->choice_made);
+    EXPECT_GT(r.gm().damage_percent, damage);
 }

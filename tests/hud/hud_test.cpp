@@ -3,9 +3,11 @@
 // the bottom band and the bestiary.
 #include <gtest/gtest.h>
 
+#include "hud/end_screen.h"
 #include "hud/hud_effects.h"
 #include "hud/hud_fixture.h"
 #include "hud/hud_popups.h"
+#include "hud/stand_in_screens.h"
 #include "rules/bosses.h"
 #include "text/tr.h"
 
@@ -177,14 +179,9 @@ TEST(HudMenus, PauseKeepersDecideWhetherAClosingMenuUnpauses) {
         env.with_test_menus();
         Hud& hud = env.hud();
         const std::string k = c.keeper;
-        Control* keeper = k == "unlock_popup" ? hud.open_kept_popup("Keeper", 0, nullptr)
-                                              : hud.add<Control>("Keeper");
-        if (k == "tier_bonus") hud.tier_bonus_overlay = keeper;
-        if (k == "attack_choice") hud.attack_choice_overlay = keeper;
-        if (k == "quest") hud._quest_overlay = keeper;
-        if (k == "fusion") hud._fusion_overlay = keeper;
-        if (k == "story") hud._story_overlay = keeper;
-        if (k == "game_over") hud.game_over_overlay = keeper;
+        if (k == "unlock_popup") hud.open_kept_popup("Keeper", 0, nullptr);
+        else if (k == "game_over") hud.show_game_over();
+        else test::push_screen_of(hud, k);
         hud._nav_toggle_entity();
         EXPECT_TRUE(env.tree.is_paused()) << k;
         EXPECT_EQ(hud._get_active_menu(), MENU_ENTITY);
@@ -278,16 +275,13 @@ TEST(HudPick, AppliedOnceAndClosedAfterADelay) {
     gm._trigger_tier_bonus(true);
     env.step();
     ASSERT_TRUE(gm.waiting_for_tier_bonus);
-    const auto offer = gm.get_available_bonuses();
+    TierBonusScreen* screen = hud.tier_bonus_overlay().get();  // the offer's own screen
+    ASSERT_NE(screen, nullptr);
+    const auto offer = screen->offers;
     ASSERT_FALSE(offer.empty());
     const std::string id = json_str(offer.front(), "id");
-    auto* screen = hud.add<Control>("TierBonusScreen");
-    auto* card = screen->add<Control>("Card");
-    NodeRef<Control> sref(screen);
-    hud.tier_bonus_overlay = screen;
-    hud._tier_bonus_panels[id] = card;
-    hud._tier_choice_made = false;
-    env.tree.set_paused(true);
+    ASSERT_NE(screen->card_of(id), nullptr);
+    NodeRef<TierBonusScreen> sref(screen);
     int chosen = 0;
     Lifetime life;
     gm.tier_bonus_chosen.connect(life, [&] { ++chosen; });
@@ -295,8 +289,8 @@ TEST(HudPick, AppliedOnceAndClosedAfterADelay) {
     hud._on_tier_bonus_clicked(id);
     hud._on_tier_bonus_clicked(offer.size() > 1 ? json_str(offer[1], "id") : id);
     EXPECT_EQ(chosen, 1);
-    EXPECT_TRUE(hud._tier_choice_made);
-    EXPECT_FALSE(hud.tier_bonus_overlay.valid());  // no longer counted at once
+    EXPECT_TRUE(screen->choice_made);
+    EXPECT_FALSE(hud.tier_bonus_overlay().valid());  // off the stack at once
     EXPECT_TRUE(env.tree.is_paused());
     env.step(3);  // 0.05 s: the old screen still there
     EXPECT_TRUE(sref.valid());
@@ -311,13 +305,10 @@ TEST(HudPick, AnEchoKeepsThePause) {
     env.open();
     Hud& hud = env.hud();
     hud.auto_pick = false;
-    auto* screen = hud.add<Control>("Old");
-    auto* card = screen->add<Control>("Card");
-    hud.tier_bonus_overlay = screen;
-    hud._tier_bonus_panels["damage"] = card;
-    env.tree.set_paused(true);
+    TierBonusScreen* screen = test::push_tier_screen(hud);
+    screen->card_ids["damage"] = screen->add<Control>("Card");
     hud._on_tier_bonus_chosen("damage");
-    hud.tier_bonus_overlay = hud.add<Control>("Echo");  // the second offer opened
+    test::push_tier_screen(hud);  // the second offer opened
     env.run_for(0.3);
     EXPECT_TRUE(env.tree.is_paused());
 }
@@ -407,7 +398,7 @@ TEST(HudBottom, StatsLinesAndClock) {
     gm.has_event_toggle = true;  // the clock moves clear above the EVENT button
     env.step();
     EXPECT_DOUBLE_EQ(hud._clock_label->offset_top, -72);
-    hud.tier_bonus_overlay = hud.add<Control>("Choice");
+    test::push_tier_screen(hud);
     env.step();
     EXPECT_FALSE(hud._clock_label->is_visible());
     env.save().hud_advanced_stats = true;
@@ -559,12 +550,12 @@ TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
     Hud& hud = env.hud();
     hud.show_game_over();
     env.tree.set_paused(true);
-    ASSERT_TRUE(hud.game_over_overlay.valid());
+    ASSERT_TRUE(hud.game_over_overlay().valid());
     EXPECT_TRUE(hud._is_any_screen_open());
     hud._nav_toggle_velk();  // the shop hides the end panel
-    EXPECT_FALSE(hud.game_over_overlay->is_visible());
+    EXPECT_FALSE(hud.game_over_overlay()->is_visible());
     hud.shop_overlay()->closed.emit();
-    EXPECT_TRUE(hud.game_over_overlay->is_visible());
+    EXPECT_TRUE(hud.game_over_overlay()->is_visible());
     EXPECT_TRUE(env.tree.is_paused());
     hud._nav_toggle_dps();
     hud._nav_toggle_dps();

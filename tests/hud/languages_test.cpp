@@ -18,6 +18,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/hud_fixture.h"
 #include "hud/tier_bonus_screen.h"
 #include "online/firebase.h"
@@ -66,12 +67,12 @@ struct LanguageRun : HudEnv {
         save().last_stand_ever_played = true;
         open();
         gm().player_invincible = true;
-        if (!hud().attack_choice_overlay.valid()) step();
+        if (!hud().attack_choice_overlay().valid()) step();
     }
     Tr& tr() { return services->get<Tr>(); }
     void press_card(size_t i) {
         run_for(0.25);  // the cards take presses once they have come in
-        auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+        auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay().get());
         gui().layout();
         const Rect r = s->cards.at(i)->global_rect();
         tap(r.position + r.size * 0.5);
@@ -79,10 +80,10 @@ struct LanguageRun : HudEnv {
     Firebase& fb() { return services->get<Firebase>(); }
 
     void pick_attack() {
-        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay.get()))
+        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay().get()))
             on_attack_chosen(hud(), s->offered.front());
         run_for(0.3);
-        for (int i = 0; i < 5 && hud().tier_bonus_overlay.valid(); ++i) {
+        for (int i = 0; i < 5 && hud().tier_bonus_overlay().valid(); ++i) {
             press_card(0);
             run_for(0.3);
         }
@@ -104,11 +105,11 @@ struct LanguageRun : HudEnv {
         show_tier_bonus_choice(hud(), {fusion, offer("hp_percent", "BONUS_HP_PCT", "DETAIL_HP_PCT", 0),
                                        offer("damage", "BONUS_DAMAGE", "DETAIL_DAMAGE", 3), absolute});
         run_for(0.7);
-        return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+        return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay().get());
     }
     // The end screen of a reality run with five items and a pool of forty, the player 12th.
     Control* end_screen() {
-        if (hud().tier_bonus_overlay.valid()) {
+        if (hud().tier_bonus_overlay().valid()) {
             press_card(1);
             run_for(0.3);
         }
@@ -128,7 +129,7 @@ struct LanguageRun : HudEnv {
         tree.set_paused(true);
         fb().pool_rankings_received.emit(pool_of(40, 12), "me", 40);
         run_for(1.6);
-        return hud().game_over_overlay.get();
+        return hud().game_over_overlay().get();
     }
     std::vector<Shown> shown() {
         gui().layout();

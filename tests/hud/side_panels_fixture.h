@@ -23,14 +23,14 @@ struct PanelRun : HudEnv {
         save().edge_buttons_mode = mode;
         open();
         gm().player_invincible = true;
-        if (!hud().attack_choice_overlay.valid()) step();
-        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay.get()))
+        if (!hud().attack_choice_overlay().valid()) step();
+        if (auto* s = static_cast<AttackChoiceScreen*>(hud().attack_choice_overlay().get()))
             on_attack_chosen(hud(), s->offered.front());
         run_for(0.3);
         // Offers that the start may bring are taken, so that a test starts on the plain screen.
-        for (int i = 0; i < 5 && hud().tier_bonus_overlay.valid(); ++i) {
+        for (int i = 0; i < 5 && hud().tier_bonus_overlay().valid(); ++i) {
             run_for(0.25);
-            if (auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+            if (auto* s = static_cast<TierBonusScreen*>(hud().tier_bonus_overlay().get());
                 s && !s->cards.empty())
                 tap(centre_of(s->cards.front().get()));
             run_for(0.3);
@@ -40,10 +40,10 @@ struct PanelRun : HudEnv {
     }
     ManualClock& clock() { return static_cast<ManualClock&>(*platform.clock); }
     Quests& quests() { return services->get<MetaRules>().meta().quests; }
-    QuestPanel* quest_panel() { return static_cast<QuestPanel*>(hud()._quest_overlay.get()); }
-    FusionPanel* fusion_panel() { return static_cast<FusionPanel*>(hud()._fusion_overlay.get()); }
+    QuestPanel* quest_panel() { return static_cast<QuestPanel*>(hud().quest_overlay().get()); }
+    FusionPanel* fusion_panel() { return static_cast<FusionPanel*>(hud().fusion_overlay().get()); }
     TierBonusScreen* tier_screen() {
-        return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay.get());
+        return static_cast<TierBonusScreen*>(hud().tier_bonus_overlay().get());
     }
     Control* holder() { return hud()._edge_btn_holder.get(); }
 

@@ -230,13 +230,13 @@ TEST(SidePanels, ATabOpensItsPanelPausedAndTheOtherTabSwitches) {
     env.run_for(0.1);
     env.click(env.centre_of(ft));
     env.step();
-    EXPECT_FALSE(env.hud()._quest_overlay.valid());
+    EXPECT_FALSE(env.hud().quest_overlay().valid());
     ASSERT_NE(env.fusion_panel(), nullptr);
     EXPECT_TRUE(env.tree.is_paused());
     // Its own tab closes it and the run goes on.
     env.tap(env.centre_of(env.tab_of(env.fusion_panel(), EdgeTab::Fusion)), 1);  // a second finger
     env.step();
-    EXPECT_FALSE(env.hud()._fusion_overlay.valid());
+    EXPECT_FALSE(env.hud().fusion_overlay().valid());
     EXPECT_FALSE(env.tree.is_paused());
 }
 
@@ -275,7 +275,7 @@ TEST(SidePanels, TheReturnButtonClosesByTouchMouseKeyAndPad) {
                 break;
         }
         env.step();
-        EXPECT_FALSE(env.hud()._fusion_overlay.valid()) << int(how);
+        EXPECT_FALSE(env.hud().fusion_overlay().valid()) << int(how);
         EXPECT_FALSE(env.tree.is_paused()) << int(how);
     }
 }
@@ -289,8 +289,8 @@ TEST(SidePanels, RefusedWhileDeadOrOverTheEndScreen) {
             env.hud().show_game_over();
         env.hud()._toggle_quest_overlay();
         env.hud()._toggle_fusion_overlay();
-        EXPECT_FALSE(env.hud()._quest_overlay.valid());
-        EXPECT_FALSE(env.hud()._fusion_overlay.valid());
+        EXPECT_FALSE(env.hud().quest_overlay().valid());
+        EXPECT_FALSE(env.hud().fusion_overlay().valid());
     }
 }
 
@@ -305,26 +305,26 @@ TEST(SidePanels, OverTheTierBonusScreenTheyStayInsideAndLeaveItPaused) {
     // The pad's back/ban button is the panel's while it is open: it closes the panel and ban
     // mode stays off.
     env.gm().bans_remaining = 3;
-    const bool ban_before = env.hud()._tier_ban_mode;
+    const bool ban_before = s->ban_mode;
     env.pad(PadButton::B);
     env.step();
-    EXPECT_EQ(env.hud()._tier_ban_mode, ban_before);
-    EXPECT_FALSE(env.hud()._quest_overlay.valid());
+    EXPECT_EQ(s->ban_mode, ban_before);
+    EXPECT_FALSE(env.hud().quest_overlay().valid());
     EXPECT_TRUE(env.tree.is_paused());
     // And its Return button closes it too.
     env.tap(env.centre_of(env.tab_of(env.tier_screen(), EdgeTab::Quest)));
     ASSERT_NE(env.quest_panel(), nullptr);
     env.tap(env.centre_of(env.quest_panel()->return_button.get()));
     env.step();
-    EXPECT_FALSE(env.hud()._quest_overlay.valid());
+    EXPECT_FALSE(env.hud().quest_overlay().valid());
     EXPECT_TRUE(env.tree.is_paused());
-    EXPECT_TRUE(env.hud().tier_bonus_overlay.valid());
+    EXPECT_TRUE(env.hud().tier_bonus_overlay().valid());
     // A new offer frees an open panel before its own screen opens; the pause holds.
     env.tap(env.centre_of(env.tab_of(env.tier_screen(), EdgeTab::Fusion)));
-    NodeRef<Control> panel = env.hud()._fusion_overlay;
+    NodeRef<FusionPanel> panel = env.hud().fusion_overlay();
     ASSERT_TRUE(panel.valid());
     env.open_tier_screen();
-    EXPECT_FALSE(env.hud()._fusion_overlay.valid());
+    EXPECT_FALSE(env.hud().fusion_overlay().valid());
     EXPECT_FALSE(panel.valid());
     EXPECT_TRUE(env.tree.is_paused());
 }
@@ -343,13 +343,13 @@ TEST(SidePanels, ThePadReachesATabOfTheTierScreenAndComesBackToItsFirstCard) {
     ASSERT_NE(tab, nullptr);
     const bool quest = tab->tab == EdgeTab::Quest;
     env.pad(PadButton::A);
-    ASSERT_TRUE(quest ? env.hud()._quest_overlay.valid() : env.hud()._fusion_overlay.valid());
+    ASSERT_TRUE(quest ? env.hud().quest_overlay().valid() : env.hud().fusion_overlay().valid());
     env.run_for(0.2);
     Button* ret =
         quest ? env.quest_panel()->return_button.get() : env.fusion_panel()->return_button.get();
     EXPECT_TRUE(ret->has_focus());
     env.pad(PadButton::A);
-    EXPECT_FALSE(env.hud()._quest_overlay.valid() || env.hud()._fusion_overlay.valid());
+    EXPECT_FALSE(env.hud().quest_overlay().valid() || env.hud().fusion_overlay().valid());
     EXPECT_TRUE(env.tree.is_paused());
     env.run_for(0.3);
     EXPECT_EQ(env.gui().focus_owner(), s->cards.front()->get_node("CardButton"));
@@ -362,7 +362,7 @@ TEST(SidePanels, ClosingWithAMenuOpenKeepsThePause) {
     env.hud()._nav_toggle_velk();
     ASSERT_GE(env.hud()._get_active_menu(), 0);
     env.hud()._close_tier_subpanels();
-    EXPECT_FALSE(env.hud()._quest_overlay.valid());
+    EXPECT_FALSE(env.hud().quest_overlay().valid());
     EXPECT_TRUE(env.tree.is_paused());
 }
 
@@ -597,7 +597,7 @@ TEST(QuestPanelRun, TheSubTabChoiceIsSavedAndKeptForTheNextOpening) {
     EXPECT_EQ(env.save().quest_sub_tab, 1);
     env.hud()._toggle_quest_overlay();
     env.step();
-    EXPECT_FALSE(env.hud()._quest_overlay.valid());
+    EXPECT_FALSE(env.hud().quest_overlay().valid());
     // Read back from the saved profile: the choice is on disk.
     env.save().flush();
     SaveManager& s = env.save();

@@ -1,11 +1,13 @@
 // The storyteller's dialogue over a real run and HUD: the entry sequences of the meetings and
 // of the final dialogue, the advance rules (cooldown, taps, keys, pad), the extra panels, the
 // waiting time's faults, the completion calls, and the certificate's picture in docs/.
+
 #include "hud/story_overlay.h"
 
 #include <gtest/gtest.h>
 
 #include "hud/hud_fixture.h"
+#include "hud/stand_in_screens.h"
 #include "rules/meta_rules.h"
 #include "run/player.h"
 #include "text/text_fill.h"
@@ -47,7 +49,7 @@ struct StoryRun {
     // Taps through the dialogue to its end, collecting every step.
     std::vector<std::pair<std::string, std::string>> walk() {
         std::vector<std::pair<std::string, std::string>> steps;
-        for (int guard = 0; guard < 40 && hud()._story_overlay.valid(); ++guard) {
+        for (int guard = 0; guard < 40 && hud().story_overlay().valid(); ++guard) {
             steps.push_back(shown());
             past_cooldown();
             tap({270, 60});  // on the line band, clear of every panel
@@ -90,14 +92,14 @@ TEST(StoryOverlay, EntrySequencesOfTheMeetingsAndTheFinalDialogue) {
             expected.emplace_back("", "Certificate");
             r.env.gm().storyteller_final_dialogue_requested.emit();
         }
-        EXPECT_FALSE(r.hud()._story_overlay.valid());
+        EXPECT_FALSE(r.hud().story_overlay().valid());
         EXPECT_FALSE(r.env.tree.is_paused()) << "the run goes on during the wait";
         r.open_wait();
-        ASSERT_TRUE(r.hud()._story_overlay.valid()) << c.hell;
+        ASSERT_TRUE(r.hud().story_overlay().valid()) << c.hell;
         EXPECT_TRUE(r.env.tree.is_paused());
         EXPECT_TRUE(r.hud()._should_stay_paused());
         EXPECT_EQ(r.walk(), expected) << "hell " << c.hell << (c.key ? " with a key" : "");
-        EXPECT_FALSE(r.hud()._story_overlay.valid());
+        EXPECT_FALSE(r.hud().story_overlay().valid());
         EXPECT_FALSE(r.env.tree.is_paused());
         if (c.hell > 0) {
             const auto met = r.teller().get_storyteller_hells_met();
@@ -114,7 +116,7 @@ TEST(StoryOverlay, AHellWithoutLinesCompletesAtOnce) {
     r.env.gm().storyteller_dialogue_requested.emit(7);
     EXPECT_FALSE(r.story().waiting());
     r.open_wait();
-    EXPECT_FALSE(r.hud()._story_overlay.valid());
+    EXPECT_FALSE(r.hud().story_overlay().valid());
     EXPECT_FALSE(r.env.tree.is_paused());
     const auto met = r.teller().get_storyteller_hells_met();
     EXPECT_NE(std::find(met.begin(), met.end(), 7), met.end());
@@ -131,7 +133,7 @@ TEST(StoryOverlay, AdvancesNeedHalfASecondBetweenThem) {
     StoryRun r;
     r.env.gm().storyteller_dialogue_requested.emit(6);
     r.open_wait();
-    ASSERT_TRUE(r.hud()._story_overlay.valid());
+    ASSERT_TRUE(r.hud().story_overlay().valid());
     const uint64_t opened = r.story()._story_last_click_ms;
     for (const Tap& t : taps) {
         while (r.env.services->clock().ticks_msec() < opened + uint64_t(t.at * 1000)) r.env.step();
@@ -165,7 +167,7 @@ TEST(StoryOverlay, KeysAndThePadAdvanceButNotARepeat) {
         r.env.input().dispatch(c.ev);
         r.env.step();
         EXPECT_EQ(r.story()._story_line_idx, c.advances ? 1 : 0) << c.what;
-        EXPECT_TRUE(r.hud()._story_overlay.valid()) << c.what;
+        EXPECT_TRUE(r.hud().story_overlay().valid()) << c.what;
     }
 }
 
@@ -232,7 +234,7 @@ TEST(StoryOverlay, AKeyArrivingDuringTheDialogueIsShownOnlyBeforeItsStep) {
         r.env.gm().storyteller_final_dialogue_requested.emit();
         r.open_wait();
         bool seen = false;
-        for (int i = 0; i < 14 && r.hud()._story_overlay.valid(); ++i) {
+        for (int i = 0; i < 14 && r.hud().story_overlay().valid(); ++i) {
             if (i == c.taps_before_key) r.env.save().dev_steam_key = KEY;
             seen = seen || r.shown().second == "KeyPanel";
             r.past_cooldown();
@@ -320,7 +322,7 @@ TEST(StoryOverlay, DuringTheWaitASecondRequestADeathOrAnEndScreenWin) {
                 break;
         }
         r.open_wait();
-        EXPECT_EQ(r.hud()._story_overlay.valid(), c.opens) << int(c.what);
+        EXPECT_EQ(r.hud().story_overlay().valid(), c.opens) << int(c.what);
         EXPECT_EQ(r.hud().child_count() > 0 && r.story().waiting(), false);
         if (c.opens) {
             EXPECT_EQ(r.story()._story_hell, 6) << "the first request stays";
@@ -343,13 +345,12 @@ TEST(StoryOverlay, TheEndLetsTheRunGoOnOnlyByThePauseRule) {
     StoryRun r;
     r.env.gm().storyteller_dialogue_requested.emit(20);  // one line
     r.open_wait();
-    ASSERT_TRUE(r.hud()._story_overlay.valid());
+    ASSERT_TRUE(r.hud().story_overlay().valid());
     // Another pause keeper opened over the run meanwhile.
-    auto* keeper = r.hud().add<Control>("Keeper");
-    r.hud().tier_bonus_overlay = keeper;
+    test::push_tier_screen(r.hud());
     r.past_cooldown();
     r.tap({270, 60});
-    EXPECT_FALSE(r.hud()._story_overlay.valid());
+    EXPECT_FALSE(r.hud().story_overlay().valid());
     EXPECT_TRUE(r.env.tree.is_paused());
 }
 

@@ -266,7 +266,7 @@ TEST(CodexPanel, TheInformationButtonOpensTheSkillsAloneAndReturnFreesIt) {
     offer["rarity"] = 0;
     show_tier_bonus_choice(hud, {offer, offer});
     env.step(20);
-    auto* screen = dynamic_cast<TierBonusScreen*>(hud.tier_bonus_overlay.get());
+    auto* screen = dynamic_cast<TierBonusScreen*>(hud.tier_bonus_overlay().get());
     ASSERT_TRUE(screen && screen->info_button.valid());
     screen->info_button->press();
     env.step();
@@ -281,7 +281,7 @@ TEST(CodexPanel, TheInformationButtonOpensTheSkillsAloneAndReturnFreesIt) {
     panel->return_button->press();
     env.step();
     EXPECT_FALSE(screen->codex.valid());
-    EXPECT_TRUE(hud.tier_bonus_overlay.valid());  // the choice is still to be made
+    EXPECT_TRUE(hud.tier_bonus_overlay().valid());  // the choice is still to be made
 }
 
 TEST(CodexPanel, SubTabsSwitchTheListsAndThePictureShowsTheTiers) {
@@ -334,7 +334,7 @@ TEST(CodexPanel, BackByPadOrEscapeClosesTheCodexAndBansNothing) {
         offer["rarity"] = 0;
         show_tier_bonus_choice(hud, {offer, offer});
         env.step(20);
-        auto* screen = dynamic_cast<TierBonusScreen*>(hud.tier_bonus_overlay.get());
+        auto* screen = dynamic_cast<TierBonusScreen*>(hud.tier_bonus_overlay().get());
         ASSERT_TRUE(screen);
         screen->open_codex(*env.services);
         ASSERT_TRUE(screen->codex.valid());
@@ -345,8 +345,8 @@ TEST(CodexPanel, BackByPadOrEscapeClosesTheCodexAndBansNothing) {
         }
         env.step();
         EXPECT_FALSE(screen->codex.valid()) << pad;
-        EXPECT_FALSE(hud._tier_ban_mode) << pad;
-        EXPECT_TRUE(hud.tier_bonus_overlay.valid()) << pad;
+        EXPECT_FALSE(screen->ban_mode) << pad;
+        EXPECT_TRUE(hud.tier_bonus_overlay().valid()) << pad;
         EXPECT_TRUE(env.tree.is_paused()) << pad;
     }
 }

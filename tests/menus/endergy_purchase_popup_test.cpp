@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "menus/menu_host.h"
 #include "menus/progression_fixture.h"
 
 using namespace velk;
@@ -184,7 +185,7 @@ TEST(EndergyExchange, InARunTheScreensLinkOpensThePopupAboveAndClosingItRebuilds
     ASSERT_TRUE(screen->buy_button.valid());
     env.tap(MenuEnv::centre(screen->buy_button.get()));
     env.step(2);
-    auto* popup = dynamic_cast<EndergyPurchasePopup*>(hud._endergy_purchase_popup.get());
+    auto* popup = dynamic_cast<EndergyPurchasePopup*>(hud.menus().exchange_popup());
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->z_index(), 120);
     // A swipe across it moves no menu.
@@ -200,12 +201,12 @@ TEST(EndergyExchange, InARunTheScreensLinkOpensThePopupAboveAndClosingItRebuilds
     // Back closes the popup before the screen.
     EXPECT_TRUE(hud._pad_close_menu(true));
     env.step();
-    EXPECT_FALSE(hud._endergy_purchase_popup.valid());
+    EXPECT_FALSE((hud.menus().exchange_popup() != nullptr));
     EXPECT_TRUE(hud._endergy_overlay().valid());
     EXPECT_EQ(screen->builds, builds + 1) << "its prices follow the new balance";
     EXPECT_TRUE(env.tree.is_paused());
     // In a speedrun the link opens nothing.
     env.save().speedrun_active = true;
     screen->endergy_purchase_requested.emit();
-    EXPECT_FALSE(hud._endergy_purchase_popup.valid());
+    EXPECT_FALSE((hud.menus().exchange_popup() != nullptr));
 }

@@ -10,6 +10,7 @@
 #include "hud/hud_fixture.h"
 #include "menus/character_screen.h"
 #include "menus/menu_helpers.h"
+#include "menus/menu_host.h"
 #include "menus/shop_menu.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
@@ -56,12 +57,12 @@ TEST(ProgressionPlay, ACoreBoughtAndEquippedFromTheRunsMenuBarShowsInTheStats) {
     tap(env, by_key(shop, "shop:cat:0:0"), "the cheapest core's price");
     EXPECT_TRUE(gm.has_equipment("shop_shard_fury"));
     EXPECT_EQ(env.save().gold, 0);
-    ASSERT_TRUE(hud._equip_prompt.valid());
+    ASSERT_TRUE((hud.menus().equip_prompt() != nullptr));
     EXPECT_TRUE(test::has_text(
-        hud._equip_prompt.get(),
+        hud.menus().equip_prompt(),
         "Equip " + gm.get_equipment_by_id("shop_shard_fury")->get_display_name(gm) + " ?"));
-    tap(env, by_key(hud._equip_prompt.get(), "equip:no"), "NO");
-    EXPECT_FALSE(hud._equip_prompt.valid());
+    tap(env, by_key(hud.menus().equip_prompt(), "equip:no"), "NO");
+    EXPECT_FALSE((hud.menus().equip_prompt() != nullptr));
     EXPECT_FALSE(gm.equipped_noyau);
 
     tap(env, hud._nav_entity_btn.get(), "the character screen's button");
@@ -100,17 +101,17 @@ TEST(ProgressionPlay, TheEquipPromptAfterAPurchaseIsPictured) {
     env.step(3);
     by_key(shop, "shop:cat:0:0")->press();  // the dearest core within reach
     env.step(3);
-    ASSERT_TRUE(hud._equip_prompt.valid());
+    ASSERT_TRUE((hud.menus().equip_prompt() != nullptr));
     const EquipmentRef bought = env.gm().get_equipment_by_id("shop_blade_fury");
     ASSERT_TRUE(bought && env.gm().has_equipment("shop_blade_fury"));
-    EXPECT_TRUE(test::has_text(hud._equip_prompt.get(),
+    EXPECT_TRUE(test::has_text(hud.menus().equip_prompt(),
                                "Equip " + bought->get_display_name(env.gm()) + " ?"));
     const PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/menu-equip-prompt.png");
     // The prompt's yellow border stands over the dimmed shop.
-    const Rect panel = test::named(hud._equip_prompt.get(), "EquipPanel").front()->global_rect();
+    const Rect panel = test::named(hud.menus().equip_prompt(), "EquipPanel").front()->global_rect();
     const Color edge = img.at(int(panel.position.x + panel.size.x / 2), int(panel.position.y + 1));
     EXPECT_GT(edge.r, 0.85);
     EXPECT_LT(edge.b, 0.4);
-    by_key(hud._equip_prompt.get(), "equip:yes")->press();
+    by_key(hud.menus().equip_prompt(), "equip:yes")->press();
     EXPECT_EQ(env.gm().equipped_noyau, bought);
 }

@@ -95,15 +95,19 @@ TEST(ScreenStack, PushPopAndThePauseTheyHold) {
     }
 }
 
-TEST(ScreenStack, CloseAndOtherPauseSources) {
+TEST(ScreenStack, CloseAndPopsThatKeepThePause) {
     StackEnv env;
     Probe* a = env.add("a");
-    bool other = true;
-    env.stack.also_paused_while = [&] { return other; };
     a->close();  // off the stack at once, freed at the end of the frame
     EXPECT_TRUE(env.stack.empty());
-    EXPECT_TRUE(env.tree.is_paused()) << "another pause source still stands";
-    other = false;
+    EXPECT_FALSE(env.tree.is_paused());
+
+    // A pop that keeps the pause (a choice screen fading out after its pick): the game stays
+    // paused until the owner releases it.
+    Probe* fading = env.add("fading");
+    env.stack.pop(fading, false);
+    EXPECT_TRUE(env.stack.empty());
+    EXPECT_TRUE(env.tree.is_paused());
     env.stack.release_pause();
     EXPECT_FALSE(env.tree.is_paused());
 
@@ -168,25 +172,37 @@ TEST(ScreenStack, AnEventWalksDownUntilTakenOrStopped) {
     struct Case {
         const char* name;
         std::vector<A> answers;  // oldest first
-        bool taken;
+        A walked;  // what `walk` answers: Pass only when every screen let it by
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"all pass", {A::Pass, A::Pass}, false, {"input s1", "input s0"}},
-        {"the top takes it", {A::Pass, A::Take}, true, {"input s1"}},
-        {"the one below takes it", {A::Take, A::Pass}, true, {"input s1", "input s0"}},
-        {"a modal stops it", {A::Take, A::Stop}, false, {"input s1"}},
+        {"all pass", {A::Pass, A::Pass}, A::Pass, {"input s1", "input s0"}},
+        {"the top takes it", {A::Pass, A::Take}, A::Take, {"input s1"}},
+        {"the one below takes it", {A::Take, A::Pass}, A::Take, {"input s1", "input s0"}},
+        {"a modal stops it", {A::Take, A::Stop}, A::Stop, {"input s1"}},
+        {"an empty stack", {}, A::Pass, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StackEnv env;
-        for (size_t i = 0; i < c.answers.size(); ++i)
-            env.add("s" + std::to_string(i), true, true, c.answers[i]);
-        const InputEvent ev = key_press();
-        EXPECT_EQ(env.stack.dispatch(ev), c.taken);
-        EXPECT_EQ(ev.handled, c.taken);
-        EXPECT_EQ(env.log, c.log);
+        for (bool by_walk : {false, true}) {
+            StackEnv env;
+            for (size_t i = 0; i < c.answers.size(); ++i)
+                env.add("s" + std::to_string(i), true, true, c.answers[i]);
+            const InputEvent ev = key_press();
+            if (by_walk) EXPECT_EQ(env.stack.walk(ev), c.walked);
+            else EXPECT_EQ(env.stack.dispatch(ev), c.walked == A::Take);
+            EXPECT_EQ(ev.handled, c.walked == A::Take);
+            EXPECT_EQ(env.log, c.log);
+        }
     }
+    // A screen of a class made elsewhere answers by the rule its opener gave it.
+    StackEnv env;
+    auto* plain = env.host->add<Screen>("plain");
+    env.stack.push(plain);
+    const InputEvent ev = key_press();
+    EXPECT_EQ(env.stack.walk(ev), A::Pass);
+    plain->input_rule = [](const InputEvent&) { return A::Stop; };
+    EXPECT_EQ(env.stack.walk(ev), A::Stop);
 }
 
 // ---------------------------------------------------------------------------------------------
