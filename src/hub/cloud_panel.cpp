@@ -77,42 +77,7 @@ void CloudSync::_update_cloud_status_label() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The panel
-
-void CloudSync::show_panel() {
-    VBoxContainer* col = hub_._make_popup(t("CLOUD_PANEL_TITLE"));
-    const UIUtils& ui = services_.get<UIUtils>();
-    auto* row = col->add<HBoxContainer>("CloudButtons");
-    row->separation = 16;
-    row->alignment = BoxAlignment::Center;
-    row->mouse_filter = MouseFilter::Ignore;
-    row->size_flags_horizontal = SIZE_SHRINK_CENTER;
-    auto button = [&](Control* parent, const std::string& key, const std::string& name,
-                      std::function<void()> press) {
-        auto b = ui.make_button(t(key), {140, 44}, 14);
-        b->set_name(name);
-        b->focus_mode = FocusMode::All;
-        b->size_flags_horizontal = SIZE_SHRINK_CENTER;
-        auto* raw = static_cast<Button*>(parent->add_child(std::move(b)));
-        // The options guard: a second press within 200 ms of the last is the same tap.
-        raw->pressed.connect(raw->lifetime(), [this, press = std::move(press)] {
-            if (!hub_._option_guard()) press();
-        });
-        return raw;
-    };
-    button(row, "CLOUD_SAVE", "CloudSave", [this] { _on_cloud_save(); });
-    button(row, "CLOUD_LOAD", "CloudLoad", [this] { _on_cloud_load(); });
-    Label* status = UIUtils::add_label(col, "CloudStatus", "", 11, STATUS_GREY);
-    status->horizontal_alignment = HAlign::Center;
-    status->autowrap = Autowrap::Smart;
-    status->custom_minimum_size = {300, 0};
-    status->size_flags_horizontal = SIZE_SHRINK_CENTER;
-    _cloud_status_label = status;
-    _update_cloud_status_label();
-    if (achievements_ && achievements_->has_platform())
-        button(col, "ACHIEVEMENTS", "AchievementsBtn", [this] { _on_achievements_pressed(); });
-    hub_._add_popup_close(col);
-}
+// Messages
 
 void CloudSync::_show_cloud_message(const std::string& text) {
     VBoxContainer* col = hub_._make_popup("");
@@ -360,11 +325,5 @@ void CloudSync::_on_cloud_restored(bool success) {
     }
     _reload_title_with_message("CLOUD_RESTORED");
 }
-
-}  // namespace velk
-
-namespace velk {
-
-void HubScreen::show_cloud_panel() { cloud_->show_panel(); }
 
 }  // namespace velk

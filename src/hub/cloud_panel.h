@@ -1,11 +1,10 @@
 #pragma once
-// The hub's side of the cloud copy of the save: the panel with the manual save and load and the
-// achievements button, the one-line status under them, the wiring that starts the cloud check
-// when the hub opens, the result messages, and the opening of the conflict dialog. The cloud
-// work itself is `PlayGamesManager`'s; this only calls it, listens and tells the player.
+// The hub's side of the cloud copy of the save: the manual save and load and the achievements
+// button of the options tab, the one-line status under them, the wiring that starts the cloud
+// check when the hub opens, the result messages, and the opening of the conflict dialog. The
+// cloud work itself is `PlayGamesManager`'s; this only calls it, listens and tells the player.
 //
-//   hub.show_cloud_panel();            // the options tab's entry
-//   hub.cloud_sync()._on_cloud_save(); // what its "Save to cloud" button does
+//   hub.cloud_sync()._on_cloud_save(); // what the options tab's "Save to cloud" button does
 #include <functional>
 #include <string>
 
@@ -49,10 +48,7 @@ public:
     static StatusLine _android_cloud_status(bool checking, bool available, bool check_failed);
     StatusLine status_line() const;
 
-    // ---- The panel
-    // A hub popup: "Save to cloud" and "Load from cloud" side by side, the status line, the
-    // achievements button when the platform has achievements, and Return.
-    void show_panel();
+    // ---- The status line: the options tab's label, which the tab hands over when it builds it
     NodeRef<Label> _cloud_status_label;
     void _update_cloud_status_label();
 

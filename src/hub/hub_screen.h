@@ -250,8 +250,6 @@ public:
     std::function<void()> story_replay_advance;
     std::function<void(Vec2)> dev_tap;
     // ---- Cloud save (hub/cloud_panel.h) -------------------------------------------------------
-    // Opens the cloud save panel: save and load, the status line, the achievements button.
-    void show_cloud_panel();
     CloudSync& cloud_sync() { return *cloud_; }
     // The metacoin counter and menu, the story replays and the banner strip (hub/metacoin_menu.h,
     // hub/story_replays.h, hub/banner_view.h).

@@ -23,6 +23,16 @@ using Kind = DesktopGameServices::Scripted::Kind;
 namespace {
 
 // A device: its own hub, data folder and clock, its game services over the shared folder.
+// The options tab shown, past the options guard, then a press on its button with `text`.
+void press_save_option(HubEnv& env, const std::string& text, double then) {
+    env.hub()._on_tab_pressed(HubScreen::Tab::OPTIONS);
+    env.run_for(0.3);
+    Button* b = find_button(env.hub()._tab_roots[size_t(HubScreen::Tab::OPTIONS)].get(), text);
+    ASSERT_NE(b, nullptr) << text;
+    b->press();
+    env.run_for(then);
+}
+
 struct Device {
     std::unique_ptr<HubEnv> env;
     Device(const std::string& cloud_folder, const std::string& name, int64_t sims,
@@ -68,15 +78,13 @@ struct Device {
         b->press();
         env->run_for(then);
     }
-    void cloud_save(double wait = 1.0) {
-        env->hub().show_cloud_panel();
-        env->run_for(0.3);  // past the options guard
-        press("CLOUD_SAVE", wait);
+    // Presses a button of the options tab's save section, past the options guard.
+    void press_option(const std::string& key, double then = 0.5) {
+        press_save_option(*env, t(key), then);
     }
+    void cloud_save(double wait = 1.0) { press_option("CLOUD_SAVE", wait); }
     void cloud_load(double wait = 1.0) {
-        env->hub().show_cloud_panel();
-        env->run_for(0.3);
-        press("CLOUD_LOAD", 0.1);
+        press_option("CLOUD_LOAD", 0.1);
         press("YES", wait);
     }
 };
@@ -137,9 +145,7 @@ TEST(CloudPanel, WithoutCloudServicesOrSignInEveryActionSaysSo) {
         Device d("", "", 1);
         d.open();
         for (const char* key : {"CLOUD_SAVE", "CLOUD_LOAD"}) {
-            d.e().hub().show_cloud_panel();
-            d.e().run_for(0.3);
-            d.press(key, 0.2);
+            d.press_option(key, 0.2);
             EXPECT_EQ(d.message(), d.t("CLOUD_UNAVAILABLE")) << key;
         }
     }
@@ -149,9 +155,7 @@ TEST(CloudPanel, WithoutCloudServicesOrSignInEveryActionSaysSo) {
     d.pgm().is_authenticated = false;
     d.open();
     d.gs().signed_in = false;
-    d.e().hub().show_cloud_panel();
-    d.e().run_for(0.3);
-    d.press("CLOUD_SAVE", 12.0);  // the sign-in checks again a few times before it gives up
+    d.press_option("CLOUD_SAVE", 12.0);  // the sign-in checks again a few times before it gives up
     EXPECT_EQ(d.message(), d.t("CLOUD_UNAVAILABLE"));
 }
 
@@ -159,9 +163,7 @@ TEST(CloudPanel, BackOnTheLoadConfirmationPressesNo) {
     TempDir cloud;
     Device d(cloud.path(), "Phone A", 1);
     d.open();
-    d.e().hub().show_cloud_panel();
-    d.e().run_for(0.3);
-    d.press("CLOUD_LOAD", 0.1);
+    d.press_option("CLOUD_LOAD", 0.1);
     Popup* confirm = d.e().hub().popup();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->find_cancel()->text, d.t("NO"));
@@ -192,7 +194,9 @@ TEST(CloudPanel, TheStatusLineFollowsTheCheckAndTheSignIn) {
     // Without a platform the line tells whether this device ever synced.
     Device none("", "", 1);
     HubScreen& hub = none.open();
-    hub.show_cloud_panel();
+    hub._on_tab_pressed(HubScreen::Tab::OPTIONS);
+    none.e().step(1);
+    ASSERT_TRUE(hub.cloud_sync()._cloud_status_label.valid());
     EXPECT_EQ(hub.cloud_sync()._cloud_status_label->text, none.t("CLOUD_AUTOSAVE_OFF"));
     none.e().save().cloud_synced = true;
     hub.cloud_sync()._update_cloud_status_label();
@@ -250,7 +254,7 @@ TEST(CloudPanel, AConflictShowsItsDialogAndAgainAtTheNextStart) {
     ASSERT_EQ(dialog_of(hub), dialog);
 
     // A newer popup covers it; the next hub asks again.
-    hub.show_cloud_panel();
+    hub._show_op_event_popup();
     d.e().tree.change_scene_now(HubScreen::SCENE_PATH);
     d.e().step(2);
     dialog = dialog_of(d.e().hub());
@@ -322,9 +326,7 @@ TEST(CloudPanel, WithTheIosCopyTheHubComparesWhenItOpensAndOnOutsideChanges) {
     EXPECT_EQ(pgm._ios_last_verdict, "none") << "the hub's opening ran the title check";
 
     // A load with nothing in the store says so in its own words.
-    hub.show_cloud_panel();
-    env.run_for(0.3);
-    find_button(hub.popup(), tr.t("CLOUD_LOAD"))->press();
+    press_save_option(env, tr.t("CLOUD_LOAD"), 0.0);
     env.step(1);
     find_button(hub.popup(), tr.t("YES"))->press();
     env.run_for(0.5);
@@ -334,10 +336,7 @@ TEST(CloudPanel, WithTheIosCopyTheHubComparesWhenItOpensAndOnOutsideChanges) {
     };
     EXPECT_EQ(message(), tr.t("CLOUD_LOAD_NONE_IOS"));
     // A save is handed to the store.
-    hub.show_cloud_panel();
-    env.run_for(0.3);
-    find_button(hub.popup(), tr.t("CLOUD_SAVE"))->press();
-    env.run_for(0.5);
+    press_save_option(env, tr.t("CLOUD_SAVE"), 0.5);
     EXPECT_EQ(message(), tr.t("CLOUD_SAVE_OK_IOS"));
 
     // An outside change while a popup is open is not looked at; once it is closed, it is.

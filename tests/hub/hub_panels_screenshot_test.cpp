@@ -9,6 +9,7 @@
 #include "hub/cloud_panel.h"
 #include "hub/hub_fixture.h"
 #include "hub/metacoin_menu.h"
+#include "hub/options_tab.h"
 #include "hub/story_replays.h"
 #include "platform/promo_banner.h"
 #include "text/tr.h"
@@ -16,6 +17,7 @@
 
 using namespace velk;
 using velk::test::HubEnv;
+using velk::test::find_button;
 
 namespace {
 bool near_rgb(Color a, Color b, double tol) {
@@ -79,18 +81,26 @@ TEST(HubPanelScreenshots, AStoryReplay) {
     EXPECT_GT(count_near(img, rect_of(r->_story_line_lbl.get()), {1, 1, 1, 1}, 0.1), 200);
 }
 
-TEST(HubPanelScreenshots, TheCloudSavePanel) {
+TEST(HubPanelScreenshots, TheCloudSaveSection) {
     HubEnv env;
     env.save().simulations_completed = 2;
     HubScreen& hub = env.open();
-    hub.show_cloud_panel();
+    hub._on_tab_pressed(HubScreen::Tab::OPTIONS);
+    env.step(2);
+    // The sections above folded: the save section with its status line, then the account's.
+    OptionsTab* tab = hub._options_tab.get();
+    ASSERT_NE(tab, nullptr);
+    for (const char* key : {"OPT_SEC_INTERFACE", "OPT_SEC_CONTROLS", "OPT_SEC_GRAPHICS",
+                            "OPT_SEC_AUDIO", "OPT_SEC_LANGUAGE"})
+        tab->sections[key].header->press();
     env.step(2);
     PixelImage img = env.shot(doc("hub-cloud.png"));
     ASSERT_FALSE(img.empty());
-    Popup* p = hub.popup();
-    ASSERT_NE(p, nullptr);
-    const Rect save = rect_of(p->find_child("CloudSave"));
-    EXPECT_GT(count_near(img, save, UIUtils::LIGHT_TEXT, 0.1), 30) << "the button's caption";
+    tab = hub._options_tab.get();
+    Tr& tr = env.services->get<Tr>();
+    Button* save = find_button(tab, tr.t("CLOUD_SAVE"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_GT(count_near(img, save->global_rect(), UIUtils::LIGHT_TEXT, 0.1), 30) << "the button's caption";
     Label* status = hub.cloud_sync()._cloud_status_label.get();
     ASSERT_NE(status, nullptr);
     EXPECT_GT(count_near(img, status->global_rect(), CloudSync::STATUS_ORANGE, 0.15), 20);
