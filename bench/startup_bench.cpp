@@ -1,8 +1,7 @@
 // From the game's start to its first drawn frame, headless, on a data folder holding a large
-// late-game profile (about 1.5 MB with its ascension twin, `data_folder_MB` tells the folder's
-// size): the services, the profile's load,
-// the first scene (a fresh run) and its first frame. Arg 0: no saved run; arg 1: a saved run to
-// resume.
+// late-game profile (about 1.5 MB with its ascension twin; `data_folder_MB` tells the folder's
+// size): the services, the profile's load, the first scene and its first frame (the quit's wait
+// for the saves is left out). Arg 0: no saved run; arg 1: a saved run to resume.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,10 +56,14 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             return;
         }
         platform->log->set_quiet(true);
+        // As `App::run` begins: the first scene, then one frame drawn.
         App app(opts, std::move(platform));
-        app.run();
+        if (app.tree().has_scene(FIRST_SCENE)) app.tree().change_scene_now(FIRST_SCENE);
+        app.frame(*opts.fixed_dt);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        // Quitting waits for the saves the start asked for: not part of the start.
+        if (auto* save = app.services().find<SaveManager>()) save->flush();
     }
     state.counters["data_folder_MB"] = bytes / 1e6;
 }
