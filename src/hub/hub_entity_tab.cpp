@@ -153,6 +153,16 @@ void HubScreen::_build_currency_labels() {
     }
     _update_nav_highlight();
     speedrun_panel_->build_button(nav, top + btn_size.y + 6);
+    // Under a top inset the speedrun button reaches down into the title's first letter: the
+    // title then starts just under it.
+    if (Button* sr = speedrun_panel_->button(); sr && title_label_.valid()) {
+        Control* title = title_label_.get();
+        const double below = sr->offset_bottom + 4;
+        if (title->offset_top < below) {
+            title->offset_bottom += below - title->offset_top;
+            title->offset_top = below;
+        }
+    }
 
     _nav_gold_lbl = counter_label(nav, "MatterLabel", {1, 1, 1, 1}, top);
     double line = top + 20;

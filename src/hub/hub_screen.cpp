@@ -114,6 +114,8 @@ void HubScreen::wire_panels() {
     story_replay_advance = [this] { replays_->_replay_advance(); };
     dev_tap = [this](Vec2 position) { _count_dev_tap(position); };
     build_metacoin_counter = [](HubScreen& h) { h.metacoins()._build_metacoin_counter(); };
+    // The endergy reactor changes the passive rate: the collector follows an alteration bought.
+    metacoins_->on_alteration_bought = [this] { _update_endergy_collector(); };
     cloud.save = [](HubScreen& h) { h.cloud_sync()._on_cloud_save(); };
     cloud.load = [](HubScreen& h) { h.cloud_sync()._on_cloud_load(); };
     cloud.achievements = [](HubScreen& h) { h.cloud_sync()._on_achievements_pressed(); };

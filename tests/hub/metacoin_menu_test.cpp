@@ -5,6 +5,7 @@
 
 #include "engine/ui/scroll_container.h"
 #include "hub/hub_fixture.h"
+#include "hub/hub_collector.h"
 #include "hub/metacoin_menu.h"
 #include "hub/story_replays.h"
 #include "text/tr.h"
@@ -250,4 +251,22 @@ TEST(MetacoinMenu, TheCounterShowsOnceThereIsSomethingToShow) {
     find_button(hub.popup(), h.env.services->get<Tr>().t("METACOIN_ENCOUNTERS"))->press();
     h.env.step(1);
     EXPECT_EQ(hub.popup()->title()->text, h.env.services->get<Tr>().t("METACOIN_ENCOUNTERS"));
+}
+
+TEST(MetacoinMenu, TheReactorBoughtInTheMenuRaisesTheCollectorsRateAtOnce) {
+    MetacoinHub h({6, 12, 15}, 1'000'000);
+    h.env.save().endergy_upgrades_unlocked = true;
+    h.open();
+    EndergyCollector* col = h.env.hub()._endergy_collector.get();
+    ASSERT_NE(col, nullptr);
+    const std::string before = col->rate_label()->text;
+    h.menu()._show_metacoin_menu();
+    h.env.step(3);
+    Button* buy = h.menu().buy_button("endergy_reactor");
+    ASSERT_NE(buy, nullptr);
+    ASSERT_FALSE(buy->disabled);
+    buy->press();
+    // Before any refresh of the entity tab: the purchase itself brought the collector up to date.
+    ASSERT_TRUE(h.env.hub()._endergy_collector.valid());
+    EXPECT_NE(h.env.hub()._endergy_collector->rate_label()->text, before);
 }
