@@ -15,6 +15,9 @@ namespace velk {
 RewardQueue::RewardQueue(HubScreen& hub) : hub_(hub), save_(hub.services().get<SaveManager>()) {
     firebase_ = hub.services().find<Firebase>();
     speedrun_ = hub.services().find<Speedrun>();
+    poll_speedrun = [this] {
+        if (speedrun_) speedrun_->poll_rewards();
+    };
 }
 
 RewardQueue::~RewardQueue() = default;
@@ -82,7 +85,7 @@ void RewardQueue::tick(double dt) {
     poll_acc_ += dt;
     if (poll_acc_ >= POLL_S) {
         poll_acc_ = 0.0;
-        if (speedrun_) speedrun_->poll_rewards();
+        if (poll_speedrun) poll_speedrun();
     }
     if (shown() || queue_.empty() || !home_clean()) {
         quiet_s_ = 0.0;

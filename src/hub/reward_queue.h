@@ -72,6 +72,8 @@ public:
 
     // Opens the speedrun board of a week, after View ranking.
     std::function<void(const std::string& week)> open_board;
+    // The speedrun's reward poll (`poll_rewards`); the tests count it.
+    std::function<void()> poll_speedrun;
 
 private:
     bool active() const;

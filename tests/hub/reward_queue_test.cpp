@@ -269,3 +269,19 @@ TEST_F(RewardQueueTest, NothingIsQueuedShownOrPolledInTheSpeedrunProfile) {
     EXPECT_FALSE(queue().shown());
     EXPECT_EQ(calls.size(), before) << "no poll from the hub";
 }
+
+TEST_F(RewardQueueTest, TheSpeedrunIsPolledTwentyFiveSecondsInThenEverySixtyScreenOrNot) {
+    open();
+    int polls = 0;
+    queue().poll_speedrun = [&] { ++polls; };
+    env.run_for(24.8);  // the hub's first frame was one sixtieth in
+    EXPECT_EQ(polls, 0);
+    env.run_for(0.3);
+    EXPECT_EQ(polls, 1);
+    queue().push({"sr", "end-1", end_screen("2026-12-14", 1)});
+    env.run_for(59.7);
+    ASSERT_TRUE(queue().shown());
+    EXPECT_EQ(polls, 1);
+    env.run_for(0.3);
+    EXPECT_EQ(polls, 2) << "a shown screen does not stop the poll";
+}
