@@ -1,6 +1,7 @@
 #include "hub/cloud_panel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -101,7 +102,14 @@ void CloudSync::show_panel() {
         return raw;
     };
     button(row, "CLOUD_SAVE", "CloudSave", [this] { _on_cloud_save(); });
-    button(row, "CLOUD_LOAD", "CloudLoad", [this] { _on_cloud_load(); });
+    Button* load = button(row, "CLOUD_LOAD", "CloudLoad", [this] {
+        // Held 5 s while the iOS copy is in use: its diagnostic instead of a load.
+        if (std::exchange(held_long_, false) && cloud_ && cloud_->uses_icloud())
+            hub_._show_icloud_diag_popup();
+        else
+            _on_cloud_load();
+    });
+    watch_hold(load);
     Label* status = UIUtils::add_label(col, "CloudStatus", "", 11, STATUS_GREY);
     status->horizontal_alignment = HAlign::Center;
     status->autowrap = Autowrap::Smart;
@@ -109,9 +117,27 @@ void CloudSync::show_panel() {
     status->size_flags_horizontal = SIZE_SHRINK_CENTER;
     _cloud_status_label = status;
     _update_cloud_status_label();
-    if (achievements_ && achievements_->has_platform())
-        button(col, "ACHIEVEMENTS", "AchievementsBtn", [this] { _on_achievements_pressed(); });
+    if (achievements_ && achievements_->has_platform()) {
+        Button* ach = button(col, "ACHIEVEMENTS", "AchievementsBtn", [this] {
+            // Held 5 s with Game Center: its diagnostic instead of the achievements.
+            if (std::exchange(held_long_, false) &&
+                achievements_->platform == Achievements::Platform::GameCenter)
+                hub_._show_gc_diag_popup();
+            else
+                _on_achievements_pressed();
+        });
+        watch_hold(ach);
+    }
     hub_._add_popup_close(col);
+}
+
+void CloudSync::watch_hold(Button* b) {
+    b->button_down.connect(b->lifetime(), [this] { held_since_ms_ = hub_.monotonic_ms(); });
+    // Read by the press handler, which runs after the release.
+    b->button_up.connect(b->lifetime(), [this] {
+        held_long_ = held_since_ms_ >= 0 && hub_.monotonic_ms() - held_since_ms_ >= HOLD_FOR_DIAG_MS;
+        held_since_ms_ = -1;
+    });
 }
 
 void CloudSync::_show_cloud_message(const std::string& text) {

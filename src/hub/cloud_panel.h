@@ -23,6 +23,7 @@ class Achievements;
 class SaveManager;
 class Services;
 class VBoxContainer;
+class Button;
 
 // The one message that crosses a reload of the hub scene. It lives beside the services, not in a
 // hub, so the next hub finds it; nothing saves it.
@@ -99,6 +100,11 @@ private:
     PlayGamesManager* cloud_ = nullptr;
     Achievements* achievements_ = nullptr;
     bool connected_ = false;
+    // A press held this long opens the platform's diagnostic instead (iOS).
+    static constexpr double HOLD_FOR_DIAG_MS = 5000.0;
+    void watch_hold(Button* b);
+    double held_since_ms_ = -1;
+    bool held_long_ = false;
     // A manual save is under way, and it met a copy ahead of this device's (the dialog is up).
     bool save_pending_ = false, save_met_conflict_ = false;
     // Each one-shot answer has its own lifetime, so connecting it again drops the earlier one.

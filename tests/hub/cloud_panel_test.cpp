@@ -349,3 +349,30 @@ TEST(CloudPanel, WithTheIosCopyTheHubComparesWhenItOpensAndOnOutsideChanges) {
     pgm.cloud_remote_changed.emit();
     EXPECT_NE(pgm._ios_last_verdict, "-");
 }
+
+TEST(CloudPanel, HoldingLoadFiveSecondsWithTheIosCopyOpensItsDiagnostic) {
+    TempDir cloud;
+    std::map<std::string, std::string> files = {
+        {DesktopGameServices::SETTINGS_FILE,
+         to_json_text(Json{{"cloud_folder", cloud.path()}, {"platform", "ios"}})}};
+    HubEnv env(7, "{}", files);
+    Tr& tr = env.services->get<Tr>();
+    HubScreen& hub = env.open();
+    env.step(2);
+    // The button's own signals, as a finger held on it and lifted gives them.
+    auto hold = [&](double seconds) {
+        hub.show_cloud_panel();
+        env.run_for(0.3);
+        Button* load = find_button(hub.popup(), tr.t("CLOUD_LOAD"));
+        ASSERT_NE(load, nullptr);
+        load->button_down.emit();
+        env.run_for(seconds);
+        load->button_up.emit();
+        load->press();
+        env.step(1);
+    };
+    hold(5.2);
+    EXPECT_EQ(hub.popup()->title()->text, tr.t("CLOUD_DIAG"));
+    hold(0.2);
+    EXPECT_EQ(hub.popup()->title()->text, tr.t("CLOUD_LOAD")) << "a short press asks to load";
+}
