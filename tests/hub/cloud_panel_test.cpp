@@ -359,16 +359,22 @@ TEST(CloudPanel, HoldingLoadFiveSecondsWithTheIosCopyOpensItsDiagnostic) {
     Tr& tr = env.services->get<Tr>();
     HubScreen& hub = env.open();
     env.step(2);
-    // The button's own signals, as a finger held on it and lifted gives them.
+    // A finger held on the button, then lifted.
     auto hold = [&](double seconds) {
         hub.show_cloud_panel();
         env.run_for(0.3);
         Button* load = find_button(hub.popup(), tr.t("CLOUD_LOAD"));
         ASSERT_NE(load, nullptr);
-        load->button_down.emit();
-        env.run_for(seconds);
-        load->button_up.emit();
-        load->press();
+        env.gui().layout();
+        const Rect r = load->global_rect();
+        for (bool down : {true, false}) {
+            InputEvent ev;
+            ev.type = InputEvent::Type::Touch;
+            ev.position = r.position + r.size * 0.5;
+            ev.pressed = down;
+            env.input().dispatch(ev);
+            if (down) env.run_for(seconds);
+        }
         env.step(1);
     };
     hold(5.2);
