@@ -382,3 +382,18 @@ TEST(CloudPanel, HoldingLoadFiveSecondsWithTheIosCopyOpensItsDiagnostic) {
     hold(0.2);
     EXPECT_EQ(hub.popup()->title()->text, tr.t("CLOUD_LOAD")) << "a short press asks to load";
 }
+
+TEST(CloudPanel, TheCarriedMessageWaitsForAHubOutsideTheSpeedrun) {
+    HubEnv env;
+    env.services->emplace<CloudMessageCarry>().key = "CLOUD_LOAD_OK";
+    env.save().speedrun_active = true;
+    HubScreen& first = env.open();
+    EXPECT_FALSE(first.has_popup());
+    env.save().speedrun_active = false;
+    env.tree.change_scene_now(HubScreen::SCENE_PATH);
+    env.step(1);
+    Popup* p = env.hub().popup();
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(velk::test::find_label(p, env.services->get<Tr>().t("CLOUD_LOAD_OK")), nullptr);
+    EXPECT_EQ(env.services->get<CloudMessageCarry>().key, "");
+}
