@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/media/canvas.h"
 #include "engine/media/fonts.h"
 #include "engine/media/input.h"
 #include "engine/media/texture.h"
@@ -29,6 +30,29 @@ namespace {
 
 constexpr Color ROW_GREY{0.65, 0.65, 0.65, 1};
 const std::string COIN = "\u25c8";
+
+// The counter's balance: the button's text, drawn with a black outline so it reads over any
+// part of the background.
+class CoinCounterButton : public Button {
+public:
+    CoinCounterButton(std::string text, std::string name) : Button(std::move(text), std::move(name)) {}
+
+protected:
+    void _draw_control(Canvas& canvas) override {
+        Fonts* f = fonts();
+        if (!f) return Button::_draw_control(canvas);
+        TextStyle style;
+        style.size = font_size;
+        style.color = current_font_color();
+        style.outline_size = 4;
+        style.outline_color = {0, 0, 0, 1};
+        const double w = f->width(text, font_size);
+        const double ascent = f->ascent(font_size), descent = f->descent(font_size);
+        canvas.draw_string(text, {std::floor((size().x - w) / 2),
+                                  std::floor((size().y + ascent - descent) / 2)},
+                           style);
+    }
+};
 
 std::string pow_text(int base, int64_t exp) {
     return std::to_string(static_cast<int64_t>(std::llround(std::pow(double(base), double(exp)))));
@@ -340,7 +364,7 @@ void MetacoinMenu::_build_metacoin_counter() {
     panel->anchor_top = panel->anchor_bottom = 1.0;
     panel->offset_bottom = -COUNTER_BOTTOM;
     panel->offset_top = -COUNTER_BOTTOM - COUNTER_H;
-    auto* btn = panel->add<Button>(coins(save_.metacoins), "MetacoinBtn");
+    auto* btn = panel->add<CoinCounterButton>(coins(save_.metacoins), "MetacoinBtn");
     btn->flat = true;
     btn->style_normal = btn->style_hover = btn->style_pressed = StyleBoxFlat::make_empty();
     btn->font_size = COUNTER_FONT;
