@@ -113,8 +113,8 @@ std::string MetacoinMenu::level_line(int64_t level, int64_t levels, const std::s
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-MetacoinMenu::RowSpec MetacoinMenu::stat_row(std::string_view bonus_id) const {
-    RowSpec r;
+MetacoinMenu::RowPlan MetacoinMenu::stat_row(std::string_view bonus_id) const {
+    RowPlan r;
     r.id = std::string(bonus_id);
     if (!shop_) return r;
     double base = 0;
@@ -135,8 +135,8 @@ MetacoinMenu::RowSpec MetacoinMenu::stat_row(std::string_view bonus_id) const {
     return r;
 }
 
-MetacoinMenu::RowSpec MetacoinMenu::named_row(std::string_view id) const {
-    RowSpec r;
+MetacoinMenu::RowPlan MetacoinMenu::named_row(std::string_view id) const {
+    RowPlan r;
     r.id = std::string(id);
     MetacoinShop* s = shop_;
     if (!s) return r;
@@ -274,8 +274,8 @@ MetacoinMenu::RowSpec MetacoinMenu::named_row(std::string_view id) const {
     return r;
 }
 
-std::vector<MetacoinMenu::RowSpec> MetacoinMenu::row_specs() const {
-    std::vector<RowSpec> rows;
+std::vector<MetacoinMenu::RowPlan> MetacoinMenu::row_plans() const {
+    std::vector<RowPlan> rows;
     for (std::string_view id : METACOIN_UPGRADABLE) rows.push_back(stat_row(id));
     for (const char* id : {"hell_drop", "flat_drop", "explo_pickup", "loot_link", "abs_gain",
                            "endergy_gain", "overall_chance", "balance_alter"})
@@ -287,8 +287,8 @@ std::vector<MetacoinMenu::RowSpec> MetacoinMenu::row_specs() const {
     return rows;
 }
 
-std::unique_ptr<Control> MetacoinMenu::make_row(const RowSpec& spec) {
-    auto panel = std::make_unique<PanelContainer>("Row_" + spec.id);
+std::unique_ptr<Control> MetacoinMenu::make_row(const RowPlan& plan) {
+    auto panel = std::make_unique<PanelContainer>("Row_" + plan.id);
     panel->style.bg_color = {1, 1, 1, 0.06};
     panel->style.set_border_width_all(1);
     panel->style.border_color = UIUtils::YELLOW;
@@ -303,41 +303,41 @@ std::unique_ptr<Control> MetacoinMenu::make_row(const RowSpec& spec) {
     info->separation = 2;
     info->size_flags_horizontal = SIZE_EXPAND_FILL;
     info->mouse_filter = MouseFilter::Ignore;
-    UIUtils::add_label(info, "Title", spec.title, 15,
-                       spec.title_yellow ? UIUtils::YELLOW : Color{1, 1, 1, 1});
-    if (!spec.level_line.empty()) UIUtils::add_label(info, "Level", spec.level_line, 12, ROW_GREY);
+    UIUtils::add_label(info, "Title", plan.title, 15,
+                       plan.title_yellow ? UIUtils::YELLOW : Color{1, 1, 1, 1});
+    if (!plan.level_line.empty()) UIUtils::add_label(info, "Level", plan.level_line, 12, ROW_GREY);
     auto wrapped = [&](const std::string& name, const std::string& text, double size) {
         Label* l = UIUtils::add_label(info, name, text, size, ROW_GREY);
         l->autowrap = Autowrap::Smart;
         l->size_flags_horizontal = SIZE_EXPAND_FILL;
     };
-    if (!spec.desc.empty()) wrapped("Desc", spec.desc, 12);
-    if (!spec.lock_line.empty()) wrapped("Locked", spec.lock_line, 11);
+    if (!plan.desc.empty()) wrapped("Desc", plan.desc, 12);
+    if (!plan.lock_line.empty()) wrapped("Locked", plan.lock_line, 11);
     const UIUtils& ui = services_.get<UIUtils>();
-    if (spec.info_button) {
+    if (plan.info_button) {
         auto b = ui.make_button(t("METACOIN_BALANCE_INFO"), {160, 32}, 12);
         b->set_name("BalanceInfo");
         b->size_flags_horizontal = SIZE_SHRINK_BEGIN;
         auto* raw = static_cast<Button*>(info->add_child(std::move(b)));
         raw->pressed.connect(raw->lifetime(), [this] { _show_metacoin_balance_menu(); });
     }
-    auto buy = ui.make_button(spec.cost < 0 ? t("METACOIN_MAX") : coins(spec.cost), {84, 40}, 14);
+    auto buy = ui.make_button(plan.cost < 0 ? t("METACOIN_MAX") : coins(plan.cost), {84, 40}, 14);
     buy->set_name("Buy");
     buy->size_flags_vertical = SIZE_SHRINK_CENTER;
-    buy->disabled = spec.cost < 0 || spec.locked || save_.metacoins < spec.cost;
+    buy->disabled = plan.cost < 0 || plan.locked || save_.metacoins < plan.cost;
     auto* raw = static_cast<Button*>(line->add_child(std::move(buy)));
-    raw->set_meta("metacoin_row", spec.id);
-    raw->pressed.connect(raw->lifetime(), [this, spec] {
-        if (spec.buy && spec.buy()) on_bought(spec);
+    raw->set_meta("metacoin_row", plan.id);
+    raw->pressed.connect(raw->lifetime(), [this, plan] {
+        if (plan.buy && plan.buy()) on_bought(plan);
     });
     return panel;
 }
 
-void MetacoinMenu::on_bought(const RowSpec& spec) {
+void MetacoinMenu::on_bought(const RowPlan& plan) {
     if (auto* audio = services_.find<AudioManager>()) audio->play_sfx("pickup", 1.0, 0.0);
     if (Label* l = _balance_label.get()) l->text = coins(save_.metacoins);
     _refresh_metacoin_counter();
-    if (spec.alteration && on_alteration_bought) on_alteration_bought();
+    if (plan.alteration && on_alteration_bought) on_alteration_bought();
     _show_metacoin_menu();
 }
 
@@ -428,9 +428,9 @@ void MetacoinMenu::_show_metacoin_menu() {
     list->separation = 8;
     list->size_flags_horizontal = SIZE_EXPAND_FILL;
     list->mouse_filter = MouseFilter::Ignore;
-    const std::vector<RowSpec> rows = row_specs();
+    const std::vector<RowPlan> rows = row_plans();
     bool section_done = false;
-    for (const RowSpec& r : rows) {
+    for (const RowPlan& r : rows) {
         if (r.alteration && !section_done) {
             section_done = true;
             Label* s = UIUtils::add_label(list, "AltSection", t("METACOIN_ALT_SECTION"), 16,
