@@ -1,6 +1,7 @@
 #include "hub/banner_view.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -115,10 +116,13 @@ std::pair<std::string, std::string> BannerView::_promo_split_text(const std::str
 // ---------------------------------------------------------------------------------------------
 // Building
 
-BannerView* BannerView::build(HubScreen& hub) {
+BannerView* BannerView::build(HubScreen& hub, BannerView* previous) {
     PromoBanner* service = hub.services().find<PromoBanner>();
     if (!service) return nullptr;
     auto* view = hub.add<BannerView>(hub, *service);
+    // The title outlives the strips: the new one takes the place the title had before any
+    // shift, and the old one, freed at the end of the frame, leaves the title alone.
+    if (previous) view->_promo_title_base = std::exchange(previous->_promo_title_base, std::nullopt);
     view->_promo_show_current(false);
     if (service->is_available()) view->_promo_reveal = 1.0;
     view->_sync_promo_banner(0.0);
@@ -171,8 +175,13 @@ BannerView::BannerView(HubScreen& hub, PromoBanner& service)
 
 void BannerView::_exit_tree() {
     life_.reset();
-    // The title outlives the strip (a rebuild makes a new one): it goes back to its place.
-    _promo_apply_shift(0.0);
+    // A strip that still holds the title's place gives it back.
+    if (_promo_title_base) {
+        if (Control* title = hub_.title_area()) {
+            title->offset_top = _promo_title_base->first;
+            title->offset_bottom = _promo_title_base->second;
+        }
+    }
     Control::_exit_tree();
 }
 

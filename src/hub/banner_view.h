@@ -41,7 +41,8 @@ public:
 
     // Builds the strip on the hub as its newest child (null without the banner feed, the
     // navigation row and title then stay where they are).
-    static BannerView* build(HubScreen& hub);
+    // `previous`: the strip a rebuild replaces (it hands over the title's place).
+    static BannerView* build(HubScreen& hub, BannerView* previous = nullptr);
     BannerView(HubScreen& hub, PromoBanner& service);
 
     // ---- Pure rules

@@ -586,7 +586,7 @@ void HubScreen::_build_ui() {
     _update_quest_tab_icon();
     // A wait that outlived a rebuild shows its overlay again (Play stays held until it ends).
     if (connection_overlay_up() && !_connection_overlay) build_connection_overlay();
-    banner_ = BannerView::build(*this);
+    banner_ = BannerView::build(*this, banner_.get());
 }
 
 void HubScreen::style_tab_buttons() {

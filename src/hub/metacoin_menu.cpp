@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/media/canvas.h"
 #include "engine/media/fonts.h"
 #include "engine/media/input.h"
 #include "engine/media/texture.h"
@@ -29,6 +30,29 @@ namespace {
 
 constexpr Color ROW_GREY{0.65, 0.65, 0.65, 1};
 const std::string COIN = "\u25c8";
+
+// The counter's balance: the button's text, drawn with a black outline so it reads over any
+// part of the background.
+class CoinCounterButton : public Button {
+public:
+    CoinCounterButton(std::string text, std::string name) : Button(std::move(text), std::move(name)) {}
+
+protected:
+    void _draw_control(Canvas& canvas) override {
+        Fonts* f = fonts();
+        if (!f) return Button::_draw_control(canvas);
+        TextStyle style;
+        style.size = font_size;
+        style.color = current_font_color();
+        style.outline_size = 4;
+        style.outline_color = {0, 0, 0, 1};
+        const double w = f->width(text, font_size);
+        const double ascent = f->ascent(font_size), descent = f->descent(font_size);
+        canvas.draw_string(text, {std::floor((size().x - w) / 2),
+                                  std::floor((size().y + ascent - descent) / 2)},
+                           style);
+    }
+};
 
 std::string pow_text(int base, int64_t exp) {
     return std::to_string(static_cast<int64_t>(std::llround(std::pow(double(base), double(exp)))));
@@ -89,8 +113,8 @@ std::string MetacoinMenu::level_line(int64_t level, int64_t levels, const std::s
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-MetacoinMenu::RowSpec MetacoinMenu::stat_row(std::string_view bonus_id) const {
-    RowSpec r;
+MetacoinMenu::RowPlan MetacoinMenu::stat_row(std::string_view bonus_id) const {
+    RowPlan r;
     r.id = std::string(bonus_id);
     if (!shop_) return r;
     double base = 0;
@@ -111,8 +135,8 @@ MetacoinMenu::RowSpec MetacoinMenu::stat_row(std::string_view bonus_id) const {
     return r;
 }
 
-MetacoinMenu::RowSpec MetacoinMenu::named_row(std::string_view id) const {
-    RowSpec r;
+MetacoinMenu::RowPlan MetacoinMenu::named_row(std::string_view id) const {
+    RowPlan r;
     r.id = std::string(id);
     MetacoinShop* s = shop_;
     if (!s) return r;
@@ -250,8 +274,8 @@ MetacoinMenu::RowSpec MetacoinMenu::named_row(std::string_view id) const {
     return r;
 }
 
-std::vector<MetacoinMenu::RowSpec> MetacoinMenu::row_specs() const {
-    std::vector<RowSpec> rows;
+std::vector<MetacoinMenu::RowPlan> MetacoinMenu::row_plans() const {
+    std::vector<RowPlan> rows;
     for (std::string_view id : METACOIN_UPGRADABLE) rows.push_back(stat_row(id));
     for (const char* id : {"hell_drop", "flat_drop", "explo_pickup", "loot_link", "abs_gain",
                            "endergy_gain", "overall_chance", "balance_alter"})
@@ -263,8 +287,8 @@ std::vector<MetacoinMenu::RowSpec> MetacoinMenu::row_specs() const {
     return rows;
 }
 
-std::unique_ptr<Control> MetacoinMenu::make_row(const RowSpec& spec) {
-    auto panel = std::make_unique<PanelContainer>("Row_" + spec.id);
+std::unique_ptr<Control> MetacoinMenu::make_row(const RowPlan& plan) {
+    auto panel = std::make_unique<PanelContainer>("Row_" + plan.id);
     panel->style.bg_color = {1, 1, 1, 0.06};
     panel->style.set_border_width_all(1);
     panel->style.border_color = UIUtils::YELLOW;
@@ -279,41 +303,41 @@ std::unique_ptr<Control> MetacoinMenu::make_row(const RowSpec& spec) {
     info->separation = 2;
     info->size_flags_horizontal = SIZE_EXPAND_FILL;
     info->mouse_filter = MouseFilter::Ignore;
-    UIUtils::add_label(info, "Title", spec.title, 15,
-                       spec.title_yellow ? UIUtils::YELLOW : Color{1, 1, 1, 1});
-    if (!spec.level_line.empty()) UIUtils::add_label(info, "Level", spec.level_line, 12, ROW_GREY);
+    UIUtils::add_label(info, "Title", plan.title, 15,
+                       plan.title_yellow ? UIUtils::YELLOW : Color{1, 1, 1, 1});
+    if (!plan.level_line.empty()) UIUtils::add_label(info, "Level", plan.level_line, 12, ROW_GREY);
     auto wrapped = [&](const std::string& name, const std::string& text, double size) {
         Label* l = UIUtils::add_label(info, name, text, size, ROW_GREY);
         l->autowrap = Autowrap::Smart;
         l->size_flags_horizontal = SIZE_EXPAND_FILL;
     };
-    if (!spec.desc.empty()) wrapped("Desc", spec.desc, 12);
-    if (!spec.lock_line.empty()) wrapped("Locked", spec.lock_line, 11);
+    if (!plan.desc.empty()) wrapped("Desc", plan.desc, 12);
+    if (!plan.lock_line.empty()) wrapped("Locked", plan.lock_line, 11);
     const UIUtils& ui = services_.get<UIUtils>();
-    if (spec.info_button) {
+    if (plan.info_button) {
         auto b = ui.make_button(t("METACOIN_BALANCE_INFO"), {160, 32}, 12);
         b->set_name("BalanceInfo");
         b->size_flags_horizontal = SIZE_SHRINK_BEGIN;
         auto* raw = static_cast<Button*>(info->add_child(std::move(b)));
         raw->pressed.connect(raw->lifetime(), [this] { _show_metacoin_balance_menu(); });
     }
-    auto buy = ui.make_button(spec.cost < 0 ? t("METACOIN_MAX") : coins(spec.cost), {84, 40}, 14);
+    auto buy = ui.make_button(plan.cost < 0 ? t("METACOIN_MAX") : coins(plan.cost), {84, 40}, 14);
     buy->set_name("Buy");
     buy->size_flags_vertical = SIZE_SHRINK_CENTER;
-    buy->disabled = spec.cost < 0 || spec.locked || save_.metacoins < spec.cost;
+    buy->disabled = plan.cost < 0 || plan.locked || save_.metacoins < plan.cost;
     auto* raw = static_cast<Button*>(line->add_child(std::move(buy)));
-    raw->set_meta("metacoin_row", spec.id);
-    raw->pressed.connect(raw->lifetime(), [this, spec] {
-        if (spec.buy && spec.buy()) on_bought(spec);
+    raw->set_meta("metacoin_row", plan.id);
+    raw->pressed.connect(raw->lifetime(), [this, plan] {
+        if (plan.buy && plan.buy()) on_bought(plan);
     });
     return panel;
 }
 
-void MetacoinMenu::on_bought(const RowSpec& spec) {
+void MetacoinMenu::on_bought(const RowPlan& plan) {
     if (auto* audio = services_.find<AudioManager>()) audio->play_sfx("pickup", 1.0, 0.0);
     if (Label* l = _balance_label.get()) l->text = coins(save_.metacoins);
     _refresh_metacoin_counter();
-    if (spec.alteration && on_alteration_bought) on_alteration_bought();
+    if (plan.alteration && on_alteration_bought) on_alteration_bought();
     _show_metacoin_menu();
 }
 
@@ -340,7 +364,7 @@ void MetacoinMenu::_build_metacoin_counter() {
     panel->anchor_top = panel->anchor_bottom = 1.0;
     panel->offset_bottom = -COUNTER_BOTTOM;
     panel->offset_top = -COUNTER_BOTTOM - COUNTER_H;
-    auto* btn = panel->add<Button>(coins(save_.metacoins), "MetacoinBtn");
+    auto* btn = panel->add<CoinCounterButton>(coins(save_.metacoins), "MetacoinBtn");
     btn->flat = true;
     btn->style_normal = btn->style_hover = btn->style_pressed = StyleBoxFlat::make_empty();
     btn->font_size = COUNTER_FONT;
@@ -404,9 +428,9 @@ void MetacoinMenu::_show_metacoin_menu() {
     list->separation = 8;
     list->size_flags_horizontal = SIZE_EXPAND_FILL;
     list->mouse_filter = MouseFilter::Ignore;
-    const std::vector<RowSpec> rows = row_specs();
+    const std::vector<RowPlan> rows = row_plans();
     bool section_done = false;
-    for (const RowSpec& r : rows) {
+    for (const RowPlan& r : rows) {
         if (r.alteration && !section_done) {
             section_done = true;
             Label* s = UIUtils::add_label(list, "AltSection", t("METACOIN_ALT_SECTION"), 16,

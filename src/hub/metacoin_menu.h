@@ -45,7 +45,7 @@ public:
         {"crit_damage", 20},  {"resilience", 5}, {"hp_percent", 10}, {"xp_bonus", 5}};
 
     // What one row shows and does, worked out from the rules at each build.
-    struct RowSpec {
+    struct RowPlan {
         std::string id;
         std::string title;
         std::string level_line;  // "" for none (the loot link row)
@@ -76,9 +76,9 @@ public:
     int _metacoin_scroll_saved = 0;
     NodeRef<Label> _balance_label;
     // The rows in menu order: stats, named upgrades, then the alterations when unlocked.
-    std::vector<RowSpec> row_specs() const;
-    RowSpec stat_row(std::string_view bonus_id) const;
-    RowSpec named_row(std::string_view id) const;
+    std::vector<RowPlan> row_plans() const;
+    RowPlan stat_row(std::string_view bonus_id) const;
+    RowPlan named_row(std::string_view id) const;
     // The rows' buttons by id, in the open menu.
     Button* buy_button(const std::string& id) const;
     // After an alteration is bought, before the menu is rebuilt (the reactor changes the passive
@@ -100,8 +100,8 @@ public:
 private:
     std::string t(const std::string& key) const;
     std::string level_line(int64_t level, int64_t levels, const std::string& next) const;
-    std::unique_ptr<Control> make_row(const RowSpec& spec);
-    void on_bought(const RowSpec& spec);
+    std::unique_ptr<Control> make_row(const RowPlan& plan);
+    void on_bought(const RowPlan& plan);
     void _make_balance_fusion_group(VBoxContainer* column, const std::string& name,
                                     const std::string& mult,
                                     const std::vector<std::string>& ids);

@@ -120,3 +120,23 @@ TEST(BannerView, TheStripSlidesInRotatesOnlyWhenShownAndCloses) {
     EXPECT_FALSE(view->is_visible());
     EXPECT_DOUBLE_EQ(hub._nav_container->offset_top, nav_top);
 }
+
+TEST(BannerView, ARebuildOfTheHubKeepsTheTitleWhereOneStripPutsIt) {
+    HubEnv env;
+    env.save().simulations_completed = 1;
+    env.save().safe_area_offset = 40;
+    HubScreen& hub = env.open();
+    Control* title = hub.title_area();
+    const double base = title->offset_top;
+    env.services->get<PromoBanner>().set_local_test_banner();
+    env.run_for(0.6);
+    const double shifted = title->offset_top;
+    ASSERT_GT(shifted, base);
+    for (int i = 0; i < 2; ++i) {
+        hub._rebuild();
+        env.step(3);
+        ASSERT_NE(hub.banner_view(), nullptr);
+        EXPECT_TRUE(hub.banner_view()->is_visible()) << "banners loaded: shown at once";
+        EXPECT_DOUBLE_EQ(title->offset_top, shifted) << "rebuild " << i;
+    }
+}

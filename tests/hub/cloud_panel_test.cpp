@@ -348,3 +348,52 @@ TEST(CloudPanel, WithTheIosCopyTheHubComparesWhenItOpensAndOnOutsideChanges) {
     pgm.cloud_remote_changed.emit();
     EXPECT_NE(pgm._ios_last_verdict, "-");
 }
+
+TEST(CloudPanel, HoldingLoadFiveSecondsWithTheIosCopyOpensItsDiagnostic) {
+    TempDir cloud;
+    std::map<std::string, std::string> files = {
+        {DesktopGameServices::SETTINGS_FILE,
+         to_json_text(Json{{"cloud_folder", cloud.path()}, {"platform", "ios"}})}};
+    HubEnv env(7, "{}", files);
+    Tr& tr = env.services->get<Tr>();
+    HubScreen& hub = env.open();
+    env.step(2);
+    // A finger held on the button, then lifted.
+    auto hold = [&](double seconds) {
+        if (hub.has_popup()) hub._close_popup();
+        hub._on_tab_pressed(HubScreen::Tab::OPTIONS);
+        env.run_for(0.3);
+        Button* load = find_button(hub._tab_roots[size_t(HubScreen::Tab::OPTIONS)].get(), tr.t("CLOUD_LOAD"));
+        ASSERT_NE(load, nullptr);
+        env.gui().layout();
+        const Rect r = load->global_rect();
+        for (bool down : {true, false}) {
+            InputEvent ev;
+            ev.type = InputEvent::Type::Touch;
+            ev.position = r.position + r.size * 0.5;
+            ev.pressed = down;
+            env.input().dispatch(ev);
+            if (down) env.run_for(seconds);
+        }
+        env.step(1);
+    };
+    hold(5.2);
+    EXPECT_EQ(hub.popup()->title()->text, tr.t("CLOUD_DIAG"));
+    hold(0.2);
+    EXPECT_EQ(hub.popup()->title()->text, tr.t("CLOUD_LOAD")) << "a short press asks to load";
+}
+
+TEST(CloudPanel, TheCarriedMessageWaitsForAHubOutsideTheSpeedrun) {
+    HubEnv env;
+    env.services->emplace<CloudMessageCarry>().key = "CLOUD_LOAD_OK";
+    env.save().speedrun_active = true;
+    HubScreen& first = env.open();
+    EXPECT_FALSE(first.has_popup());
+    env.save().speedrun_active = false;
+    env.tree.change_scene_now(HubScreen::SCENE_PATH);
+    env.step(1);
+    Popup* p = env.hub().popup();
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(velk::test::find_label(p, env.services->get<Tr>().t("CLOUD_LOAD_OK")), nullptr);
+    EXPECT_EQ(env.services->get<CloudMessageCarry>().key, "");
+}

@@ -140,6 +140,7 @@ TEST(HubPanelScreenshots, TheCloudConflictDialog) {
 TEST(HubPanelScreenshots, TheBannerStrip) {
     HubEnv env;
     env.save().simulations_completed = 1;
+    env.save().metacoins = 1850;  // the counter shows on the same home view
     env.save().safe_area_offset = 40;
     HubScreen& hub = env.open();
     env.services->get<PromoBanner>().set_local_test_banner();
@@ -159,4 +160,8 @@ TEST(HubPanelScreenshots, TheBannerStrip) {
     Control* nav_btn = static_cast<Control*>(hub._nav_container->find_child("Nav1"));
     ASSERT_NE(nav_btn, nullptr);
     EXPECT_GE(nav_btn->global_rect().position.y, strip.end().y);
+    // The metacoin counter's yellow digits with their black outline.
+    const Rect counter = hub.metacoins()._metacoin_panel->global_rect();
+    EXPECT_GT(count_near(img, counter, UIUtils::YELLOW, 0.12), 40);
+    EXPECT_GT(count_near(img, counter, {0, 0, 0, 1}, 0.05), 40);
 }

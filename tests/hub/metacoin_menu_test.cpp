@@ -24,7 +24,7 @@ struct MetacoinHub {
     }
     HubScreen& open() { return env.open(); }
     MetacoinMenu& menu() { return env.hub().metacoins(); }
-    MetacoinMenu::RowSpec row(const std::string& id, int64_t level) {
+    MetacoinMenu::RowPlan row(const std::string& id, int64_t level) {
         env.save().metacoin_upgrades[id] = level;
         return id == "attack_speed" || id == "size" || id == "damage" || id == "crit_chance" ||
                        id == "crit_damage" || id == "resilience" || id == "hp_percent" ||
@@ -90,7 +90,7 @@ TEST(MetacoinMenu, TheRowsSayWhatEachLevelGives) {
          "10% / 20% / 30% chance that a second tier bonus is offered after each tier bonus.", 1000},
     };
     for (const Case& c : cases) {
-        const MetacoinMenu::RowSpec r = h.row(c.id, c.level);
+        const MetacoinMenu::RowPlan r = h.row(c.id, c.level);
         EXPECT_EQ(r.title, c.title) << c.id << " " << c.level;
         EXPECT_EQ(r.level_line, c.level_line) << c.id << " " << c.level;
         EXPECT_EQ(r.desc, c.desc) << c.id << " " << c.level;
@@ -98,11 +98,11 @@ TEST(MetacoinMenu, TheRowsSayWhatEachLevelGives) {
         h.env.save().metacoin_upgrades.clear();
     }
     // The endergy gain row names one level's share and the doubled one in its hint.
-    const MetacoinMenu::RowSpec gain0 = h.row("endergy_gain", 0);
+    const MetacoinMenu::RowPlan gain0 = h.row("endergy_gain", 0);
     EXPECT_EQ(gain0.title, "Endergy gain (page cost)");
     EXPECT_NE(gain0.desc.find("adds 0.1% of"), std::string::npos);
     EXPECT_NE(gain0.desc.find("x2 Endergy: +0.2%."), std::string::npos);
-    const MetacoinMenu::RowSpec gain3 = h.row("endergy_gain", 3);
+    const MetacoinMenu::RowPlan gain3 = h.row("endergy_gain", 3);
     EXPECT_EQ(gain3.title, "Endergy gain (page cost)  +0.5%");
     EXPECT_NE(gain3.desc.find("+1%."), std::string::npos);
 }
@@ -121,7 +121,7 @@ TEST(MetacoinMenu, TheTextHelpers) {
 TEST(MetacoinMenu, TheBalanceAlterationLocksUntilHellTwelve) {
     MetacoinHub h({6}, 5000);
     h.open();
-    MetacoinMenu::RowSpec r = h.row("balance_alter", 1);
+    MetacoinMenu::RowPlan r = h.row("balance_alter", 1);
     EXPECT_TRUE(r.locked);
     EXPECT_EQ(r.lock_line, "Next tier: meet the Developer in Hell 12.");
     h.menu()._show_metacoin_menu();
@@ -173,7 +173,7 @@ TEST(MetacoinMenu, TheListGrowsWithTheCodeAlterations) {
     locked.env.step(1);
     EXPECT_EQ(count_rows(locked.env), (std::pair{16, 0}));
     // With nothing to spend, every button that has a next level shows its price, disabled.
-    for (const auto& r : locked.menu().row_specs()) {
+    for (const auto& r : locked.menu().row_plans()) {
         Button* b = locked.menu().buy_button(r.id);
         ASSERT_NE(b, nullptr) << r.id;
         EXPECT_TRUE(b->disabled) << r.id;
