@@ -22,7 +22,6 @@ class Achievements;
 class SaveManager;
 class Services;
 class VBoxContainer;
-class Button;
 
 // The one message that crosses a reload of the hub scene. It lives beside the services, not in a
 // hub, so the next hub finds it; nothing saves it.
