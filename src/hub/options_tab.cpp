@@ -17,6 +17,7 @@
 #include "ui/audio_manager.h"
 #include "ui/key_input.h"
 #include "ui/pad_input.h"
+#include "ui/touch_scroll.h"
 #include "ui/ui_utils.h"
 
 namespace velk {
@@ -406,7 +407,8 @@ void OptionsTab::build_save(VBoxContainer* c) {
         const std::string key = load ? "CLOUD_LOAD" : "CLOUD_SAVE";
         Button* b = add_button(r, key, t(key), [this, load, games, held_ms](Button*) {
             // On the iOS store a five-second hold of Load shows the diagnostic instead.
-            const double held = *held_ms >= 0 ? hub_.monotonic_ms() - *held_ms : 0.0;
+            const double held = std::max(*held_ms >= 0 ? hub_.monotonic_ms() - *held_ms : 0.0,
+                                         TouchScroll::tap_held_seconds() * 1000.0);
             if (load && games && games->uses_icloud() && held >= 5000.0) {
                 hub_._show_icloud_diag_popup();
                 return;
@@ -432,7 +434,8 @@ void OptionsTab::build_account(VBoxContainer* c) {
     if (!ach || !ach->has_platform()) return;
     auto held_ms = std::make_shared<double>(-1.0);
     Button* b = add_button(row(c, ""), "ACHIEVEMENTS", t("ACHIEVEMENTS"), [this, held_ms](Button*) {
-        const double held = *held_ms >= 0 ? hub_.monotonic_ms() - *held_ms : 0.0;
+        const double held = std::max(*held_ms >= 0 ? hub_.monotonic_ms() - *held_ms : 0.0,
+                                     TouchScroll::tap_held_seconds() * 1000.0);
         if (services_.os().platform_name == "iOS" && held >= 5000.0) {
             hub_._show_gc_diag_popup();
             return;

@@ -26,6 +26,7 @@ void TouchScroll::on_input(const InputEvent& ev) {
         finger_ = ev.finger;
         start_ = ev.position;
         start_offset_ = prev_offset_ = scroll_vertical();
+        held_s_ = 0.0;
         dragging_ = false;
         velocity_ = 0.0;
         inertia_ = false;
@@ -66,12 +67,14 @@ void TouchScroll::tap() {
         return;
     }
     click_guard_ = true;
+    tap_held_s_ = held_s_;
     input_.inject_click(start_);
     click_guard_ = false;
 }
 
 void TouchScroll::_process(double dt) {
     if (dt > 0) frame_dt_ = dt;
+    if (finger_ >= 0) held_s_ += dt;
     if (!inertia_) return;
     if (std::abs(velocity_) < COAST_STOP_SPEED) {
         velocity_ = 0.0;

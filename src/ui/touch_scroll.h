@@ -33,6 +33,9 @@ public:
 
     // Set only while a synthetic click is delivered: no list reacts to input meanwhile.
     static bool click_guard() { return click_guard_; }
+    // While a tap's click is delivered, how long its finger was down (0 otherwise): a control
+    // inside a list sees its press only at the release, so it asks here for a long hold.
+    static double tap_held_seconds() { return click_guard_ ? tap_held_s_ : 0.0; }
 
 protected:
     void _process(double dt) override;
@@ -50,7 +53,9 @@ private:
     int prev_offset_ = 0;
     bool inertia_ = false;
     double frame_dt_ = 1.0 / 60.0;
+    double held_s_ = 0.0;
     static inline bool click_guard_ = false;
+    static inline double tap_held_s_ = 0.0;
 };
 
 }  // namespace velk

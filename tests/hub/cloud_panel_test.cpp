@@ -7,6 +7,7 @@
 #include "hub/cloud_conflict_dialog.h"
 #include "hub/cloud_panel.h"
 #include "hub/hub_fixture.h"
+#include "hub/options_tab.h"
 #include "platform/desktop_game_services.h"
 #include "platform/play_games_manager.h"
 #include "support/temp_dir.h"
@@ -363,6 +364,14 @@ TEST(CloudPanel, HoldingLoadFiveSecondsWithTheIosCopyOpensItsDiagnostic) {
         if (hub.has_popup()) hub._close_popup();
         hub._on_tab_pressed(HubScreen::Tab::OPTIONS);
         env.run_for(0.3);
+        // The sections above folded, so that the save section is on the screen.
+        OptionsTab* tab = hub._options_tab.get();
+        ASSERT_NE(tab, nullptr);
+        for (const char* key : {"OPT_SEC_INTERFACE", "OPT_SEC_CONTROLS", "OPT_SEC_GRAPHICS",
+                                "OPT_SEC_AUDIO", "OPT_SEC_LANGUAGE"})
+            if (tab->sections[key].header && tab->sections[key].header->text.ends_with("▾"))
+                tab->sections[key].header->press();
+        env.run_for(0.3);
         Button* load = find_button(hub._tab_roots[size_t(HubScreen::Tab::OPTIONS)].get(), tr.t("CLOUD_LOAD"));
         ASSERT_NE(load, nullptr);
         env.gui().layout();
@@ -388,7 +397,9 @@ TEST(CloudPanel, TheCarriedMessageWaitsForAHubOutsideTheSpeedrun) {
     env.services->emplace<CloudMessageCarry>().key = "CLOUD_LOAD_OK";
     env.save().speedrun_active = true;
     HubScreen& first = env.open();
-    EXPECT_FALSE(first.has_popup());
+    // The speedrun profile's own popups may stand (its hour is over); the message is not one.
+    EXPECT_TRUE(!first.has_popup() ||
+                velk::test::find_label(first.popup(), env.services->get<Tr>().t("CLOUD_LOAD_OK")) == nullptr);
     env.save().speedrun_active = false;
     env.tree.change_scene_now(HubScreen::SCENE_PATH);
     env.step(1);
