@@ -69,7 +69,7 @@ CloudSync::StatusLine CloudSync::status_line() const {
 }
 
 void CloudSync::_update_cloud_status_label() {
-    Label* l = _cloud_status_label.get();
+    Label* l = hub_._cloud_status_label.get();
     if (!l) return;
     const StatusLine s = status_line();
     l->text = t(s.key);

@@ -12,7 +12,6 @@
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/signal.h"
-#include "engine/ui/label.h"
 
 namespace velk {
 
@@ -48,8 +47,7 @@ public:
     static StatusLine _android_cloud_status(bool checking, bool available, bool check_failed);
     StatusLine status_line() const;
 
-    // ---- The status line: the options tab's label, which the tab hands over when it builds it
-    NodeRef<Label> _cloud_status_label;
+    // ---- The status line: the options tab's label (`HubScreen::_cloud_status_label`)
     void _update_cloud_status_label();
 
     // ---- The manual actions

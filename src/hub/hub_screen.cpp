@@ -119,11 +119,8 @@ void HubScreen::wire_panels() {
     cloud.save = [](HubScreen& h) { h.cloud_sync()._on_cloud_save(); };
     cloud.load = [](HubScreen& h) { h.cloud_sync()._on_cloud_load(); };
     cloud.achievements = [](HubScreen& h) { h.cloud_sync()._on_achievements_pressed(); };
-    // The options tab's status line is the cloud part's own line, kept up to date by it.
-    cloud.update_status = [](HubScreen& h) {
-        h.cloud_sync()._cloud_status_label = h._cloud_status_label;
-        h.cloud_sync()._update_cloud_status_label();
-    };
+    // The options tab's status line, which the cloud part keeps up to date.
+    cloud.update_status = [](HubScreen& h) { h.cloud_sync()._update_cloud_status_label(); };
     cloud.message = [](HubScreen& h, const std::string& text) { h.cloud_sync()._show_cloud_message(text); };
     cloud.conflict = [](HubScreen& h, const Json& cloud_copy, const Json& device,
                         const std::string& device_name, std::function<void()> use_cloud,

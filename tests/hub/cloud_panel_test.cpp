@@ -197,11 +197,11 @@ TEST(CloudPanel, TheStatusLineFollowsTheCheckAndTheSignIn) {
     HubScreen& hub = none.open();
     hub._on_tab_pressed(HubScreen::Tab::OPTIONS);
     none.e().step(1);
-    ASSERT_TRUE(hub.cloud_sync()._cloud_status_label.valid());
-    EXPECT_EQ(hub.cloud_sync()._cloud_status_label->text, none.t("CLOUD_AUTOSAVE_OFF"));
+    ASSERT_TRUE(hub._cloud_status_label.valid());
+    EXPECT_EQ(hub._cloud_status_label->text, none.t("CLOUD_AUTOSAVE_OFF"));
     none.e().save().cloud_synced = true;
     hub.cloud_sync()._update_cloud_status_label();
-    EXPECT_EQ(hub.cloud_sync()._cloud_status_label->text, none.t("CLOUD_AUTOSAVE_ON"));
+    EXPECT_EQ(hub._cloud_status_label->text, none.t("CLOUD_AUTOSAVE_ON"));
 }
 
 TEST(CloudPanel, ASaveFromOneFolderLoadsIntoAnotherThroughThePanel) {

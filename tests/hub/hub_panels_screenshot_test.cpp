@@ -101,7 +101,7 @@ TEST(HubPanelScreenshots, TheCloudSaveSection) {
     Button* save = find_button(tab, tr.t("CLOUD_SAVE"));
     ASSERT_NE(save, nullptr);
     EXPECT_GT(count_near(img, save->global_rect(), UIUtils::LIGHT_TEXT, 0.1), 30) << "the button's caption";
-    Label* status = hub.cloud_sync()._cloud_status_label.get();
+    Label* status = hub._cloud_status_label.get();
     ASSERT_NE(status, nullptr);
     EXPECT_GT(count_near(img, status->global_rect(), CloudSync::STATUS_ORANGE, 0.15), 20);
 }
