@@ -58,7 +58,7 @@ case "$cmd" in
         install_missing
         werror=OFF
         [ -n "${CI:-}" ] && werror=ON
-        cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+        cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
             -DVELK_SANITIZE=ON -DVELK_WERROR="$werror" "${launcher[@]}" >/dev/null
         cmake --build build/test -j "$jobs"
         # Window tests need a display server; give them a virtual one when there is none.
