@@ -31,6 +31,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "hud/hud_effects.h"
+#include "hud/hud_port.h"
 #include "profile/equipment_item.h"
 #include "profile/power_matrix.h"
 #include "profile/ranking_entry.h"
@@ -65,7 +66,7 @@ class StoryOverlay;
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
 
 
-class Hud : public RunHud {
+class Hud : public RunHud, public HudPort {
 public:
     static constexpr double NAV_BTN_SCALE = 1.3;
     static constexpr double SWIPE_MIN_DIST = 80.0;
@@ -117,7 +118,8 @@ public:
     void set_menu_factory(int index, OverlayMenuFactory fn);
     bool has_menu(int index) const;
     // The run's screen stack (pausing) and its menu host.
-    ScreenStack& screens() { return screens_; }
+    ScreenStack& screens() override { return screens_; }
+    CanvasLayer& layer() override { return *this; }
     MenuHost& menus() { return *menus_; }
     // The open menu of each kind (empty when closed).
     NodeRef<OverlayMenu> menu_of(int index) const;
@@ -147,9 +149,8 @@ public:
     // Ends the run from a menu: every menu closed silently, the checkpoint dropped, the score sent,
     // the end screen shown, paused.
     void _quit_run();
-    // Closing something of `kind` lets the run go on by the pause rule.
-    enum class Closing { Menu, SidePanel, Keeper };
-    void _unpause_by_rule(Closing kind);
+    using Closing = HudPort::Closing;
+    void _unpause_by_rule(Closing kind) override;
 
     // ---- Menu bar
     void _build_nav_bar();
@@ -159,7 +160,7 @@ public:
     void _show_currency_labels();
     void _hide_currency_labels();
     void _update_currency_labels();
-    void _ensure_nav_on_top();
+    void _ensure_nav_on_top() override;
     void _sync_nav_focus();
 
     // ---- Tier-bonus pick and player handle
@@ -169,9 +170,9 @@ public:
     void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1);
     void _cancel_player_touch();
     static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
-    GameManager& gm_ref();
-    Services& services() { return services_; }
-    std::string t(const std::string& key) const;
+    GameManager& gm_ref() override;
+    Services& services() override { return services_; }
+    std::string t(const std::string& key) const override;
     std::string_view _lang() const;  // "" without the text service
 
     // ---- Open screens: the standing screen of each kind on the stack (empty when none). A choice
