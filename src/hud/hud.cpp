@@ -97,7 +97,8 @@ Hud::Hud(Services& services)
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
     // ---- Cinematic, story and damage meter
-    story_ = std::make_unique<StoryDialogue>(*this);
+    story_ = std::make_unique<StoryDialogue>(
+        *this, [this] { return game_over_overlay().valid() || game_over_shown(); });
     dps_factory = [&services] { return std::make_unique<DpsPanel>(services); };
     // ---- The progression menus built so far, and the exchange popup they ask for
     set_menu_factory(MENU_ENDERGY, [&services] { return make_endergy_menu(services); });
@@ -653,23 +654,6 @@ void Hud::_update_endergy() {
 // ---------------------------------------------------------------------------------------------
 // Attack slots
 
-bool Hud::_is_op_daily_attack_id(const std::string& id) const {
-    return gm_.has_overpowered_attack && !id.empty() && gm_.get_daily_overpowered_fusion() == id;
-}
-
-void Hud::_add_op_daily_ring(Control* slot, const std::string& id, double slot_size) {
-    if (!slot || !_is_op_daily_attack_id(id)) return;
-    auto* ring = slot->add<Panel>("OpDailyRing");
-    ring->mouse_filter = MouseFilter::Ignore;
-    ring->style = StyleBoxFlat::make_empty();
-    ring->style.empty = false;
-    ring->style.draw_center = false;
-    ring->style.set_border_width_all(3);
-    ring->style.border_color = UIUtils::YELLOW;
-    ring->style.set_corner_radius_all(std::floor((slot_size + 6) / 2));
-    place_control(ring, 0, 0, 1, 1, -3, -3, 3, 3);
-}
-
 void Hud::_update_attack_slots() {
     if (!_attack_slots_container) return;
     while (_attack_slots_container->child_count() > 0)
@@ -692,7 +676,7 @@ void Hud::_update_attack_slots() {
             icon->expand = true;
                 place_control(icon, 0.5, 0.5, 0.5, 0.5, -20, -20, 20, 20);
             }
-            _add_op_daily_ring(slot, id, SLOT_SIZE);
+            add_op_daily_ring(gm_, slot, id, SLOT_SIZE);
         } else {
             slot->style.bg_color = {0.5, 0.5, 0.5, 0.35};
         }
@@ -802,7 +786,7 @@ void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
         screens_.pop(screen, false);
         NodeRef<Control> old(screen);
         if (SceneTree* tr = tree()) {
-            auto timer = tr->create_timer(PICK_CLOSE_DELAY, true, true);
+            auto timer = tr->create_timer(choice_frame::PICK_CLOSE_DELAY, true, true);
             timer->timeout.connect(life_, [this, old] { apply_pick_close(old); });
         }
         return;
@@ -844,7 +828,11 @@ void Hud::_show_storyteller_final() { story_->_show_storyteller_final(); }
 void Hud::_story_advance() { story_->_story_advance(); }
 
 void Hud::_on_deus_cinematic() {
-    if (!cinematic_.valid()) cinematic_ = add<FinalCinematic>(*this);
+    if (!cinematic_.valid())
+        cinematic_ = add<FinalCinematic>(*this, [this](bool on) {
+            for (Control* c : {base_control, bestiary_panel, bestiary_panel_prev})
+                if (c) c->set_visible(on);
+        });
     cinematic_->_on_deus_cinematic();
 }
 

@@ -73,7 +73,6 @@ public:
     static constexpr double SWIPE_DIR_RATIO = 1.5;
     static constexpr double SLOT_SIZE = 44.0;
     static constexpr double SLOT_GAP = 6.0;
-    static constexpr double PICK_CLOSE_DELAY = 0.12;
 
     explicit Hud(Services& services);
     ~Hud() override;
@@ -110,8 +109,6 @@ public:
     void _spawn_matter_popup(int64_t amount);
     void _update_clock();
     bool _is_any_screen_open() const;
-    bool _is_op_daily_attack_id(const std::string& attack_id) const;
-    void _add_op_daily_ring(Control* slot, const std::string& attack_id, double slot_size);
 
     // ---- Menus and the pause rule
     // The menu of a `MenuIndex`; a menu without one is not built yet and its button opens nothing.
@@ -131,7 +128,7 @@ public:
     int menu_switches() const;
     OverlayMenuFactory dps_factory;
     bool _should_stay_paused() const;
-    int _get_active_menu() const;
+    int _get_active_menu() const override;
     std::vector<int> _get_menu_order() const;
     void _close_menus_silent();
     void _nav_toggle_endergy();
@@ -167,8 +164,8 @@ public:
     void _on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity = -1);
     // A card's tap on the tier-bonus screen: ignored once a choice is made (or with neither a
     // screen nor an offer open); bans in ban mode.
-    void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1);
-    void _cancel_player_touch();
+    void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1) override;
+    void _cancel_player_touch() override;
     static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
     GameManager& gm_ref() override;
     Services& services() override { return services_; }
@@ -184,6 +181,7 @@ public:
     NodeRef<QuestPanel> quest_overlay() const;
     NodeRef<FusionPanel> fusion_overlay() const;
     NodeRef<StoryOverlay> story_overlay() const;
+    bool end_screen_standing() const override { return game_over_overlay().valid(); }
     // A popup that keeps the pause, added and pushed on the stack; Back takes `way_out` (null:
     // the popup closes).
     KeptPopup* open_kept_popup(const std::string& name, int z, std::function<void()> way_out);
@@ -244,10 +242,10 @@ public:
     std::pair<int, int> _edge_built_state{-1, -1};
     int edge_tab_builds = 0;  // builds of the holder's tabs
     void _update_edge_buttons();
-    void _add_edge_buttons(Control* parent);
+    void _add_edge_buttons(Control* parent) override;
     void _toggle_quest_overlay();
     void _toggle_fusion_overlay();
-    void _close_tier_subpanels();
+    void _close_tier_subpanels() override;
     void _show_quest_overlay();
     void _show_fusion_overlay();
     // Frees whichever side panel is open, without touching the pause.
@@ -264,6 +262,7 @@ public:
     ProgressBar* hp_bar = nullptr;
     Label* hp_bar_label = nullptr;
     Label* stats_label = nullptr;
+    const Label* stats_line() const override { return stats_label; }
     Label* _damage_info_label = nullptr;
     Label* _clock_label = nullptr;
     HBoxContainer* _attack_slots_container = nullptr;
@@ -425,8 +424,6 @@ public:
     std::function<void()> _atk_reroll_cb() const;
     // With `close`, closes the codex standing on the tier-bonus screen; true when it did.
     bool _close_choice_codex(bool close);
-    // Keyboard picks on the choice screens: the card of a digit key, from 1.
-    bool _key_pick_card(int index);
     // Presses that act in a live run only: swipes between menus are apart.
     void _swipe_input(const InputEvent& ev);
 
