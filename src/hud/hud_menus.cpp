@@ -105,6 +105,8 @@ bool Hud::has_menu(int index) const { return menus_->has_menu(index); }
 void Hud::connect_menu_host() {
     menus_->flash_z = 200;
     menus_->order_rule = [this] { return _get_menu_order(); };
+    // The DPS and EVENT buttons stand only while no menu is open.
+    menus_->after_nav_highlight = [this](int open) { _set_dps_btn_visible(open == MENU_NONE); };
     menus_->menu_opened.connect(life_, [this](int) {
         if (Control* go = game_over_overlay().get()) go->hide();
         _show_currency_labels();
@@ -273,6 +275,12 @@ void Hud::_build_nav_bar() {
         auto b = make_nav_button(upper_case(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
         _nav_absolute_btn = put(std::move(b), "nav_absolute", &Hud::_nav_toggle_absolute);
     }
+    // The host highlights the open menu's button of the row.
+    menus_->set_nav_layer(layer);
+    menus_->set_nav_button(MENU_ENDERGY, _nav_endergy_btn.get());
+    menus_->set_nav_button(MENU_SHOP, _nav_velk_btn.get());
+    menus_->set_nav_button(MENU_ENTITY, _nav_entity_btn.get());
+    menus_->set_nav_button(MENU_ABSOLUTE, _nav_absolute_btn.get());
     // Read left to right, the row is the switching order.
     if (gm_.has_dps_meter && !_nav_dps_btn.valid()) create_bottom_button(true);
     if (_event_btn_available() && !_nav_event_btn.valid()) create_bottom_button(false);
@@ -332,15 +340,7 @@ Button* Hud::create_bottom_button(bool dps) {
     return raw;
 }
 
-void Hud::_update_nav_highlight() {
-    menus_->set_nav_layer(_nav_container.get());
-    menus_->set_nav_button(MENU_ENDERGY, _nav_endergy_btn.get());
-    menus_->set_nav_button(MENU_SHOP, _nav_velk_btn.get());
-    menus_->set_nav_button(MENU_ENTITY, _nav_entity_btn.get());
-    menus_->set_nav_button(MENU_ABSOLUTE, _nav_absolute_btn.get());
-    menus_->update_nav_highlight();
-    _set_dps_btn_visible(_get_active_menu() == MENU_NONE);
-}
+void Hud::_update_nav_highlight() { menus_->update_nav_highlight(); }
 
 void Hud::_set_dps_btn_visible(bool on) {
     if (gm_.has_dps_meter) {
@@ -393,9 +393,6 @@ void Hud::_update_currency_labels() {
     }
 }
 
-void Hud::_ensure_nav_on_top() {
-    menus_->set_nav_layer(_nav_container.get());
-    menus_->ensure_nav_on_top();
-}
+void Hud::_ensure_nav_on_top() { menus_->ensure_nav_on_top(); }
 
 }  // namespace velk
