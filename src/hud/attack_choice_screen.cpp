@@ -344,8 +344,7 @@ void on_attack_chosen(HudPort& hud, const std::string& attack_id) {
     hud.gm_ref().unlock_attack(attack_id);
     screen = ref.get();
     auto finish = [&hud] {
-        hud._cancel_player_touch();
-        hud._unpause_by_rule(HudPort::Closing::Keeper);
+        hud._choice_screen_closed();
     };
     if (!screen || !open_screen(hud)) {
         finish();
@@ -364,8 +363,7 @@ void on_attack_chosen(HudPort& hud, const std::string& attack_id) {
             HudPort* h = href.get();
             if (!h) return;
             if (AttackChoiceScreen* s = ref.get()) s->close();
-            h->_cancel_player_touch();
-            h->_unpause_by_rule(HudPort::Closing::Keeper);
+            h->_choice_screen_closed();
         });
     }
 }

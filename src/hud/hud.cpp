@@ -767,8 +767,7 @@ void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
         if (auto* audio = services_.find<AudioManager>()) audio->play_sfx("pickup", 1.0, 0.0);
     gm_.apply_tier_bonus(bonus_id, rarity < 0 ? 0 : rarity);
     if (!screen) {
-        _cancel_player_touch();
-        _unpause_by_rule(Closing::Keeper);
+        _choice_screen_closed();
         return;
     }
     if (Control* c = screen->card_of(bonus_id)) {
@@ -792,8 +791,7 @@ void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
         return;
     }
     screen->close();
-    _cancel_player_touch();
-    _unpause_by_rule(Closing::Keeper);
+    _choice_screen_closed();
 }
 
 void Hud::_on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity) {
@@ -809,10 +807,14 @@ void Hud::_on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity) {
     _on_tier_bonus_chosen(bonus_id, rarity);
 }
 
-void Hud::apply_pick_close(NodeRef<Control> old_screen) {
-    if (Control* o = old_screen.get()) o->queue_free();
+void Hud::_choice_screen_closed() {
     _cancel_player_touch();
     _unpause_by_rule(Closing::Keeper);
+}
+
+void Hud::apply_pick_close(NodeRef<Control> old_screen) {
+    if (Control* o = old_screen.get()) o->queue_free();
+    _choice_screen_closed();
 }
 
 void register_run_hud(Services& services) {

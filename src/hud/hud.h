@@ -162,10 +162,11 @@ public:
 
     // ---- Tier-bonus pick and player handle
     void _on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity = -1);
+    void _choice_screen_closed() override;
     // A card's tap on the tier-bonus screen: ignored once a choice is made (or with neither a
     // screen nor an offer open); bans in ban mode.
     void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1) override;
-    void _cancel_player_touch() override;
+    void _cancel_player_touch();
     static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
     GameManager& gm_ref() override;
     Services& services() override { return services_; }

@@ -40,8 +40,9 @@ public:
     virtual void _close_tier_subpanels() = 0;
     // A card's tap on the tier-bonus screen, which the HUD applies.
     virtual void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity) = 0;
-    // A closing choice screen lets go of the figure's steering touch.
-    virtual void _cancel_player_touch() = 0;
+    // A choice screen closed: the figure's steering touch is let go and the run goes on by the
+    // pause rule.
+    virtual void _choice_screen_closed() = 0;
     // The run's stats line, which the tier-bonus screen shows again over its own (null before
     // the HUD is built).
     virtual const Label* stats_line() const = 0;
