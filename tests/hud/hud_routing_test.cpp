@@ -593,6 +593,33 @@ TEST(HudRouting, TheKeyboardAnswersATierBonusOfferByTheDigitOfACard) {
     EXPECT_DOUBLE_EQ(r.gm().damage_percent, damage);
 }
 
+// With both choice screens standing, a digit picks a card of the one on top, the one the player
+// sees (it used to pick the starting attack's card under the tier-bonus screen).
+TEST(HudRouting, ADigitPicksACardOfTheChoiceScreenOnTop) {
+    HudEnv env;
+    env.stand_in_picks = false;
+    env.open();
+    env.gm().player_invincible = true;
+    if (!env.hud().attack_choice_overlay().valid()) env.step();
+    NodeRef<AttackChoiceScreen> attack = env.hud().attack_choice_overlay();
+    ASSERT_TRUE(attack.valid());
+    const size_t attacks = env.gm().unlocked_attacks.size();
+    TierBonusOffer o = Json::object();
+    o["id"] = "damage";
+    o["name_key"] = "BONUS_DAMAGE";
+    o["desc_key"] = "DETAIL_DAMAGE";
+    o["rarity"] = 0;
+    show_tier_bonus_choice(env.hud(), {o});
+    NodeRef<TierBonusScreen> tier = env.hud().tier_bonus_overlay();
+    ASSERT_TRUE(tier.valid());
+    env.run_for(0.3);
+    EXPECT_TRUE(test::key_tap(env, '1'));
+    EXPECT_TRUE(tier->choice_made);
+    EXPECT_EQ(env.gm().unlocked_attacks.size(), attacks);
+    ASSERT_TRUE(attack.valid());
+    EXPECT_FALSE(attack->picked);
+}
+
 // The stack's order decides: a popup standing over the tier-bonus screen takes the keys and the
 // pad first, so a digit or the pad's reroll reaches no card under it (the old tables let a digit
 // pick a card under a modal popup); once the popup is closed the screen answers again.
