@@ -1,6 +1,8 @@
 #pragma once
 // The end-of-run screen: what a run's end reads of the rules and the profile, which blocks it
-// shows by mode, the texts of its notes and totals, and the daily record it writes.
+// shows by mode, the texts of its notes and totals, and the daily record it writes; the screen
+// itself (also the last stand's) and the simulation-exit confirmation over it. They reach the
+// HUD through hud/hud_port.h only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +21,6 @@ class GameManager;
 class SaveManager;
 class HudPort;
 class Services;
-class Node;
 class CanvasLayer;
 class Control;
 class Label;
@@ -27,7 +28,6 @@ class Button;
 class VBoxContainer;
 class PanelContainer;
 class ScrollContainer;
-struct InputEvent;
 struct RankingEntry;
 
 // An end screen, of a run or (when the run ended in a last stand) of the stand: the screen of

@@ -34,7 +34,6 @@
 #include "hud/hud_port.h"
 #include "profile/equipment_item.h"
 #include "profile/power_matrix.h"
-#include "profile/ranking_entry.h"
 #include "rules/game_manager.h"
 #include "run/run_hud.h"
 #include "ui/overlay_menu.h"

@@ -520,7 +520,7 @@ TEST(EndScreenPool, DeliveryAfterTheScreenIsGoneReachesNothing) {
     env.end([&] { env.save().simulations_completed = 1; });
     NodeRef<EndScreen> screen = env.hud().end_screen();
     ASSERT_TRUE(screen);
-    env.hud()._return_to_menu();
+    screen->_go_menu_btn->press();
     env.step(2);
     EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen");
     env.fb().pool_rankings_received.emit(pool(3, "me", 1), "me", 3);  // no crash, nothing drawn
