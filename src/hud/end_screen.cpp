@@ -323,7 +323,9 @@ std::unique_ptr<Control> make_item_cell(Services& services, const GameManager& g
 EndScreen::EndScreen(HudPort& hud, std::function<void()> to_menu)
     : Screen("GameOver"), hud_(&hud), layer_(&hud.layer()), to_menu_(std::move(to_menu)) {}
 
-HudPort* EndScreen::hud() const { return layer_.valid() ? hud_ : nullptr; }
+HudPort* EndScreen::hud() const {
+    return layer_.valid() ? hud_ : nullptr;
+}
 
 EndScreen* EndScreen::open(HudPort& hud, std::function<void()> to_menu) {
     auto* es = hud.layer().add<EndScreen>(hud, std::move(to_menu));

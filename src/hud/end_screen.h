@@ -195,8 +195,9 @@ inline Label* add_label(Control* parent, const std::string& name, const std::str
 // The end screens' card and cell look.
 StyleBoxFlat panel_style(double bg_alpha = 0.55);
 // A stacked button of the end screens in the kit's look, registered for focus navigation.
-Button* add_button(Services& services, Control* parent, const std::string& name, const std::string& text,
-                   Color color, const std::string& pad_key, bool first, double delay);
+Button* add_button(Services& services, Control* parent, const std::string& name,
+                   const std::string& text, Color color, const std::string& pad_key, bool first,
+                   double delay);
 // The root that lets touches through, its backdrop that swallows them, and the column pinned to
 // the phone column below the HUD's top bar.
 VBoxContainer* build_frame(Services& services, Control* root);

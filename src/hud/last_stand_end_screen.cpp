@@ -113,8 +113,9 @@ void EndScreen::build_stand() {
         add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
     Label* atotal = nullptr;
-    _go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", upper_case(tx("ABSOLUTE")),
-                                                     blocks.abs_note, blocks.abs_total, &atotal);
+    _go_countup_lbl_endergy =
+        end_kit::add_gain_card(col, "AbsoluteCard", upper_case(tx("ABSOLUTE")), blocks.abs_note,
+                               blocks.abs_total, &atotal);
     _go_ls_absolute_total_lbl = atotal;
     _go_countup_target_endergy = gm.last_stand_absolute_gained;
     _go_countup_endergy = 0;
@@ -194,8 +195,8 @@ void EndScreen::show_stand_rankings(const std::vector<RankingEntry>& rankings,
             held = &r;
             continue;
         }
-        box->add_child(make_stand_row(r.rank, r.player_name.empty() ? "?" : r.player_name,
-                                      r.max_wave, is_me));
+        box->add_child(
+            make_stand_row(r.rank, r.player_name.empty() ? "?" : r.player_name, r.max_wave, is_me));
     }
     if (held) {
         ranking_rows::add_more_marker(box);

@@ -99,9 +99,9 @@ void EndScreen::build_pool_section(VBoxContainer* col) {
     auto* text = add_label(loading, "Text", hud.t("PVP_POOL_LOADING"), 15, GREY);
     text->horizontal_alignment = HAlign::Center;
     _go_pool_loading_lbl = text;
-    Button* refresh = end_kit::add_button(services, loading, "RefreshButton",
-                                          hud.t("PVP_POOL_REFRESH"), UIUtils::YELLOW,
-                                          "go_pool_refresh", false, 0.0);
+    Button* refresh =
+        end_kit::add_button(services, loading, "RefreshButton", hud.t("PVP_POOL_REFRESH"),
+                            UIUtils::YELLOW, "go_pool_refresh", false, 0.0);
     refresh->custom_minimum_size = {160, 40};
     refresh->hide();
     refresh->pressed.connect(life, [this] { refresh_pool(); });
@@ -135,8 +135,9 @@ void EndScreen::connect_pool_feed() {
     if (!fb) return;
     // Tied to the screen: a delivery after it is gone reaches nothing.
     fb->pool_rankings_received.connect(
-        life, [this](const std::vector<RankingEntry>& rows, const std::string& id,
-                     int64_t total) { show_pool_rankings(rows, id, total); });
+        life, [this](const std::vector<RankingEntry>& rows, const std::string& id, int64_t total) {
+            show_pool_rankings(rows, id, total);
+        });
     if (fb->_cached_pool_rankings_ready) {
         fb->_cached_pool_rankings_ready = false;  // used once: the next reader fetches afresh
         const std::vector<RankingEntry> rows = fb->_cached_pool_rankings;
@@ -167,9 +168,11 @@ void EndScreen::show_pool_rankings(const std::vector<RankingEntry>& rankings,
             my_rank = r.rank;
             break;
         }
-    if (Label* l = _go_rank_lbl.get()) l->text = my_rank == 0 ? "..." : ranking_rows::rank_text(my_rank);
+    if (Label* l = _go_rank_lbl.get())
+        l->text = my_rank == 0 ? "..." : ranking_rows::rank_text(my_rank);
     if (Label* l = _go_rank_section_lbl.get())
-        l->text = my_rank == 0 ? "" : h->t(pool_section_text_key(Firebase::rank_tier(my_rank, total)));
+        l->text =
+            my_rank == 0 ? "" : h->t(pool_section_text_key(Firebase::rank_tier(my_rank, total)));
 
     const RankingEntry* held = nullptr;
     std::string last_section;
@@ -186,8 +189,8 @@ void EndScreen::show_pool_rankings(const std::vector<RankingEntry>& rankings,
             box->add_child(make_section_header(section, r.rank == 1));
         first = false;
         last_section = section;
-        Node* row = box->add_child(make_pool_row(
-            r.rank, r.player_name.empty() ? "?" : r.player_name, r.max_level, is_me));
+        Node* row = box->add_child(
+            make_pool_row(r.rank, r.player_name.empty() ? "?" : r.player_name, r.max_level, is_me));
         if (is_me) mine = static_cast<Control*>(row);
     }
     if (held) {
@@ -203,8 +206,7 @@ void EndScreen::show_pool_rankings(const std::vector<RankingEntry>& rankings,
             });
 }
 
-std::unique_ptr<Control> EndScreen::make_section_header(const std::string& section,
-                                                        bool is_first) {
+std::unique_ptr<Control> EndScreen::make_section_header(const std::string& section, bool is_first) {
     HudPort& hud = *hud_;
     auto header = ranking_rows::make_section_separator(
         section, is_first, [&hud](const std::string& k) { return hud.t(k); });
@@ -215,8 +217,9 @@ std::unique_ptr<Control> EndScreen::make_section_header(const std::string& secti
         const int64_t tier = fb ? fb->pvp_tier : 1;
         const int64_t next = std::min<int64_t>(tier + 1, Firebase::PVP_MAX_TIER);
         if (next > tier && fb)
-            add_label(left, "Promotion", fill(hud.t("PVP_PROMOTION_FMT"), {fb->get_tier_name(next)}),
-                      12, UIUtils::LIGHT_TEXT);
+            add_label(left, "Promotion",
+                      fill(hud.t("PVP_PROMOTION_FMT"), {fb->get_tier_name(next)}), 12,
+                      UIUtils::LIGHT_TEXT);
         const std::string id = eternal_preview_id(tier);
         if (!id.empty())
             if (EquipmentRef item = gm._all_equipment.get(id); item && !gm.has_equipment(id))
@@ -229,9 +232,8 @@ std::unique_ptr<Control> EndScreen::make_section_header(const std::string& secti
 
 std::unique_ptr<Control> EndScreen::make_pool_row(int64_t rank, const std::string& name,
                                                   double level, bool is_me) {
-    return ranking_rows::make_row(rank, name, "Level",
-                                  fill(hud_->t("PVP_LVL_FMT"), {GameManager::fmt_score(level)}),
-                                  is_me);
+    return ranking_rows::make_row(
+        rank, name, "Level", fill(hud_->t("PVP_LVL_FMT"), {GameManager::fmt_score(level)}), is_me);
 }
 
 void EndScreen::scroll_to_player(NodeRef<Control> row) {

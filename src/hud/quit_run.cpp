@@ -44,7 +44,9 @@ void send_run_quit(Services& services, GameManager& gm, bool stand_standing) {
 SimExitConfirm::SimExitConfirm(HudPort& hud)
     : Screen("SimExitPopup"), hud_(&hud), layer_(&hud.layer()) {}
 
-HudPort* SimExitConfirm::hud() const { return layer_.valid() ? hud_ : nullptr; }
+HudPort* SimExitConfirm::hud() const {
+    return layer_.valid() ? hud_ : nullptr;
+}
 
 SimExitConfirm* SimExitConfirm::open(HudPort& hud) {
     if (SimExitConfirm* standing = hud.screens().find<SimExitConfirm>()) return standing;
@@ -93,8 +95,8 @@ void SimExitConfirm::build() {
     row->alignment = BoxAlignment::Center;
     row->separation = 14;
     row->mouse_filter = MouseFilter::Ignore;
-    Button* stay_btn = end_kit::add_button(services, row, "StayButton", t("SIM_EXIT_CANCEL"), {1, 1, 1, 1},
-                                       "sim_exit_stay", true, 0.0);
+    Button* stay_btn = end_kit::add_button(services, row, "StayButton", t("SIM_EXIT_CANCEL"),
+                                           {1, 1, 1, 1}, "sim_exit_stay", true, 0.0);
     stay_btn->custom_minimum_size = {120, 44};
     stay_btn->pressed.connect(life_, [this] { stay(); });
     Button* exit = end_kit::add_button(services, row, "ExitButton", t("SIM_EXIT_CONFIRM"),
