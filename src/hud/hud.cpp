@@ -10,6 +10,7 @@
 #include "engine/services.h"
 #include "engine/ui/gui.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/final_cinematic.h"
 #include "hud/hud_effects.h"
 #include "hud/story_overlay.h"
@@ -388,7 +389,7 @@ void Hud::_process([[maybe_unused]] double dt) {
     _update_freeze_cd_bar();
     _update_hold_freeze_buttons();
     _update_clock();
-    _go_process_countup(dt);
+    if (EndScreen* es = end_screen()) es->process_countup(dt);
     _update_edge_buttons();
     if (Button* ev = _nav_event_btn.get()) {
         ev->set_visible(!_is_any_screen_open());
@@ -745,16 +746,6 @@ void Hud::_cancel_player_touch() {
     // The figure has no touch steering of its own yet; the count tells the closing screens
     // found it.
     if (player_.valid()) ++touch_cancels;
-}
-
-StyleBoxFlat Hud::_go_make_panel_style(double bg_alpha) {
-    StyleBoxFlat s;
-    s.bg_color = {0.05, 0.05, 0.05, bg_alpha};
-    s.set_corner_radius_all(6);
-    s.set_border_width_all(1);
-    s.border_color = {1, 1, 1, 0.08};
-    s.set_content_margin_all(10);
-    return s;
 }
 
 // ---------------------------------------------------------------------------------------------

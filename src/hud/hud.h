@@ -34,7 +34,6 @@
 #include "hud/hud_port.h"
 #include "profile/equipment_item.h"
 #include "profile/power_matrix.h"
-#include "profile/ranking_entry.h"
 #include "rules/game_manager.h"
 #include "run/run_hud.h"
 #include "ui/overlay_menu.h"
@@ -167,7 +166,6 @@ public:
     // screen nor an offer open); bans in ban mode.
     void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1) override;
     void _cancel_player_touch();
-    static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
     GameManager& gm_ref() override;
     Services& services() override { return services_; }
     std::string t(const std::string& key) const override;
@@ -296,37 +294,8 @@ public:
     std::vector<std::string> start_log;  // the start-up steps, in order
 
     // ---- End screens and quitting
-    // The end screen standing, or null (its state is its own).
+    // The end screen standing, or null (its state and code are its own: hud/end_screen.h).
     EndScreen* end_screen() const;
-
-    void _go_process_countup(double delta);
-    void _go_spawn_burst();
-    std::unique_ptr<Control> _build_run_item_cell(const LootedItem& item);
-    void _refresh_game_over_totals();
-    void _show_last_stand_game_over();
-    void _on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
-                                    const std::string& my_user_id, int64_t total_pool_size);
-    std::unique_ptr<Control> _make_go_section_header(const std::string& section, int64_t total = 0,
-                                                     bool is_first = false);
-    std::unique_ptr<Control> _make_go_player_row(int64_t rank, const std::string& name, double level,
-                                                 bool is_me);
-    void _go_scroll_to_player(NodeRef<Control> row);
-    void _on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings,
-                                       const std::string& my_user_id, int64_t total_players);
-    std::unique_ptr<Control> _make_ls_player_row(int64_t rank, const std::string& name, int64_t wave,
-                                                 bool is_me);
-    void _ls_replay();
-    // Keys over an end screen: arrows move the focus between its buttons, Enter and Space press
-    // the focused one (MENU when none is), Escape closes the simulation-exit confirmation.
-    bool _end_screen_key(const InputEvent& ev);
-    // The menus over the end screen are gone: show it again with fresh totals.
-    void _show_end_screen_again();
-    // Pool section internals.
-    void _go_arm_pool_retry();
-    void _go_pool_refresh_pressed();
-    void _go_connect_pool_feed();
-    void _go_connect_ls_feed();
-    void _go_build_pool_section(VBoxContainer* col);
 
     // The local time the wall clock shows; the device's clock unless a test sets it.
     std::function<std::pair<int, int>()> local_time;
@@ -471,8 +440,6 @@ private:
     void update_bestiary_last_stand();
     bool is_boss_mob(const MobData& m) const;
     void clear_column(VBoxContainer* col);
-    Control* make_game_over_panel();
-    EndScreen* make_end_screen_root();
     // ---- Sets, popups and shop prompts
     void ready_sets_and_popups();
     OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);

@@ -63,6 +63,8 @@ NodeRef<QuestPanel> Hud::quest_overlay() const { return screens_.find<QuestPanel
 NodeRef<FusionPanel> Hud::fusion_overlay() const { return screens_.find<FusionPanel>(); }
 NodeRef<StoryOverlay> Hud::story_overlay() const { return screens_.find<StoryOverlay>(); }
 NodeRef<SimExitConfirm> Hud::sim_exit_overlay() const { return screens_.find<SimExitConfirm>(); }
+NodeRef<EndScreen> Hud::game_over_overlay() const { return screens_.find<EndScreen>(); }
+EndScreen* Hud::end_screen() const { return screens_.find<EndScreen>(); }
 
 bool Hud::_close_top_popup() {
     Screen* top = top_popup();
@@ -117,7 +119,7 @@ void Hud::connect_menu_host() {
         if (_get_active_menu() >= 0) return;
         // The end screen comes back and keeps the pause; the stack let the run go on otherwise.
         _hide_currency_labels();
-        _show_end_screen_again();
+        if (EndScreen* es = end_screen()) es->show_again();
         _update_nav_highlight();
     });
 }
@@ -143,7 +145,7 @@ void Hud::_close_menus_silent() {
     _dps_overlay.reset();
     _hide_currency_labels();
     _set_dps_btn_visible(true);
-    _show_end_screen_again();
+    if (EndScreen* es = end_screen()) es->show_again();
 }
 
 void Hud::toggle_menu(int index) {
@@ -166,7 +168,7 @@ void Hud::_nav_toggle_dps() {
     if (OverlayMenu* d = _dps_overlay.get()) {
         _dps_overlay.reset();
         d->close();
-        _show_end_screen_again();
+        if (EndScreen* es = end_screen()) es->show_again();
         return;
     }
     _close_menus_silent();
@@ -394,5 +396,28 @@ void Hud::_update_currency_labels() {
 }
 
 void Hud::_ensure_nav_on_top() { menus_->ensure_nav_on_top(); }
+
+// ---------------------------------------------------------------------------------------------
+// The end of the run: the end screen opens, a quit from a menu ends the run as a death does
+
+void Hud::show_game_over() {
+    if (game_over_overlay().valid()) return;
+    RunHud::show_game_over();
+    _update_nav_highlight();
+    // The creature sidebars would show through the screen's cards: the run is over.
+    if (bestiary_panel) bestiary_panel->hide();
+    if (bestiary_panel_prev) bestiary_panel_prev->hide();
+    if (gm_.in_last_stand) _drop_last_stand_intro();
+    EndScreen* es = EndScreen::open(*this, [this] { _return_to_menu(); });
+    _set_dps_btn_visible(true);
+    es->start();
+}
+
+void Hud::_quit_run() {
+    _close_menus_silent();
+    send_run_quit(services_, gm_, gm_.in_last_stand && !game_over_overlay().valid());
+    show_game_over();
+    if (SceneTree* t = tree()) t->set_paused(true);
+}
 
 }  // namespace velk

@@ -58,7 +58,13 @@ InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     // The end screens' keys: arrows step through their buttons, Enter and Space press one.
-    if ((game_over_overlay().valid() || sim_exit_overlay().valid()) && _end_screen_key(ev)) {
+    // Under a menu or the damage meter the end screen leaves the keys to them.
+    bool end_key = false;
+    if (SimExitConfirm* exit = sim_exit_overlay().get())
+        end_key = exit->key(ev);
+    else if (EndScreen* es = end_screen(); es && _get_active_menu() < 0 && !_dps_overlay.valid())
+        end_key = es->key(ev);
+    if (end_key) {
         ev.set_handled();
         return;
     }
