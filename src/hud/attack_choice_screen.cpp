@@ -163,7 +163,8 @@ void pick_feedback(HudPort& hud, Control* overlay, Control* card, bool flash) {
     overlay->move_child(n, 1);
 }
 
-InputAnswer key_answer(HudPort& hud, const InputEvent& ev, const std::function<Control*(int)>& card_at) {
+InputAnswer key_answer(HudPort& hud, const InputEvent& ev,
+                       const std::function<Control*(int)>& card_at) {
     if (hud._get_active_menu() >= 0) return InputAnswer::Pass;
     if (ev.key == keys::ESCAPE || ev.key == KeyInput::DPS_KEY) return InputAnswer::Pass;
     // The keyboard answers an offer: Enter or Space presses the focused card (focus navigation,
@@ -220,8 +221,8 @@ StyleBoxFlat card_style() {
     return s;
 }
 
-Control* make_attack_card(HudPort& hud, AttackChoiceScreen* screen, VBoxContainer* col, const std::string& id,
-                          bool first) {
+Control* make_attack_card(HudPort& hud, AttackChoiceScreen* screen, VBoxContainer* col,
+                          const std::string& id, bool first) {
     const AttackRecord* rec = find_attack(id);
     auto* card = col->add<Panel>("Card_" + id);
     card->style = card_style();

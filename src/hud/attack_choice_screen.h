@@ -52,7 +52,8 @@ Button* card_button(Control* card, const std::string& pad_key, bool first_focus,
 // A key over a choice screen: a digit presses the button of its card (`card_at`, from 0; null
 // when the card does not answer); Escape and the damage meter's key go on to the HUD's keys, as
 // does every key while a menu stands over the screen; the rest stops there.
-InputAnswer key_answer(HudPort& hud, const InputEvent& ev, const std::function<Control*(int)>& card_at);
+InputAnswer key_answer(HudPort& hud, const InputEvent& ev,
+                       const std::function<Control*(int)>& card_at);
 // A button that also fires on a second finger's press, which it swallows.
 class SecondFingerButton : public Button {
 public:

@@ -120,7 +120,8 @@ bool is_op_daily_attack(const GameManager& gm, const std::string& id) {
     return gm.has_overpowered_attack && !id.empty() && gm.get_daily_overpowered_fusion() == id;
 }
 
-void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& id, double slot_size) {
+void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& id,
+                       double slot_size) {
     if (!slot || !is_op_daily_attack(gm, id)) return;
     auto* ring = slot->add<Panel>("OpDailyRing");
     ring->mouse_filter = MouseFilter::Ignore;
@@ -198,8 +199,8 @@ void update_ban_visuals(HudPort& hud, TierBonusScreen* s) {
     }
 }
 
-Button* add_row_button(HudPort& hud, HBoxContainer* row, const std::string& name, const std::string& text,
-                       Color color, const std::string& pad_key) {
+Button* add_row_button(HudPort& hud, HBoxContainer* row, const std::string& name,
+                       const std::string& text, Color color, const std::string& pad_key) {
     (void)hud;
     auto* b = row->add<choice_frame::SecondFingerButton>(text);
     b->set_name(name);
@@ -213,7 +214,8 @@ Button* add_row_button(HudPort& hud, HBoxContainer* row, const std::string& name
     return b;
 }
 
-Panel* make_card(HudPort& hud, TierBonusScreen* screen, VBoxContainer* col, const TierBonusOffer& offer, bool first) {
+Panel* make_card(HudPort& hud, TierBonusScreen* screen, VBoxContainer* col,
+                 const TierBonusOffer& offer, bool first) {
     GameManager& gm = hud.gm_ref();
     const std::string id = json_str(offer, "id");
     const std::string atk = offer_attack_id(id);
