@@ -344,17 +344,14 @@ void on_attack_chosen(HudPort& hud, const std::string& attack_id) {
     NodeRef<AttackChoiceScreen> ref(screen);
     hud.gm_ref().unlock_attack(attack_id);
     screen = ref.get();
-    auto finish = [&hud] {
-        hud._choice_screen_closed();
-    };
     if (!screen || !open_screen(hud)) {
-        finish();
+        hud._choice_screen_closed();
         return;
     }
     auto it = screen->cards.find(attack_id);
     if (it == screen->cards.end() || !it->second.valid()) {
         close_screen_now(hud);
-        finish();
+        hud._choice_screen_closed();
         return;
     }
     choice_frame::pick_feedback(hud, screen, it->second.get());

@@ -4,9 +4,9 @@
 #include <numbers>
 
 #include "engine/media/text_layout.h"
-#include "engine/strings.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "engine/strings.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/widgets.h"
 #include "hud/fusion_panel.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "hud/side_panel.h"
-#include "ui/key_input.h"
 #include "rules/attack_catalogue.h"
+#include "ui/key_input.h"
 
 namespace velk {
 

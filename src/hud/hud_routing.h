@@ -7,9 +7,6 @@
 
 namespace velk {
 
-class Hud;
-class Services;
-
 // The keys and pad buttons that dismiss the last stand's intro as a press of the screen does.
 bool is_intro_dismiss_key(KeyCode key);
 bool is_intro_dismiss_button(PadButton button);
