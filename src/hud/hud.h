@@ -499,7 +499,7 @@ private:
     void open_rate_popup();
     void close_rate_popup(bool unpause);
 
-    NodeRef<FloatingText> _level_text;  // the level-up text still drifting, if any
+    NodeRef<FloatingText> _level_text;  // the level-up text, kept for the next one
     NodeRef<MatterPopup> _matter_popup;  // the matter gain, kept for the next one
     // What the counters show, so that kills make their texts again only when it changes.
     ShownValue _level_shown, _tier_shown, _gold_shown, _endergy_shown;

@@ -49,9 +49,6 @@ PanelContainer* pause_card(Control* overlay, double min_w) {
     return panel;
 }
 
-// A text of the table without copying it, for the notices that come with kills.
-std::string_view text_of(const Tr* tr, std::string_view key) { return tr ? tr->text(key) : key; }
-
 }  // namespace
 
 KeptPopup::KeptPopup(std::string name, int z, std::function<void()> way_out)
@@ -242,9 +239,9 @@ void Hud::_show_duplicate_loot_popup(const EquipmentRef& item,
     if (ui_) p->set_icon(ui_->item_recipe(*item));
     else p->set_icon_text("");
     p->name().text = _loot_item_name(*item);
-    fill_into(p->endergy_gain().text, text_of(tr_, "ENDERGY_GAIN_FMT"),
+    fill_into(p->endergy_gain().text, tr_text(tr_, "ENDERGY_GAIN_FMT"),
               {GameManager::fmt(std::floor(amounts[0]))});
-    fill_into(p->matter_gain().text, text_of(tr_, "MATTER_GAIN_FMT"),
+    fill_into(p->matter_gain().text, tr_text(tr_, "MATTER_GAIN_FMT"),
               {GameManager::fmt(std::floor(amounts[1]))});
     p->show_gains();
     p->set_tags(_loot_tags());
@@ -255,7 +252,7 @@ void Hud::_show_endergy_popup(int64_t amount) {
     LootPopup* p = _next_loot_popup();
     if (!p) return;
     p->set_icon_text(">>");
-    fill_into(p->name().text, text_of(tr_, "ENDERGY_GAIN_FMT"), {GameManager::fmt(double(amount))});
+    fill_into(p->name().text, tr_text(tr_, "ENDERGY_GAIN_FMT"), {GameManager::fmt(double(amount))});
     p->set_tags(_loot_tags());
     _show_loot(*p);
 }

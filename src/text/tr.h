@@ -83,4 +83,9 @@ private:
     std::map<std::string, std::string, std::less<>> json_strings_;
 };
 
+// `tr->text(key)`, or the key itself without the service.
+inline std::string_view tr_text(const Tr* tr, std::string_view key) {
+    return tr ? tr->text(key) : key;
+}
+
 }  // namespace velk
