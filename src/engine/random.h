@@ -40,8 +40,9 @@ public:
     // True with probability p (a draw in [0, 1) below p).
     bool chance(double p) { return randf() < p; }
 
-    template <class T>
-    void shuffle(std::vector<T>& v) {
+    // Any random-access sequence: a vector, or an array where the frame must not allocate.
+    template <class Seq>
+    void shuffle(Seq& v) {
         for (size_t i = v.size(); i > 1; --i) {
             size_t j = static_cast<size_t>(randi_range(0, static_cast<int64_t>(i) - 1));
             std::swap(v[i - 1], v[j]);

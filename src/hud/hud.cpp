@@ -539,25 +539,39 @@ void Hud::_spawn_bar_particles() {
 void Hud::_on_level_up() {
     const int64_t gained = gm_.player_level - _prev_level;
     _prev_level = gm_.player_level;
-    // Level-ups in a burst would stack their texts on one spot: the newest takes the place.
-    if (FloatingText* old = _level_text.get()) old->queue_free();
-    auto text = std::make_unique<FloatingText>();
-    _level_text = text.get();
-    text->text = fill(t("LEVEL_UP_FMT"), {GameManager::fmt_level(gained)});
-    text->font_size = 14;
-    text->duration = 1.5;
-    text->velocity = {0, -30};
+    // One text, kept: level-ups in a burst would stack their texts on one spot, so the newest
+    // takes the place.
+    Node* where = nullptr;
+    Vec2 at;
     if (save_.hud_level_up) {
-        text->font_size = 20;
+        where = this;
         const Rect r = level_label->global_rect();
         const double w = level_label->fonts() && level_label->fonts()->available()
                              ? level_label->fonts()->width(level_label->text, level_label->font_size)
                              : r.size.x;
-        text->position = {r.position.x + w + 5, r.position.y + r.size.y * 0.75 + 4};
-        add_child(std::move(text));
+        at = {r.position.x + w + 5, r.position.y + r.size.y * 0.75 + 4};
     } else if (CanvasItem* p = player_.get(); p && p->parent()) {
-        text->position = p->position + Vec2{0, -40};
-        p->parent()->add_child(std::move(text));
+        where = p->parent();
+        at = p->position + Vec2{0, -40};
+    }
+    FloatingText* text = _level_text.get();
+    if (text && (text->parent() != where || text->is_queued_for_deletion())) {
+        text->queue_free();
+        text = nullptr;
+    }
+    if (where) {
+        if (!text) {
+            auto made = std::make_unique<FloatingText>();
+            text = made.get();
+            where->add_child(std::move(made));
+            _level_text = text;
+        }
+        fill_into(text->text, tr_text(tr_, "LEVEL_UP_FMT"), {GameManager::fmt_level(gained)});
+        text->font_size = save_.hud_level_up ? 20 : 14;
+        text->duration = 1.5;
+        text->velocity = {0, -30};
+        text->position = at;
+        text->restart();
     }
     _update_all();
 }
@@ -570,7 +584,8 @@ void Hud::_update_gold() {
     const double now = std::floor(gm_.gold);
     const double gained = now - std::floor(_prev_gold);
     const std::string shown = GameManager::fmt(now);
-    if (_gold_shown.changed(shown, _lang())) gold_label->text = fill(t("MATTER_FMT"), {shown});
+    if (_gold_shown.changed(shown, _lang()))
+        fill_into(gold_label->text, tr_text(tr_, "MATTER_FMT"), {shown});
     if (Label* l = _nav_gold_lbl.get(); l && l->text != gold_label->text) l->text = gold_label->text;
     if (gained > 0 && _first_refresh_done) _spawn_matter_popup(int64_t(gained));
     _prev_gold = gm_.gold;
@@ -648,7 +663,11 @@ void Hud::_update_endergy() {
     const std::string shown = GameManager::fmt(std::floor(e));
     const bool max = e >= SaveManager::ENDERGY_MAX;
     if (_endergy_shown.changed(shown, _lang(), max))
-        endergy_label->text = fill(t("ENDERGY_FMT"), {shown}) + (max ? " (max)" : "");
+    {
+        // Into the label's own text: drops change it in the frame.
+        fill_into(endergy_label->text, tr_text(tr_, "ENDERGY_FMT"), {shown});
+        if (max) endergy_label->text += " (max)";
+    }
     endergy_label->show();
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "hud/hud_effects.h"
+#include "hud/loot_popup.h"
 #include "hud/hud_port.h"
 #include "profile/equipment_item.h"
 #include "profile/power_matrix.h"
@@ -199,21 +201,32 @@ public:
     void _build_ingame_set_buttons() override;
     void _on_ingame_set_pressed(int64_t index);
     void _build_character_screen();
-    // The multiplier tags under an endergy amount, as texts and as the row the popups show.
+    // The multiplier tags under an endergy amount, made again only when their inputs change.
     std::vector<std::string> _endergy_mult_tags() const;
-    std::unique_ptr<HBoxContainer> _build_endergy_mult_desc(double amount) const;
+    const std::vector<std::string>& _loot_tags();
+    EndergyTagTexts _loot_tag_texts;
     NodeRef<Label> enrage_label, toast_label;
     std::shared_ptr<SceneTreeTimer> _toast_timer;
     void _hide_pickup_bonus();
-    // Loot popups, oldest first, never more than two.
-    std::vector<NodeRef<Control>> loot_popups;
+    // Loot popups shown, oldest first, never more than two; the two are kept and filled again.
+    std::vector<NodeRef<LootPopup>> loot_popups;
+    std::array<NodeRef<LootPopup>, 2> _loot_pool;
     static constexpr double LOOT_POPUP_TIME = 3.0;
     static constexpr double LOOT_ICON_SIZE = 40.0;
-    using LootIcon = std::variant<std::unique_ptr<Control>, std::string>;
-    void _show_generic_loot(LootIcon icon, const std::string& name, const std::string& desc = "",
-                            std::unique_ptr<Control> desc_control = nullptr);
-    void _show_generic_loot_custom_desc(LootIcon icon, const std::string& name,
-                                        std::unique_ptr<Control> desc_control);
+    // A popup to fill (the oldest pushed out when two show), or null during the tier-bonus
+    // choice, when notices are dropped; `_show_loot` then places and starts it.
+    LootPopup* _next_loot_popup();
+    void _show_loot(LootPopup& popup);
+    void _show_generic_loot(std::string_view icon_text, std::string_view name,
+                            std::string_view desc = "");
+    // Item names as the popups show them, made once per item, language and hell level.
+    struct LootName {
+        std::string lang, text;
+        int64_t level = 0;
+    };
+    std::unordered_map<std::string, LootName> _loot_names;
+    const std::string& _loot_item_name(const EquipmentItem& item);
+    std::string _loot_text;  // a reused buffer for the popups' formatted lines
     void _show_matrix_loot_popup(const MatrixRef& matrix);
     void _show_equipment_loot_popup(const EquipmentRef& item);
     void _show_duplicate_loot_popup(const EquipmentRef& item, const std::array<double, 2>& amounts);
@@ -451,7 +464,7 @@ private:
     void open_rate_popup();
     void close_rate_popup(bool unpause);
 
-    NodeRef<FloatingText> _level_text;  // the level-up text still drifting, if any
+    NodeRef<FloatingText> _level_text;  // the level-up text, kept for the next one
     NodeRef<MatterPopup> _matter_popup;  // the matter gain, kept for the next one
     // What the counters show, so that kills make their texts again only when it changes.
     ShownValue _level_shown, _tier_shown, _gold_shown, _endergy_shown;

@@ -55,11 +55,21 @@ void FloatingText::_ready() {
     set_z_index(100);
 }
 
+void FloatingText::restart() {
+    t_ = 0;
+    running_ = true;
+    show();
+}
+
 void FloatingText::_process(double dt) {
+    if (!running_) return;
     t_ += dt;
     position += velocity * dt;
     velocity.y *= 0.95;
-    if (t_ >= duration) queue_free();
+    if (t_ >= duration) {
+        running_ = false;
+        hide();
+    }
 }
 
 void FloatingText::_draw(Canvas& canvas) {

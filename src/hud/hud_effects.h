@@ -35,10 +35,13 @@ private:
     double t_ = 0;
 };
 
-// A text that drifts by its velocity, damps its vertical speed and fades over `duration`.
+// A text that drifts by its velocity, damps its vertical speed and fades over `duration`,
+// then hides; `restart` shows it again from the start (one kept for the level-ups).
 class FloatingText : public CanvasItem {
 public:
     FloatingText();
+    void restart();
+    bool running() const { return running_; }
     std::string text;
     Color color{1, 1, 1, 1};
     Color outline_color{0, 0, 0, 1};
@@ -55,6 +58,7 @@ protected:
 
 private:
     double t_ = 0;
+    bool running_ = true;
 };
 
 // The matter just gained, beside the counter: it drifts 20 units right over 1.2 s and fades

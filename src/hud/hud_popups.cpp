@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/data_dir.h"
 #include "engine/media/open_url.h"
@@ -15,6 +16,7 @@
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
+#include "text/tr.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -45,12 +47,6 @@ PanelContainer* pause_card(Control* overlay, double min_w) {
     panel->style.content_margin = {20, 16, 20, 16};
     panel->mouse_filter = MouseFilter::Stop;
     return panel;
-}
-
-// Notices over the field never take a touch from the player's steering.
-void ignore_pointer(Node* n) {
-    if (auto* c = dynamic_cast<Control*>(n)) c->mouse_filter = MouseFilter::Ignore;
-    for (auto& ch : n->children()) ignore_pointer(ch.get());
 }
 
 }  // namespace
@@ -165,109 +161,114 @@ void Hud::place_loot_popups() {
     }
 }
 
-void Hud::_show_generic_loot(LootIcon icon, const std::string& name, const std::string& desc,
-                             std::unique_ptr<Control> desc_control) {
-    if (tier_bonus_overlay().valid()) return;  // dropped, not queued
-    std::erase_if(loot_popups, [](const NodeRef<Control>& p) {
-        const Control* c = p.get();
-        return !c || c->has_queued_ancestor();
+LootPopup* Hud::_next_loot_popup() {
+    if (tier_bonus_overlay().valid()) return nullptr;  // dropped, not queued
+    if (loot_popups.capacity() < _loot_pool.size() + 1) loot_popups.reserve(_loot_pool.size() + 1);
+    std::erase_if(loot_popups, [](const NodeRef<LootPopup>& p) {
+        const LootPopup* c = p.get();
+        return !c || !c->running() || c->has_queued_ancestor();
     });
-    while (loot_popups.size() >= 2) {
-        if (Control* old = loot_popups.front().get()) old->queue_free();
+    while (loot_popups.size() >= _loot_pool.size()) {
+        if (LootPopup* old = loot_popups.front().get()) old->stop();
         loot_popups.erase(loot_popups.begin());
     }
-
-    auto* panel = add<PanelContainer>("LootPopup");
-    panel->mouse_filter = MouseFilter::Ignore;
-    // A taller content grows upward, so the popup's lower edge keeps its place.
-    panel->grow_vertical = GrowDirection::Begin;
-    panel->style.bg_color = {0.08, 0.08, 0.08, 0.8};
-    panel->style.set_corner_radius_all(8);
-    panel->style.content_margin = {14, 8, 14, 8};
-    auto* row = panel->add<HBoxContainer>("Row");
-    row->separation = 10;
-    row->mouse_filter = MouseFilter::Ignore;
-    if (auto* ctrl = std::get_if<std::unique_ptr<Control>>(&icon); ctrl && *ctrl) {
-        Control* c = static_cast<Control*>(row->add_child(std::move(*ctrl)));
-        c->size_flags_vertical = SIZE_SHRINK_CENTER;
-        c->mouse_filter = MouseFilter::Ignore;
-    } else {
-        const std::string* s = std::get_if<std::string>(&icon);
-        Label* l = text_line(row, s ? *s : "", 22, UIUtils::YELLOW, 0, "IconText");
-        l->vertical_alignment = VAlign::Center;
-        l->size_flags_vertical = SIZE_SHRINK_CENTER;
+    for (NodeRef<LootPopup>& slot : _loot_pool) {
+        LootPopup* p = slot.get();
+        if (!p || p->is_queued_for_deletion()) {
+            p = add<LootPopup>(ui_, LOOT_ICON_SIZE);
+            slot = p;
+            p->ended.connect(life_, [this, ref = slot] {
+                std::erase_if(loot_popups,
+                              [&](const NodeRef<LootPopup>& q) { return q.get() == ref.get(); });
+            });
+        }
+        if (!p->running()) {
+            p->clear();
+            return p;
+        }
     }
-    auto* col = row->add<VBoxContainer>("Text");
-    col->separation = 2;
-    col->size_flags_horizontal = SIZE_EXPAND_FILL;
-    col->size_flags_vertical = SIZE_SHRINK_CENTER;
-    col->mouse_filter = MouseFilter::Ignore;
-    text_line(col, name, 13, UIUtils::YELLOW, 0, "Name");
-    if (desc_control) {
-        desc_control->mouse_filter = MouseFilter::Ignore;
-        col->add_child(std::move(desc_control));
-    } else if (!desc.empty()) {
-        text_line(col, desc, 11, UIUtils::LIGHT_TEXT, 0, "Desc");
-    }
-    ignore_pointer(panel);
-    loot_popups.push_back(NodeRef<Control>(panel));
-    place_loot_popups();
-    if (SceneTree* tr = tree()) {
-        auto timer = tr->create_timer(LOOT_POPUP_TIME, true);
-        timer->timeout.connect(life_, [this, ref = NodeRef<Control>(panel)] {
-            Control* c = ref.get();
-            if (!c) return;  // pushed out already
-            std::erase_if(loot_popups, [c](const NodeRef<Control>& p) { return p.get() == c; });
-            c->queue_free();
-        });
-    }
+    return nullptr;
 }
 
-void Hud::_show_generic_loot_custom_desc(LootIcon icon, const std::string& name,
-                                         std::unique_ptr<Control> desc_control) {
-    _show_generic_loot(std::move(icon), name, "", std::move(desc_control));
+void Hud::_show_loot(LootPopup& popup) {
+    // Over whatever the HUD opened since, as a popup made now would be.
+    move_child(&popup, std::numeric_limits<size_t>::max());
+    popup.start(LOOT_POPUP_TIME);
+    loot_popups.emplace_back(&popup);
+    place_loot_popups();
+}
+
+void Hud::_show_generic_loot(std::string_view icon_text, std::string_view name,
+                             std::string_view desc) {
+    LootPopup* p = _next_loot_popup();
+    if (!p) return;
+    p->set_icon_text(icon_text);
+    p->name().text = name;
+    p->set_desc(desc);
+    _show_loot(*p);
 }
 
 void Hud::_show_matrix_loot_popup(const MatrixRef& matrix) {
     if (!matrix || _is_shop_buying()) return;  // a purchase is announced by its equip prompt
-    LootIcon icon = std::string();
-    if (ui_) icon = ui_->build_icon(ui_->matrix_recipe(*matrix), LOOT_ICON_SIZE);
-    _show_generic_loot(std::move(icon), matrix->get_display_name(gm_), matrix->get_summary(gm_));
+    LootPopup* p = _next_loot_popup();
+    if (!p) return;
+    if (ui_) p->set_icon(ui_->matrix_recipe(*matrix));
+    else p->set_icon_text("");
+    p->name().text = matrix->get_display_name(gm_);
+    p->set_desc(matrix->get_summary(gm_));
+    _show_loot(*p);
 }
 
 void Hud::_show_equipment_loot_popup(const EquipmentRef& item) {
     if (!item || _is_shop_buying()) return;
-    LootIcon icon = std::string();
-    if (ui_) icon = ui_->build_icon(ui_->item_recipe(*item), LOOT_ICON_SIZE);
-    _show_generic_loot(std::move(icon), item->get_display_name(gm_), item->get_stat_summary(gm_));
+    LootPopup* p = _next_loot_popup();
+    if (!p) return;
+    if (ui_) p->set_icon(ui_->item_recipe(*item));
+    else p->set_icon_text("");
+    p->name().text = _loot_item_name(*item);
+    p->set_desc(item->get_stat_summary(gm_));
+    _show_loot(*p);
 }
 
+// A duplicate comes with kills in a burst: its popup is filled from kept texts and buffers.
 void Hud::_show_duplicate_loot_popup(const EquipmentRef& item,
                                      const std::array<double, 2>& amounts) {
     if (!item) return;
-    LootIcon icon = std::string();
-    if (ui_) icon = ui_->build_icon(ui_->item_recipe(*item), LOOT_ICON_SIZE);
-    auto desc = std::make_unique<VBoxContainer>("DuplicateDesc");
-    desc->separation = 2;
-    auto* gains = desc->add<HBoxContainer>("Gains");
-    gains->separation = 8;
-    gains->mouse_filter = MouseFilter::Ignore;
-    text_line(gains, fill(t("ENDERGY_GAIN_FMT"), {GameManager::fmt(std::floor(amounts[0]))}), 11,
-              UIUtils::YELLOW, 2, "Endergy");
-    text_line(gains, fill(t("MATTER_GAIN_FMT"), {GameManager::fmt(std::floor(amounts[1]))}), 11,
-              {1, 1, 1, 1}, 2, "Matter");
-    std::unique_ptr<HBoxContainer> tags = _build_endergy_mult_desc(amounts[0]);
-    if (tags->child_count() > 0) desc->add_child(std::move(tags));
-    _show_generic_loot_custom_desc(std::move(icon), item->get_display_name(gm_), std::move(desc));
+    LootPopup* p = _next_loot_popup();
+    if (!p) return;
+    if (ui_) p->set_icon(ui_->item_recipe(*item));
+    else p->set_icon_text("");
+    p->name().text = _loot_item_name(*item);
+    fill_into(p->endergy_gain().text, tr_text(tr_, "ENDERGY_GAIN_FMT"),
+              {GameManager::fmt(std::floor(amounts[0]))});
+    fill_into(p->matter_gain().text, tr_text(tr_, "MATTER_GAIN_FMT"),
+              {GameManager::fmt(std::floor(amounts[1]))});
+    p->show_gains();
+    p->set_tags(_loot_tags());
+    _show_loot(*p);
 }
 
 void Hud::_show_endergy_popup(int64_t amount) {
-    std::unique_ptr<HBoxContainer> tags = _build_endergy_mult_desc(double(amount));
-    std::unique_ptr<Control> desc;
-    if (tags->child_count() > 0) desc = std::move(tags);
-    _show_generic_loot(std::string(">>"),
-                       fill(t("ENDERGY_GAIN_FMT"), {GameManager::fmt(double(amount))}), "",
-                       std::move(desc));
+    LootPopup* p = _next_loot_popup();
+    if (!p) return;
+    p->set_icon_text(">>");
+    fill_into(p->name().text, tr_text(tr_, "ENDERGY_GAIN_FMT"), {GameManager::fmt(double(amount))});
+    p->set_tags(_loot_tags());
+    _show_loot(*p);
+}
+
+const std::string& Hud::_loot_item_name(const EquipmentItem& item) {
+    const std::string_view lang = _lang();
+    const int64_t level = gm_.get_sin_hell_level(item.item_id);
+    auto it = _loot_names.find(item.item_id);
+    if (it == _loot_names.end()) it = _loot_names.emplace(item.item_id, LootName{}).first;
+    LootName& n = it->second;
+    if (n.text.empty() || n.lang != lang || n.level != level) {
+        n.text = item.get_display_name(gm_);
+        n.lang = lang;
+        n.level = level;
+    }
+    return n.text;
 }
 
 // ---------------------------------------------------------------------------------------------

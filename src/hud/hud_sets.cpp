@@ -129,19 +129,17 @@ std::vector<std::string> Hud::_endergy_mult_tags() const {
     return tags;
 }
 
-std::unique_ptr<HBoxContainer> Hud::_build_endergy_mult_desc(double /*amount*/) const {
-    auto row = std::make_unique<HBoxContainer>("EndergyMultTags");
-    row->separation = 6;
-    row->mouse_filter = MouseFilter::Ignore;
-    for (const std::string& text : _endergy_mult_tags()) {
-        auto* tag = row->add<Label>(text, "Tag");
-        tag->font_size = 10;
-        tag->font_color = UIUtils::YELLOW;
-        tag->outline_size = 2;
-        tag->outline_color = {0, 0, 0, 1};
-        tag->mouse_filter = MouseFilter::Ignore;
-    }
-    return row;
+const std::vector<std::string>& Hud::_loot_tags() {
+    EndergyTagTexts::Inputs in;
+    in.simulations = save_.simulations_completed;
+    in.hell = gm_.get_hell_resource_mult();
+    in.gain_bonus = gm_.get_metacoin_endergy_gain_bonus();
+    in.flux = gm_.get_metacoin_endergy_flux_mult();
+    if (auto* meta = services_.find<MetaRules>())
+        in.gain_pct = meta->meta().metacoins.get_metacoin_endergy_gain_effective_pct();
+    in.lang = _lang();
+    if (_loot_tag_texts.stale(in)) _loot_tag_texts.texts = _endergy_mult_tags();
+    return _loot_tag_texts.texts;
 }
 
 // ---------------------------------------------------------------------------------------------

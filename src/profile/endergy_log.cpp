@@ -9,10 +9,10 @@
 namespace velk {
 
 void SaveManager::_log_endergy_change(double old_value, double new_value) {
-    std::string hint = endergy_log_hint.empty() ? "?" : endergy_log_hint;
-    if (speedrun_active) hint = "[SR] " + hint;
-    endergy_log_hint.clear();
-
+    std::string& line = _endergy_line;
+    line.clear();
+    line += "[EndergyLog] ";
+    const size_t body = line.size();
     DateTime t = services_.clock().utc();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
@@ -21,12 +21,36 @@ void SaveManager::_log_endergy_change(double old_value, double new_value) {
     char figures[96];
     std::snprintf(figures, sizeof figures, "%+" PRId64 " | %" PRId64 " -> %" PRId64,
                   whole_part(new_value - old_value), whole_part(old_value), whole_part(new_value));
-    std::string line = std::string(stamp) + " UTC | " + hint + " | " + figures;
-    services_.log().info("[EndergyLog] " + line);
+    line += stamp;
+    line += " UTC | ";
+    if (speedrun_active) line += "[SR] ";
+    line += endergy_log_hint.empty() ? std::string_view("?") : std::string_view(endergy_log_hint);
+    line += " | ";
+    line += figures;
+    endergy_log_hint.clear();
+    services_.log().info(line);
+    line += '\n';
+    const std::string_view text = std::string_view(line).substr(body);
+    // The writer appends it off the frame, with the profile it goes with.
+    if (writer_) _endergy_log_pending += text;
+    else _append_endergy_log(text);
+}
 
+bool SaveManager::_append_endergy_log(std::string_view lines) {
     DataDir& data = services_.data();
-    if (!data.append(ENDERGY_LOG_PATH, line + "\n")) return;
+    if (!data.append(ENDERGY_LOG_PATH, lines)) return false;
     if (data.size(ENDERGY_LOG_PATH).value_or(0) > ENDERGY_LOG_TRIM_BYTES) _trim_endergy_log();
+    return true;
+}
+
+void SaveManager::_hand_over_endergy_log() {
+    if (!writer_ || _endergy_log_pending.empty()) return;
+    ProfileWriter::Job job;
+    job.path = ENDERGY_LOG_PATH;
+    job.append = true;
+    job.text = [lines = _endergy_log_pending] { return lines; };
+    _endergy_log_pending.clear();  // its room stays for the next lines
+    writer_->submit(std::move(job));
 }
 
 void SaveManager::_trim_endergy_log() {

@@ -5,8 +5,9 @@
 
 namespace velk {
 
-ProfileWriter::ProfileWriter(WriteFn write, RemoveFn remove)
-    : write_(std::move(write)), remove_(std::move(remove)), thread_([this] { run(); }) {}
+ProfileWriter::ProfileWriter(WriteFn write, RemoveFn remove, AppendFn append)
+    : write_(std::move(write)), remove_(std::move(remove)), append_(std::move(append)),
+      thread_([this] { run(); }) {}
 
 ProfileWriter::~ProfileWriter() {
     {
@@ -23,7 +24,9 @@ void ProfileWriter::submit(Job job) {
         ++stats_.handed;
         // Only the last queued job may be replaced: a file handed after it must still land
         // after it (a checkpoint after the profile it goes with).
-        if (!queue_.empty() && queue_.back().path == job.path)
+        // Appended texts add up: none replaces another or a whole file.
+        if (!queue_.empty() && queue_.back().path == job.path && !job.append &&
+            !queue_.back().append)
             queue_.back() = std::move(job);
         else
             queue_.push_back(std::move(job));
@@ -52,6 +55,14 @@ std::optional<ProfileWriter::Job> ProfileWriter::pending(const std::string& path
     return std::nullopt;
 }
 
+std::optional<bool> ProfileWriter::pending_removal(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    for (auto it = queue_.rbegin(); it != queue_.rend(); ++it)
+        if (it->path == path) return it->remove;
+    if (in_flight_ && in_flight_->path == path) return in_flight_->remove;
+    return std::nullopt;
+}
+
 ProfileWriter::Stats ProfileWriter::stats() const {
     std::lock_guard lock(mutex_);
     return stats_;
@@ -71,6 +82,8 @@ void ProfileWriter::run() {
         bool ok = true;
         if (job.remove)
             remove_(job.path);
+        else if (job.append)
+            ok = append_ && append_(job.path, job.text ? job.text() : std::string());
         else
             ok = write_(job.path, job.text ? job.text() : std::string(), job.owner_only);
         job = Job{};  // the snapshot is freed here, not under the lock

@@ -22,6 +22,7 @@ public:
     struct Job {
         std::string path;
         bool remove = false;  // deletes the file and its twins instead of writing it
+        bool append = false;  // adds the text at the file's end; never replaced by a later job
         bool owner_only = false;
         std::function<std::string()> text;    // the file's text, built on the writer's thread
         std::shared_ptr<const Json> content;  // what the file will hold, for reads before then
@@ -30,8 +31,9 @@ public:
     using WriteFn = std::function<bool(const std::string& path, const std::string& text,
                                        bool owner_only)>;
     using RemoveFn = std::function<void(const std::string& path)>;
+    using AppendFn = std::function<bool(const std::string& path, const std::string& text)>;
 
-    ProfileWriter(WriteFn write, RemoveFn remove);
+    ProfileWriter(WriteFn write, RemoveFn remove, AppendFn append = {});
     ~ProfileWriter();  // finishes every job handed first
     ProfileWriter(const ProfileWriter&) = delete;
     ProfileWriter& operator=(const ProfileWriter&) = delete;
@@ -43,6 +45,8 @@ public:
     bool healthy() const;
     // The newest version of `path` handed and not yet done (queued or being written).
     std::optional<Job> pending(const std::string& path) const;
+    // Whether that newest version removes the file; nothing when none waits. Copies nothing.
+    std::optional<bool> pending_removal(std::string_view path) const;
 
     struct Stats {
         int64_t handed = 0;      // jobs submitted
@@ -57,6 +61,7 @@ private:
 
     WriteFn write_;
     RemoveFn remove_;
+    AppendFn append_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;

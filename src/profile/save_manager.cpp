@@ -135,13 +135,19 @@ void SaveManager::_process(double delta) {
 // ---- Paths
 
 std::string SaveManager::_file_name(std::string_view base) const {
-    return std::string(base) + (services_.os().dev_environment ? "_editor.json" : ".json");
+    std::string out;
+    _file_name_into(out, base);
+    return out;
+}
+void SaveManager::_file_name_into(std::string& out, std::string_view base) const {
+    out = base;
+    out += services_.os().dev_environment ? "_editor.json" : ".json";
 }
 std::string SaveManager::_speedrun_save_path() const {
     return _file_name("speedrun_save");
 }
 std::string SaveManager::_speedrun_run_path() const {
-    return _file_name("speedrun_run_save");
+    return _file_name(SPEEDRUN_RUN_SAVE_BASE);
 }
 std::string SaveManager::_shards_floor_path() const {
     return _file_name("speedrun_shards_floor");
@@ -150,7 +156,12 @@ std::string SaveManager::save_path() const {
     return speedrun_active ? _speedrun_save_path() : SAVE_PATH;
 }
 std::string SaveManager::run_path() const {
-    return speedrun_active ? _speedrun_run_path() : _file_name("run_save");
+    std::string out;
+    _run_path_into(out);
+    return out;
+}
+void SaveManager::_run_path_into(std::string& out) const {
+    _file_name_into(out, speedrun_active ? SPEEDRUN_RUN_SAVE_BASE : RUN_SAVE_BASE);
 }
 bool SaveManager::_dev_build() const {
     return services_.os().dev_environment;
@@ -429,7 +440,8 @@ void SaveManager::start_background_writes() {
         [this](const std::string& path, const std::string& text, bool owner_only) {
             return _atomic_write(path, text, owner_only);
         },
-        [this](const std::string& path) { _remove_with_twins(path); });
+        [this](const std::string& path) { _remove_with_twins(path); },
+        [this](const std::string&, const std::string& text) { return _append_endergy_log(text); });
 }
 
 ProfileWriter::Stats SaveManager::writer_stats() const {
@@ -437,9 +449,11 @@ ProfileWriter::Stats SaveManager::writer_stats() const {
 }
 
 void SaveManager::_hand_over_if_due() {
-    if (!writer_ || !_profile_dirty) return;
+    if (!writer_ || (!_profile_dirty && _endergy_log_pending.empty())) return;
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - _last_hand_over;
-    if (since.count() >= WRITE_INTERVAL) _hand_over_profile();
+    if (since.count() < WRITE_INTERVAL) return;
+    if (_profile_dirty) _hand_over_profile();
+    else _hand_over_endergy_log();
 }
 
 void SaveManager::_hand_over_profile() {
@@ -459,11 +473,13 @@ void SaveManager::_hand_over_profile() {
         return to_json_text(build_save_object(snap->record, snap->extras));
     };
     writer_->submit(std::move(job));
+    _hand_over_endergy_log();
 }
 
 bool SaveManager::flush() {
     if (!writer_) return true;
     if (_profile_dirty) _hand_over_profile();
+    _hand_over_endergy_log();
     return writer_->flush();
 }
 
@@ -608,12 +624,19 @@ void SaveManager::_raise_reality_levels() {
 // ---- The run checkpoint
 
 bool SaveManager::has_run_save() {
-    const std::string path = run_path();
+    // Asked at every drop: the paths are made in kept buffers.
+    std::string& path = _run_path;
+    _run_path_into(path);
     if (writer_)
-        if (auto job = writer_->pending(path)) return !job->remove;
+        if (std::optional<bool> removing = writer_->pending_removal(path)) return !*removing;
     if (services_.data().exists(path)) return true;
     // A crash between the two renames of a checkpoint write leaves only its copies.
-    return _read_json_file(path + ".tmp") || _read_json_file(path + ".bak");
+    for (const char* twin : {".tmp", ".bak"}) {
+        _run_twin_path = path;
+        _run_twin_path += twin;
+        if (_read_json_file(_run_twin_path)) return true;
+    }
+    return false;
 }
 
 bool SaveManager::save_run(const Json& data) {

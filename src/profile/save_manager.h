@@ -405,8 +405,14 @@ public:
 private:
     friend class EndergyBalance;
     void _log_endergy_change(double old_value, double new_value);
+    bool _append_endergy_log(std::string_view lines);
+    void _hand_over_endergy_log();
     void _trim_endergy_log();
     std::string _file_name(std::string_view base) const;  // adds the `_editor` twin suffix
+    void _file_name_into(std::string& out, std::string_view base) const;
+    void _run_path_into(std::string& out) const;
+    static constexpr std::string_view RUN_SAVE_BASE = "run_save";
+    static constexpr std::string_view SPEEDRUN_RUN_SAVE_BASE = "speedrun_run_save";
     std::string _speedrun_save_path() const;
     std::string _speedrun_run_path() const;
     std::string _shards_floor_path() const;
@@ -449,6 +455,9 @@ private:
     std::chrono::steady_clock::time_point _last_hand_over{};
     struct SnapshotCache;
     std::shared_ptr<SnapshotCache> _snapshot_cache;  // shared_ptr: complete only in the .cpp
+    // Kept buffers: balances change in the frame (kills, drops), which must not allocate. With
+    // the writer, log lines wait in `_endergy_log_pending` and go with the next hand-over.
+    std::string _endergy_line, _endergy_log_pending, _run_path, _run_twin_path;
     Lifetime lifetime_;
     std::unique_ptr<ProfileWriter> writer_;  // last: its thread stops before the rest goes
 };

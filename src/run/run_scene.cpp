@@ -319,7 +319,7 @@ void RunScene::_process(double dt) {
     if (_mini_pickup_timer >= 10.0) {
         _mini_pickup_timer = 0;
         _despawn_far_mini_pickups();
-        if (_mini_pickups.size() < 10) _spawn_mini_pickups(1);
+        if (_mini_pickups.size() < MINI_PICKUP_MAX) _spawn_mini_pickups(1);
     }
     if (gm_.hold_active) {
         gm_.hold_timer -= dt;
@@ -697,6 +697,7 @@ void RunScene::take_major(ExplorationPickup& p) {
     }
     gm_.advance_quest("pickup_exploration");
     announce_pickup(p, m, 5.0, 1.25);
+    p.queue_free();
 }
 
 // The toast, the burst and the sound of a pickup taken; a maxed stat turns into damage.
@@ -713,7 +714,6 @@ void RunScene::announce_pickup(ExplorationPickup& p, double explo_mult, double m
     if (RunHud* h = hud_.get()) h->show_pickup_bonus(text);
     _spawn_pickup_fx(p.position);
     audio_.play_sfx("pickup", pitch, -2.0);
-    p.queue_free();
 }
 
 void RunScene::_check_phase_bonus_pickups() {
@@ -739,16 +739,16 @@ void RunScene::_check_phase_bonus_pickups() {
 }
 
 void RunScene::_spawn_mini_pickups(int count) {
-    std::vector<const ExplorationBonus*> pool;
-    for (const ExplorationBonus& b : MINI_PICKUP_POOL) pool.push_back(&b);
+    std::array<const ExplorationBonus*, MINI_PICKUP_POOL.size()> pool{};
+    for (size_t i = 0; i < pool.size(); ++i) pool[i] = &MINI_PICKUP_POOL[i];
     rng_.shuffle(pool);
     MetaRules* meta = services_.find<MetaRules>();
     const double m = meta ? meta->meta().metacoins.get_metacoin_explo_mult() : 1.0;
     for (int i = 0; i < count && i < int(pool.size()); ++i) {
-        if (_mini_pickups.size() >= 10) break;
+        if (_mini_pickups.size() >= MINI_PICKUP_MAX) break;
         const ExplorationBonus& b = *pool[size_t(i)];
-        ExplorationPickup* p = make_pickup(
-            false, player_->position + Vec2::from_angle(rng_.randf() * TAU) * rng_.randf_range(350, 900));
+        ExplorationPickup* p = _reuse_mini_pickup(
+            player_->position + Vec2::from_angle(rng_.randf() * TAU) * rng_.randf_range(350, 900));
         offer_bonus(*p, b, m);
         if (meta && meta->counters().is_phase_stat_maxed(b.stat)) {
             p->stat = "damage";
@@ -759,12 +759,48 @@ void RunScene::_spawn_mini_pickups(int count) {
     }
 }
 
+// The minis of a run are made once, as many as the field can hold, so the spawn every 10 s
+// allocates nothing in the frame.
+ExplorationPickup* RunScene::_reuse_mini_pickup(Vec2 pos) {
+    if (_mini_spare.empty()) {
+        _mini_pickups.reserve(MINI_PICKUP_MAX);
+        _mini_spare.reserve(MINI_PICKUP_MAX);
+        for (size_t i = _mini_pickups.size(); i < MINI_PICKUP_MAX; ++i) {
+            ExplorationPickup* p = make_pickup(false, {});
+            // Room for the longest key, kept across reuses.
+            p->pickup_key.reserve(32);
+            p->maxed_from.reserve(32);
+            p->hide();
+            _mini_spare.emplace_back(p);
+        }
+    }
+    ExplorationPickup* p = nullptr;
+    while (!p && !_mini_spare.empty()) {
+        p = _mini_spare.back().get();
+        _mini_spare.pop_back();
+        if (p && p->is_queued_for_deletion()) p = nullptr;
+    }
+    if (!p) p = make_pickup(false, {});
+    p->position = pos;
+    p->age = 0;
+    p->maxed_from.clear();
+    p->orig_stat.clear();
+    p->show();
+    return p;
+}
+
+void RunScene::_put_away_mini(ExplorationPickup& p) {
+    p.hide();
+    if (_mini_spare.size() < MINI_PICKUP_MAX) _mini_spare.emplace_back(&p);
+    else p.queue_free();
+}
+
 void RunScene::_despawn_far_mini_pickups() {
     const Vec2 at = player_->position;
     for (size_t i = _mini_pickups.size(); i-- > 0;) {
         ExplorationPickup* p = _mini_pickups[i].get();
         if (p && p->position.distance_to(at) > 1500) {
-            p->queue_free();
+            _put_away_mini(*p);
             _mini_pickups.erase(_mini_pickups.begin() + long(i));
         }
     }
@@ -775,6 +811,7 @@ void RunScene::take_mini(ExplorationPickup& p) {
     const double m = meta ? meta->meta().metacoins.get_metacoin_explo_mult() : 1.0;
     if (meta) meta->counters().apply_phase_bonus(p.stat, p.value, false);
     announce_pickup(p, m, 1.0, 1.5);
+    _put_away_mini(p);
 }
 
 void RunScene::_check_mini_pickups() {

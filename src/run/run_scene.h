@@ -53,6 +53,7 @@ public:
     bool initial_attack_pending() const { return driver_.first_attack_pending(); }
     std::vector<NodeRef<ExplorationPickup>> _phase_bonuses;
     std::vector<NodeRef<ExplorationPickup>> _mini_pickups;
+    static constexpr size_t MINI_PICKUP_MAX = 10;
     NodeRef<BonusArrows> _bonus_arrows;
 
     // ---- Children and helpers
@@ -186,6 +187,10 @@ private:
     // Ends the last-stand intro state; the first attack choice follows only on a fresh run.
     void end_last_stand_intro(bool offer_first_attack);
     ExplorationPickup* make_pickup(bool major, Vec2 pos);
+    // Minis taken or left behind wait here, hidden, for the next spawn.
+    std::vector<NodeRef<ExplorationPickup>> _mini_spare;
+    ExplorationPickup* _reuse_mini_pickup(Vec2 pos);
+    void _put_away_mini(ExplorationPickup& p);
     void take_major(ExplorationPickup& p);
     void take_mini(ExplorationPickup& p);
     void announce_pickup(ExplorationPickup& p, double explo_mult, double maxed_dmg_pct,

@@ -68,6 +68,12 @@ std::string FillValue::as_real(int decimals) const {
 std::string fill(std::string_view format, std::initializer_list<FillValue> values) {
     std::string out;
     out.reserve(format.size() + 16);
+    fill_into(out, format, values);
+    return out;
+}
+
+void fill_into(std::string& out, std::string_view format, std::initializer_list<FillValue> values) {
+    out.clear();
     auto next = values.begin();
     for (size_t i = 0; i < format.size();) {
         if (format[i] != '%') {
@@ -102,7 +108,6 @@ std::string fill(std::string_view format, std::initializer_list<FillValue> value
         }
         i += p.length;
     }
-    return out;
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {

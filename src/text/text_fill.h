@@ -36,6 +36,8 @@ private:
 // Replaces each placeholder of `format`, in order, by the next value. A placeholder without a
 // value stays as it is written; values left over are ignored.
 std::string fill(std::string_view format, std::initializer_list<FillValue> values);
+// The same into `out`, whose room is kept: texts made again and again allocate nothing.
+void fill_into(std::string& out, std::string_view format, std::initializer_list<FillValue> values);
 
 // The lines joined by line breaks, without one at the end.
 std::string join_lines(const std::vector<std::string>& lines);

@@ -45,11 +45,13 @@ void Tr::_s(std::string_view key, std::string_view fr, std::string_view en) {
     strings_.insert_or_assign(std::string(key), Entry{std::string(fr), std::string(en)});
 }
 
-std::string Tr::t(std::string_view key) const {
+std::string Tr::t(std::string_view key) const { return std::string(text(key)); }
+
+std::string_view Tr::text(std::string_view key) const {
     if (auto it = json_strings_.find(key); it != json_strings_.end()) return it->second;
     if (auto it = strings_.find(key); it != strings_.end())
         return lang_ == "fr" ? it->second.fr : it->second.en;
-    return std::string(key);
+    return key;
 }
 
 std::string Tr::mob(std::string_view mob_name) const {

@@ -43,6 +43,9 @@ public:
     // The text of `key` in the current language: the language file, then the built-in text of
     // the language, then English, then the key itself (so `t(k) != k` tells that a text exists).
     std::string t(std::string_view key) const;
+    // The same text as a view, valid until the language or the table changes: for texts made
+    // in the frame, which must not copy.
+    std::string_view text(std::string_view key) const;
     // The display name of a creature by its definition name; the name itself when untranslated.
     std::string mob(std::string_view mob_name) const;
     // Makes `code` the current language, stores it in the profile and reloads the language file.
@@ -79,5 +82,10 @@ private:
     std::map<std::string, Entry, std::less<>> strings_;
     std::map<std::string, std::string, std::less<>> json_strings_;
 };
+
+// `tr->text(key)`, or the key itself without the service.
+inline std::string_view tr_text(const Tr* tr, std::string_view key) {
+    return tr ? tr->text(key) : key;
+}
 
 }  // namespace velk

@@ -20,18 +20,22 @@ Color toward_yellow(double f) {
     return {1 + (y.r - 1) * f, 1 + (y.g - 1) * f, 1 + (y.b - 1) * f, 1 + (y.a - 1) * f};
 }
 // A picture layer: a centred square `side` wide inside a container `box` wide.
+void fit_layer(TextureRect* r, const Texture& tex, double box, double side, Color tint) {
+    r->texture = tex;
+    r->tint = tint;
+    double off = (box - side) / 2;
+    r->offset_left = off;
+    r->offset_top = off;
+    r->offset_right = off + side;
+    r->offset_bottom = off + side;
+}
 TextureRect* add_layer(Control* parent, const Texture& tex, double box, double side, Color tint) {
     auto* r = parent->add<TextureRect>(tex);
     r->stretch_mode = StretchMode::KeepAspectCentered;
     r->expand = true;
     r->mouse_filter = MouseFilter::Ignore;
-    r->tint = tint;
-    double off = (box - side) / 2;
     r->set_anchors_preset(LayoutPreset::TopLeft);
-    r->offset_left = off;
-    r->offset_top = off;
-    r->offset_right = off + side;
-    r->offset_bottom = off + side;
+    fit_layer(r, tex, box, side, tint);
     return r;
 }
 }  // namespace
@@ -191,6 +195,34 @@ std::unique_ptr<Control> UIUtils::build_item_icon(const std::string& shape_key,
         if (icon_material) pic->look = *icon_material;
     }
     return box;
+}
+
+std::unique_ptr<Control> UIUtils::build_icon_slot(double icon_size) const {
+    auto box = std::make_unique<Control>("ItemIcon");
+    box->custom_minimum_size = {icon_size, icon_size};
+    box->mouse_filter = MouseFilter::Ignore;
+    for (int i = 0; i < 3; ++i) add_layer(box.get(), Texture{}, icon_size, icon_size, {1, 1, 1, 1})->hide();
+    return box;
+}
+
+// The layers as `build_item_icon` makes them: the outline and the shape, then the picture.
+void UIUtils::refit_icon(Control& slot, const IconRecipe& r, double icon_size) const {
+    if (slot.child_count() < 3) return;
+    auto layer = [&](size_t i) { return static_cast<TextureRect*>(slot.child(i)); };
+    const auto shape = shape_textures.find(r.shape_key);
+    const bool has_shape = shape != shape_textures.end();
+    if (has_shape) {
+        fit_layer(layer(0), shape->second, icon_size, icon_size * 1.04, r.outline);
+        fit_layer(layer(1), shape->second, icon_size, icon_size, {1, 1, 1, 0.15});
+    }
+    layer(0)->set_visible(has_shape);
+    layer(1)->set_visible(has_shape);
+    const bool has_picture = r.picture && r.picture->valid();
+    if (has_picture)
+        fit_layer(layer(2), *r.picture, icon_size, icon_size * r.inner_scale,
+                  r.material ? Color{1, 1, 1, 1} : r.tint);
+    layer(2)->look = r.material.value_or(OutlineLook{});
+    layer(2)->set_visible(has_picture);
 }
 
 UIUtils::IconRecipe UIUtils::item_recipe(const EquipmentItem& item) const {

@@ -132,6 +132,10 @@ public:
     IconRecipe item_recipe(const EquipmentItem& item) const;
     IconRecipe matrix_recipe(const PowerMatrix& m) const;
     std::unique_ptr<Control> build_icon(const IconRecipe& r, double icon_size = 80.0) const;
+    // A badge shown for item after item (the loot popups): `refit_icon` gives it a recipe's
+    // look, as `build_icon` would draw it, without making nodes.
+    std::unique_ptr<Control> build_icon_slot(double icon_size) const;
+    void refit_icon(Control& slot, const IconRecipe& r, double icon_size) const;
 
     // --- stats panel, slots, section label, equip popup --------------------------------------
     void build_stats_section(VBoxContainer* parent, const GameManager& gm,

@@ -31,7 +31,7 @@ MatrixRef first_matrix(GameManager& gm) {
 }
 std::vector<std::string> popup_names(Hud& hud) {
     std::vector<std::string> out;
-    for (const NodeRef<Control>& p : hud.loot_popups) {
+    for (const NodeRef<LootPopup>& p : hud.loot_popups) {
         const Control* c = p.get();
         if (!c || c->has_queued_ancestor()) continue;
         const Node* name = c->find_child("Name", true);
@@ -39,11 +39,35 @@ std::vector<std::string> popup_names(Hud& hud) {
     }
     return out;
 }
+// Shown children of that name (the loot popups are kept hidden between notices).
 int live_named(const Node* parent, const std::string& name) {
     int n = 0;
-    for (auto& c : parent->children())
-        if (c->name() == name && !c->is_queued_for_deletion()) ++n;
+    for (auto& c : parent->children()) {
+        const auto* item = dynamic_cast<const CanvasItem*>(c.get());
+        if (c->name() == name && !c->is_queued_for_deletion() && (!item || item->is_visible())) ++n;
+    }
     return n;
+}
+// A shown descendant of that name, or null.
+const Node* shown_child(const Node* root, const std::string& name) {
+    for (auto& c : root->children()) {
+        const auto* item = dynamic_cast<const CanvasItem*>(c.get());
+        if (item && !item->is_visible()) continue;
+        if (c->name() == name) return c.get();
+        if (const Node* n = shown_child(c.get(), name)) return n;
+    }
+    return nullptr;
+}
+// The texts of the shown labels.
+std::vector<std::string> shown_texts(const Node* root) {
+    std::vector<std::string> all;
+    std::function<void(const Node*)> walk = [&](const Node* n) {
+        if (const auto* item = dynamic_cast<const CanvasItem*>(n); item && !item->is_visible()) return;
+        if (auto* l = dynamic_cast<const Label*>(n)) all.push_back(l->text);
+        for (auto& ch : n->children()) walk(ch.get());
+    };
+    walk(root);
+    return all;
 }
 Button* find_button(Node* root, const std::string& pad_key) {
     if (auto* b = dynamic_cast<Button*>(root);
@@ -165,25 +189,89 @@ TEST(HudLootPopups, TheFourKindsShowTheirIconNameAndDescription) {
         ASSERT_EQ(popup_names(hud).size(), std::min<size_t>(before + 1, 2));
         Control* p = hud.loot_popups.back().get();
         EXPECT_EQ(popup_names(hud).back(), c.name);
-        const auto* desc = dynamic_cast<const Label*>(p->find_child("Desc", true));
+        const auto* desc = dynamic_cast<const Label*>(shown_child(p, "Desc"));
         if (c.desc.empty()) {
             EXPECT_EQ(desc, nullptr);
         } else {
             ASSERT_NE(desc, nullptr);
             EXPECT_EQ(desc->text, c.desc);
         }
-        std::vector<std::string> all;
         std::function<void(const Node*)> walk = [&](const Node* n) {
-            if (auto* l = dynamic_cast<const Label*>(n)) all.push_back(l->text);
             if (auto* ctl = dynamic_cast<const Control*>(n)) {
                 EXPECT_EQ(ctl->mouse_filter, MouseFilter::Ignore) << n->name();
             }
             for (auto& ch : n->children()) walk(ch.get());
         };
         walk(p);
+        const std::vector<std::string> all = shown_texts(p);
         for (const std::string& t : c.texts)
             EXPECT_NE(std::find(all.begin(), all.end(), t), all.end()) << t;
     }
+}
+
+// The two popups are kept and filled again: each notice shows its own texts and icon, and
+// nothing of what the node showed before.
+TEST(HudLootPopups, KeptPopupsShowEachNewNoticeWithItsOwnTextsAndIcon) {
+    HudEnv env;
+    Hud& hud = open_hud(env);
+    GameManager& gm = env.gm();
+    const EquipmentRef a = first_item(gm, SlotType::NOYAU), b = first_item(gm, SlotType::COEUR),
+                       c = first_item(gm, SlotType::ELEMENT);
+    ASSERT_TRUE(a && b && c);
+    UIUtils& ui = env.services->get<UIUtils>();
+    // The picture the popup's badge draws, or an empty texture without a shown badge.
+    auto badge_picture = [](const Control* p) {
+        const Node* icon = shown_child(p, "ItemIcon");
+        if (!icon || icon->child_count() < 3) return Texture{};
+        const auto* pic = dynamic_cast<const TextureRect*>(icon->child(2));
+        return pic && pic->is_visible() ? pic->texture : Texture{};
+    };
+    auto expect_duplicate = [&](const Control* p, const EquipmentRef& item, const char* endergy,
+                                const char* matter) {
+        SCOPED_TRACE(item->item_id);
+        const std::vector<std::string> texts = shown_texts(p);
+        const std::vector<std::string> want = {item->get_display_name(gm), endergy, matter};
+        EXPECT_EQ(texts, want);
+        const UIUtils::IconRecipe r = ui.item_recipe(*item);
+        EXPECT_EQ(badge_picture(p), r.picture.value_or(Texture{}));
+        EXPECT_EQ(shown_child(p, "IconText"), nullptr);
+        EXPECT_EQ(shown_child(p, "Desc"), nullptr);
+    };
+
+    // Two drops in one frame: both show, the newer above.
+    gm.equipment_duplicate_matter.emit(a, {10, 20});
+    gm.equipment_duplicate_matter.emit(b, {30, 40});
+    ASSERT_EQ(hud.loot_popups.size(), 2u);
+    LootPopup* first = hud.loot_popups[0].get();
+    LootPopup* second = hud.loot_popups[1].get();
+    ASSERT_TRUE(first && second && first != second);
+    expect_duplicate(first, a, "+10 Endergy", "+20 Matter");
+    expect_duplicate(second, b, "+30 Endergy", "+40 Matter");
+    EXPECT_LE(second->offset_bottom, first->offset_top);
+
+    // A third pushes the oldest out: its node comes back on top with the new item.
+    env.step();
+    gm.equipment_duplicate_matter.emit(c, {5e6, 0});
+    ASSERT_EQ(hud.loot_popups.size(), 2u);
+    EXPECT_EQ(hud.loot_popups[0].get(), second);
+    EXPECT_EQ(hud.loot_popups[1].get(), first);
+    expect_duplicate(first, c, ("+" + GameManager::fmt(5e6) + " Endergy").c_str(), "+0 Matter");
+    EXPECT_EQ(hud.child(hud.child_count() - 1), first) << "drawn over the rest of the HUD";
+
+    // A plain notice in the node that showed a duplicate: its text icon and description only.
+    hud._show_generic_loot("*", "Plain", "line");
+    ASSERT_EQ(hud.loot_popups.back().get(), second);
+    EXPECT_EQ(shown_texts(second), (std::vector<std::string>{"*", "Plain", "line"}));
+    EXPECT_FALSE(badge_picture(second).valid());
+
+    // Each hides after its 3 s; the next notice shows again at the bottom place.
+    env.run_for(3.1);
+    EXPECT_TRUE(hud.loot_popups.empty());
+    EXPECT_EQ(live_named(&hud, "LootPopup"), 0);
+    gm.equipment_duplicate_matter.emit(a, {1, 2});
+    ASSERT_EQ(hud.loot_popups.size(), 1u);
+    EXPECT_DOUBLE_EQ(hud.loot_popups[0]->offset_bottom, -260.0);
+    expect_duplicate(hud.loot_popups[0].get(), a, "+1 Endergy", "+2 Matter");
 }
 
 TEST(HudAbilityPopups, EachWaitsHalfASecondPausesAndTheLastCloseResumes) {

@@ -186,12 +186,22 @@ TEST(HudMultiplierTags, RealityHellAndMetacoinTagsInOrder) {
         env.open();
         Hud& hud = env.hud();
         EXPECT_EQ(hud._endergy_mult_tags(), c.tags);
-        std::unique_ptr<HBoxContainer> row = hud._build_endergy_mult_desc(1234);
-        ASSERT_EQ(row->child_count(), c.tags.size());
+        // The row under an endergy notice: the tags shown, the row hidden without one.
+        hud._show_endergy_popup(1234);
+        ASSERT_EQ(hud.loot_popups.size(), 1u);
+        const auto* row =
+            dynamic_cast<const Control*>(hud.loot_popups[0]->find_child("EndergyMultTags", true));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->is_visible(), !c.tags.empty());
         EXPECT_EQ(row->mouse_filter, MouseFilter::Ignore);
+        std::vector<const Label*> shown;
+        for (size_t i = 0; i < row->child_count(); ++i)
+            if (const auto* l = dynamic_cast<const Label*>(row->child(i)); l && l->is_visible())
+                shown.push_back(l);
+        ASSERT_EQ(shown.size(), c.tags.size());
         for (size_t i = 0; i < c.tags.size(); ++i) {
-            const auto* l = dynamic_cast<const Label*>(row->child(i));
-            ASSERT_NE(l, nullptr);
+            const Label* l = shown[i];
+            EXPECT_EQ(l->mouse_filter, MouseFilter::Ignore);
             EXPECT_EQ(l->text, c.tags[i]);
             EXPECT_EQ(l->font_size, 10);
             EXPECT_EQ(l->font_color, UIUtils::YELLOW);

@@ -2,6 +2,8 @@
 // player's death and second chance, the enrage, freeze, tier changes, bosses and pickups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "run/run_fixture.h"
 #include "run/run_rules.h"
 
@@ -343,19 +345,56 @@ TEST(RunScene, MajorPickupsSurroundThePlayerAndTravelInTheCheckpoint) {
     EXPECT_EQ(again._phase_bonuses[0]->position, base);
 }
 
-TEST(RunScene, FarMiniPickupsGoAtTheTenSecondMark) {
+TEST(RunScene, FarMiniPickupsGoAtTheTenSecondMarkAndComeBackElsewhereWithTheirBonus) {
     Field f;
     const Vec2 at = f.s->player()->position;
     auto& minis = f.s->_mini_pickups;
     ASSERT_GE(minis.size(), 2u);
     minis[0]->position = at + Vec2{1501, 0};
     minis[1]->position = at + Vec2{1499, 0};
+    // A maxed stat left on the far one must not follow it to its next bonus.
+    minis[0]->maxed_from = "PICKUP_XP_MINI";
     NodeRef<ExplorationPickup> gone = minis[0], kept = minis[1];
+    const size_t count = minis.size();
     f.s->_mini_pickup_timer = 9.99;
     f.step(0.02);
     f.step();
-    EXPECT_FALSE(gone.valid());
-    EXPECT_TRUE(kept.valid());
+    auto listed = [&](const NodeRef<ExplorationPickup>& r) {
+        return std::any_of(minis.begin(), minis.end(), [&](auto& m) { return m.get() == r.get(); });
+    };
+    ASSERT_TRUE(kept.valid());
+    EXPECT_TRUE(listed(kept));
+    EXPECT_EQ(kept->position, (at + Vec2{1499, 0}));
+    // The mark's spawn takes the node the far one left: shown again at a new place, 350 to 900
+    // from the player, with a fresh bonus.
+    EXPECT_EQ(minis.size(), count);
+    ASSERT_TRUE(gone.valid());
+    ASSERT_TRUE(listed(gone));
+    ExplorationPickup& back = *gone.get();
+    EXPECT_TRUE(back.is_visible());
+    const double d = back.position.distance_to(f.s->player()->position);
+    EXPECT_GE(d, 350);
+    EXPECT_LE(d, 900);
+    EXPECT_LT(back.age, 0.1);
+    EXPECT_TRUE(back.maxed_from.empty());
+    EXPECT_FALSE(back.stat.empty());
+    EXPECT_FALSE(back.pickup_key.empty());
+
+    // Walked onto, it gives its bonus and its toast, then hides until a later spawn.
+    GameManager& gm = f.gm();
+    auto phase_sums = [&] {
+        return gm._phase_bonus_xp + gm._phase_bonus_res + gm._phase_bonus_crit +
+               gm._phase_bonus_cdmg + gm._phase_bonus_dmg + gm._phase_bonus_proj +
+               gm._phase_bonus_aspd + gm._phase_bonus_mspd + gm._phase_bonus_size;
+    };
+    const double sums = phase_sums();
+    f.s->player()->position = back.position;
+    f.step();
+    EXPECT_GT(phase_sums(), sums);
+    EXPECT_FALSE(f.s->hud()->pickup_toast().empty());
+    EXPECT_FALSE(listed(gone));
+    ASSERT_TRUE(gone.valid());
+    EXPECT_FALSE(gone->is_visible());
 }
 
 TEST(PickupTexts, PercentagesFollowTheMetacoinFactor) {
