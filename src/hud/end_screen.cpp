@@ -321,11 +321,7 @@ std::unique_ptr<Control> make_item_cell(Services& services, const GameManager& g
 }  // namespace
 
 EndScreen::EndScreen(HudPort& hud, std::function<void()> to_menu)
-    : Screen("GameOver"), hud_(&hud), layer_(&hud.layer()), to_menu_(std::move(to_menu)) {}
-
-HudPort* EndScreen::hud() const {
-    return layer_.valid() ? hud_ : nullptr;
-}
+    : Screen("GameOver"), hud_(hud), to_menu_(std::move(to_menu)) {}
 
 EndScreen* EndScreen::open(HudPort& hud, std::function<void()> to_menu) {
     auto* es = hud.layer().add<EndScreen>(hud, std::move(to_menu));
@@ -356,7 +352,7 @@ void EndScreen::start() {
 }
 
 void EndScreen::build_run() {
-    HudPort& hud = *hud_;
+    HudPort& hud = *hud_.get();
     Services& services = hud.services();
     GameManager& gm = hud.gm_ref();
     SaveManager& save = services.get<SaveManager>();

@@ -12,6 +12,7 @@
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/signal.h"
+#include "hud/hud_link.h"
 #include "ui/screen_stack.h"
 #include "ui/ui_utils.h"
 
@@ -21,7 +22,6 @@ class GameManager;
 class SaveManager;
 class HudPort;
 class Services;
-class CanvasLayer;
 class Control;
 class Label;
 class Button;
@@ -87,7 +87,7 @@ public:
 
 private:
     // The HUD while its layer lives; null once it started going.
-    HudPort* hud() const;
+    HudPort* hud() const { return hud_.get(); }
     void build_run();
     void build_stand();
     // The league pool section (league_pool_section.cpp).
@@ -104,8 +104,7 @@ private:
                                             bool is_me);
     void replay_stand();
 
-    HudPort* hud_;
-    NodeRef<CanvasLayer> layer_;
+    HudLink hud_;
     std::function<void()> to_menu_;
     bool reality_run_ = false, auto_sim_exit_ = false;
 };
@@ -134,9 +133,8 @@ public:
 
 private:
     void build();
-    HudPort* hud() const;
-    HudPort* hud_;
-    NodeRef<CanvasLayer> layer_;
+    HudPort* hud() const { return hud_.get(); }
+    HudLink hud_;
     Lifetime life_;
 };
 

@@ -28,8 +28,6 @@ public:
     enum class Closing { Menu, SidePanel, Keeper };
     virtual void _unpause_by_rule(Closing kind) = 0;
 
-    // ---- What the end screens and the quit confirmation need
-
     // ---- What the choice screens, side panels, story and cinematic need
 
     // The code of the in-run menu that is open, or -1: a menu over a screen has the HUD's keys.

@@ -89,7 +89,7 @@ StandBlocks decide_stand_blocks(const StandSummary& s,
 // The screen
 
 void EndScreen::build_stand() {
-    HudPort& hud = *hud_;
+    HudPort& hud = *hud_.get();
     Services& services = hud.services();
     GameManager& gm = hud.gm_ref();
     const auto tx = [&hud](const std::string& k) { return hud.t(k); };

@@ -60,7 +60,7 @@ std::string eternal_preview_id(int64_t pvp_tier) {
 // Building and feeding the section
 
 void EndScreen::build_pool_section(VBoxContainer* col) {
-    HudPort& hud = *hud_;
+    HudPort& hud = *hud_.get();
     Services& services = hud.services();
     const Firebase* fb = services.find<Firebase>();
     auto* header = col->add<HBoxContainer>("PoolHeader");
@@ -207,7 +207,7 @@ void EndScreen::show_pool_rankings(const std::vector<RankingEntry>& rankings,
 }
 
 std::unique_ptr<Control> EndScreen::make_section_header(const std::string& section, bool is_first) {
-    HudPort& hud = *hud_;
+    HudPort& hud = *hud_.get();
     auto header = ranking_rows::make_section_separator(
         section, is_first, [&hud](const std::string& k) { return hud.t(k); });
     auto* left = static_cast<Control*>(header->get_node("Row/Left"));

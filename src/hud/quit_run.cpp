@@ -42,11 +42,7 @@ void send_run_quit(Services& services, GameManager& gm, bool stand_standing) {
 }
 
 SimExitConfirm::SimExitConfirm(HudPort& hud)
-    : Screen("SimExitPopup"), hud_(&hud), layer_(&hud.layer()) {}
-
-HudPort* SimExitConfirm::hud() const {
-    return layer_.valid() ? hud_ : nullptr;
-}
+    : Screen("SimExitPopup"), hud_(hud) {}
 
 SimExitConfirm* SimExitConfirm::open(HudPort& hud) {
     if (SimExitConfirm* standing = hud.screens().find<SimExitConfirm>()) return standing;
@@ -57,7 +53,7 @@ SimExitConfirm* SimExitConfirm::open(HudPort& hud) {
 }
 
 void SimExitConfirm::build() {
-    HudPort& hud = *hud_;
+    HudPort& hud = *hud_.get();
     Services& services = hud.services();
     auto t = [&hud](const char* k) { return hud.t(k); };
     Control* layer = this;
