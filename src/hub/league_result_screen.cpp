@@ -2,7 +2,7 @@
 
 #include "engine/media/input.h"
 #include "engine/services.h"
-#include "hub/multiplayer_tab.h"
+#include "hub/league_rows.h"
 #include "online/firebase.h"
 #include "online/league_tiers.h"
 #include "rules/game_manager.h"
