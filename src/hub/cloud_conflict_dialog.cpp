@@ -9,7 +9,6 @@
 #include "engine/services.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
-#include "hub/hub_screen.h"
 #include "platform/play_games_manager.h"
 #include "rules/number_format.h"
 #include "ui/touch_scroll.h"
@@ -99,7 +98,7 @@ std::pair<Color, Color> CloudConflictDialog::pair_colors(double a, double b, boo
     return a > b ? std::pair{UIUtils::YELLOW, VALUE_LIGHT} : std::pair{VALUE_LIGHT, UIUtils::YELLOW};
 }
 
-CloudConflictDialog* CloudConflictDialog::open(HubScreen& hub, const Json& cloud, const Json& local,
+CloudConflictDialog* CloudConflictDialog::open(HubPort& hub, const Json& cloud, const Json& local,
                                                const std::string& cloud_device,
                                                std::function<void()> on_keep_cloud,
                                                std::function<void()> on_keep_local) {
@@ -110,7 +109,7 @@ CloudConflictDialog* CloudConflictDialog::open(HubScreen& hub, const Json& cloud
     return dialog;
 }
 
-CloudConflictDialog::CloudConflictDialog(HubScreen& hub, std::function<void()> on_keep_cloud,
+CloudConflictDialog::CloudConflictDialog(HubPort& hub, std::function<void()> on_keep_cloud,
                                          std::function<void()> on_keep_local)
     : VBoxContainer("CloudConflictDialog"),
       hub_(hub),
@@ -121,11 +120,16 @@ CloudConflictDialog::CloudConflictDialog(HubScreen& hub, std::function<void()> o
     size_flags_horizontal = SIZE_SHRINK_CENTER;
 }
 
-std::string CloudConflictDialog::t(const std::string& key) const { return hub_.t_key(key); }
+std::string CloudConflictDialog::t(const std::string& key) const {
+    const HubPort* hub = hub_.get();
+    return hub ? hub->t_key(key) : key;
+}
 
 void CloudConflictDialog::build(const Json& cloud, const Json& local,
                                 const std::string& cloud_device) {
-    Services& sv = hub_.services();
+    HubPort* hub = hub_.get();
+    if (!hub) return;
+    Services& sv = hub->services();
     auto* pgm = sv.find<PlayGamesManager>();
     const bool icloud = pgm && pgm->uses_icloud();
     recommended_ = recommend(cloud, local, icloud);
@@ -267,7 +271,7 @@ void CloudConflictDialog::build(const Json& cloud, const Json& local,
 void CloudConflictDialog::choose(bool cloud) {
     // The popup goes first; the callable outlives it (the dialog is freed at the frame's end).
     std::function<void()> then = cloud ? on_keep_cloud_ : on_keep_local_;
-    hub_._close_popup();
+    if (HubPort* hub = hub_.get()) hub->_close_popup();
     if (then) then();
 }
 

@@ -11,11 +11,11 @@
 #include "engine/json.h"
 #include "engine/math.h"
 #include "engine/ui/containers.h"
+#include "hub/hub_port.h"
 #include "profile/save_summary.h"
 
 namespace velk {
 
-class HubScreen;
 class Button;
 class Label;
 
@@ -41,7 +41,7 @@ public:
 
     // Opens the dialog as the hub's popup over the two summaries (`SaveSummary::to_json`
     // records) and the name of the device that wrote the cloud copy.
-    static CloudConflictDialog* open(HubScreen& hub, const Json& cloud, const Json& local,
+    static CloudConflictDialog* open(HubPort& hub, const Json& cloud, const Json& local,
                                      const std::string& cloud_device,
                                      std::function<void()> on_keep_cloud,
                                      std::function<void()> on_keep_local);
@@ -57,7 +57,7 @@ public:
     // The colours of one comparable pair: the larger yellow, the other light; ties both light.
     static std::pair<Color, Color> pair_colors(double a, double b, bool comparable);
 
-    CloudConflictDialog(HubScreen& hub, std::function<void()> on_keep_cloud,
+    CloudConflictDialog(HubPort& hub, std::function<void()> on_keep_cloud,
                         std::function<void()> on_keep_local);
 
     Column recommended() const { return recommended_; }
@@ -72,7 +72,7 @@ private:
     std::string t(const std::string& key) const;
     void choose(bool cloud);
 
-    HubScreen& hub_;
+    HubLink hub_;
     std::function<void()> on_keep_cloud_, on_keep_local_;
     Column recommended_ = Column::None;
     Button* keep_cloud_ = nullptr;

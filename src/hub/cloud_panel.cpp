@@ -7,7 +7,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "hub/cloud_conflict_dialog.h"
-#include "hub/hub_screen.h"
 #include "online/speedrun.h"
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
@@ -16,8 +15,9 @@
 
 namespace velk {
 
-CloudSync::CloudSync(HubScreen& hub)
+CloudSync::CloudSync(HubPort& hub, std::function<Label*()> status_label)
     : hub_(hub),
+      status_label_(std::move(status_label)),
       services_(hub.services()),
       save_(hub.services().get<SaveManager>()),
       cloud_(hub.services().find<PlayGamesManager>()),
@@ -25,7 +25,10 @@ CloudSync::CloudSync(HubScreen& hub)
 
 CloudSync::~CloudSync() = default;
 
-std::string CloudSync::t(const std::string& key) const { return hub_.t_key(key); }
+std::string CloudSync::t(const std::string& key) const {
+    const HubPort* hub = hub_.get();
+    return hub ? hub->t_key(key) : key;
+}
 
 std::string& CloudSync::_pending_cloud_msg() {
     CloudMessageCarry* carry = services_.find<CloudMessageCarry>();
@@ -69,7 +72,7 @@ CloudSync::StatusLine CloudSync::status_line() const {
 }
 
 void CloudSync::_update_cloud_status_label() {
-    Label* l = hub_._cloud_status_label.get();
+    Label* l = status_label_ ? status_label_() : nullptr;
     if (!l) return;
     const StatusLine s = status_line();
     l->text = t(s.key);
@@ -80,18 +83,21 @@ void CloudSync::_update_cloud_status_label() {
 // Messages
 
 void CloudSync::_show_cloud_message(const std::string& text) {
-    VBoxContainer* col = hub_._make_popup("");
+    HubPort* hub = hub_.get();
+    if (!hub) return;
+    VBoxContainer* col = hub->_make_popup("");
     Label* l = UIUtils::add_label(col, "CloudMessage", text, 18, UIUtils::YELLOW);
     l->horizontal_alignment = HAlign::Center;
     l->autowrap = Autowrap::Smart;
     l->size_flags_horizontal = SIZE_SHRINK_CENTER;
     services_.get<UIUtils>().wrap_label(l, 460);
-    hub_._add_popup_close(col);
+    hub->_add_popup_close(col);
 }
 
 void CloudSync::_reload_title_with_message(const std::string& msg_key) {
     _pending_cloud_msg() = msg_key;
-    if (SceneTree* tree = hub_.tree()) tree->change_scene(HubScreen::SCENE_PATH);
+    HubPort* hub = hub_.get();
+    if (SceneTree* tree = hub ? hub->root().tree() : nullptr) tree->change_scene(HubPort::SCENE_PATH);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,7 +159,9 @@ void CloudSync::_on_cloud_save_result(bool success) {
 
 void CloudSync::_on_cloud_load() {
     signed_in_then(_cloud_unavailable_msg(), [this] {
-        VBoxContainer* col = hub_._make_popup(t("CLOUD_LOAD"));
+        HubPort* hub = hub_.get();
+        if (!hub) return;
+        VBoxContainer* col = hub->_make_popup(t("CLOUD_LOAD"));
         Label* text = UIUtils::add_label(col, "LoadConfirm", t("CLOUD_LOAD_CONFIRM"), 16,
                                          UIUtils::LIGHT_TEXT);
         text->horizontal_alignment = HAlign::Center;
@@ -174,9 +182,11 @@ void CloudSync::_on_cloud_load() {
         no->set_name("No");
         no->focus_mode = FocusMode::All;
         auto* n = static_cast<Button*>(row->add_child(std::move(no)));
-        n->pressed.connect(n->lifetime(), [this] { hub_._close_popup(); });
+        n->pressed.connect(n->lifetime(), [this] {
+            if (HubPort* h = hub_.get()) h->_close_popup();
+        });
         y->pressed.connect(y->lifetime(), [this] {
-            hub_._close_popup();
+            if (HubPort* h = hub_.get()) h->_close_popup();
             load_result_life_.reset();
             cloud_->cloud_load_completed_signal.connect(
                 load_result_life_, [this](bool ok) { _on_cloud_load_result(ok); },
@@ -284,14 +294,17 @@ void CloudSync::_on_cloud_conflict_detected(const Json& cloud, const Json& local
                                             const std::string& device) {
     if (save_pending_) save_met_conflict_ = true;
     _update_cloud_status_label();
+    HubPort* hub = hub_.get();
+    if (!hub) return;
     CloudConflictDialog::open(
-        hub_, cloud, local, device, [this] { _on_keep_cloud_chosen(); },
+        *hub, cloud, local, device, [this] { _on_keep_cloud_chosen(); },
         [this] { _on_keep_device_chosen(); });
 }
 
 void CloudSync::_on_cloud_remote_changed() {
     if (!cloud_ || !cloud_->uses_icloud()) return;
-    if (hub_.has_popup() || (hub_.reward_shown && hub_.reward_shown())) return;
+    HubPort* hub = hub_.get();
+    if (!hub || hub->has_popup() || hub->reward_standing()) return;
     cloud_->ios_title_check("\u00e9v\u00e8nement");
     _update_cloud_status_label();
 }

@@ -12,10 +12,11 @@
 #include "engine/math.h"
 #include "engine/node.h"
 #include "engine/signal.h"
+#include "hub/hub_port.h"
 
 namespace velk {
 
-class HubScreen;
+class Label;
 class PlayGamesManager;
 class Achievements;
 class SaveManager;
@@ -30,7 +31,8 @@ struct CloudMessageCarry {
 
 class CloudSync {
 public:
-    explicit CloudSync(HubScreen& hub);
+    // `status_label`: the options tab's status line while it stands, else null.
+    CloudSync(HubPort& hub, std::function<Label*()> status_label);
     ~CloudSync();
     CloudSync(const CloudSync&) = delete;
     CloudSync& operator=(const CloudSync&) = delete;
@@ -47,7 +49,7 @@ public:
     static StatusLine _android_cloud_status(bool checking, bool available, bool check_failed);
     StatusLine status_line() const;
 
-    // ---- The status line: the options tab's label (`HubScreen::_cloud_status_label`)
+    // ---- The status line: the options tab's label (`status_label`)
     void _update_cloud_status_label();
 
     // ---- The manual actions
@@ -87,7 +89,8 @@ private:
     void _on_device_kept_result(bool success);
     void _on_cloud_restored(bool success);
 
-    HubScreen& hub_;
+    HubLink hub_;
+    std::function<Label*()> status_label_;
     Services& services_;
     SaveManager& save_;
     PlayGamesManager* cloud_ = nullptr;

@@ -96,8 +96,11 @@ HubScreen::HubScreen(Services& services)
                    [&services]() -> Made { return make_endergy_purchase_popup(services); }});
     connect_input();
     url_opener = [](const std::string& url) { return open_url(url); };
-    cloud_ = std::make_unique<CloudSync>(*this);
-    metacoins_ = std::make_unique<MetacoinMenu>(*this);
+    cloud_ = std::make_unique<CloudSync>(*this, [this] { return _cloud_status_label.get(); });
+    MetacoinMenu::Hooks coin_hooks;
+    coin_hooks.entity_area = [this] { return entity_area(); };
+    coin_hooks.show_encounters = [this] { story_replays()._show_encounters_menu(); };
+    metacoins_ = std::make_unique<MetacoinMenu>(*this, std::move(coin_hooks));
     replays_ = std::make_unique<StoryReplays>(*this);
     setup_cloud_sync = [](HubScreen& h) { h.cloud_sync()._setup_cloud_sync(); };
     achievements_ui_unavailable = [this] { cloud_->_on_achievements_ui_unavailable(); };
@@ -131,7 +134,8 @@ void HubScreen::wire_panels() {
 }
 
 void HubScreen::install_online_panels() {
-    reward_queue_ = std::make_unique<RewardQueue>(*this);
+    reward_queue_ = std::make_unique<RewardQueue>(
+        *this, [this] { return _get_active_menu() >= 0 || connection_overlay_up(); });
     speedrun_panel_ = std::make_unique<SpeedrunPanel>(*this);
     reward_queue_->open_board = [this](const std::string& week) { speedrun_panel_->show_board_popup(week); };
     reward_shown = [this] { return reward_queue_->shown(); };
@@ -569,11 +573,17 @@ void HubScreen::_build_ui() {
     build_dev_button();
 #endif
     auto* bestiary = content_area_->add<BestiaryTab>(services_);
-    auto* quests = content_area_->add<QuestsTab>(*this, services_);
+    QuestsTab::Hooks quest_hooks;
+    quest_hooks.paid = [this](Rect at, int burst) {
+        _burst_on_rect(at, burst);
+        _update_currency_labels();
+    };
+    quest_hooks.collected = [this] { _update_quest_tab_icon(); };
+    auto* quests = content_area_->add<QuestsTab>(*this, services_, std::move(quest_hooks));
     _tab_roots[1] = bestiary;
     _tab_roots[2] = quests;
     _tab_roots[3] = content_area_->add<MultiplayerTab>(*this);
-    auto* options = content_area_->add<OptionsTab>(*this, services_);
+    auto* options = content_area_->add<OptionsTab>(*this, services_, options_hooks());
     _tab_roots[4] = options;
     _bestiary_tab = bestiary;
     _quests_tab = quests;
@@ -734,16 +744,40 @@ void HubScreen::free_built_widgets() {
 // ---------------------------------------------------------------------------------------------
 // Highlight, option guard, sound switches
 
-void HubScreen::_highlight_button(Button* btn) {
-    if (!btn) return;
-    btn->style_normal = flat({0.35, 0.3, 0.08, 1}, 6, 2);
-}
-
 bool HubScreen::_option_guard() {
     const double now = monotonic_ms();
     if (now - option_click_ms_ < OPTION_GUARD_MS) return true;
     option_click_ms_ = now;
     return false;
+}
+
+OptionsTab::Hooks HubScreen::options_hooks() {
+    OptionsTab::Hooks h;
+    h.kept = &_options_kept;
+    h.guard = [this] { return _option_guard(); };
+    h.rebuild = [this] { _rebuild(); };
+    h.now_ms = [this] { return monotonic_ms(); };
+    h.toggle_sound = [this](Button* b) { _toggle_sound(b); };
+    h.toggle_menu_sounds = [this](Button* b) { _toggle_menu_sounds(b); };
+    h.toggle_selection_sounds = [this](Button* b) { _toggle_selection_sounds(b); };
+    h.cloud_save = [this] {
+        if (cloud.save) cloud.save(*this);
+    };
+    h.cloud_load = [this] {
+        if (cloud.load) cloud.load(*this);
+    };
+    h.achievements = [this] {
+        if (cloud.achievements) cloud.achievements(*this);
+    };
+    h.status_built = [this](Label* status) {
+        _cloud_status_label = status;
+        if (cloud.update_status) cloud.update_status(*this);
+    };
+    h.rename_cost = [this] { return _get_rename_cost(); };
+    h.rename = [this] { _show_rename_popup(); };
+    h.icloud_diag = [this] { _show_icloud_diag_popup(); };
+    h.gc_diag = [this] { _show_gc_diag_popup(); };
+    return h;
 }
 
 void HubScreen::_update_quest_countdown() {

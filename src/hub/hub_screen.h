@@ -21,8 +21,10 @@
 #include "engine/ui/line_edit.h"
 #include "engine/ui/widgets.h"
 #include "hub/hub_input.h"
+#include "hub/hub_port.h"
 #include "hub/dev_panel.h"
 #include "hub/hub_start.h"
+#include "hub/options_tab.h"
 #include "hub/run_launch.h"
 #include "hub/run_mode.h"
 #include "hub/tab_bar.h"
@@ -56,15 +58,12 @@ class BannerView;
 class EndergyCollector;
 class PassiveEndergy;
 class QuestsTab;
-class OptionsTab;
 class BestiaryTab;
 
-class HubScreen : public Control {
+class HubScreen : public Control, public HubPort {
 public:
-    static constexpr const char* SCENE_PATH = "scenes/title_screen";
     static constexpr const char* RUN_SCENE_PATH = "scenes/main";
     static constexpr double PLAYER_RADIUS = 30.0;
-    static constexpr double NAV_BTN_SCALE = 1.3;
     static constexpr double DEV_TAP_WINDOW = 5.0;
     static constexpr double DEV_TAP_RADIUS = 80.0;
     static constexpr double OPTION_GUARD_MS = 200.0;
@@ -131,7 +130,6 @@ public:
     void _show_abandon_run_popup();
     void _rebuild();
     bool rebuild_pending() const { return rebuild_pending_; }
-    static void _highlight_button(Button* btn);
     bool _option_guard();
     void _toggle_sound(Button* btn);
     void _toggle_menu_sounds(Button* btn);
@@ -148,7 +146,7 @@ public:
     std::string _on_pseudo_submit(const std::string& typed);
     int64_t _get_rename_cost() const;
     // A text of the current language.
-    std::string t_key(const std::string& key) const;
+    std::string t_key(const std::string& key) const override;
     std::string _random_pseudo();
 
     // ---- Entity tab ----------------------------------------------------------------------------
@@ -180,10 +178,8 @@ public:
     NodeRef<BestiaryTab> _bestiary_tab;
     NodeRef<OptionsTab> _options_tab;
     void _update_quest_countdown();
-    // Folded option sections by key (absent: open); kept across rebuilds, not across hubs.
-    std::map<std::string, bool> _opt_sections_expanded;
-    // The renderer button was pressed during this hub's life; its last press failed.
-    bool _render_restart_needed = false, _render_change_failed = false;
+    // The options tab's folded sections and renderer hint: kept across rebuilds, not across hubs.
+    OptionsTab::Kept _options_kept;
     NodeRef<Label> _cloud_status_label;
     // The cloud part's actions that the options tab and the developer panel call (save, load,
     // the achievements list, the status line, a message, the conflict dialog).
@@ -222,14 +218,14 @@ public:
 
     // ---- Screens and popups ------------------------------------------------------------------
     // The hub's one stack (it pauses nothing), its popup kit and its menu host.
-    ScreenStack& stack() { return stack_; }
+    ScreenStack& stack() override { return stack_; }
     PopupKit& popups() { return kit_; }
     MenuHost& menu_host() { return menus_; }
     // The one open hub popup: a full-screen dim layer with a centred column headed by a title.
-    VBoxContainer* _make_popup(const std::string& title);
-    void _close_popup();
-    void _add_popup_close(VBoxContainer* column);
-    bool has_popup() const { return kit_.is_open(); }
+    VBoxContainer* _make_popup(const std::string& title) override;
+    void _close_popup() override;
+    void _add_popup_close(VBoxContainer* column) override;
+    bool has_popup() const override { return kit_.is_open(); }
     Popup* popup() const { return kit_.popup(); }
     void _show_quest_locked_popup();
     void _show_pvp_locked_popup();
@@ -271,6 +267,8 @@ public:
     // The reward screens owed (the reward queue fills these): shown now, or put up now.
     std::function<bool()> reward_shown;
     std::function<bool()> reward_show_pending_now;
+    bool reward_standing() const override { return reward_shown && reward_shown(); }
+    bool reward_due_now() const override { return reward_show_pending_now && reward_show_pending_now(); }
     std::function<void()> speedrun_time_up;
     // Called at the start for the later parts' own set-up (reward queue, cloud sync).
     std::function<void(HubScreen&)> reward_init, setup_cloud_sync;
@@ -299,7 +297,8 @@ public:
     static constexpr const char* CHAT_INVITE_URL = "https://example.org/velk/chat";
     static constexpr const char* CREDIT_LINE = "VELK! by Velk Studio, 2026";
 
-    Services& services() const { return services_; }
+    Services& services() const override { return services_; }
+    Control& root() override { return *this; }
 
 protected:
     void _ready() override;
@@ -320,6 +319,7 @@ private:
     void style_tab_buttons();
     void free_built_widgets();
     void build_after_rebuild();
+    OptionsTab::Hooks options_hooks();
     void _build_entity_tab();
     void _build_currency_labels();
     void _build_mode_group(Control* content);

@@ -11,8 +11,6 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/ui/widgets.h"
-#include "hub/hub_screen.h"
-#include "hub/story_replays.h"
 #include "profile/save_manager.h"
 #include "rules/attack_catalogue.h"
 #include "rules/game_manager.h"
@@ -60,8 +58,9 @@ std::string pow_text(int base, int64_t exp) {
 
 }  // namespace
 
-MetacoinMenu::MetacoinMenu(HubScreen& hub)
+MetacoinMenu::MetacoinMenu(HubPort& hub, Hooks hooks)
     : hub_(hub),
+      hooks_(std::move(hooks)),
       services_(hub.services()),
       save_(hub.services().get<SaveManager>()),
       gm_(hub.services().get<GameManager>()) {
@@ -70,7 +69,10 @@ MetacoinMenu::MetacoinMenu(HubScreen& hub)
 
 MetacoinMenu::~MetacoinMenu() = default;
 
-std::string MetacoinMenu::t(const std::string& key) const { return hub_.t_key(key); }
+std::string MetacoinMenu::t(const std::string& key) const {
+    const HubPort* hub = hub_.get();
+    return hub ? hub->t_key(key) : key;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Text helpers
@@ -354,7 +356,7 @@ Button* MetacoinMenu::buy_button(const std::string& id) const {
 void MetacoinMenu::_build_metacoin_counter() {
     if (!shop_) return;
     if (!shop_->metacoins_unlocked() && save_.metacoins <= 0) return;
-    Control* area = hub_.entity_area();
+    Control* area = hooks_.entity_area ? hooks_.entity_area() : nullptr;
     if (!area) return;
     auto* panel = area->add<PanelContainer>("MetacoinPanel");
     panel->style.bg_color = {1, 1, 1, 0.1};
@@ -410,7 +412,9 @@ void MetacoinMenu::_show_metacoin_menu() {
     _metacoin_scroll_saved = 0;
     if (ScrollContainer* open = _metacoin_scroll.get(); open && !open->has_queued_ancestor())
         restore = open->scroll_vertical();
-    VBoxContainer* col = hub_._make_popup(t("METACOIN_MENU_TITLE"));
+    HubPort* hub = hub_.get();
+    if (!hub) return;
+    VBoxContainer* col = hub->_make_popup(t("METACOIN_MENU_TITLE"));
     Label* balance = UIUtils::add_label(col, "Balance", coins(save_.metacoins), 20, UIUtils::YELLOW);
     balance->horizontal_alignment = HAlign::Center;
     _balance_label = balance;
@@ -447,12 +451,15 @@ void MetacoinMenu::_show_metacoin_menu() {
     enc->set_name("EncountersBtn");
     enc->size_flags_horizontal = SIZE_SHRINK_CENTER;
     auto* e = static_cast<Button*>(col->add_child(std::move(enc)));
-    e->pressed.connect(e->lifetime(), [this] { hub_.story_replays()._show_encounters_menu(); });
-    hub_._add_popup_close(col);
+    e->pressed.connect(e->lifetime(), [this] {
+        if (hooks_.show_encounters) hooks_.show_encounters();
+    });
+    hub->_add_popup_close(col);
 }
 
 void MetacoinMenu::_restore_metacoin_scroll(ScrollContainer* scroll, int position) {
-    SceneTree* tree = hub_.tree();
+    HubPort* hub = hub_.get();
+    SceneTree* tree = hub ? hub->root().tree() : nullptr;
     NodeRef<ScrollContainer> ref(scroll);
     auto apply = [ref, position] {
         if (ScrollContainer* s = ref.get(); s && !s->has_queued_ancestor())
@@ -490,7 +497,9 @@ std::vector<std::string> MetacoinMenu::balance_normal_fusions() {
 void MetacoinMenu::_show_metacoin_balance_menu() {
     if (ScrollContainer* s = _metacoin_scroll.get(); s && !s->has_queued_ancestor())
         _metacoin_scroll_saved = s->scroll_vertical();
-    VBoxContainer* col = hub_._make_popup(t("METACOIN_BALANCE"));
+    HubPort* hub = hub_.get();
+    if (!hub) return;
+    VBoxContainer* col = hub->_make_popup(t("METACOIN_BALANCE"));
     Label* desc = UIUtils::add_label(col, "Desc", t("METACOIN_BALANCE_DESC"), 13, UIUtils::LIGHT_TEXT);
     desc->horizontal_alignment = HAlign::Center;
     desc->autowrap = Autowrap::Smart;

@@ -15,10 +15,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
+#include "hub/hub_port.h"
 
 namespace velk {
 
-class HubScreen;
 class Services;
 class SaveManager;
 class MetacoinShop;
@@ -59,7 +59,13 @@ public:
         std::function<bool()> buy;
     };
 
-    explicit MetacoinMenu(HubScreen& hub);
+    // The entity tab's area the counter goes in (null while none is built), and the encounters
+    // list that the menu's button opens.
+    struct Hooks {
+        std::function<Control*()> entity_area;
+        std::function<void()> show_encounters;
+    };
+    MetacoinMenu(HubPort& hub, Hooks hooks);
     ~MetacoinMenu();
 
     // ---- Counter
@@ -106,7 +112,8 @@ private:
                                     const std::string& mult,
                                     const std::vector<std::string>& ids);
 
-    HubScreen& hub_;
+    HubLink hub_;
+    Hooks hooks_;
     Services& services_;
     SaveManager& save_;
     GameManager& gm_;

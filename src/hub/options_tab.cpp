@@ -7,7 +7,6 @@
 #include "engine/media/input.h"
 #include "engine/os_info.h"
 #include "engine/services.h"
-#include "hub/hub_screen.h"
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
@@ -81,15 +80,15 @@ constexpr Color FAILED_RED{0.95, 0.4, 0.35, 1};
 void set_highlight(Button* b, bool on) {
     if (!b) return;
     UIUtils::apply_button_style(b);
-    if (on) HubScreen::_highlight_button(b);
+    if (on) HubPort::_highlight_button(b);
     for (StyleBoxFlat* st : {&b->style_normal, &b->style_hover, &b->style_pressed})
         st->content_margin = {10, 4, 10, 4};
 }
 
 }  // namespace
 
-OptionsTab::OptionsTab(HubScreen& hub, Services& services)
-    : Control("OptionsTabContent"), hub_(hub), services_(services) {
+OptionsTab::OptionsTab(HubPort& hub, Services& services, Hooks hooks)
+    : Control("OptionsTabContent"), hub_(hub), services_(services), hooks_(std::move(hooks)) {
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     mouse_filter = MouseFilter::Ignore;
     Input* in = services.find<Input>();
@@ -127,12 +126,16 @@ OptionsTab::OptionsTab(HubScreen& hub, Services& services)
     if (UIUtils* ui = services.find<UIUtils>()) ui->pin_to_column(this);
 }
 
-std::string OptionsTab::t(const std::string& key) const { return hub_.t_key(key); }
+std::string OptionsTab::t(const std::string& key) const {
+    const HubPort* hub = hub_.get();
+    return hub ? hub->t_key(key) : key;
+}
 
 VBoxContainer* OptionsTab::make_section(VBoxContainer* parent, const std::string& key) {
-    auto& expanded = hub_._opt_sections_expanded;
-    const auto found = expanded.find(key);
-    const bool open = found == expanded.end() || found->second;
+    bool open = true;
+    if (const Kept* k = kept())
+        if (const auto found = k->sections_expanded.find(key); found != k->sections_expanded.end())
+            open = found->second;
     const std::string title = t(key);
     auto arrow = [title](bool shown) { return title + (shown ? "  ▾" : "  ▸"); };
 
@@ -162,7 +165,7 @@ VBoxContainer* OptionsTab::make_section(VBoxContainer* parent, const std::string
         if (!c || !h) return;
         const bool shown = !c->is_visible();
         c->set_visible(shown);
-        hub_._opt_sections_expanded[key] = shown;
+        if (Kept* k = kept()) k->sections_expanded[key] = shown;
         h->text = arrow(shown);
     });
     if (PadInput* pad = services_.find<PadInput>()) pad->register_control(header);
@@ -194,7 +197,7 @@ Button* OptionsTab::add_button(HBoxContainer* into, const std::string& key, cons
     b->pressed.connect(b->lifetime(), [this, ref, press = std::move(press), guarded] {
         Button* self = ref.get();
         if (!self) return;
-        if (guarded && hub_._option_guard()) return;
+        if (guarded && hooks_.guard && hooks_.guard()) return;
         press(self);
     });
     if (PadInput* pad = services_.find<PadInput>()) pad->register_control(b);
@@ -234,7 +237,7 @@ void OptionsTab::build_interface(VBoxContainer* c) {
         Button* b = add_button(stats, key, t(key), [this, &save, advanced](Button*) {
             save.hud_advanced_stats = advanced;
             save.save_data();
-            hub_._rebuild();
+            call(hooks_.rebuild);
         });
         set_highlight(b, save.hud_advanced_stats == advanced);
     }
@@ -257,7 +260,7 @@ void OptionsTab::build_controls(VBoxContainer* c) {
         const std::string key = joystick ? "JOYSTICK" : "CLICK";
         Button* b = add_button(mode, key, t(key), [this, &save, joystick](Button*) {
             save.set_control_mode(joystick);
-            hub_._rebuild();
+            call(hooks_.rebuild);
         });
         set_highlight(b, save.use_joystick == joystick);
     }
@@ -323,14 +326,17 @@ void OptionsTab::build_graphics(VBoxContainer* c) {
         // A file that could not be written or removed says so, rather than asking for a
         // restart that would change nothing.
         const bool ok = hub::RenderOverride::toggle(data);
-        hub_._render_change_failed = !ok;
-        if (ok) hub_._render_restart_needed = true;
-        hub_._rebuild();
+        if (Kept* k = kept()) {
+            k->render_change_failed = !ok;
+            if (ok) k->render_restart_needed = true;
+        }
+        call(hooks_.rebuild);
     }, true, 320);
     set_highlight(r, hub::RenderOverride::exists(data));
-    if (hub_._render_change_failed)
+    const Kept* k = kept();
+    if (k && k->render_change_failed)
         render_hint = hint(c, t("OPT_COMPAT_RENDERER_FAILED"), FAILED_RED);
-    else if (hub_._render_restart_needed)
+    else if (k && k->render_restart_needed)
         render_hint = hint(c, t("RESTART_REQUIRED"), UIUtils::YELLOW);
     else
         render_hint = hint(c, t("OPT_COMPAT_RENDERER_HINT"), HINT_GREY);
@@ -346,11 +352,15 @@ void OptionsTab::build_audio(VBoxContainer* c) {
         // The hub's switches pass the guard themselves.
         add_button(r, key, t(on ? "ON" : "OFF"), std::move(toggle), false, 50);
     };
-    HubScreen& hub = hub_;
-    sound_switch("SOUND", save.sound_enabled, [&hub](Button* b) { hub._toggle_sound(b); });
-    sound_switch("MENU_SOUNDS", save.menu_sounds_enabled, [&hub](Button* b) { hub._toggle_menu_sounds(b); });
+    auto toggle = [](const std::function<void(Button*)>& f) {
+        return [f](Button* b) {
+            if (f) f(b);
+        };
+    };
+    sound_switch("SOUND", save.sound_enabled, toggle(hooks_.toggle_sound));
+    sound_switch("MENU_SOUNDS", save.menu_sounds_enabled, toggle(hooks_.toggle_menu_sounds));
     sound_switch("SELECTION_SOUNDS", save.selection_sounds_enabled,
-                 [&hub](Button* b) { hub._toggle_selection_sounds(b); });
+                 toggle(hooks_.toggle_selection_sounds));
     volume_row(c, "SFX_VOLUME", false);
     volume_row(c, "MUSIC_VOLUME", true);
 }
@@ -393,7 +403,7 @@ void OptionsTab::build_language(VBoxContainer* c) {
             for (char ch : code) label += char(std::toupper(static_cast<unsigned char>(ch)));
         Button* b = add_button(r, code, label, [this, tr, code](Button*) {
             if (tr) tr->set_language(code);
-            hub_._rebuild();
+            call(hooks_.rebuild);
         }, true, 86);
         set_highlight(b, code == current);
     }
@@ -407,42 +417,41 @@ void OptionsTab::build_save(VBoxContainer* c) {
         const std::string key = load ? "CLOUD_LOAD" : "CLOUD_SAVE";
         Button* b = add_button(r, key, t(key), [this, load, games, held_ms](Button*) {
             // On the iOS store a five-second hold of Load shows the diagnostic instead.
-            const double held = std::max(*held_ms >= 0 ? hub_.monotonic_ms() - *held_ms : 0.0,
+            const double held = std::max(*held_ms >= 0 ? now_ms() - *held_ms : 0.0,
                                          TouchScroll::tap_held_seconds() * 1000.0);
             if (load && games && games->uses_icloud() && held >= 5000.0) {
-                hub_._show_icloud_diag_popup();
+                call(hooks_.icloud_diag);
                 return;
             }
-            if (auto& act = load ? hub_.cloud.load : hub_.cloud.save) act(hub_);
+            call(load ? hooks_.cloud_load : hooks_.cloud_save);
         }, true, 140);
         b->custom_minimum_size = {140, 44};
         if (load)
-            b->button_down.connect(b->lifetime(), [this, held_ms] { *held_ms = hub_.monotonic_ms(); });
+            b->button_down.connect(b->lifetime(), [this, held_ms] { *held_ms = now_ms(); });
     }
     Label* status = hint(c, "", HINT_GREY);
     status->font_size = 11;
     status->custom_minimum_size = {280, 0};
-    hub_._cloud_status_label = status;
-    if (hub_.cloud.update_status) hub_.cloud.update_status(hub_);
+    if (hooks_.status_built) hooks_.status_built(status);
 }
 
 void OptionsTab::build_account(VBoxContainer* c) {
     HBoxContainer* r = row(c, "");
-    add_button(r, "RENAME_BTN", fill(t("RENAME_BTN"), {fmt(double(hub_._get_rename_cost()))}),
-               [this](Button*) { hub_._show_rename_popup(); }, true, 240);
+    add_button(r, "RENAME_BTN", fill(t("RENAME_BTN"), {fmt(double(hooks_.rename_cost ? hooks_.rename_cost() : 0))}),
+               [this](Button*) { call(hooks_.rename); }, true, 240);
     Achievements* ach = services_.find<Achievements>();
     if (!ach || !ach->has_platform()) return;
     auto held_ms = std::make_shared<double>(-1.0);
     Button* b = add_button(row(c, ""), "ACHIEVEMENTS", t("ACHIEVEMENTS"), [this, held_ms](Button*) {
-        const double held = std::max(*held_ms >= 0 ? hub_.monotonic_ms() - *held_ms : 0.0,
+        const double held = std::max(*held_ms >= 0 ? now_ms() - *held_ms : 0.0,
                                      TouchScroll::tap_held_seconds() * 1000.0);
         if (services_.os().platform_name == "iOS" && held >= 5000.0) {
-            hub_._show_gc_diag_popup();
+            call(hooks_.gc_diag);
             return;
         }
-        if (hub_.cloud.achievements) hub_.cloud.achievements(hub_);
+        call(hooks_.achievements);
     }, true, 240);
-    b->button_down.connect(b->lifetime(), [this, held_ms] { *held_ms = hub_.monotonic_ms(); });
+    b->button_down.connect(b->lifetime(), [this, held_ms] { *held_ms = now_ms(); });
 }
 
 }  // namespace velk

@@ -10,11 +10,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
+#include "hub/hub_port.h"
 #include "ui/touch_scroll.h"
 
 namespace velk {
 
-class HubScreen;
 class Services;
 class DataDir;
 struct OsInfo;
@@ -55,7 +55,27 @@ public:
                                                 "OPT_SEC_LANGUAGE",  "OPT_SEC_SAVE",
                                                 "OPT_SEC_ACCOUNT"};
 
-    OptionsTab(HubScreen& hub, Services& services);
+    // What outlives a rebuild of the tab: folded sections by key (absent: open); the renderer
+    // button was pressed during this hub's life, its last press failed.
+    struct Kept {
+        std::map<std::string, bool> sections_expanded;
+        bool render_restart_needed = false, render_change_failed = false;
+    };
+    // What the rows do beyond the tab, which the hub gives.
+    struct Hooks {
+        Kept* kept = nullptr;
+        // True: a press too soon after the last one, which is ignored.
+        std::function<bool()> guard;
+        std::function<void()> rebuild;
+        std::function<double()> now_ms;
+        std::function<void(Button*)> toggle_sound, toggle_menu_sounds, toggle_selection_sounds;
+        std::function<void()> cloud_save, cloud_load, achievements;
+        // The cloud status line was built.
+        std::function<void(Label*)> status_built;
+        std::function<int64_t()> rename_cost;
+        std::function<void()> rename, icloud_diag, gc_diag;
+    };
+    OptionsTab(HubPort& hub, Services& services, Hooks hooks);
 
     // `_make_opt_section`: the header and the content column appended to `parent`, in that
     // order; returns the content.
@@ -90,8 +110,16 @@ private:
     void volume_row(VBoxContainer* c, const std::string& key, bool music);
     std::string t(const std::string& key) const;
 
-    HubScreen& hub_;
+    // The kept state, while the hub lives.
+    Kept* kept() const { return hub_ ? hooks_.kept : nullptr; }
+    double now_ms() const { return hooks_.now_ms ? hooks_.now_ms() : 0.0; }
+    static void call(const std::function<void()>& f) {
+        if (f) f();
+    }
+
+    HubLink hub_;
     Services& services_;
+    Hooks hooks_;
 };
 
 }  // namespace velk

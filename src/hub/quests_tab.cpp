@@ -2,7 +2,6 @@
 
 #include "engine/media/input.h"
 #include "engine/services.h"
-#include "hub/hub_screen.h"
 #include "profile/save_manager.h"
 #include "rules/meta_quests.h"
 #include "rules/meta_rules.h"
@@ -27,11 +26,11 @@ void band(Control* c, double top, double bottom) {
 
 }  // namespace
 
-QuestsTab::QuestsTab(HubScreen& hub, Services& services)
-    : Control("QuestsTabContent"), hub_(hub), services_(services) {
+QuestsTab::QuestsTab(HubPort& hub, Services& services, Hooks hooks)
+    : Control("QuestsTabContent"), hub_(hub), services_(services), hooks_(std::move(hooks)) {
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     mouse_filter = MouseFilter::Ignore;
-    auto tr = [&hub](const std::string& k) { return hub.t_key(k); };
+    auto tr = [this](const std::string& k) { return t(k); };
     const double top = 16 + services.get<SaveManager>().safe_area_offset;
 
     Label* title = UIUtils::add_label(this, "Title", tr("QUESTS"), 22, UIUtils::YELLOW, 2);
@@ -101,7 +100,7 @@ void QuestsTab::style_sub_buttons() {
         if (!b) continue;
         UIUtils::apply_button_style(b);
         b->style_normal = UIUtils::flat_box({0.22, 0.22, 0.22, 1}, 6);
-        if (on) HubScreen::_highlight_button(b);
+        if (on) HubPort::_highlight_button(b);
         b->font_color = b->font_hover_color = on ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT;
     }
 }
@@ -124,7 +123,7 @@ void QuestsTab::refresh() {
         if (QuestsTab* t = self.get()) t->collect_bonus(w, b);
     };
     rows = build_quest_list(list.get(), *q, services_.get<SaveManager>(), weekly(),
-                            [this](const std::string& k) { return hub_.t_key(k); }, QuestRowLook{},
+                            [this](const std::string& k) { return t(k); }, QuestRowLook{},
                             actions);
     if (!rows.empty_line) update_countdown();
 }
@@ -133,7 +132,7 @@ void QuestsTab::update_countdown() {
     Label* l = countdown.get();
     if (!l) return;
     l->text = quest_countdown_text(services_.clock().unix_seconds(), weekly(),
-                                   [this](const std::string& k) { return hub_.t_key(k); });
+                                   [this](const std::string& k) { return t(k); });
 }
 
 void QuestsTab::collect_quest(const std::string& id, bool w, Button* pressed) {
@@ -153,12 +152,14 @@ void QuestsTab::collect_bonus(bool w, Button* pressed) {
 void QuestsTab::after_collect(double paid, Rect at, int burst) {
     // A second press before the rebuild pays nothing and changes nothing; a press that a full
     // balance took nothing from still collected the quest, so the list shows it collected.
-    if (paid > 0) {
-        hub_._burst_on_rect(at, burst);
-        hub_._update_currency_labels();
-    }
+    if (paid > 0 && hooks_.paid) hooks_.paid(at, burst);
     refresh();
-    hub_._update_quest_tab_icon();
+    if (hooks_.collected) hooks_.collected();
+}
+
+std::string QuestsTab::t(const std::string& key) const {
+    const HubPort* hub = hub_.get();
+    return hub ? hub->t_key(key) : key;
 }
 
 }  // namespace velk

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/services.h"
-#include "hub/hub_screen.h"
 #include "hub/league_result_screen.h"
 #include "hub/speedrun_reward_screen.h"
 #include "online/firebase.h"
@@ -12,7 +11,8 @@
 
 namespace velk {
 
-RewardQueue::RewardQueue(HubScreen& hub) : hub_(hub), save_(hub.services().get<SaveManager>()) {
+RewardQueue::RewardQueue(HubPort& hub, std::function<bool()> busy)
+    : hub_(hub), busy_(std::move(busy)), save_(hub.services().get<SaveManager>()) {
     firebase_ = hub.services().find<Firebase>();
     speedrun_ = hub.services().find<Speedrun>();
     poll_speedrun = [this] {
@@ -38,7 +38,8 @@ bool RewardQueue::active() const {
 }
 
 double RewardQueue::now_ms() const {
-    return double(hub_.services().clock().ticks_msec());
+    const HubPort* hub = hub_.get();
+    return hub ? double(hub->services().clock().ticks_msec()) : 0.0;
 }
 
 void RewardQueue::init() {
@@ -76,8 +77,8 @@ void RewardQueue::push(RewardItem item) {
 
 bool RewardQueue::home_clean() const {
     // The stack holds every menu, popup, prompt and overlay the hub stands under.
-    return hub_.stack().empty() && !hub_.has_popup() && hub_._get_active_menu() < 0 &&
-           !hub_.connection_overlay_up();
+    HubPort* hub = hub_.get();
+    return hub && hub->stack().empty() && !hub->has_popup() && !(busy_ && busy_());
 }
 
 void RewardQueue::tick(double dt) {
@@ -108,11 +109,12 @@ bool RewardQueue::show_pending_now() {
 }
 
 void RewardQueue::show_next() {
-    if (queue_.empty() || shown()) return;
+    HubPort* hub = hub_.get();
+    if (!hub || queue_.empty() || shown()) return;
     RewardItem item = std::move(queue_.front());
     queue_.erase(queue_.begin());
     quiet_s_ = wait_s_ = 0.0;
-    Services& services = hub_.services();
+    Services& services = hub->services();
     if (item.kind == "pvp") {
         if (!firebase_ || !firebase_->has_yesterday_data || firebase_->yesterday_seen) return;
         current_ = std::move(item);
@@ -123,19 +125,20 @@ void RewardQueue::show_next() {
         r.promoted = firebase_->yesterday_promoted;
         r.tier = firebase_->yesterday_tier;
         r.stored_pct = firebase_->yesterday_endergy_pct;
-        open(hub_.add<LeagueResultScreen>(services, r));
+        open(hub->root().add<LeagueResultScreen>(services, r));
     } else {
         current_ = std::move(item);
-        open(hub_.add<SpeedrunRewardScreen>(
+        open(hub->root().add<SpeedrunRewardScreen>(
             services, current_.data.is_object() ? current_.data : Json::object()));
     }
     if (!shown()) current_ = {};
 }
 
 void RewardQueue::open(RewardScreen* s) {
-    hub_._close_popup();
+    HubPort* hub = hub_.get();
+    hub->_close_popup();
     screen_ = s;
-    hub_.stack().push(s);
+    hub->stack().push(s);
     unlock_ms_ = now_ms() + LOCK_S * 1000.0;
     s->acknowledged.connect(s->lifetime(), [this](bool board) { ack(board); });
 }
@@ -162,7 +165,8 @@ void RewardQueue::close_screen() {
 void RewardQueue::before_rebuild() {
     if (!current_.id.empty()) queue_.insert(queue_.begin(), std::move(current_));
     current_ = {};
-    if (RewardScreen* s = screen_.get()) hub_.stack().pop(s);
+    HubPort* hub = hub_.get();
+    if (RewardScreen* s = screen_.get(); s && hub) hub->stack().pop(s);
     screen_.reset();
     quiet_s_ = 0.0;
 }

@@ -14,11 +14,11 @@
 
 #include "engine/json.h"
 #include "engine/node.h"
+#include "hub/hub_port.h"
 #include "hub/reward_screen.h"
 
 namespace velk {
 
-class HubScreen;
 class Firebase;
 class Speedrun;
 class SaveManager;
@@ -37,7 +37,8 @@ public:
     static constexpr double POLL_S = 60.0;
     static constexpr double POLL_START_S = 35.0;
 
-    explicit RewardQueue(HubScreen& hub);
+    // `busy`: a menu or the connection wait stands over the hub, so no screen is put up.
+    RewardQueue(HubPort& hub, std::function<bool()> busy);
     ~RewardQueue();
 
     // "9" for the league result; "1", the week, then "0" and the attempt for an attempt's end
@@ -83,7 +84,8 @@ private:
     void open(RewardScreen* s);
     double now_ms() const;
 
-    HubScreen& hub_;
+    HubLink hub_;
+    std::function<bool()> busy_;
     SaveManager& save_;
     Firebase* firebase_ = nullptr;
     Speedrun* speedrun_ = nullptr;

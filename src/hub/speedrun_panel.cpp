@@ -5,7 +5,6 @@
 #include "engine/services.h"
 #include "engine/strings.h"
 #include "engine/ui/widgets.h"
-#include "hub/hub_screen.h"
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
@@ -91,16 +90,19 @@ Button* add_button(VBoxContainer* parent, const UIUtils& ui, const std::string& 
 }
 }  // namespace
 
-SpeedrunPanel::SpeedrunPanel(HubScreen& hub) : hub_(hub), save_(hub.services().get<SaveManager>()) {
-    sr_ = hub.services().find<Speedrun>();
-    fb_ = hub.services().find<Firebase>();
+SpeedrunPanel::SpeedrunPanel(HubPort& hub)
+    : hub_(hub), services_(hub.services()), save_(services_.get<SaveManager>()) {
+    sr_ = services_.find<Speedrun>();
+    fb_ = services_.find<Firebase>();
     reload_hub = [this] {
-        if (SceneTree* tree = hub_.tree()) tree->change_scene(HubScreen::SCENE_PATH);
+        HubPort* h = hub_.get();
+        if (SceneTree* tree = h ? h->root().tree() : nullptr) tree->change_scene(HubPort::SCENE_PATH);
     };
 }
 
 std::string SpeedrunPanel::t(const std::string& key) const {
-    return hub_.t_key(key);
+    const HubPort* hub = hub_.get();
+    return hub ? hub->t_key(key) : key;
 }
 
 Label* SpeedrunPanel::label(VBoxContainer* col, const std::string& name, const std::string& text,
@@ -109,7 +111,7 @@ Label* SpeedrunPanel::label(VBoxContainer* col, const std::string& name, const s
     l->horizontal_alignment = HAlign::Center;
     l->autowrap = Autowrap::Smart;
     l->size_flags_horizontal = SIZE_SHRINK_CENTER;
-    hub_.services().get<UIUtils>().wrap_label(l, 460);
+    services_.get<UIUtils>().wrap_label(l, 460);
     if (l->custom_minimum_size.x < 330) l->custom_minimum_size.x = 330;
     return l;
 }
@@ -124,12 +126,12 @@ void SpeedrunPanel::build_button(Control* nav, double top) {
     const bool in_profile = save_.speedrun_active;
     if (!in_profile && !sr_->is_unlocked()) return;
     auto* b = nav->add<Button>("", "SpeedrunBtn");
-    const double h = double(int64_t(28 * HubScreen::NAV_BTN_SCALE));
+    const double h = double(int64_t(28 * HubPort::NAV_BTN_SCALE));
     b->offset_left = 10;
     b->offset_right = 10 + BTN_W;
     b->offset_top = top;
     b->offset_bottom = top + h;
-    b->font_size = double(int64_t(11 * HubScreen::NAV_BTN_SCALE));
+    b->font_size = double(int64_t(11 * HubPort::NAV_BTN_SCALE));
     b->font_color = in_profile ? UIUtils::LIGHT_TEXT : UIUtils::YELLOW;
     b->font_hover_color = b->font_color;
     b->font_pressed_color = {0, 0, 0, 1};
@@ -185,10 +187,10 @@ void SpeedrunPanel::update() {
 }
 
 void SpeedrunPanel::on_button_pressed() {
-    if (hub_.reward_shown && hub_.reward_shown()) return;
-    if (hub_.reward_show_pending_now && hub_.reward_show_pending_now()) return;
+    HubPort* hub = hub_.get();
+    if (!hub || hub->reward_standing() || hub->reward_due_now()) return;
     if (save_.selection_sounds_enabled)
-        if (auto* audio = hub_.services().find<AudioManager>()) audio->play_sfx("pickup", 1.0, 1.2);
+        if (auto* audio = services_.find<AudioManager>()) audio->play_sfx("pickup", 1.0, 1.2);
     if (save_.speedrun_active) return leave();
     if (!sr_) return;
     if (sr_->state() == "available" || sr_->can_retry())
@@ -201,14 +203,16 @@ void SpeedrunPanel::on_button_pressed() {
 // Rules and launch
 
 void SpeedrunPanel::show_rules_popup() {
+    HubPort* hub = hub_.get();
+    if (!hub) return;
     if (!sr_) return;
     const bool retry = sr_->can_retry();
-    const UIUtils& ui = hub_.services().get<UIUtils>();
+    const UIUtils& ui = services_.get<UIUtils>();
     const std::string title = sr_->today_title();
-    VBoxContainer* col = hub_._make_popup(title);
+    VBoxContainer* col = hub->_make_popup(title);
     col->separation = 14;
     if (retry) label(col, "Result", sr_->result_text(), 15, WHITE);
-    Input* in = hub_.services().find<Input>();
+    Input* in = services_.find<Input>();
     ScrollContainer* scroll =
         in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "Rules"))
            : col->add<ScrollContainer>("Rules");
@@ -237,7 +241,9 @@ void SpeedrunPanel::show_rules_popup() {
     later->set_name("LaterBtn");
     later->focus_mode = FocusMode::All;
     auto* later_btn = static_cast<Button*>(row->add_child(std::move(later)));
-    later_btn->pressed.connect(later_btn->lifetime(), [this] { hub_._close_popup(); });
+    later_btn->pressed.connect(later_btn->lifetime(), [this] {
+        if (HubPort* h = hub_.get()) h->_close_popup();
+    });
     auto start = ui.make_button(
         retry ? fill(t("SPEEDRUN_RETRY_FMT"), {sr_->next_attempt(), sr_->attempts_max()})
               : t("SPEEDRUN_START"),
@@ -259,16 +265,17 @@ void SpeedrunPanel::show_rules_popup() {
             },
             retry, alive_);
     });
-    if (auto* pad = hub_.services().find<PadInput>()) pad->register_control(start_btn, true);
+    if (auto* pad = services_.find<PadInput>()) pad->register_control(start_btn, true);
     Button* board = add_button(col, ui, "BoardYesterdayBtn", t("SPEEDRUN_BOARD_YESTERDAY"),
                                {240, 40}, 14, false);
     board->pressed.connect(board->lifetime(), [this] { show_board_popup(); });
 }
 
 void SpeedrunPanel::on_start_reply(const std::string& status) {
-    if (!hub_.is_inside_tree() || !sr_) return;
+    HubPort* hub = hub_.get();
+    if (!hub || !hub->root().is_inside_tree() || !sr_) return;
     if (status == "started" || status == "running") {
-        hub_._close_popup();
+        hub->_close_popup();
         if (reload_hub) reload_hub();
     } else if (status == "finished") {
         if (sr_->can_retry())
@@ -285,23 +292,27 @@ void SpeedrunPanel::on_start_reply(const std::string& status) {
     } else if (status == "disabled") {
         show_info_popup(t("SPEEDRUN_BTN"), t("SPEEDRUN_DISABLED"));
     } else {
-        hub_._close_popup();
+        hub->_close_popup();
     }
 }
 
 void SpeedrunPanel::show_info_popup(const std::string& title, const std::string& text) {
-    VBoxContainer* col = hub_._make_popup(title);
+    HubPort* hub = hub_.get();
+    if (!hub) return;
+    VBoxContainer* col = hub->_make_popup(title);
     label(col, "InfoText", text);
-    hub_._add_popup_close(col);
+    hub->_add_popup_close(col);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Board
 
 void SpeedrunPanel::show_board_popup(const std::string& week) {
+    HubPort* hub = hub_.get();
+    if (!hub) return;
     if (!sr_) return;
-    const UIUtils& ui = hub_.services().get<UIUtils>();
-    VBoxContainer* col = hub_._make_popup(t("SPEEDRUN_BTN"));
+    const UIUtils& ui = services_.get<UIUtils>();
+    VBoxContainer* col = hub->_make_popup(t("SPEEDRUN_BTN"));
     col->separation = 12;
     status_lbl_.reset();
     const std::string state = sr_->state();
@@ -313,7 +324,7 @@ void SpeedrunPanel::show_board_popup(const std::string& week) {
             Button* resume =
                 add_button(col, ui, "ResumeBtn", t("SPEEDRUN_RESUME"), {240, 44}, 16, true);
             resume->pressed.connect(resume->lifetime(), [this] { on_resume_pressed(); });
-            if (auto* pad = hub_.services().find<PadInput>()) pad->register_control(resume, true);
+            if (auto* pad = services_.find<PadInput>()) pad->register_control(resume, true);
         }
         auto* sep = col->add<ColorRect>(Color{1, 1, 1, 0.15}, "Separator");
         sep->custom_minimum_size = {300, 1};
@@ -324,7 +335,7 @@ void SpeedrunPanel::show_board_popup(const std::string& week) {
     head->separation = 4;
     head->mouse_filter = MouseFilter::Ignore;
     head_ = head;
-    Input* in = hub_.services().find<Input>();
+    Input* in = services_.find<Input>();
     ScrollContainer* scroll =
         in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "Board"))
            : col->add<ScrollContainer>("Board");
@@ -337,7 +348,7 @@ void SpeedrunPanel::show_board_popup(const std::string& week) {
     rows->size_flags_horizontal = SIZE_EXPAND_FILL;
     rows->mouse_filter = MouseFilter::Ignore;
     box_ = rows;
-    hub_._add_popup_close(col);
+    hub->_add_popup_close(col);
     if (!board_connected_) {
         board_connected_ = true;
         sr_->board_updated.connect(life_, [this] { fill_board(); });
@@ -347,11 +358,12 @@ void SpeedrunPanel::show_board_popup(const std::string& week) {
 }
 
 void SpeedrunPanel::on_resume_pressed() {
-    if (!sr_) return;
+    HubPort* hub = hub_.get();
+    if (!hub || !sr_) return;
     if (!sr_->entry_blocker().empty())
         return show_info_popup(t("SPEEDRUN_BTN"), t("SPEEDRUN_WAIT_SYNC"));
     if (sr_->resume()) {
-        hub_._close_popup();
+        hub->_close_popup();
         if (reload_hub) reload_hub();
     } else {
         show_board_popup();
@@ -380,7 +392,7 @@ void SpeedrunPanel::update_status_lbl() {
     }
     if (l->text != text) {
         l->text = text;
-        hub_.services().get<UIUtils>().wrap_label(l, 460);
+        services_.get<UIUtils>().wrap_label(l, 460);
         if (l->custom_minimum_size.x < 330) l->custom_minimum_size.x = 330;
     }
 }
@@ -418,7 +430,7 @@ void SpeedrunPanel::fill_board() {
     label(head, "BoardTitle",
           t(Speedrun::title_key(json_str(board, "variant"), json_bool(board, "altered"))), 17,
           UIUtils::YELLOW);
-    const Tr* tr = hub_.services().find<Tr>();
+    const Tr* tr = services_.find<Tr>();
     label(head, "BoardDate",
           week == sr_->last_week() ? t("SPEEDRUN_BOARD_YESTERDAY")
                                    : fill(t("SPEEDRUN_BOARD_OF_FMT"),
@@ -482,20 +494,22 @@ void SpeedrunPanel::fill_board() {
 // The profile's way out
 
 void SpeedrunPanel::leave() {
-    hub_._close_popup();
+    if (HubPort* hub = hub_.get()) hub->_close_popup();
     if (sr_) sr_->leave();
     if (reload_hub) reload_hub();
 }
 
 void SpeedrunPanel::on_time_up() {
-    if (!save_.speedrun_active || !hub_.is_inside_tree() || timeup_shown || !sr_) return;
+    HubPort* hub = hub_.get();
+    if (!hub || !save_.speedrun_active || !hub->root().is_inside_tree() || timeup_shown || !sr_)
+        return;
     timeup_shown = true;
-    VBoxContainer* col = hub_._make_popup(t("SPEEDRUN_TIME_UP"));
+    VBoxContainer* col = hub->_make_popup(t("SPEEDRUN_TIME_UP"));
     label(col, "Result", sr_->result_text());
-    const UIUtils& ui = hub_.services().get<UIUtils>();
+    const UIUtils& ui = services_.get<UIUtils>();
     Button* b = add_button(col, ui, "LeaveBtn", t("SPEEDRUN_LEAVE"), {260, 44}, 16, true);
     b->pressed.connect(b->lifetime(), [this] { leave(); });
-    if (auto* pad = hub_.services().find<PadInput>()) pad->register_control(b, true);
+    if (auto* pad = services_.find<PadInput>()) pad->register_control(b, true);
 }
 
 }  // namespace velk

@@ -15,10 +15,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
+#include "hub/hub_port.h"
 
 namespace velk {
 
-class HubScreen;
+class Services;
 class Speedrun;
 class SaveManager;
 class Firebase;
@@ -40,7 +41,7 @@ class SpeedrunPanel {
 public:
     static constexpr double BTN_W = 180.0;
 
-    explicit SpeedrunPanel(HubScreen& hub);
+    explicit SpeedrunPanel(HubPort& hub);
 
     // The navigation row's builder: the button at (10, top) and, in the profile, the banner.
     void build_button(Control* nav, double top);
@@ -81,7 +82,8 @@ private:
     void add_shards_line();
     std::string t(const std::string& key) const;
 
-    HubScreen& hub_;
+    HubLink hub_;
+    Services& services_;
     SaveManager& save_;
     Speedrun* sr_ = nullptr;
     Firebase* fb_ = nullptr;

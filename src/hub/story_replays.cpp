@@ -3,7 +3,6 @@
 #include "engine/services.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
-#include "hub/hub_screen.h"
 #include "online/firebase.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
@@ -12,8 +11,8 @@
 
 namespace velk {
 
-StoryReplay::StoryReplay(HubScreen& hub, std::vector<StorytellerEntry> entries)
-    : Screen("StoryReplay"), StoryStage(hub.services()) {
+StoryReplay::StoryReplay(Services& services, std::vector<StorytellerEntry> entries)
+    : Screen("StoryReplay"), StoryStage(services) {
     _story_entries = std::move(entries);
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     mouse_filter = MouseFilter::Stop;
@@ -38,11 +37,13 @@ void StoryReplay::_replay_advance() {
     close();
 }
 
-StoryReplays::StoryReplays(HubScreen& hub) : hub_(hub) {}
+StoryReplays::StoryReplays(HubPort& hub) : hub_(hub) {}
 
 void StoryReplays::_show_encounters_menu() {
-    Services& sv = hub_.services();
-    VBoxContainer* col = hub_._make_popup(hub_.t_key("METACOIN_ENCOUNTERS"));
+    HubPort* hub = hub_.get();
+    if (!hub) return;
+    Services& sv = hub->services();
+    VBoxContainer* col = hub->_make_popup(hub->t_key("METACOIN_ENCOUNTERS"));
     Storyteller* st = sv.find<MetaRules>() ? &sv.get<MetaRules>().meta().storyteller : nullptr;
     const std::vector<int64_t> hells = st ? st->get_storyteller_hells_met() : std::vector<int64_t>{};
     const bool final_seen = sv.get<SaveManager>().dev_final_dialogue_seen;
@@ -57,7 +58,7 @@ void StoryReplays::_show_encounters_menu() {
         Label* l = UIUtils::add_label(line, "Name", label, 16, UIUtils::YELLOW);
         l->custom_minimum_size = {140, 0};
         l->vertical_alignment = VAlign::Center;
-        auto b = ui.make_button(hub_.t_key("METACOIN_REPLAY"), {110, 40}, 14);
+        auto b = ui.make_button(hub->t_key("METACOIN_REPLAY"), {110, 40}, 14);
         b->set_name("Replay");
         b->disabled = !enabled;
         auto* raw = static_cast<Button*>(line->add_child(std::move(b)));
@@ -72,12 +73,13 @@ void StoryReplays::_show_encounters_menu() {
             st && !st->get_storyteller_lines(hell).empty(),
             [this, hell] { _replay_storyteller(hell); });
     if (final_seen)
-        row("Final", hub_.t_key("STORY_FINAL_NAME"), true, [this] { _replay_final(); });
-    hub_._add_popup_close(col);
+        row("Final", hub->t_key("STORY_FINAL_NAME"), true, [this] { _replay_final(); });
+    hub->_add_popup_close(col);
 }
 
 void StoryReplays::_replay_storyteller(int64_t hell) {
-    auto* meta = hub_.services().find<MetaRules>();
+    HubPort* hub = hub_.get();
+    auto* meta = hub ? hub->services().find<MetaRules>() : nullptr;
     if (!meta) return;
     std::vector<StorytellerEntry> entries = meta->meta().storyteller.get_storyteller_entries(hell);
     if (entries.empty()) return;
@@ -85,7 +87,9 @@ void StoryReplays::_replay_storyteller(int64_t hell) {
 }
 
 void StoryReplays::_replay_final() {
-    Services& sv = hub_.services();
+    HubPort* hub = hub_.get();
+    if (!hub) return;
+    Services& sv = hub->services();
     auto* meta = sv.find<MetaRules>();
     if (!meta) return;
     std::vector<StorytellerEntry> entries = meta->meta().storyteller.get_storyteller_final_entries();
@@ -95,10 +99,11 @@ void StoryReplays::_replay_final() {
 }
 
 void StoryReplays::_open_replay_overlay(std::vector<StorytellerEntry> entries) {
-    if (is_open()) return;  // one replay at a time
-    auto* replay = hub_.add<StoryReplay>(hub_, std::move(entries));
+    HubPort* hub = hub_.get();
+    if (!hub || is_open()) return;  // one replay at a time
+    auto* replay = hub->root().add<StoryReplay>(hub->services(), std::move(entries));
     replay->set_z_index(StoryReplay::REPLAY_Z);
-    hub_.stack().push(replay);
+    hub->stack().push(replay);
     replay->open();
     _replay_overlay = replay;
 }

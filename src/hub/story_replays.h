@@ -8,20 +8,21 @@
 #include <vector>
 
 #include "engine/node.h"
+#include "hub/hub_port.h"
 #include "rules/meta_storyteller.h"
 #include "ui/screen_stack.h"
 #include "ui/story_stage.h"
 
 namespace velk {
 
-class HubScreen;
+class Services;
 
 // The open replay: over the hub and its popups, it takes every tap; Back leaves it standing.
 class StoryReplay : public Screen, public StoryStage {
 public:
     static constexpr int REPLAY_Z = 100;
 
-    StoryReplay(HubScreen& hub, std::vector<StorytellerEntry> entries);
+    StoryReplay(Services& services, std::vector<StorytellerEntry> entries);
 
     bool keeps_paused() const override { return false; }
     bool back() override { return true; }
@@ -39,7 +40,7 @@ private:
 
 class StoryReplays {
 public:
-    explicit StoryReplays(HubScreen& hub);
+    explicit StoryReplays(HubPort& hub);
 
     void _show_encounters_menu();
     void _replay_storyteller(int64_t hell);
@@ -51,7 +52,7 @@ public:
 
 private:
     void _open_replay_overlay(std::vector<StorytellerEntry> entries);
-    HubScreen& hub_;
+    HubLink hub_;
 };
 
 }  // namespace velk
