@@ -582,7 +582,7 @@ void HubScreen::_build_ui() {
     auto* quests = content_area_->add<QuestsTab>(*this, services_, std::move(quest_hooks));
     _tab_roots[1] = bestiary;
     _tab_roots[2] = quests;
-    _tab_roots[3] = content_area_->add<MultiplayerTab>(*this);
+    _tab_roots[3] = content_area_->add<MultiplayerTab>(*this, _yesterday);
     auto* options = content_area_->add<OptionsTab>(*this, services_, options_hooks());
     _tab_roots[4] = options;
     _bestiary_tab = bestiary;

@@ -24,6 +24,7 @@
 #include "hub/hub_port.h"
 #include "hub/dev_panel.h"
 #include "hub/hub_start.h"
+#include "hub/league_rows.h"
 #include "hub/options_tab.h"
 #include "hub/run_launch.h"
 #include "hub/run_mode.h"
@@ -82,15 +83,7 @@ public:
     const std::vector<hub::StartStep>& steps_run() const { return steps_run_; }
 
     // ---- Yesterday's league result, as the backend client announced it ----------------------
-    struct YesterdayCopy {
-        Json results = Json::array();
-        int64_t rank = 0;
-        double endergy = 0.0;
-        double endergy_pct = 0.0;
-        bool promoted = false;
-        int64_t tier = 0;
-        bool has_data = false;
-    };
+    using YesterdayCopy = hub::YesterdayCopy;
     YesterdayCopy _yesterday;
     void _on_rewards_received(const Json& results, int64_t rank, int64_t endergy, bool promoted,
                               int64_t tier);

@@ -13,6 +13,17 @@ class Control;
 
 namespace hub {
 
+// The hub's copy of yesterday's league result, as the backend client announced it.
+struct YesterdayCopy {
+    Json results = Json::array();
+    int64_t rank = 0;
+    double endergy = 0.0;
+    double endergy_pct = 0.0;
+    bool promoted = false;
+    int64_t tier = 0;
+    bool has_data = false;
+};
+
 // The reward band (1 to 4) of a resolved pool's row: from the percent it was paid (25, 20, 10;
 // anything else, an absolute amount included, is the last band), else from its rank.
 int64_t tier_from_result(const Json& row, int64_t total);

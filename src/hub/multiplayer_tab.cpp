@@ -4,7 +4,6 @@
 
 #include "engine/media/input.h"
 #include "engine/services.h"
-#include "hub/hub_screen.h"
 #include "online/firebase.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
@@ -30,8 +29,12 @@ void empty_list(Control* list) {
 
 }  // namespace
 
-MultiplayerTab::MultiplayerTab(HubScreen& hub)
-    : Control("MultiTabContent"), hub_(hub), save_(hub.services().get<SaveManager>()) {
+MultiplayerTab::MultiplayerTab(HubPort& hub, const hub::YesterdayCopy& yesterday)
+    : Control("MultiTabContent"),
+      hub_(hub),
+      yesterday_(&yesterday),
+      services_(hub.services()),
+      save_(services_.get<SaveManager>()) {
     firebase_ = hub.services().find<Firebase>();
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     mouse_filter = MouseFilter::Ignore;
@@ -82,11 +85,12 @@ MultiplayerTab::MultiplayerTab(HubScreen& hub)
 }
 
 std::string MultiplayerTab::t(const std::string& key) const {
-    return hub_.t_key(key);
+    const HubPort* hub = hub_.get();
+    return hub ? hub->t_key(key) : key;
 }
 
 ScrollContainer* MultiplayerTab::make_scroll(const std::string& name, VBoxContainer** list) {
-    Input* in = hub_.services().find<Input>();
+    Input* in = services_.find<Input>();
     ScrollContainer* scroll =
         in ? static_cast<ScrollContainer*>(column_->add<TouchScroll>(*in, name))
            : column_->add<ScrollContainer>(name);
@@ -138,7 +142,7 @@ void MultiplayerTab::update_sub_buttons() {
         Button* b = buttons_[i];
         if (!b) continue;
         if (MultiSub(i) == sub_) {
-            HubScreen::_highlight_button(b);
+            HubPort::_highlight_button(b);
         } else {
             StyleBoxFlat s;
             s.bg_color = GREY_BTN;
@@ -276,9 +280,9 @@ void MultiplayerTab::on_pool_rankings(const std::vector<RankingEntry>& rows, con
 }
 
 void MultiplayerTab::show_yesterday_pool() {
-    if (!pool_box_) return;
+    if (!pool_box_ || !hub_) return;
     empty_list(pool_box_);
-    const HubScreen::YesterdayCopy& y = hub_._yesterday;
+    const hub::YesterdayCopy& y = *yesterday_;
     if (!y.has_data || !y.results.is_array() || y.results.empty()) {
         line(pool_box_, "NoPool", t("PVP_NO_POOL"), 13, EMPTY_GREY);
         return;
@@ -358,7 +362,7 @@ void MultiplayerTab::on_ls_rankings(const std::vector<RankingEntry>& rows, const
 
 void MultiplayerTab::update_countdown() {
     if (!countdown_lbl_) return;
-    const int64_t s = int64_t(hub_.services().clock().unix_time());
+    const int64_t s = int64_t(services_.clock().unix_time());
     std::string text = hub::countdown_text(t("PVP_COUNTDOWN_FMT"), s);
     if (text != countdown_text_) {
         countdown_text_ = text;

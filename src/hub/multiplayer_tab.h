@@ -18,13 +18,14 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_container.h"
+#include "hub/hub_port.h"
 #include "hub/league_rows.h"
 #include "profile/ranking_entry.h"
 
 namespace velk {
 
-class HubScreen;
 class Firebase;
+class Services;
 class SaveManager;
 
 class MultiplayerTab : public Control {
@@ -32,7 +33,8 @@ public:
     enum class MultiSub { CURRENT, YESTERDAY, GLOBAL, LAST_STAND };
     static constexpr int64_t POOL_LISTED = 50;
 
-    explicit MultiplayerTab(HubScreen& hub);
+    // `yesterday`: the hub's copy of the yesterday record, read while the hub lives.
+    MultiplayerTab(HubPort& hub, const hub::YesterdayCopy& yesterday);
 
     MultiSub sub() const { return sub_; }
     // A view button's press: the view, its list area and its content action.
@@ -79,7 +81,9 @@ private:
     void gap(VBoxContainer* list, double h);
     std::string t(const std::string& key) const;
 
-    HubScreen& hub_;
+    HubLink hub_;
+    const hub::YesterdayCopy* yesterday_;
+    Services& services_;
     Firebase* firebase_ = nullptr;
     SaveManager& save_;
     MultiSub sub_ = MultiSub::CURRENT;
