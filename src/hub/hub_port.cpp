@@ -15,6 +15,8 @@ void HubPort::_highlight_button(Button* btn) {
     btn->style_normal = s;
 }
 
-Node& HubLink::node_of(HubPort& hub) { return hub.root(); }
+Node& HubLink::node_of(HubPort& hub) {
+    return hub.root();
+}
 
 }  // namespace velk
