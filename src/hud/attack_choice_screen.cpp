@@ -13,14 +13,13 @@
 #include "engine/tween.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/widgets.h"
-#include "hud/hud.h"
-#include "hud/hud_routing.h"
 #include "profile/save_manager.h"
 #include "rules/attack_catalogue.h"
 #include "rules/game_manager.h"
 #include "rules/run_driver.h"
 #include "text/text_fill.h"
 #include "ui/audio_manager.h"
+#include "ui/key_input.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -28,6 +27,15 @@ namespace velk {
 
 namespace {
 uint32_t burst_seed = 0x9e3779b9u;
+
+AttackChoiceScreen* open_screen(HudPort& hud) { return hud.screens().find<AttackChoiceScreen>(); }
+
+// The card a digit key names (0 for the key 1), or -1.
+int choice_digit(const InputEvent& ev) {
+    if (ev.type != InputEvent::Type::Key) return -1;
+    if (ev.key >= '1' && ev.key <= '9') return int(ev.key - '1');
+    return KeyInput::set_index(ev);
+}
 
 Label* add_label(Control* parent, const std::string& name, const std::string& text, double size,
                  Color color) {
@@ -52,7 +60,7 @@ SecondFingerButton::SecondFingerButton(std::string text, bool second_finger)
     });
 }
 
-Rect band_rect(Hud& hud, Control* overlay) {
+Rect band_rect(HudPort& hud, Control* overlay) {
     const double safe = std::floor(hud.services().get<SaveManager>().safe_area_offset);
     // Before the first layout the overlay has no size yet: the visible area stands for it.
     const Gui* gui = hud.services().find<Gui>();
@@ -63,7 +71,7 @@ Rect band_rect(Hud& hud, Control* overlay) {
     return {0, top, sz.x, std::max(sz.y - BAND_BOTTOM - top, 0.0)};
 }
 
-void setup_overlay(Hud& hud, Control* overlay) {
+void setup_overlay(HudPort& hud, Control* overlay) {
     overlay->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     overlay->mouse_filter = MouseFilter::Ignore;
     overlay->set_meta("pad_vertical_bias", VERTICAL_BIAS);
@@ -74,7 +82,7 @@ void setup_overlay(Hud& hud, Control* overlay) {
     blocker->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     blocker->mouse_filter = MouseFilter::Stop;
     blocker->gui_input.connect(blocker->lifetime(), [](const InputEvent& ev) { ev.set_handled(); });
-    if (SceneTree* t = hud.tree()) {
+    if (SceneTree* t = hud.layer().tree()) {
         auto timer = t->create_timer(INPUT_GRACE, true, true);
         NodeRef<Control> ref(blocker);
         timer->timeout.connect(blocker->lifetime(), [ref] {
@@ -83,7 +91,7 @@ void setup_overlay(Hud& hud, Control* overlay) {
     }
 }
 
-VBoxContainer* add_column(Hud& hud, Control* overlay) {
+VBoxContainer* add_column(HudPort& hud, Control* overlay) {
     const double safe = std::floor(hud.services().get<SaveManager>().safe_area_offset);
     auto* holder = overlay->add<CenterContainer>("Band");
     place_control(holder, 0.5, 0, 0.5, 1, -COLUMN_W / 2, BAND_TOP + safe, COLUMN_W / 2, -BAND_BOTTOM);
@@ -96,7 +104,7 @@ VBoxContainer* add_column(Hud& hud, Control* overlay) {
     return col;
 }
 
-void opening_burst(Hud& hud, Control* overlay) {
+void opening_burst(HudPort& hud, Control* overlay) {
     if (Gui* gui = hud.services().find<Gui>()) gui->layout();
     auto fx = std::make_unique<ChoiceBurstFx>(band_rect(hud, overlay), ChoiceBurstFx::Params{}, burst_seed++);
     // Behind the column: right after the background.
@@ -104,8 +112,8 @@ void opening_burst(Hud& hud, Control* overlay) {
     overlay->move_child(n, 1);
 }
 
-void card_entrance(Hud& hud, const std::vector<Control*>& cards) {
-    SceneTree* t = hud.tree();
+void card_entrance(HudPort& hud, const std::vector<Control*>& cards) {
+    SceneTree* t = hud.layer().tree();
     for (size_t i = 0; i < cards.size(); ++i) {
         Control* card = cards[i];
         card->modulate.a = 0.0;
@@ -134,8 +142,8 @@ void raise_blocker(Control* overlay) {
     if (Node* b = overlay->get_node("InputBlocker")) overlay->move_child(b, overlay->child_count() - 1);
 }
 
-void pick_feedback(Hud& hud, Control* overlay, Control* card, bool flash) {
-    if (SceneTree* t = hud.tree(); t && flash) {
+void pick_feedback(HudPort& hud, Control* overlay, Control* card, bool flash) {
+    if (SceneTree* t = hud.layer().tree(); t && flash) {
         auto tw = t->create_tween(card);
         NodeRef<Control> ref(card);
         tw->tween_method<double>([ref](double k) {
@@ -153,6 +161,22 @@ void pick_feedback(Hud& hud, Control* overlay, Control* card, bool flash) {
     fx->set_name("PickBurst");
     Node* n = overlay->add_child(std::move(fx));
     overlay->move_child(n, 1);
+}
+
+InputAnswer key_answer(HudPort& hud, const InputEvent& ev,
+                       const std::function<Control*(int)>& card_at) {
+    if (hud._get_active_menu() >= 0) return InputAnswer::Pass;
+    if (ev.key == keys::ESCAPE || ev.key == KeyInput::DPS_KEY) return InputAnswer::Pass;
+    // The keyboard answers an offer: Enter or Space presses the focused card (focus navigation,
+    // after the stop), the digit of a card picks it.
+    const int digit = choice_digit(ev);
+    if (digit < 0) return InputAnswer::Stop;
+    if (ev.pressed && !ev.echo) {
+        Control* card = card_at(digit);
+        auto* b = card ? dynamic_cast<Button*>(card->get_node("CardButton")) : nullptr;
+        if (b && !b->disabled) b->press();
+    }
+    return InputAnswer::Take;
 }
 
 Button* card_button(Control* card, const std::string& pad_key, bool first_focus, bool second_finger) {
@@ -197,8 +221,8 @@ StyleBoxFlat card_style() {
     return s;
 }
 
-Control* make_attack_card(Hud& hud, AttackChoiceScreen* screen, VBoxContainer* col, const std::string& id,
-                          bool first) {
+Control* make_attack_card(HudPort& hud, AttackChoiceScreen* screen, VBoxContainer* col,
+                          const std::string& id, bool first) {
     const AttackRecord* rec = find_attack(id);
     auto* card = col->add<Panel>("Card_" + id);
     card->style = card_style();
@@ -226,24 +250,23 @@ Control* make_attack_card(Hud& hud, AttackChoiceScreen* screen, VBoxContainer* c
     desc->autowrap = Autowrap::Smart;
     place_control(desc, 0, 0, 1, 1, text_left, 42, -12, -8);
     Button* b = choice_frame::card_button(card, "attack_card", first, false);
-    NodeRef<Hud> href(&hud);
-    b->pressed.connect(screen->life, [href, id] {
-        if (Hud* h = href.get()) on_attack_chosen(*h, id);
+    b->pressed.connect(screen->life, [href = HudLink(hud), id] {
+        if (HudPort* h = href.get()) on_attack_chosen(*h, id);
     });
     return card;
 }
 
-void close_screen_now(Hud& hud) {
-    if (AttackChoiceScreen* o = hud.attack_choice_overlay().get()) o->close();
+void close_screen_now(HudPort& hud) {
+    if (AttackChoiceScreen* o = open_screen(hud)) o->close();
 }
 
 }  // namespace
 
-void show_attack_choice(Hud& hud, const std::vector<std::string>& choices) {
-    if (hud.attack_choice_overlay().valid()) return;  // a second offer while one is open
+void show_attack_choice(HudPort& hud, const std::vector<std::string>& choices) {
+    if (open_screen(hud)) return;  // a second offer while one is open
     Services& sv = hud.services();
     GameManager& gm = hud.gm_ref();
-    auto* screen = hud.add<AttackChoiceScreen>(hud);
+    auto* screen = hud.layer().add<AttackChoiceScreen>(hud);
     hud.screens().push(screen);  // pauses
     choice_frame::setup_overlay(hud, screen);
     screen->offered = choices;
@@ -260,9 +283,8 @@ void show_attack_choice(Hud& hud, const std::vector<std::string>& choices) {
     }
     const bool can_reroll = gm.rerolls_remaining > 0;
     if (can_reroll) {
-        NodeRef<Hud> href(&hud);
-        screen->reroll = [href] {
-            if (Hud* h = href.get()) reroll_attack_choice(*h);
+        screen->reroll = [href = HudLink(hud)] {
+            if (HudPort* h = href.get()) reroll_attack_choice(*h);
         };
         auto* row = col->add<HBoxContainer>("RerollRow");
         row->alignment = BoxAlignment::Center;
@@ -298,7 +320,7 @@ void show_attack_choice(Hud& hud, const std::vector<std::string>& choices) {
         if (Node* b = cards.front()->get_node("CardButton")) static_cast<Control*>(b)->grab_focus();
 }
 
-void reroll_attack_choice(Hud& hud) {
+void reroll_attack_choice(HudPort& hud) {
     GameManager& gm = hud.gm_ref();
     if (gm.rerolls_remaining <= 0) return;
     close_screen_now(hud);
@@ -310,8 +332,8 @@ void reroll_attack_choice(Hud& hud) {
     gm.attack_choice_needed.emit(pool);
 }
 
-void on_attack_chosen(Hud& hud, const std::string& attack_id) {
-    AttackChoiceScreen* screen = hud.attack_choice_overlay().get();
+void on_attack_chosen(HudPort& hud, const std::string& attack_id) {
+    AttackChoiceScreen* screen = open_screen(hud);
     if (screen) {
         if (screen->picked) return;
         screen->picked = true;
@@ -322,40 +344,41 @@ void on_attack_chosen(Hud& hud, const std::string& attack_id) {
     NodeRef<AttackChoiceScreen> ref(screen);
     hud.gm_ref().unlock_attack(attack_id);
     screen = ref.get();
-    auto finish = [&hud] {
-        hud._cancel_player_touch();
-        hud._unpause_by_rule(Hud::Closing::Keeper);
-    };
-    if (!screen || !hud.attack_choice_overlay().valid()) {
-        finish();
+    if (!screen || !open_screen(hud)) {
+        hud._choice_screen_closed();
         return;
     }
     auto it = screen->cards.find(attack_id);
     if (it == screen->cards.end() || !it->second.valid()) {
         close_screen_now(hud);
-        finish();
+        hud._choice_screen_closed();
         return;
     }
     choice_frame::pick_feedback(hud, screen, it->second.get());
-    if (SceneTree* t = hud.tree()) {
-        auto timer = t->create_timer(Hud::PICK_CLOSE_DELAY, true, true);
-        NodeRef<Hud> href(&hud);
-        timer->timeout.connect(screen->life, [href, ref] {
-            Hud* h = href.get();
+    if (SceneTree* t = hud.layer().tree()) {
+        auto timer = t->create_timer(choice_frame::PICK_CLOSE_DELAY, true, true);
+        timer->timeout.connect(screen->life, [href = HudLink(hud), ref] {
+            HudPort* h = href.get();
             if (!h) return;
             if (AttackChoiceScreen* s = ref.get()) s->close();
-            h->_cancel_player_touch();
-            h->_unpause_by_rule(Hud::Closing::Keeper);
+            h->_choice_screen_closed();
         });
     }
 }
 
-AttackChoiceScreen::AttackChoiceScreen(Hud& hud) : Screen("AttackChoiceScreen"), hud_(&hud) {}
+AttackChoiceScreen::AttackChoiceScreen(HudPort& hud) : Screen("AttackChoiceScreen"), hud_(hud) {}
+
+Control* AttackChoiceScreen::card_at(int index) const {
+    if (picked || index < 0 || size_t(index) >= offered.size()) return nullptr;
+    auto it = cards.find(offered[size_t(index)]);
+    return it != cards.end() ? it->second.get() : nullptr;
+}
 
 InputAnswer AttackChoiceScreen::input(const InputEvent& ev) {
-    Hud* h = hud_.get();
+    HudPort* h = hud_.get();
     if (!h) return InputAnswer::Pass;
-    if (ev.type == InputEvent::Type::Key) return choice_screen_key(*h, ev);
+    if (ev.type == InputEvent::Type::Key)
+        return choice_frame::key_answer(*h, ev, [this](int i) { return card_at(i); });
     if (!ev.is_pad()) return InputAnswer::Pass;
     // The pad's reroll; nothing else of the pad reaches the HUD's keys under the offer.
     if (!action_pressed(h->services(), ev, "pad_reroll") || picked || !reroll)

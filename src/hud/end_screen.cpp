@@ -4,16 +4,20 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/media/text_layout.h"
-#include "engine/strings.h"
 #include "engine/clock.h"
+#include "engine/media/canvas_item.h"
 #include "engine/media/display.h"
 #include "engine/media/input.h"
 #include "engine/media/particles.h"
+#include "engine/media/text_layout.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "engine/strings.h"
+#include "engine/ui/containers.h"
 #include "engine/ui/gui.h"
-#include "hud/hud.h"
+#include "engine/ui/scroll_container.h"
+#include "engine/ui/widgets.h"
+#include "hud/hud_port.h"
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
@@ -143,6 +147,16 @@ bool update_daily_record(SaveManager& save, double league_score, const std::stri
 
 namespace end_kit {
 
+StyleBoxFlat panel_style(double bg_alpha) {
+    StyleBoxFlat s;
+    s.bg_color = {0.05, 0.05, 0.05, bg_alpha};
+    s.set_corner_radius_all(6);
+    s.set_border_width_all(1);
+    s.border_color = {1, 1, 1, 0.08};
+    s.set_content_margin_all(10);
+    return s;
+}
+
 Label* add_gain_card(Control* parent, const std::string& name, const std::string& title,
                      const std::string& note, const std::string& total_text, Label** total) {
     auto* card = add_card(parent, name, UIUtils::YELLOW);
@@ -160,8 +174,9 @@ Label* add_gain_card(Control* parent, const std::string& name, const std::string
     return amount;
 }
 
-Button* add_button(Hud& hud, Control* parent, const std::string& name, const std::string& text,
-                   Color color, const std::string& pad_key, bool first, double delay) {
+Button* add_button(Services& services, Control* parent, const std::string& name,
+                   const std::string& text, Color color, const std::string& pad_key, bool first,
+                   double delay) {
     auto* b = parent->add<Button>(text, name);
     UIUtils::apply_button_style(b);
     b->custom_minimum_size = {220, 46};
@@ -171,11 +186,11 @@ Button* add_button(Hud& hud, Control* parent, const std::string& name, const std
     b->focus_mode = FocusMode::All;
     b->size_flags_horizontal = SIZE_SHRINK_CENTER;
     b->set_meta("pad_key", pad_key);
-    if (PadInput* pad = hud.services().find<PadInput>()) pad->register_control(b, first, delay);
+    if (PadInput* pad = services.find<PadInput>()) pad->register_control(b, first, delay);
     return b;
 }
 
-VBoxContainer* build_frame(Hud& hud, Control* root) {
+VBoxContainer* build_frame(Services& services, Control* root) {
     root->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     root->mouse_filter = MouseFilter::Ignore;
     auto* backdrop = root->add<ColorRect>(Color{0, 0, 0, 0.92}, "Backdrop");
@@ -184,7 +199,7 @@ VBoxContainer* build_frame(Hud& hud, Control* root) {
     auto* col = root->add<VBoxContainer>("Column");
     col->separation = 8;
     col->mouse_filter = MouseFilter::Ignore;
-    const double safe = std::floor(hud.services().get<SaveManager>().safe_area_offset);
+    const double safe = std::floor(services.get<SaveManager>().safe_area_offset);
     col->anchor_left = 0;
     col->anchor_right = 1;
     col->anchor_top = 0;
@@ -193,16 +208,52 @@ VBoxContainer* build_frame(Hud& hud, Control* root) {
     col->offset_right = -14;
     col->offset_top = 95 + safe;
     col->offset_bottom = -14;
-    if (UIUtils* ui = hud.services().find<UIUtils>()) ui->pin_to_column(col);
+    if (UIUtils* ui = services.find<UIUtils>()) ui->pin_to_column(col);
     return col;
 }
 
 PanelContainer* add_card(Control* parent, const std::string& name, Color bg) {
     auto* card = parent->add<PanelContainer>(name);
-    card->style = Hud::_go_make_panel_style(0.55);
+    card->style = panel_style(0.55);
     card->style.bg_color = bg;
     card->mouse_filter = MouseFilter::Ignore;
     return card;
+}
+
+bool step_focus(Node* root, const InputEvent& ev, Services& services, Button* fallback) {
+    std::vector<Button*> order;
+    auto collect = [&](Node* n, auto& self) -> void {
+        if (!n) return;
+        if (auto* b = dynamic_cast<Button*>(n);
+            b && b->is_visible_in_tree() && b->focus_mode == FocusMode::All)
+            order.push_back(b);
+        for (auto& c : n->children())
+            if (!c->is_queued_for_deletion()) self(c.get(), self);
+    };
+    collect(root, collect);
+    if (order.empty()) return false;
+    Gui* gui = services.find<Gui>();
+    Control* focused = gui ? gui->focus_owner() : nullptr;
+    auto at = std::find(order.begin(), order.end(), focused);
+    const bool next = ev.key == keys::DOWN || ev.key == keys::RIGHT || ev.key == keys::TAB;
+    const bool prev = ev.key == keys::UP || ev.key == keys::LEFT;
+    if (next || prev) {
+        long i = at == order.end() ? (next ? -1 : 0) : long(at - order.begin());
+        const long n = long(order.size());
+        i = ((i + (next ? 1 : -1)) % n + n) % n;
+        order[size_t(i)]->grab_focus();
+        return true;
+    }
+    if (ev.key == keys::SPACE || ev.key == keys::RETURN) {
+        if (at != order.end())
+            (*at)->press();
+        else if (fallback)
+            fallback->press();
+        else
+            order.front()->press();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace end_kit
@@ -212,199 +263,14 @@ PanelContainer* add_card(Control* parent, const std::string& name, Color bg) {
 
 using end_kit::add_label;
 
-EndScreen* Hud::make_end_screen_root() {
-    auto* root = add<EndScreen>();
-    screens_.push(root);
-    return root;
-}
+namespace {
 
-NodeRef<EndScreen> Hud::game_over_overlay() const { return screens_.find<EndScreen>(); }
-
-EndScreen* Hud::end_screen() const { return game_over_overlay().get(); }
-
-void Hud::show_game_over() {
-    if (game_over_overlay().valid()) return;
-    RunHud::show_game_over();
-    _update_nav_highlight();
-    // The creature sidebars would show through the screen's cards: the run is over.
-    if (bestiary_panel) bestiary_panel->hide();
-    if (bestiary_panel_prev) bestiary_panel_prev->hide();
-    if (gm_.in_last_stand) {
-        _drop_last_stand_intro();
-        _show_last_stand_game_over();
-        return;
-    }
-    make_game_over_panel();
-    _ensure_nav_on_top();
-    _set_dps_btn_visible(true);
-    _go_spawn_burst();
-    const EndBlocks blocks = decide_end_blocks(read_run_summary(gm_, save_),
-                                               [this](const std::string& k) { return t(k); });
-    if (blocks.reality_run) _go_connect_pool_feed();
-    if (blocks.auto_sim_exit)
-        if (SceneTree* tr = tree())
-            tr->call_deferred([ref = NodeRef<Hud>(this)] {
-                if (Hud* h = ref.get(); h && h->game_over_overlay().valid())
-                    SimExitConfirm::open(*h);
-            });
-}
-
-Control* Hud::make_game_over_panel() {
-    const TextOf tx = [this](const std::string& k) { return t(k); };
-    const RunSummary sum = read_run_summary(gm_, save_);
-    const EndBlocks blocks = decide_end_blocks(sum, tx);
-    EndScreen* es = make_end_screen_root();
-    Control* root = es;
-    es->_go_new_record = false;
-    if (blocks.record_eligible)
-        es->_go_new_record = update_daily_record(save_, sum.league_score,
-                                             utc_date_text(services_.clock().unix_time()));
-    VBoxContainer* col = end_kit::build_frame(*this, root);
-
-    // 1. The speedrun line, after the owed result is sent.
-    if (blocks.speedrun_line) {
-        std::string line;
-        if (Speedrun* sr = services_.find<Speedrun>()) {
-            sr->flush_submit();
-            line = fill(t("SPEEDRUN_GO_FMT"), {sr->title(), Speedrun::fmt_clock(sr->remaining_s()),
-                                               GameManager::fmt_score(sr->best_level())});
-        }
-        auto* l = add_label(col, "SpeedrunLine", line, 16, UIUtils::YELLOW, 2);
-        l->horizontal_alignment = HAlign::Center;
-        l->autowrap = Autowrap::Smart;
-    }
-
-    // 2. The level card and, in a reality run, the league card.
-    auto* top = col->add<HBoxContainer>("TopRow");
-    top->separation = 8;
-    top->mouse_filter = MouseFilter::Ignore;
-    auto* level = end_kit::add_card(top, "LevelCard", {0.05, 0.05, 0.05, 0.55});
-    level->size_flags_horizontal = SIZE_EXPAND_FILL;
-    auto* lv = level->add<VBoxContainer>("Rows");
-    lv->separation = 2;
-    lv->mouse_filter = MouseFilter::Ignore;
-    auto* head = lv->add<HBoxContainer>("Head");
-    head->separation = 8;
-    head->mouse_filter = MouseFilter::Ignore;
-    add_label(head, "Title", upper_case(t("GO_LEVEL")), 15, DIM_TEXT);
-    if (es->_go_new_record) {
-        auto* badge = add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
-        badge->size_flags_horizontal = SIZE_EXPAND_FILL;
-        badge->horizontal_alignment = HAlign::Right;
-    }
-    add_label(lv, "Value", blocks.level_value, 40, {1, 1, 1, 1}, 3);
-    if (!blocks.hell_line.empty()) {
-        auto* h = add_label(lv, "HellLine", blocks.hell_line, 13, DIM_TEXT);
-        h->autowrap = Autowrap::Smart;
-    }
-    if (blocks.reality_run) {
-        auto* league = end_kit::add_card(top, "LeagueCard", {0.05, 0.05, 0.05, 0.55});
-        league->size_flags_horizontal = SIZE_EXPAND_FILL;
-        league->size_flags_stretch_ratio = 1.25;
-        auto* lc = league->add<VBoxContainer>("Rows");
-        lc->separation = 2;
-        lc->mouse_filter = MouseFilter::Ignore;
-        const Firebase* fb = services_.find<Firebase>();
-        auto* name = add_label(lc, "LeagueName", upper_case(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
-                               15, DIM_TEXT);
-        name->clip_text = true;
-        es->_go_rank_lbl = add_label(lc, "Rank", "...", 34, UIUtils::YELLOW, 3);
-        es->_go_rank_section_lbl = add_label(lc, "Section", "", 14, UIUtils::LIGHT_TEXT);
-    }
-
-    // 3. The items of the run.
-    std::vector<const LootedItem*> items;
-    for (const LootedItem& it : gm_.run_items_gained) {
-        const bool present = std::visit([](const auto& p) { return p != nullptr; }, it);
-        if (present) items.push_back(&it);
-    }
-    if (items.empty()) {
-        auto* empty = end_kit::add_card(col, "ItemsEmpty", {0.05, 0.05, 0.05, 0.55});
-        auto* l = add_label(empty, "Text", t("RUN_ITEMS_EMPTY"), 15, {0.6, 0.6, 0.6, 1});
-        l->horizontal_alignment = HAlign::Center;
-    } else {
-        auto grid = std::make_unique<GridContainer>(3, "ItemGrid");
-        grid->h_separation = 6;
-        grid->v_separation = 6;
-        grid->mouse_filter = MouseFilter::Ignore;
-        for (const LootedItem* it : items)
-            if (auto cell = _build_run_item_cell(*it)) grid->add_child(std::move(cell));
-        if (items.size() > 3) {
-            Input* in = services_.find<Input>();
-            auto* scroll =
-                in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "ItemScroll"))
-                   : col->add<ScrollContainer>("ItemScroll");
-            scroll->show_scroll_bar = false;
-            scroll->custom_minimum_size = {0, 100};
-            scroll->mouse_filter = MouseFilter::Pass;
-            scroll->add_child(std::move(grid));
-        } else {
-            col->add_child(std::move(grid));
-        }
-    }
-
-    // 4. Endergy, counted up.
-    Label* etotal = nullptr;
-    es->_go_countup_lbl_endergy =
-        end_kit::add_gain_card(col, "EndergyCard", upper_case(t("ENDERGY")), blocks.endergy_note,
-                               endergy_total_text(sum.endergy_balance, tx), &etotal);
-    es->_go_endergy_total_lbl = etotal;
-    es->_go_countup_target_endergy = sum.endergy_gained;
-    es->_go_countup_endergy = 0;
-    es->_go_countup_elapsed = 0;
-    es->_go_countup_active = true;
-
-    // 5. Matter.
-    auto* mcard = end_kit::add_card(col, "MatterCard", {0.05, 0.05, 0.05, 0.55});
-    auto* mrow = mcard->add<HBoxContainer>("Row");
-    mrow->mouse_filter = MouseFilter::Ignore;
-    auto* mleft = mrow->add<VBoxContainer>("Left");
-    mleft->separation = 0;
-    mleft->mouse_filter = MouseFilter::Ignore;
-    mleft->size_flags_horizontal = SIZE_EXPAND_FILL;
-    add_label(mleft, "Title", upper_case(t("MATTER")), 14, DIM_TEXT);
-    auto* mamount = mleft->add<HBoxContainer>("AmountRow");
-    mamount->separation = 8;
-    mamount->mouse_filter = MouseFilter::Ignore;
-    add_label(mamount, "Amount", "+" + GameManager::fmt(sum.matter_gained), 22, {1, 1, 1, 1}, 2);
-    if (!blocks.matter_note.empty()) {
-        auto* note = add_label(mamount, "Note", blocks.matter_note, 13, DIM_TEXT);
-        note->size_flags_vertical = SIZE_SHRINK_CENTER;
-    }
-    auto* mtotal =
-        add_label(mrow, "Total", matter_total_text(sum.gold, tx), 14, UIUtils::LIGHT_TEXT);
-    mtotal->size_flags_vertical = SIZE_SHRINK_CENTER;
-    es->_go_matter_total_lbl = mtotal;
-
-    // 6. The league pool, or a filler that keeps the buttons at the bottom.
-    if (blocks.reality_run) {
-        _go_build_pool_section(col);
-    } else {
-        auto* filler = col->add<Control>("Filler");
-        filler->mouse_filter = MouseFilter::Ignore;
-        filler->size_flags_vertical = SIZE_EXPAND_FILL;
-    }
-
-    // 7. The ways out.
-    auto* buttons = col->add<VBoxContainer>("Buttons");
-    buttons->separation = 8;
-    buttons->mouse_filter = MouseFilter::Ignore;
-    if (blocks.sim_exit_button) {
-        Button* b = end_kit::add_button(*this, buttons, "SimExitButton", t("SIM_EXIT_BTN"),
-                                        UIUtils::YELLOW, "go_sim_exit", false, 0.0);
-        b->pressed.connect(life_, [this] { SimExitConfirm::open(*this); });
-        es->_go_sim_exit_btn = b;
-    }
-    Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
-                                       "game_over_menu", true, 0.8);
-    menu->pressed.connect(life_, [this] { _return_to_menu(); });
-    es->_go_menu_btn = menu;
-    return root;
-}
-
-std::unique_ptr<Control> Hud::_build_run_item_cell(const LootedItem& item) {
+// A looted item of the run as one short cell: its icon, its name and its summary's first line.
+std::unique_ptr<Control> make_item_cell(Services& services, const GameManager& gm,
+                                        const LootedItem& item) {
+    UIUtils* ui = services.find<UIUtils>();
     auto cell = std::make_unique<PanelContainer>("ItemCell");
-    cell->style = _go_make_panel_style(0.55);
+    cell->style = end_kit::panel_style(0.55);
     cell->style.set_content_margin_all(5);
     cell->custom_minimum_size = {0, 50};
     cell->size_flags_horizontal = SIZE_EXPAND_FILL;
@@ -416,20 +282,20 @@ std::unique_ptr<Control> Hud::_build_run_item_cell(const LootedItem& item) {
     std::string name, summary;
     std::optional<UIUtils::IconRecipe> recipe;
     if (const auto* eq = std::get_if<EquipmentRef>(&item); eq && *eq) {
-        name = (*eq)->get_display_name(gm_);
-        summary = (*eq)->get_stat_summary(gm_);
-        if (ui_) recipe = ui_->item_recipe(**eq);
+        name = (*eq)->get_display_name(gm);
+        summary = (*eq)->get_stat_summary(gm);
+        if (ui) recipe = ui->item_recipe(**eq);
         cell->set_meta("item_id", (*eq)->item_id);
     } else if (const auto* mx = std::get_if<MatrixRef>(&item); mx && *mx) {
-        name = (*mx)->get_display_name(gm_);
-        summary = (*mx)->get_summary(gm_);
-        if (ui_) recipe = ui_->matrix_recipe(**mx);
+        name = (*mx)->get_display_name(gm);
+        summary = (*mx)->get_summary(gm);
+        if (ui) recipe = ui->matrix_recipe(**mx);
         cell->set_meta("item_id", (*mx)->matrix_id);
     } else {
         return nullptr;
     }
-    if (recipe && ui_) {
-        std::unique_ptr<Control> icon = ui_->build_icon(*recipe, 28);
+    if (recipe && ui) {
+        std::unique_ptr<Control> icon = ui->build_icon(*recipe, 28);
         icon->custom_minimum_size = {28, 28};
         icon->size_flags_vertical = SIZE_SHRINK_CENTER;
         icon->mouse_filter = MouseFilter::Ignore;
@@ -452,26 +318,218 @@ std::unique_ptr<Control> Hud::_build_run_item_cell(const LootedItem& item) {
     return cell;
 }
 
-void Hud::_go_process_countup(double delta) {
-    EndScreen* es = end_screen();
-    if (!es || !es->_go_countup_active) return;
-    es->_go_countup_elapsed += delta;
-    const double p = std::clamp(es->_go_countup_elapsed / EndScreen::GO_COUNTUP_DURATION, 0.0, 1.0);
-    const double e = 1.0 - std::pow(1.0 - p, 3.0);
-    if (Label* l = es->_go_countup_lbl_endergy.get(); l && es->_go_countup_target_endergy > 0) {
-        es->_go_countup_endergy = e * es->_go_countup_target_endergy;
-        l->text = "+" + GameManager::fmt(es->_go_countup_endergy);
-    }
-    if (p >= 1.0) es->_go_countup_active = false;
+}  // namespace
+
+EndScreen::EndScreen(HudPort& hud, std::function<void()> to_menu)
+    : Screen("GameOver"), hud_(hud), to_menu_(std::move(to_menu)) {}
+
+EndScreen* EndScreen::open(HudPort& hud, std::function<void()> to_menu) {
+    auto* es = hud.layer().add<EndScreen>(hud, std::move(to_menu));
+    hud.screens().push(es);
+    es->last_stand = hud.gm_ref().in_last_stand;
+    if (es->last_stand)
+        es->build_stand();
+    else
+        es->build_run();
+    hud._ensure_nav_on_top();
+    return es;
 }
 
-void Hud::_go_spawn_burst() {
-    if (!game_over_overlay().valid()) return;
-    EndScreen* es = end_screen();
-    const int bursts = es ? es->go_bursts : 0;
+void EndScreen::start() {
+    spawn_burst();
+    if (last_stand) {
+        connect_stand_feed();
+        return;
+    }
+    if (reality_run_) connect_pool_feed();
+    if (auto_sim_exit_)
+        if (SceneTree* tr = tree())
+            tr->call_deferred([ref = NodeRef<EndScreen>(this)] {
+                EndScreen* es = ref.get();
+                HudPort* h = es ? es->hud() : nullptr;
+                if (h && h->screens().find<EndScreen>() == es) SimExitConfirm::open(*h);
+            });
+}
+
+void EndScreen::build_run() {
+    HudPort& hud = *hud_.get();
+    Services& services = hud.services();
+    GameManager& gm = hud.gm_ref();
+    SaveManager& save = services.get<SaveManager>();
+    const TextOf tx = [&hud](const std::string& k) { return hud.t(k); };
+    auto t = [&hud](const std::string& k) { return hud.t(k); };
+    const RunSummary sum = read_run_summary(gm, save);
+    const EndBlocks blocks = decide_end_blocks(sum, tx);
+    reality_run_ = blocks.reality_run;
+    auto_sim_exit_ = blocks.auto_sim_exit;
+    _go_new_record = false;
+    if (blocks.record_eligible)
+        _go_new_record = update_daily_record(save, sum.league_score,
+                                             utc_date_text(services.clock().unix_time()));
+    VBoxContainer* col = end_kit::build_frame(services, this);
+
+    // 1. The speedrun line, after the owed result is sent.
+    if (blocks.speedrun_line) {
+        std::string line;
+        if (Speedrun* sr = services.find<Speedrun>()) {
+            sr->flush_submit();
+            line = fill(t("SPEEDRUN_GO_FMT"), {sr->title(), Speedrun::fmt_clock(sr->remaining_s()),
+                                               GameManager::fmt_score(sr->best_level())});
+        }
+        auto* l = add_label(col, "SpeedrunLine", line, 16, UIUtils::YELLOW, 2);
+        l->horizontal_alignment = HAlign::Center;
+        l->autowrap = Autowrap::Smart;
+    }
+
+    // 2. The level card and, in a reality run, the league card.
+    auto* top = col->add<HBoxContainer>("TopRow");
+    top->separation = 8;
+    top->mouse_filter = MouseFilter::Ignore;
+    auto* level = end_kit::add_card(top, "LevelCard", {0.05, 0.05, 0.05, 0.55});
+    level->size_flags_horizontal = SIZE_EXPAND_FILL;
+    auto* lv = level->add<VBoxContainer>("Rows");
+    lv->separation = 2;
+    lv->mouse_filter = MouseFilter::Ignore;
+    auto* head = lv->add<HBoxContainer>("Head");
+    head->separation = 8;
+    head->mouse_filter = MouseFilter::Ignore;
+    add_label(head, "Title", upper_case(t("GO_LEVEL")), 15, DIM_TEXT);
+    if (_go_new_record) {
+        auto* badge = add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
+        badge->size_flags_horizontal = SIZE_EXPAND_FILL;
+        badge->horizontal_alignment = HAlign::Right;
+    }
+    add_label(lv, "Value", blocks.level_value, 40, {1, 1, 1, 1}, 3);
+    if (!blocks.hell_line.empty()) {
+        auto* h = add_label(lv, "HellLine", blocks.hell_line, 13, DIM_TEXT);
+        h->autowrap = Autowrap::Smart;
+    }
+    if (blocks.reality_run) {
+        auto* league = end_kit::add_card(top, "LeagueCard", {0.05, 0.05, 0.05, 0.55});
+        league->size_flags_horizontal = SIZE_EXPAND_FILL;
+        league->size_flags_stretch_ratio = 1.25;
+        auto* lc = league->add<VBoxContainer>("Rows");
+        lc->separation = 2;
+        lc->mouse_filter = MouseFilter::Ignore;
+        const Firebase* fb = services.find<Firebase>();
+        auto* name = add_label(lc, "LeagueName", upper_case(fb ? fb->get_tier_name(fb->pvp_tier) : ""),
+                               15, DIM_TEXT);
+        name->clip_text = true;
+        _go_rank_lbl = add_label(lc, "Rank", "...", 34, UIUtils::YELLOW, 3);
+        _go_rank_section_lbl = add_label(lc, "Section", "", 14, UIUtils::LIGHT_TEXT);
+    }
+
+    // 3. The items of the run.
+    std::vector<const LootedItem*> items;
+    for (const LootedItem& it : gm.run_items_gained) {
+        const bool present = std::visit([](const auto& p) { return p != nullptr; }, it);
+        if (present) items.push_back(&it);
+    }
+    if (items.empty()) {
+        auto* empty = end_kit::add_card(col, "ItemsEmpty", {0.05, 0.05, 0.05, 0.55});
+        auto* l = add_label(empty, "Text", t("RUN_ITEMS_EMPTY"), 15, {0.6, 0.6, 0.6, 1});
+        l->horizontal_alignment = HAlign::Center;
+    } else {
+        auto grid = std::make_unique<GridContainer>(3, "ItemGrid");
+        grid->h_separation = 6;
+        grid->v_separation = 6;
+        grid->mouse_filter = MouseFilter::Ignore;
+        for (const LootedItem* it : items)
+            if (auto cell = make_item_cell(services, gm, *it)) grid->add_child(std::move(cell));
+        if (items.size() > 3) {
+            Input* in = services.find<Input>();
+            auto* scroll =
+                in ? static_cast<ScrollContainer*>(col->add<TouchScroll>(*in, "ItemScroll"))
+                   : col->add<ScrollContainer>("ItemScroll");
+            scroll->show_scroll_bar = false;
+            scroll->custom_minimum_size = {0, 100};
+            scroll->mouse_filter = MouseFilter::Pass;
+            scroll->add_child(std::move(grid));
+        } else {
+            col->add_child(std::move(grid));
+        }
+    }
+
+    // 4. Endergy, counted up.
+    Label* etotal = nullptr;
+    _go_countup_lbl_endergy =
+        end_kit::add_gain_card(col, "EndergyCard", upper_case(t("ENDERGY")), blocks.endergy_note,
+                               endergy_total_text(sum.endergy_balance, tx), &etotal);
+    _go_endergy_total_lbl = etotal;
+    _go_countup_target_endergy = sum.endergy_gained;
+    _go_countup_endergy = 0;
+    _go_countup_elapsed = 0;
+    _go_countup_active = true;
+
+    // 5. Matter.
+    auto* mcard = end_kit::add_card(col, "MatterCard", {0.05, 0.05, 0.05, 0.55});
+    auto* mrow = mcard->add<HBoxContainer>("Row");
+    mrow->mouse_filter = MouseFilter::Ignore;
+    auto* mleft = mrow->add<VBoxContainer>("Left");
+    mleft->separation = 0;
+    mleft->mouse_filter = MouseFilter::Ignore;
+    mleft->size_flags_horizontal = SIZE_EXPAND_FILL;
+    add_label(mleft, "Title", upper_case(t("MATTER")), 14, DIM_TEXT);
+    auto* mamount = mleft->add<HBoxContainer>("AmountRow");
+    mamount->separation = 8;
+    mamount->mouse_filter = MouseFilter::Ignore;
+    add_label(mamount, "Amount", "+" + GameManager::fmt(sum.matter_gained), 22, {1, 1, 1, 1}, 2);
+    if (!blocks.matter_note.empty()) {
+        auto* note = add_label(mamount, "Note", blocks.matter_note, 13, DIM_TEXT);
+        note->size_flags_vertical = SIZE_SHRINK_CENTER;
+    }
+    auto* mtotal =
+        add_label(mrow, "Total", matter_total_text(sum.gold, tx), 14, UIUtils::LIGHT_TEXT);
+    mtotal->size_flags_vertical = SIZE_SHRINK_CENTER;
+    _go_matter_total_lbl = mtotal;
+
+    // 6. The league pool, or a filler that keeps the buttons at the bottom.
+    if (blocks.reality_run) {
+        build_pool_section(col);
+    } else {
+        auto* filler = col->add<Control>("Filler");
+        filler->mouse_filter = MouseFilter::Ignore;
+        filler->size_flags_vertical = SIZE_EXPAND_FILL;
+    }
+
+    // 7. The ways out.
+    auto* buttons = col->add<VBoxContainer>("Buttons");
+    buttons->separation = 8;
+    buttons->mouse_filter = MouseFilter::Ignore;
+    if (blocks.sim_exit_button) {
+        Button* b = end_kit::add_button(services, buttons, "SimExitButton", t("SIM_EXIT_BTN"),
+                                        UIUtils::YELLOW, "go_sim_exit", false, 0.0);
+        b->pressed.connect(life, [this] {
+            if (HudPort* h = this->hud()) SimExitConfirm::open(*h);
+        });
+        _go_sim_exit_btn = b;
+    }
+    Button* menu = end_kit::add_button(services, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
+                                       "game_over_menu", true, 0.8);
+    menu->pressed.connect(life, [this] {
+        if (to_menu_) to_menu_();
+    });
+    _go_menu_btn = menu;
+}
+
+void EndScreen::process_countup(double delta) {
+    if (!_go_countup_active) return;
+    _go_countup_elapsed += delta;
+    const double p = std::clamp(_go_countup_elapsed / GO_COUNTUP_DURATION, 0.0, 1.0);
+    const double e = 1.0 - std::pow(1.0 - p, 3.0);
+    if (Label* l = _go_countup_lbl_endergy.get(); l && _go_countup_target_endergy > 0) {
+        _go_countup_endergy = e * _go_countup_target_endergy;
+        l->text = "+" + GameManager::fmt(_go_countup_endergy);
+    }
+    if (p >= 1.0) _go_countup_active = false;
+}
+
+void EndScreen::spawn_burst() {
+    HudPort* h = hud();
+    if (!h) return;
     Vec2 view{DESIGN_WIDTH, DESIGN_HEIGHT};
-    if (const Gui* gui = services_.find<Gui>()) view = gui->visible_size();
-    auto* fx = add<CpuParticles>("EndBurst");
+    if (const Gui* gui = h->services().find<Gui>()) view = gui->visible_size();
+    auto* fx = h->layer().add<CpuParticles>("EndBurst");
     fx->set_z_index(150);
     fx->position = view * 0.5;
     fx->amount = 350;
@@ -491,82 +549,36 @@ void Hud::_go_spawn_burst() {
     // Opaque for the first half of a life, then fading out.
     fx->alpha_start = 2.0;
     fx->alpha_end = 0.0;
-    fx->set_seed(uint64_t(0x5eed) + uint64_t(bursts));
-    fx->finished.connect(life_, [ref = NodeRef<CpuParticles>(fx)] {
+    fx->set_seed(uint64_t(0x5eed) + uint64_t(go_bursts));
+    fx->finished.connect(fx->Node::lifetime(), [ref = NodeRef<CpuParticles>(fx)] {
         if (CpuParticles* p = ref.get()) p->queue_free();
     });
     fx->restart();
-    if (es) ++es->go_bursts;
+    ++go_bursts;
 }
 
-void Hud::_refresh_game_over_totals() {
-    EndScreen* es = end_screen();
-    if (!es) return;
-    const TextOf tx = [this](const std::string& k) { return t(k); };
-    if (Label* l = es->_go_endergy_total_lbl.get())
-        l->text = endergy_total_text(std::min(save_.endergy.value(), SaveManager::ENDERGY_MAX), tx);
-    if (Label* l = es->_go_matter_total_lbl.get()) l->text = matter_total_text(gm_.gold, tx);
+void EndScreen::refresh_totals() {
+    HudPort* h = hud();
+    if (!h) return;
+    const SaveManager& save = h->services().get<SaveManager>();
+    const TextOf tx = [h](const std::string& k) { return h->t(k); };
+    if (Label* l = _go_endergy_total_lbl.get())
+        l->text = endergy_total_text(std::min(save.endergy.value(), SaveManager::ENDERGY_MAX), tx);
+    if (Label* l = _go_matter_total_lbl.get()) l->text = matter_total_text(h->gm_ref().gold, tx);
     // The last stand's balance moves too when the absolute tree spends over its screen.
-    if (Label* l = es->_go_ls_absolute_total_lbl.get())
-        l->text = fill(t("RUN_ABSOLUTE_TOTAL"), {GameManager::fmt(save_.absolute)});
+    if (Label* l = _go_ls_absolute_total_lbl.get())
+        l->text = fill(h->t("RUN_ABSOLUTE_TOTAL"), {GameManager::fmt(save.absolute)});
 }
 
-void Hud::_show_end_screen_again() {
-    Control* go = game_over_overlay().get();
-    if (!go) return;
-    go->show();
-    _refresh_game_over_totals();
+void EndScreen::show_again() {
+    show();
+    refresh_totals();
 }
 
-// Arrow keys step through the screen's buttons in order; Enter and Space press the focused one.
-bool Hud::_end_screen_key(const InputEvent& ev) {
-    using T = InputEvent::Type;
-    if (ev.type != T::Key || !ev.pressed || ev.echo) return false;
-    if (sim_exit_overlay().valid()) {
-        if (ev.key == keys::ESCAPE) {
-            sim_exit_overlay()->stay();
-            return true;
-        }
-    } else if (!game_over_overlay().valid() || _get_active_menu() >= 0 || _dps_overlay.valid()) {
-        return false;
-    }
-    std::vector<Button*> order;
-    auto collect = [&](Node* n, auto& self) -> void {
-        if (!n) return;
-        if (auto* b = dynamic_cast<Button*>(n);
-            b && b->is_visible_in_tree() && b->focus_mode == FocusMode::All)
-            order.push_back(b);
-        for (auto& c : n->children())
-            if (!c->is_queued_for_deletion()) self(c.get(), self);
-    };
-    collect(sim_exit_overlay().valid() ? static_cast<Node*>(sim_exit_overlay().get())
-                                      : game_over_overlay().get(),
-            collect);
-    if (order.empty()) return false;
-    Gui* gui = services_.find<Gui>();
-    Control* focused = gui ? gui->focus_owner() : nullptr;
-    auto at = std::find(order.begin(), order.end(), focused);
-    const bool next = ev.key == keys::DOWN || ev.key == keys::RIGHT || ev.key == keys::TAB;
-    const bool prev = ev.key == keys::UP || ev.key == keys::LEFT;
-    if (next || prev) {
-        long i = at == order.end() ? (next ? -1 : 0) : long(at - order.begin());
-        const long n = long(order.size());
-        i = ((i + (next ? 1 : -1)) % n + n) % n;
-        order[size_t(i)]->grab_focus();
-        return true;
-    }
-    if (ev.key == keys::SPACE || ev.key == keys::RETURN) {
-        if (at != order.end())
-            (*at)->press();
-        else if (sim_exit_overlay().valid())
-            order.front()->press();
-        else if (Button* m = end_screen() ? end_screen()->_go_menu_btn.get() : nullptr)
-            m->press();
-        else
-            order.front()->press();
-        return true;
-    }
-    return false;
+bool EndScreen::key(const InputEvent& ev) {
+    HudPort* h = hud();
+    if (!h || ev.type != InputEvent::Type::Key || !ev.pressed || ev.echo) return false;
+    return end_kit::step_focus(this, ev, h->services(), _go_menu_btn.get());
 }
 
 }  // namespace velk

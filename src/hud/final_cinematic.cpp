@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/media/canvas_item.h"
 #include "engine/media/display.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -9,7 +10,6 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
-#include "hud/hud.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "run/player.h"
@@ -34,20 +34,24 @@ void set_visible(Node* n, bool on) {
 }
 }  // namespace
 
-FinalCinematic::FinalCinematic(Hud& hud) : Node("FinalCinematic"), hud_(hud) {
+FinalCinematic::FinalCinematic(HudPort& hud, std::function<void(bool)> show_hud)
+    : Node("FinalCinematic"), hud_(hud), show_hud_(std::move(show_hud)) {
     set_process_mode(ProcessMode::Always);
 }
 
 std::vector<CreditsBlock> FinalCinematic::credits_blocks() const {
+    HudPort* h = hud_.get();
+    auto t = [h](const char* key) { return h ? h->t(key) : std::string(key); };
     return {
-        {{hud_.t("CREDITS_MUSIC"), "", COMPOSER}, false},
-        {{hud_.t("CREDITS_DESIGN"), "", MAKER}, false},
+        {{t("CREDITS_MUSIC"), "", COMPOSER}, false},
+        {{t("CREDITS_DESIGN"), "", MAKER}, false},
         {{}, true},
     };
 }
 
 RunScene* FinalCinematic::scene() const {
-    return dynamic_cast<RunScene*>(hud_.parent());
+    HudPort* h = hud_.get();
+    return h ? dynamic_cast<RunScene*>(h->layer().parent()) : nullptr;
 }
 
 Camera2D* FinalCinematic::player_camera() const {
@@ -66,12 +70,11 @@ void FinalCinematic::after(double seconds, std::function<void()> fn) {
 }
 
 void FinalCinematic::_on_deus_cinematic() {
-    if (running()) return;  // one cinematic at a time
-    GameManager& gm = hud_.gm_ref();
+    HudPort* h = hud_.get();
+    if (!h || running()) return;  // one cinematic at a time
+    GameManager& gm = h->gm_ref();
     // 1. The HUD steps aside.
-    if (hud_.base_control) hud_.base_control->hide();
-    if (hud_.bestiary_panel) hud_.bestiary_panel->hide();
-    if (hud_.bestiary_panel_prev) hud_.bestiary_panel_prev->hide();
+    if (show_hud_) show_hud_(false);
     // 2. No ability runs on.
     gm.hold_active = false;
     gm.freeze_active = false;
@@ -109,7 +112,7 @@ void FinalCinematic::_on_deus_cinematic() {
         }
     }
     // 5. Black behind everything from now on.
-    if (Display* d = hud_.services().find<Display>()) d->set_clear_color({0, 0, 0, 1});
+    if (Display* d = h->services().find<Display>()) d->set_clear_color({0, 0, 0, 1});
     // 6. The camera's zoom, to give back at the end.
     if (Camera2D* cam = player_camera()) _cin_camera_original_zoom = cam->zoom;
     // 7.
@@ -200,9 +203,11 @@ void FinalCinematic::clear_overlay_content() {
 }
 
 void FinalCinematic::_cinematic_popup() {
+    HudPort* h = hud_.get();
+    if (!h) return;
     stage_ = Stage::Popup;
-    auto* ov = hud_.add<CinematicOverlay>();
-    hud_.screens().push(ov);
+    auto* ov = h->layer().add<CinematicOverlay>();
+    h->screens().push(ov);
     ov->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     ov->set_z_index(Z_MAX - 1);
     ov->mouse_filter = MouseFilter::Stop;
@@ -211,9 +216,9 @@ void FinalCinematic::_cinematic_popup() {
     black->mouse_filter = MouseFilter::Stop;
     _cin_overlay = ov;
     // The run is not paused, so the pad would steer the figure: hand it to the buttons instead.
-    if (PadInput* pad = hud_.services().find<PadInput>()) pad->set_gameplay_scene(nullptr);
+    if (PadInput* pad = h->services().find<PadInput>()) pad->set_gameplay_scene(nullptr);
     Control* col = centre_column();
-    Label* text = add_line(col, "OnlyThing", hud_.t("WITHIN_ONLY_THING"), 26);
+    Label* text = add_line(col, "OnlyThing", h->t("WITHIN_ONLY_THING"), 26);
     text->autowrap = Autowrap::Smart;
     text->custom_minimum_size = {440, 0};
     Button* ok = add_button(col, "OK", "cin_ok");
@@ -227,7 +232,9 @@ void FinalCinematic::_cinematic_popup() {
 }
 
 void FinalCinematic::_cinematic_credits_choice() {
-    SaveManager& save = hud_.services().get<SaveManager>();
+    HudPort* h = hud_.get();
+    if (!h) return;
+    SaveManager& save = h->services().get<SaveManager>();
     if (!save.has_seen_deus_cinematic) {
         save.has_seen_deus_cinematic = true;
         save.save_data();
@@ -236,8 +243,8 @@ void FinalCinematic::_cinematic_credits_choice() {
     }
     stage_ = Stage::Choice;
     Control* col = centre_column();
-    Button* watch = add_button(col, hud_.t("WITHIN_CREDITS"), "cin_watch");
-    Button* skip = add_button(col, hud_.t("WITHIN_SKIP"), "cin_skip");
+    Button* watch = add_button(col, h->t("WITHIN_CREDITS"), "cin_watch");
+    Button* skip = add_button(col, h->t("WITHIN_SKIP"), "cin_skip");
     watch->pressed.connect(life_, [this] {
         if (stage_ != Stage::Choice) return;
         clear_overlay_content();
@@ -294,9 +301,11 @@ void FinalCinematic::_show_credits_block(const std::vector<CreditsBlock>& blocks
 }
 
 void FinalCinematic::_show_thanks_popup() {
+    HudPort* h = hud_.get();
+    if (!h) return;
     stage_ = Stage::Thanks;
     Control* col = centre_column();
-    Label* thanks = add_line(col, "Thanks", hud_.t("WITHIN_THANKS"), 34);
+    Label* thanks = add_line(col, "Thanks", h->t("WITHIN_THANKS"), 34);
     thanks->autowrap = Autowrap::Smart;
     thanks->custom_minimum_size = {440, 0};
     Button* ok = add_button(col, "OK", "cin_thanks_ok");
@@ -310,10 +319,12 @@ void FinalCinematic::_show_thanks_popup() {
 }
 
 void FinalCinematic::_start_within() {
+    HudPort* h = hud_.get();
+    if (!h) return;
     stage_ = Stage::Idle;
     // 1.
     if (auto* ov = dynamic_cast<CinematicOverlay*>(_cin_overlay.get())) ov->close();
-    if (PadInput* pad = hud_.services().find<PadInput>()) pad->set_gameplay_scene(&hud_);
+    if (PadInput* pad = h->services().find<PadInput>()) pad->set_gameplay_scene(&h->layer());
     _cin_overlay.reset();
     credits_block.reset();
     RunScene* s = scene();
@@ -331,11 +342,9 @@ void FinalCinematic::_start_within() {
         if (CanvasItem* radar = s->_bonus_arrows.get()) radar->show();
     }
     // 4.
-    if (hud_.base_control) hud_.base_control->show();
-    if (hud_.bestiary_panel) hud_.bestiary_panel->show();
-    if (hud_.bestiary_panel_prev) hud_.bestiary_panel_prev->show();
+    if (show_hud_) show_hud_(true);
     // 5.
-    hud_.gm_ref().start_within_phase();
+    h->gm_ref().start_within_phase();
 }
 
 }  // namespace velk

@@ -12,11 +12,11 @@
 #include "engine/math.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
+#include "hud/hud_link.h"
 #include "ui/screen_stack.h"
 
 namespace velk {
 
-class Hud;
 class RunScene;
 class Camera2D;
 
@@ -46,7 +46,8 @@ public:
     static constexpr const char* COMPOSER = "Mira Solenne";
     static constexpr const char* MAKER = "Ilan Krest";
 
-    explicit FinalCinematic(Hud& hud);
+    // `show_hud` hides the HUD's own widgets for the cinematic and shows them again after it.
+    FinalCinematic(HudPort& hud, std::function<void(bool)> show_hud);
 
     // The credits in their order.
     std::vector<CreditsBlock> credits_blocks() const;
@@ -82,7 +83,8 @@ private:
     Button* add_button(Control* parent, const std::string& text, const std::string& pad_key);
     void clear_overlay_content();
 
-    Hud& hud_;
+    HudLink hud_;
+    std::function<void(bool)> show_hud_;
     Stage stage_ = Stage::Idle;
     double zoom_t_ = 0;
     double block_t_ = 0;

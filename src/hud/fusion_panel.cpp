@@ -5,7 +5,6 @@
 #include "engine/media/texture.h"
 #include "engine/services.h"
 #include "engine/ui/widgets.h"
-#include "hud/hud.h"
 #include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
@@ -65,7 +64,7 @@ StyleBoxFlat box(Color bg, double radius, double border = 0, Color border_color 
     return s;
 }
 
-TextureRect* add_icon(Hud& hud, Control* parent, const AttackRecord* rec, double size) {
+TextureRect* add_icon(HudPort& hud, Control* parent, const AttackRecord* rec, double size) {
     if (!rec || rec->icon.empty()) return nullptr;
     Images* images = hud.services().find<Images>();
     if (!images) return nullptr;
@@ -128,7 +127,7 @@ FusionListing fusion_listing(const SaveManager& save, const std::vector<std::str
 
 namespace {
 
-FusionPanel::Row build_row(Hud& hud, VBoxContainer* list, const FusionRecipe& r,
+FusionPanel::Row build_row(HudPort& hud, VBoxContainer* list, const FusionRecipe& r,
                            FusionGroup group) {
     const SaveManager& save = hud.services().get<SaveManager>();
     const std::vector<std::string>& collected = hud.gm_ref().collected_major_stats;
@@ -200,16 +199,18 @@ FusionPanel::Row build_row(Hud& hud, VBoxContainer* list, const FusionRecipe& r,
 
 }  // namespace
 
-void Hud::_show_fusion_overlay() {
+FusionPanel* FusionPanel::open(HudPort& hud, Control* host, std::function<void()> toggle) {
     SidePanel* base =
-        side_panel::begin(*this, std::make_unique<FusionPanel>(), t("SKILLS_FUSIONS"));
-    if (!base) return;
+        side_panel::begin(hud, host, std::make_unique<FusionPanel>(), hud.t("SKILLS_FUSIONS"));
+    if (!base) return nullptr;
     auto* p = static_cast<FusionPanel*>(base);
-    const double top = side_panel::header_top(*this);
-    side_panel::finish(*this, p, top + 44, [this] { _toggle_fusion_overlay(); });
+    const double top = side_panel::header_top(hud);
+    side_panel::finish(hud, p, top + 44, std::move(toggle));
     VBoxContainer* list = p->rows.get();
-    if (!list) return;
-    const FusionListing l = fusion_listing(save_, gm_.unlocked_attacks, gm_.collected_major_stats);
+    if (!list) return p;
+    const GameManager& gm = hud.gm_ref();
+    const FusionListing l = fusion_listing(hud.services().get<SaveManager>(), gm.unlocked_attacks,
+                                           gm.collected_major_stats);
     const struct {
         const std::vector<const FusionRecipe*>* recipes;
         FusionGroup group;
@@ -220,16 +221,17 @@ void Hud::_show_fusion_overlay() {
                   {&l.empty, FusionGroup::Empty, "FUS_GRP_NONE", GREY}};
     for (const auto& g : groups) {
         if (g.recipes->empty()) continue;
-        auto* header = side_panel::add_label(list, "GroupHeader", t(g.key), 16, g.colour, 2);
+        auto* header = side_panel::add_label(list, "GroupHeader", hud.t(g.key), 16, g.colour, 2);
         header->horizontal_alignment = HAlign::Center;
         header->set_meta("group", int(g.group));
         p->headers.emplace_back(header);
         for (const FusionRecipe* r : *g.recipes)
-            p->listed.push_back(build_row(*this, list, *r, g.group));
+            p->listed.push_back(build_row(hud, list, *r, g.group));
         auto* gap = list->add<Control>("Gap");
         gap->custom_minimum_size = {0, 8};
         gap->mouse_filter = MouseFilter::Ignore;
     }
+    return p;
 }
 
 }  // namespace velk

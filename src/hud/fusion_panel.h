@@ -1,11 +1,13 @@
 #pragma once
 // The run's fusion side panel: the fusions still to be made, grouped by how many of their major
 // stats the run has collected, with their recipes once the player has made them in some run.
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "hud/edge_tabs.h"
+#include "hud/side_panel.h"
 #include "rules/attack_catalogue.h"
+#include "ui/key_input.h"
 
 namespace velk {
 
@@ -32,6 +34,10 @@ FusionListing fusion_listing(const SaveManager& save,
 class FusionPanel : public SidePanel {
 public:
     FusionPanel() : SidePanel("FusionPanel") {}
+    // Opens the panel in `host` or over the HUD (see `side_panel::begin`); its Return button
+    // calls `toggle`.
+    static FusionPanel* open(HudPort& hud, Control* host, std::function<void()> toggle);
+    KeyCode own_key() const override { return KeyInput::FUSION_KEY; }
     struct Row {
         std::string result;
         FusionGroup group = FusionGroup::Empty;

@@ -10,6 +10,7 @@
 #include "engine/services.h"
 #include "engine/ui/gui.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/final_cinematic.h"
 #include "hud/hud_effects.h"
 #include "hud/story_overlay.h"
@@ -97,7 +98,8 @@ Hud::Hud(Services& services)
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
     // ---- Cinematic, story and damage meter
-    story_ = std::make_unique<StoryDialogue>(*this);
+    story_ = std::make_unique<StoryDialogue>(
+        *this, [this] { return game_over_overlay().valid() || game_over_shown(); });
     dps_factory = [&services] { return std::make_unique<DpsPanel>(services); };
     // ---- The progression menus built so far, and the exchange popup they ask for
     set_menu_factory(MENU_ENDERGY, [&services] { return make_endergy_menu(services); });
@@ -387,7 +389,7 @@ void Hud::_process([[maybe_unused]] double dt) {
     _update_freeze_cd_bar();
     _update_hold_freeze_buttons();
     _update_clock();
-    _go_process_countup(dt);
+    if (EndScreen* es = end_screen()) es->process_countup(dt);
     _update_edge_buttons();
     if (Button* ev = _nav_event_btn.get()) {
         ev->set_visible(!_is_any_screen_open());
@@ -673,23 +675,6 @@ void Hud::_update_endergy() {
 // ---------------------------------------------------------------------------------------------
 // Attack slots
 
-bool Hud::_is_op_daily_attack_id(const std::string& id) const {
-    return gm_.has_overpowered_attack && !id.empty() && gm_.get_daily_overpowered_fusion() == id;
-}
-
-void Hud::_add_op_daily_ring(Control* slot, const std::string& id, double slot_size) {
-    if (!slot || !_is_op_daily_attack_id(id)) return;
-    auto* ring = slot->add<Panel>("OpDailyRing");
-    ring->mouse_filter = MouseFilter::Ignore;
-    ring->style = StyleBoxFlat::make_empty();
-    ring->style.empty = false;
-    ring->style.draw_center = false;
-    ring->style.set_border_width_all(3);
-    ring->style.border_color = UIUtils::YELLOW;
-    ring->style.set_corner_radius_all(std::floor((slot_size + 6) / 2));
-    place_control(ring, 0, 0, 1, 1, -3, -3, 3, 3);
-}
-
 void Hud::_update_attack_slots() {
     if (!_attack_slots_container) return;
     while (_attack_slots_container->child_count() > 0)
@@ -712,7 +697,7 @@ void Hud::_update_attack_slots() {
             icon->expand = true;
                 place_control(icon, 0.5, 0.5, 0.5, 0.5, -20, -20, 20, 20);
             }
-            _add_op_daily_ring(slot, id, SLOT_SIZE);
+            add_op_daily_ring(gm_, slot, id, SLOT_SIZE);
         } else {
             slot->style.bg_color = {0.5, 0.5, 0.5, 0.35};
         }
@@ -783,16 +768,6 @@ void Hud::_cancel_player_touch() {
     if (player_.valid()) ++touch_cancels;
 }
 
-StyleBoxFlat Hud::_go_make_panel_style(double bg_alpha) {
-    StyleBoxFlat s;
-    s.bg_color = {0.05, 0.05, 0.05, bg_alpha};
-    s.set_corner_radius_all(6);
-    s.set_border_width_all(1);
-    s.border_color = {1, 1, 1, 0.08};
-    s.set_content_margin_all(10);
-    return s;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Tier-bonus pick
 
@@ -803,8 +778,7 @@ void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
         if (auto* audio = services_.find<AudioManager>()) audio->play_sfx("pickup", 1.0, 0.0);
     gm_.apply_tier_bonus(bonus_id, rarity < 0 ? 0 : rarity);
     if (!screen) {
-        _cancel_player_touch();
-        _unpause_by_rule(Closing::Keeper);
+        _choice_screen_closed();
         return;
     }
     if (Control* c = screen->card_of(bonus_id)) {
@@ -822,14 +796,13 @@ void Hud::_on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity) {
         screens_.pop(screen, false);
         NodeRef<Control> old(screen);
         if (SceneTree* tr = tree()) {
-            auto timer = tr->create_timer(PICK_CLOSE_DELAY, true, true);
+            auto timer = tr->create_timer(choice_frame::PICK_CLOSE_DELAY, true, true);
             timer->timeout.connect(life_, [this, old] { apply_pick_close(old); });
         }
         return;
     }
     screen->close();
-    _cancel_player_touch();
-    _unpause_by_rule(Closing::Keeper);
+    _choice_screen_closed();
 }
 
 void Hud::_on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity) {
@@ -845,10 +818,14 @@ void Hud::_on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity) {
     _on_tier_bonus_chosen(bonus_id, rarity);
 }
 
-void Hud::apply_pick_close(NodeRef<Control> old_screen) {
-    if (Control* o = old_screen.get()) o->queue_free();
+void Hud::_choice_screen_closed() {
     _cancel_player_touch();
     _unpause_by_rule(Closing::Keeper);
+}
+
+void Hud::apply_pick_close(NodeRef<Control> old_screen) {
+    if (Control* o = old_screen.get()) o->queue_free();
+    _choice_screen_closed();
 }
 
 void register_run_hud(Services& services) {
@@ -864,7 +841,11 @@ void Hud::_show_storyteller_final() { story_->_show_storyteller_final(); }
 void Hud::_story_advance() { story_->_story_advance(); }
 
 void Hud::_on_deus_cinematic() {
-    if (!cinematic_.valid()) cinematic_ = add<FinalCinematic>(*this);
+    if (!cinematic_.valid())
+        cinematic_ = add<FinalCinematic>(*this, [this](bool on) {
+            for (Control* c : {base_control, bestiary_panel, bestiary_panel_prev})
+                if (c) c->set_visible(on);
+        });
     cinematic_->_on_deus_cinematic();
 }
 

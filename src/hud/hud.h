@@ -36,7 +36,6 @@
 #include "hud/hud_port.h"
 #include "profile/equipment_item.h"
 #include "profile/power_matrix.h"
-#include "profile/ranking_entry.h"
 #include "rules/game_manager.h"
 #include "run/run_hud.h"
 #include "ui/overlay_menu.h"
@@ -75,7 +74,6 @@ public:
     static constexpr double SWIPE_DIR_RATIO = 1.5;
     static constexpr double SLOT_SIZE = 44.0;
     static constexpr double SLOT_GAP = 6.0;
-    static constexpr double PICK_CLOSE_DELAY = 0.12;
 
     explicit Hud(Services& services);
     ~Hud() override;
@@ -112,8 +110,6 @@ public:
     void _spawn_matter_popup(int64_t amount);
     void _update_clock();
     bool _is_any_screen_open() const;
-    bool _is_op_daily_attack_id(const std::string& attack_id) const;
-    void _add_op_daily_ring(Control* slot, const std::string& attack_id, double slot_size);
 
     // ---- Menus and the pause rule
     // The menu of a `MenuIndex`; a menu without one is not built yet and its button opens nothing.
@@ -133,7 +129,7 @@ public:
     int menu_switches() const;
     OverlayMenuFactory dps_factory;
     bool _should_stay_paused() const;
-    int _get_active_menu() const;
+    int _get_active_menu() const override;
     std::vector<int> _get_menu_order() const;
     void _close_menus_silent();
     void _nav_toggle_endergy();
@@ -167,11 +163,11 @@ public:
 
     // ---- Tier-bonus pick and player handle
     void _on_tier_bonus_chosen(const std::string& bonus_id, int64_t rarity = -1);
+    void _choice_screen_closed() override;
     // A card's tap on the tier-bonus screen: ignored once a choice is made (or with neither a
     // screen nor an offer open); bans in ban mode.
-    void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1);
+    void _on_tier_bonus_clicked(const std::string& bonus_id, int64_t rarity = -1) override;
     void _cancel_player_touch();
-    static StyleBoxFlat _go_make_panel_style(double bg_alpha = 0.55);
     GameManager& gm_ref() override;
     Services& services() override { return services_; }
     std::string t(const std::string& key) const override;
@@ -186,6 +182,7 @@ public:
     NodeRef<QuestPanel> quest_overlay() const;
     NodeRef<FusionPanel> fusion_overlay() const;
     NodeRef<StoryOverlay> story_overlay() const;
+    bool end_screen_standing() const override { return game_over_overlay().valid(); }
     // A popup that keeps the pause, added and pushed on the stack; Back takes `way_out` (null:
     // the popup closes).
     KeptPopup* open_kept_popup(const std::string& name, int z, std::function<void()> way_out);
@@ -257,10 +254,10 @@ public:
     std::pair<int, int> _edge_built_state{-1, -1};
     int edge_tab_builds = 0;  // builds of the holder's tabs
     void _update_edge_buttons();
-    void _add_edge_buttons(Control* parent);
+    void _add_edge_buttons(Control* parent) override;
     void _toggle_quest_overlay();
     void _toggle_fusion_overlay();
-    void _close_tier_subpanels();
+    void _close_tier_subpanels() override;
     void _show_quest_overlay();
     void _show_fusion_overlay();
     // Frees whichever side panel is open, without touching the pause.
@@ -277,6 +274,7 @@ public:
     ProgressBar* hp_bar = nullptr;
     Label* hp_bar_label = nullptr;
     Label* stats_label = nullptr;
+    const Label* stats_line() const override { return stats_label; }
     Label* _damage_info_label = nullptr;
     Label* _clock_label = nullptr;
     HBoxContainer* _attack_slots_container = nullptr;
@@ -309,37 +307,8 @@ public:
     std::vector<std::string> start_log;  // the start-up steps, in order
 
     // ---- End screens and quitting
-    // The end screen standing, or null (its state is its own).
+    // The end screen standing, or null (its state and code are its own: hud/end_screen.h).
     EndScreen* end_screen() const;
-
-    void _go_process_countup(double delta);
-    void _go_spawn_burst();
-    std::unique_ptr<Control> _build_run_item_cell(const LootedItem& item);
-    void _refresh_game_over_totals();
-    void _show_last_stand_game_over();
-    void _on_pool_rankings_received(const std::vector<RankingEntry>& rankings,
-                                    const std::string& my_user_id, int64_t total_pool_size);
-    std::unique_ptr<Control> _make_go_section_header(const std::string& section, int64_t total = 0,
-                                                     bool is_first = false);
-    std::unique_ptr<Control> _make_go_player_row(int64_t rank, const std::string& name, double level,
-                                                 bool is_me);
-    void _go_scroll_to_player(NodeRef<Control> row);
-    void _on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings,
-                                       const std::string& my_user_id, int64_t total_players);
-    std::unique_ptr<Control> _make_ls_player_row(int64_t rank, const std::string& name, int64_t wave,
-                                                 bool is_me);
-    void _ls_replay();
-    // Keys over an end screen: arrows move the focus between its buttons, Enter and Space press
-    // the focused one (MENU when none is), Escape closes the simulation-exit confirmation.
-    bool _end_screen_key(const InputEvent& ev);
-    // The menus over the end screen are gone: show it again with fresh totals.
-    void _show_end_screen_again();
-    // Pool section internals.
-    void _go_arm_pool_retry();
-    void _go_pool_refresh_pressed();
-    void _go_connect_pool_feed();
-    void _go_connect_ls_feed();
-    void _go_build_pool_section(VBoxContainer* col);
 
     // The local time the wall clock shows; the device's clock unless a test sets it.
     std::function<std::pair<int, int>()> local_time;
@@ -438,8 +407,6 @@ public:
     std::function<void()> _atk_reroll_cb() const;
     // With `close`, closes the codex standing on the tier-bonus screen; true when it did.
     bool _close_choice_codex(bool close);
-    // Keyboard picks on the choice screens: the card of a digit key, from 1.
-    bool _key_pick_card(int index);
     // Presses that act in a live run only: swipes between menus are apart.
     void _swipe_input(const InputEvent& ev);
 
@@ -486,8 +453,6 @@ private:
     void update_bestiary_last_stand();
     bool is_boss_mob(const MobData& m) const;
     void clear_column(VBoxContainer* col);
-    Control* make_game_over_panel();
-    EndScreen* make_end_screen_root();
     // ---- Sets, popups and shop prompts
     void ready_sets_and_popups();
     OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);

@@ -63,6 +63,8 @@ NodeRef<QuestPanel> Hud::quest_overlay() const { return screens_.find<QuestPanel
 NodeRef<FusionPanel> Hud::fusion_overlay() const { return screens_.find<FusionPanel>(); }
 NodeRef<StoryOverlay> Hud::story_overlay() const { return screens_.find<StoryOverlay>(); }
 NodeRef<SimExitConfirm> Hud::sim_exit_overlay() const { return screens_.find<SimExitConfirm>(); }
+NodeRef<EndScreen> Hud::game_over_overlay() const { return screens_.find<EndScreen>(); }
+EndScreen* Hud::end_screen() const { return screens_.find<EndScreen>(); }
 
 bool Hud::_close_top_popup() {
     Screen* top = top_popup();
@@ -105,6 +107,8 @@ bool Hud::has_menu(int index) const { return menus_->has_menu(index); }
 void Hud::connect_menu_host() {
     menus_->flash_z = 200;
     menus_->order_rule = [this] { return _get_menu_order(); };
+    // The DPS and EVENT buttons stand only while no menu is open.
+    menus_->after_nav_highlight = [this](int open) { _set_dps_btn_visible(open == MENU_NONE); };
     menus_->menu_opened.connect(life_, [this](int) {
         if (Control* go = game_over_overlay().get()) go->hide();
         _show_currency_labels();
@@ -115,7 +119,7 @@ void Hud::connect_menu_host() {
         if (_get_active_menu() >= 0) return;
         // The end screen comes back and keeps the pause; the stack let the run go on otherwise.
         _hide_currency_labels();
-        _show_end_screen_again();
+        if (EndScreen* es = end_screen()) es->show_again();
         _update_nav_highlight();
     });
 }
@@ -141,7 +145,7 @@ void Hud::_close_menus_silent() {
     _dps_overlay.reset();
     _hide_currency_labels();
     _set_dps_btn_visible(true);
-    _show_end_screen_again();
+    if (EndScreen* es = end_screen()) es->show_again();
 }
 
 void Hud::toggle_menu(int index) {
@@ -164,7 +168,7 @@ void Hud::_nav_toggle_dps() {
     if (OverlayMenu* d = _dps_overlay.get()) {
         _dps_overlay.reset();
         d->close();
-        _show_end_screen_again();
+        if (EndScreen* es = end_screen()) es->show_again();
         return;
     }
     _close_menus_silent();
@@ -273,6 +277,12 @@ void Hud::_build_nav_bar() {
         auto b = make_nav_button(upper_case(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
         _nav_absolute_btn = put(std::move(b), "nav_absolute", &Hud::_nav_toggle_absolute);
     }
+    // The host highlights the open menu's button of the row.
+    menus_->set_nav_layer(layer);
+    menus_->set_nav_button(MENU_ENDERGY, _nav_endergy_btn.get());
+    menus_->set_nav_button(MENU_SHOP, _nav_velk_btn.get());
+    menus_->set_nav_button(MENU_ENTITY, _nav_entity_btn.get());
+    menus_->set_nav_button(MENU_ABSOLUTE, _nav_absolute_btn.get());
     // Read left to right, the row is the switching order.
     if (gm_.has_dps_meter && !_nav_dps_btn.valid()) create_bottom_button(true);
     if (_event_btn_available() && !_nav_event_btn.valid()) create_bottom_button(false);
@@ -332,15 +342,7 @@ Button* Hud::create_bottom_button(bool dps) {
     return raw;
 }
 
-void Hud::_update_nav_highlight() {
-    menus_->set_nav_layer(_nav_container.get());
-    menus_->set_nav_button(MENU_ENDERGY, _nav_endergy_btn.get());
-    menus_->set_nav_button(MENU_SHOP, _nav_velk_btn.get());
-    menus_->set_nav_button(MENU_ENTITY, _nav_entity_btn.get());
-    menus_->set_nav_button(MENU_ABSOLUTE, _nav_absolute_btn.get());
-    menus_->update_nav_highlight();
-    _set_dps_btn_visible(_get_active_menu() == MENU_NONE);
-}
+void Hud::_update_nav_highlight() { menus_->update_nav_highlight(); }
 
 void Hud::_set_dps_btn_visible(bool on) {
     if (gm_.has_dps_meter) {
@@ -393,9 +395,29 @@ void Hud::_update_currency_labels() {
     }
 }
 
-void Hud::_ensure_nav_on_top() {
-    menus_->set_nav_layer(_nav_container.get());
-    menus_->ensure_nav_on_top();
+void Hud::_ensure_nav_on_top() { menus_->ensure_nav_on_top(); }
+
+// ---------------------------------------------------------------------------------------------
+// The end of the run: the end screen opens, a quit from a menu ends the run as a death does
+
+void Hud::show_game_over() {
+    if (game_over_overlay().valid()) return;
+    RunHud::show_game_over();
+    _update_nav_highlight();
+    // The creature sidebars would show through the screen's cards: the run is over.
+    if (bestiary_panel) bestiary_panel->hide();
+    if (bestiary_panel_prev) bestiary_panel_prev->hide();
+    if (gm_.in_last_stand) _drop_last_stand_intro();
+    EndScreen* es = EndScreen::open(*this, [this] { _return_to_menu(); });
+    _set_dps_btn_visible(true);
+    es->start();
+}
+
+void Hud::_quit_run() {
+    _close_menus_silent();
+    send_run_quit(services_, gm_, gm_.in_last_stand && !game_over_overlay().valid());
+    show_game_over();
+    if (SceneTree* t = tree()) t->set_paused(true);
 }
 
 }  // namespace velk

@@ -34,28 +34,6 @@ bool is_intro_dismiss_button(PadButton button) {
     return button == PadButton::A || button == PadButton::Start;
 }
 
-int choice_digit(const InputEvent& ev) {
-    if (ev.type != InputEvent::Type::Key) return -1;
-    if (ev.key >= '1' && ev.key <= '9') return int(ev.key - '1');
-    return KeyInput::set_index(ev);
-}
-
-bool action_pressed(Services& services, const InputEvent& ev, const char* action) {
-    const Input* in = services.find<Input>();
-    return in && in->has_action(action) && in->event_is_action_pressed(ev, action);
-}
-
-InputAnswer choice_screen_key(Hud& hud, const InputEvent& ev) {
-    if (hud._get_active_menu() >= 0) return InputAnswer::Pass;
-    if (ev.key == keys::ESCAPE || ev.key == KeyInput::DPS_KEY) return InputAnswer::Pass;
-    // The keyboard answers an offer: Enter or Space presses the focused card (focus navigation,
-    // after the stop), the digit of a card picks it.
-    const int digit = choice_digit(ev);
-    if (digit < 0) return InputAnswer::Stop;
-    if (ev.pressed && !ev.echo) hud._key_pick_card(digit);
-    return InputAnswer::Take;
-}
-
 InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
     if (ev.type == InputEvent::Type::Key) {
         if (ev.key == keys::ESCAPE) {
@@ -80,7 +58,13 @@ InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     // The end screens' keys: arrows step through their buttons, Enter and Space press one.
-    if ((game_over_overlay().valid() || sim_exit_overlay().valid()) && _end_screen_key(ev)) {
+    // Under a menu or the damage meter the end screen leaves the keys to them.
+    bool end_key = false;
+    if (SimExitConfirm* exit = sim_exit_overlay().get())
+        end_key = exit->key(ev);
+    else if (EndScreen* es = end_screen(); es && _get_active_menu() < 0 && !_dps_overlay.valid())
+        end_key = es->key(ev);
+    if (end_key) {
         ev.set_handled();
         return;
     }
@@ -262,23 +246,6 @@ bool Hud::_pad_trigger(const InputEvent& ev, const std::string& action) {
     auto it = _trigger_frames.find(action);
     if (it != _trigger_frames.end() && it->second == in->frame()) return false;
     _trigger_frames[action] = in->frame();
-    return true;
-}
-
-bool Hud::_key_pick_card(int index) {
-    if (index < 0) return false;
-    Control* card = nullptr;
-    if (AttackChoiceScreen* a = attack_choice_overlay().get()) {
-        if (a->picked || size_t(index) >= a->offered.size()) return false;
-        auto it = a->cards.find(a->offered[size_t(index)]);
-        if (it != a->cards.end()) card = it->second.get();
-    } else if (TierBonusScreen* s = tier_bonus_overlay().get()) {
-        if (s->choice_made || size_t(index) >= s->cards.size()) return false;
-        card = s->cards[size_t(index)].get();
-    }
-    auto* b = card ? dynamic_cast<Button*>(card->get_node("CardButton")) : nullptr;
-    if (!b || b->disabled) return false;
-    b->press();
     return true;
 }
 

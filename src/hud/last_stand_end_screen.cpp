@@ -2,13 +2,17 @@
 
 #include <cmath>
 
-#include "engine/media/text_layout.h"
-#include "engine/strings.h"
+#include "engine/media/canvas_item.h"
 #include "engine/media/input.h"
+#include "engine/media/text_layout.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "engine/strings.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/scroll_container.h"
+#include "engine/ui/widgets.h"
 #include "hud/end_screen.h"
-#include "hud/hud.h"
+#include "hud/hud_port.h"
 #include "online/firebase.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
@@ -84,12 +88,14 @@ StandBlocks decide_stand_blocks(const StandSummary& s,
 // ---------------------------------------------------------------------------------------------
 // The screen
 
-void Hud::_show_last_stand_game_over() {
-    const auto tx = [this](const std::string& k) { return t(k); };
-    const StandBlocks blocks = decide_stand_blocks(read_stand_summary(gm_, save_, services_), tx);
-    EndScreen* es = make_end_screen_root();
-    Control* root = es;
-    VBoxContainer* col = end_kit::build_frame(*this, root);
+void EndScreen::build_stand() {
+    HudPort& hud = *hud_.get();
+    Services& services = hud.services();
+    GameManager& gm = hud.gm_ref();
+    const auto tx = [&hud](const std::string& k) { return hud.t(k); };
+    const StandBlocks blocks =
+        decide_stand_blocks(read_stand_summary(gm, services.get<SaveManager>(), services), tx);
+    VBoxContainer* col = end_kit::build_frame(services, this);
 
     auto* wave = end_kit::add_card(col, "WaveCard", {0.05, 0.05, 0.05, 0.55});
     auto* wv = wave->add<VBoxContainer>("Rows");
@@ -97,32 +103,33 @@ void Hud::_show_last_stand_game_over() {
     wv->mouse_filter = MouseFilter::Ignore;
     auto* head = wv->add<HBoxContainer>("Head");
     head->mouse_filter = MouseFilter::Ignore;
-    auto* name = add_label(head, "Title", upper_case(t(blocks.name_key)), 15, DIM_TEXT);
+    auto* name = add_label(head, "Title", upper_case(tx(blocks.name_key)), 15, DIM_TEXT);
     name->size_flags_horizontal = SIZE_EXPAND_FILL;
-    es->_go_new_record = blocks.record;
-    if (blocks.record) add_label(head, "RecordBadge", t("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
+    _go_new_record = blocks.record;
+    if (blocks.record) add_label(head, "RecordBadge", tx("PVP_NEW_RECORD"), 15, UIUtils::YELLOW);
     add_label(wv, "Value", blocks.wave_text, 36, {1, 1, 1, 1}, 3);
     add_label(wv, "BestWave", blocks.best_line, 14, UIUtils::LIGHT_TEXT);
     if (!blocks.score_line.empty())
         add_label(wv, "ScoreLine", blocks.score_line, 14, UIUtils::YELLOW);
 
     Label* atotal = nullptr;
-    es->_go_countup_lbl_endergy = end_kit::add_gain_card(col, "AbsoluteCard", upper_case(t("ABSOLUTE")),
-                                                     blocks.abs_note, blocks.abs_total, &atotal);
-    es->_go_ls_absolute_total_lbl = atotal;
-    es->_go_countup_target_endergy = gm_.last_stand_absolute_gained;
-    es->_go_countup_endergy = 0;
-    es->_go_countup_elapsed = 0;
-    es->_go_countup_active = true;
+    _go_countup_lbl_endergy =
+        end_kit::add_gain_card(col, "AbsoluteCard", upper_case(tx("ABSOLUTE")), blocks.abs_note,
+                               blocks.abs_total, &atotal);
+    _go_ls_absolute_total_lbl = atotal;
+    _go_countup_target_endergy = gm.last_stand_absolute_gained;
+    _go_countup_endergy = 0;
+    _go_countup_elapsed = 0;
+    _go_countup_active = true;
 
-    add_label(col, "RankingTitle", upper_case(t("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
+    add_label(col, "RankingTitle", upper_case(tx("LS_POOL_TITLE")), 15, UIUtils::YELLOW, 2);
     auto* frame = col->add<PanelContainer>("RankingFrame");
-    frame->style = _go_make_panel_style(0.55);
+    frame->style = end_kit::panel_style(0.55);
     frame->style.set_content_margin_all(0);
     frame->size_flags_vertical = SIZE_EXPAND_FILL;
     frame->custom_minimum_size = {0, 120};
     frame->mouse_filter = MouseFilter::Ignore;
-    Input* in = services_.find<Input>();
+    Input* in = services.find<Input>();
     ScrollContainer* scroll =
         in ? static_cast<ScrollContainer*>(frame->add<TouchScroll>(*in, "RankingScroll"))
            : frame->add<ScrollContainer>("RankingScroll");
@@ -132,7 +139,7 @@ void Hud::_show_last_stand_game_over() {
     box->separation = 0;
     box->mouse_filter = MouseFilter::Ignore;
     box->size_flags_horizontal = SIZE_EXPAND_FILL;
-    es->_ls_rankings_box = box;
+    _ls_rankings_box = box;
     auto* wait = add_label(box, "Waiting", "...", 15, GREY);
     wait->horizontal_alignment = HAlign::Center;
 
@@ -140,46 +147,41 @@ void Hud::_show_last_stand_game_over() {
     buttons->alignment = BoxAlignment::Center;
     buttons->separation = 12;
     buttons->mouse_filter = MouseFilter::Ignore;
-    Button* replay = end_kit::add_button(*this, buttons, "ReplayButton", t("LS_REPLAY"),
+    Button* replay = end_kit::add_button(services, buttons, "ReplayButton", tx("LS_REPLAY"),
                                          UIUtils::YELLOW, "ls_replay", false, 0.0);
     replay->custom_minimum_size = {180, 46};
-    replay->pressed.connect(life_, [this] { _ls_replay(); });
-    es->_go_replay_btn = replay;
-    Button* menu = end_kit::add_button(*this, buttons, "MenuButton", t("MENU"), {1, 1, 1, 1},
+    replay->pressed.connect(life, [this] { replay_stand(); });
+    _go_replay_btn = replay;
+    Button* menu = end_kit::add_button(services, buttons, "MenuButton", tx("MENU"), {1, 1, 1, 1},
                                        "game_over_menu", true, 0.8);
     menu->custom_minimum_size = {180, 46};
-    menu->pressed.connect(life_, [this] { _return_to_menu(); });
-    es->_go_menu_btn = menu;
-
-    _ensure_nav_on_top();
-    _set_dps_btn_visible(true);
-    _go_spawn_burst();
-    _go_connect_ls_feed();
+    menu->pressed.connect(life, [this] {
+        if (to_menu_) to_menu_();
+    });
+    _go_menu_btn = menu;
 }
 
-void Hud::_go_connect_ls_feed() {
-    Firebase* fb = services_.find<Firebase>();
-    Control* root = game_over_overlay().get();
-    if (!fb || !root) return;
+void EndScreen::connect_stand_feed() {
+    HudPort* h = hud();
+    Firebase* fb = h ? h->services().find<Firebase>() : nullptr;
+    if (!fb) return;
     fb->ls_pool_rankings_received.connect(
-        root->lifetime(),
-        [this](const std::vector<RankingEntry>& rows, const std::string& id, int64_t total) {
-            _on_ls_pool_rankings_received(rows, id, total);
+        life, [this](const std::vector<RankingEntry>& rows, const std::string& id, int64_t) {
+            show_stand_rankings(rows, id);
         });
     if (fb->_cached_ls_ready) {
         fb->_cached_ls_ready = false;
         const std::vector<RankingEntry> rows = fb->_cached_ls_rankings;
-        _on_ls_pool_rankings_received(rows, fb->_get_score_id(), fb->_cached_ls_total);
+        show_stand_rankings(rows, fb->_get_score_id());
     } else if (fb->is_authenticated) {
         fb->fetch_ls_pool_rankings();
     }
 }
 
-void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& rankings,
-                                        const std::string& my_id, int64_t) {
-    EndScreen* es = end_screen();
-    VBoxContainer* box = es ? es->_ls_rankings_box.get() : nullptr;
-    if (!box) return;
+void EndScreen::show_stand_rankings(const std::vector<RankingEntry>& rankings,
+                                    const std::string& my_id) {
+    VBoxContainer* box = _ls_rankings_box.get();
+    if (!hud() || !box) return;
     while (box->child_count() > 0) box->remove_child(box->child(0));
     if (rankings.empty()) {
         auto* l = add_label(box, "Waiting", "...", 15, GREY);
@@ -193,27 +195,31 @@ void Hud::_on_ls_pool_rankings_received(const std::vector<RankingEntry>& ranking
             held = &r;
             continue;
         }
-        box->add_child(_make_ls_player_row(r.rank, r.player_name.empty() ? "?" : r.player_name,
-                                           r.max_wave, is_me));
+        box->add_child(
+            make_stand_row(r.rank, r.player_name.empty() ? "?" : r.player_name, r.max_wave, is_me));
     }
     if (held) {
         ranking_rows::add_more_marker(box);
-        box->add_child(_make_ls_player_row(
+        box->add_child(make_stand_row(
             held->rank, held->player_name.empty() ? "?" : held->player_name, held->max_wave, true));
     }
 }
 
-std::unique_ptr<Control> Hud::_make_ls_player_row(int64_t rank, const std::string& name,
-                                                  int64_t wave, bool is_me) {
-    return ranking_rows::make_row(rank, name, "Wave", fill(t("LS_POOL_WAVE_FMT"), {wave}), is_me);
+std::unique_ptr<Control> EndScreen::make_stand_row(int64_t rank, const std::string& name,
+                                                   int64_t wave, bool is_me) {
+    return ranking_rows::make_row(rank, name, "Wave", fill(hud_->t("LS_POOL_WAVE_FMT"), {wave}),
+                                  is_me);
 }
 
-void Hud::_ls_replay() {
-    save_.last_stand_mode = true;
-    save_.simulation_mode = false;
-    save_.hell_level = 0;
-    save_.save_data();
-    gm_.resuming_run = false;
+void EndScreen::replay_stand() {
+    HudPort* h = hud();
+    if (!h) return;
+    SaveManager& save = h->services().get<SaveManager>();
+    save.last_stand_mode = true;
+    save.simulation_mode = false;
+    save.hell_level = 0;
+    save.save_data();
+    h->gm_ref().resuming_run = false;
     SceneTree* tr = tree();
     if (!tr) return;
     tr->set_paused(false);

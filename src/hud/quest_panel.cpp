@@ -6,7 +6,6 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "hud/attack_choice_screen.h"
-#include "hud/hud.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "rules/meta_quests.h"
@@ -35,32 +34,34 @@ StyleBoxFlat box(Color bg, double radius, double border = 0, Color border_color 
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-void Hud::_show_quest_overlay() {
-    SidePanel* base = side_panel::begin(*this, std::make_unique<QuestPanel>(), t("QUESTS"));
-    if (!base) return;
+QuestPanel* QuestPanel::open(HudPort& hud, Control* host, std::function<void()> toggle) {
+    SidePanel* base = side_panel::begin(hud, host, std::make_unique<QuestPanel>(), hud.t("QUESTS"));
+    if (!base) return nullptr;
     auto* p = static_cast<QuestPanel*>(base);
-    if (auto* rules = services_.find<MetaRules>()) rules->meta().quests.check_quest_reset();
-    const double top = side_panel::header_top(*this);
+    Services& sv = hud.services();
+    if (auto* rules = sv.find<MetaRules>()) rules->meta().quests.check_quest_reset();
+    const double top = side_panel::header_top(hud);
     auto* tabs = p->add<HBoxContainer>("SubTabs");
     tabs->alignment = BoxAlignment::Center;
     tabs->separation = 10;
     tabs->mouse_filter = MouseFilter::Ignore;
     side_panel::place_band(tabs, top + 42, top + 78);
-    PadInput* pad = services_.find<PadInput>();
+    PadInput* pad = sv.find<PadInput>();
     NodeRef<QuestPanel> pref(p);
     for (int sub : {0, 1}) {
-        auto* b = tabs->add<Button>(t(sub == 0 ? "QUEST_DAILY" : "QUEST_WEEKLY"),
+        auto* b = tabs->add<Button>(hud.t(sub == 0 ? "QUEST_DAILY" : "QUEST_WEEKLY"),
                                     sub == 0 ? "DailyTab" : "WeeklyTab");
         UIUtils::apply_button_style(b);
         b->custom_minimum_size = {140, 36};
         b->font_size = 16;
         b->focus_mode = FocusMode::All;
         b->set_meta("pad_key", sub == 0 ? "quest_daily" : "quest_weekly");
-        b->pressed.connect(p->life, [this, pref, sub] {
+        b->pressed.connect(p->life, [&sv, pref, sub] {
             QuestPanel* q = pref.get();
             if (!q) return;
-            save_.quest_sub_tab = sub;
-            save_.save_data();
+            SaveManager& save = sv.get<SaveManager>();
+            save.quest_sub_tab = sub;
+            save.save_data();
             q->refresh();
         });
         (sub == 0 ? p->daily_btn : p->weekly_btn) = b;
@@ -70,21 +71,22 @@ void Hud::_show_quest_overlay() {
     cd->horizontal_alignment = HAlign::Center;
     side_panel::place_band(cd, top + 84, top + 104);
     p->countdown = cd;
-    side_panel::finish(*this, p, top + 112, [this] { _toggle_quest_overlay(); });
+    side_panel::finish(hud, p, top + 112, std::move(toggle));
     p->refresh();
+    return p;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The list
 
 Quests* QuestPanel::quests() const {
-    Hud* h = hud.get();
+    HudPort* h = hud();
     auto* rules = h ? h->services().find<MetaRules>() : nullptr;
     return rules ? &rules->meta().quests : nullptr;
 }
 
 bool QuestPanel::weekly() const {
-    Hud* h = hud.get();
+    HudPort* h = hud();
     return h && h->services().get<SaveManager>().quest_sub_tab == 1;
 }
 
@@ -104,7 +106,7 @@ void QuestPanel::style_sub_tabs() {
 
 void QuestPanel::refresh() {
     VBoxContainer* list = rows.get();
-    Hud* h = hud.get();
+    HudPort* h = hud();
     Quests* q = quests();
     if (!list || !h || !q) return;
     const bool w = weekly();
@@ -170,7 +172,7 @@ void QuestPanel::burst(Rect screen_rect, int count) {
 }
 
 void QuestPanel::update_countdown() {
-    Hud* h = hud.get();
+    HudPort* h = hud();
     Label* l = countdown.get();
     if (!h || !l) return;
     const int64_t now = h->services().clock().unix_seconds();

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/ui/widgets.h"
-#include "hud/edge_tabs.h"
+#include "hud/side_panel.h"
+#include "ui/key_input.h"
 #include "ui/quest_rows.h"
 
 namespace velk {
@@ -17,6 +18,10 @@ class Quests;
 class QuestPanel : public SidePanel {
 public:
     QuestPanel() : SidePanel("QuestPanel") {}
+    // Opens the panel in `host` or over the HUD (see `side_panel::begin`); its Return button
+    // calls `toggle`.
+    static QuestPanel* open(HudPort& hud, Control* host, std::function<void()> toggle);
+    KeyCode own_key() const override { return KeyInput::QUEST_KEY; }
     NodeRef<Label> countdown;
     NodeRef<Button> daily_btn, weekly_btn;
     // The open list's quest rows in order, their collect buttons (none when not collectable), the

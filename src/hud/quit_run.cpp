@@ -2,13 +2,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/media/canvas_item.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "engine/ui/containers.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/scroll_container.h"
+#include "engine/ui/widgets.h"
 #include "hud/end_screen.h"
-#include "hud/hud.h"
-#include "hud/hud_routing.h"
+#include "hud/hud_port.h"
 #include "online/firebase.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
@@ -21,37 +24,36 @@ namespace velk {
 
 using end_kit::add_label;
 
-void Hud::_quit_run() {
-    _close_menus_silent();
-    Firebase* firebase = services_.find<Firebase>();
+void send_run_quit(Services& services, GameManager& gm, bool stand_standing) {
+    SaveManager& save = services.get<SaveManager>();
+    Firebase* firebase = services.find<Firebase>();
     // Quitting a stand ends it as a death does: its record and weighted wave score go out.
-    if (gm_.in_last_stand && !game_over_overlay().valid()) {
-        if (gm_.last_stand_wave > gm_.get_stand_best_wave())
-            gm_.set_stand_best_wave(gm_.last_stand_wave);
-        save_.save_data();
+    if (stand_standing) {
+        if (gm.last_stand_wave > gm.get_stand_best_wave())
+            gm.set_stand_best_wave(gm.last_stand_wave);
+        save.save_data();
         if (firebase)
-            firebase->submit_last_stand_score(gm_.last_stand_wave *
-                                              stand_score_weight(gm_.stand_tier));
+            firebase->submit_last_stand_score(gm.last_stand_wave *
+                                              stand_score_weight(gm.stand_tier));
     }
-    save_.clear_run_save();
+    save.clear_run_save();
     if (firebase) firebase->submit_run_score();
-    if (auto* cloud = services_.find<PlayGamesManager>()) cloud->auto_save_to_cloud(false);
-    show_game_over();
-    if (SceneTree* t = tree()) t->set_paused(true);
+    if (auto* cloud = services.find<PlayGamesManager>()) cloud->auto_save_to_cloud(false);
 }
 
-SimExitConfirm::SimExitConfirm(Hud& hud) : Screen("SimExitPopup"), hud_(&hud) {}
+SimExitConfirm::SimExitConfirm(HudPort& hud)
+    : Screen("SimExitPopup"), hud_(hud) {}
 
-SimExitConfirm* SimExitConfirm::open(Hud& hud) {
-    if (SimExitConfirm* standing = hud.sim_exit_overlay().get()) return standing;
-    auto* c = hud.add<SimExitConfirm>(hud);
+SimExitConfirm* SimExitConfirm::open(HudPort& hud) {
+    if (SimExitConfirm* standing = hud.screens().find<SimExitConfirm>()) return standing;
+    auto* c = hud.layer().add<SimExitConfirm>(hud);
     hud.screens().push(c);
     c->build();
     return c;
 }
 
 void SimExitConfirm::build() {
-    Hud& hud = *hud_.get();
+    HudPort& hud = *hud_.get();
     Services& services = hud.services();
     auto t = [&hud](const char* k) { return hud.t(k); };
     Control* layer = this;
@@ -89,11 +91,11 @@ void SimExitConfirm::build() {
     row->alignment = BoxAlignment::Center;
     row->separation = 14;
     row->mouse_filter = MouseFilter::Ignore;
-    Button* stay_btn = end_kit::add_button(hud, row, "StayButton", t("SIM_EXIT_CANCEL"), {1, 1, 1, 1},
-                                       "sim_exit_stay", true, 0.0);
+    Button* stay_btn = end_kit::add_button(services, row, "StayButton", t("SIM_EXIT_CANCEL"),
+                                           {1, 1, 1, 1}, "sim_exit_stay", true, 0.0);
     stay_btn->custom_minimum_size = {120, 44};
     stay_btn->pressed.connect(life_, [this] { stay(); });
-    Button* exit = end_kit::add_button(hud, row, "ExitButton", t("SIM_EXIT_CONFIRM"),
+    Button* exit = end_kit::add_button(services, row, "ExitButton", t("SIM_EXIT_CONFIRM"),
                                        UIUtils::YELLOW, "sim_exit_confirm", false, 0.0);
     exit->custom_minimum_size = {120, 44};
     exit->pressed.connect(life_, [this] { leave(); });
@@ -101,27 +103,40 @@ void SimExitConfirm::build() {
 }
 
 InputAnswer SimExitConfirm::input(const InputEvent& ev) {
-    Hud* hud = hud_.get();
-    // Back on the pad closes it as Escape does (the end screen's keys read Escape).
-    if (hud && ev.is_pad() && action_pressed(hud->services(), ev, "pad_back")) {
+    HudPort* h = hud();
+    const Input* in = h ? h->services().find<Input>() : nullptr;
+    // Back on the pad closes it as Escape does (`key` reads Escape).
+    if (in && ev.is_pad() && in->has_action("pad_back") &&
+        in->event_is_action_pressed(ev, "pad_back")) {
         stay();
         return InputAnswer::Take;
     }
     return InputAnswer::Pass;
 }
 
+bool SimExitConfirm::key(const InputEvent& ev) {
+    HudPort* h = hud();
+    if (!h || ev.type != InputEvent::Type::Key || !ev.pressed || ev.echo) return false;
+    if (ev.key == keys::ESCAPE) {
+        stay();
+        return true;
+    }
+    return end_kit::step_focus(this, ev, h->services(), nullptr);
+}
+
 void SimExitConfirm::stay() {
     if (is_queued_for_deletion()) return;
     close();
-    Hud* hud = hud_.get();
-    if (!hud) return;
-    if (Button* m = hud->end_screen() ? hud->end_screen()->_go_menu_btn.get() : nullptr)
-        if (PadInput* pad = hud->services().find<PadInput>()) pad->register_control(m, true, 0.0);
+    HudPort* h = hud();
+    if (!h) return;
+    EndScreen* end = h->screens().find<EndScreen>();
+    if (Button* m = end ? end->_go_menu_btn.get() : nullptr)
+        if (PadInput* pad = h->services().find<PadInput>()) pad->register_control(m, true, 0.0);
 }
 
 void SimExitConfirm::leave() {
     stay();
-    if (Hud* hud = hud_.get()) hud->gm_ref().perform_simulation_reset();
+    if (HudPort* h = hud()) h->gm_ref().perform_simulation_reset();
 }
 
 }  // namespace velk

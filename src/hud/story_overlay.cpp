@@ -1,9 +1,9 @@
 #include "hud/story_overlay.h"
 
+#include "engine/media/canvas_item.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
-#include "hud/hud.h"
 #include "online/firebase.h"
 #include "rules/game_manager.h"
 #include "rules/meta_rules.h"
@@ -31,7 +31,8 @@ InputAnswer StoryOverlay::input(const InputEvent& ev) {
     return dash ? InputAnswer::Take : InputAnswer::Stop;
 }
 
-StoryDialogue::StoryDialogue(Hud& hud) : StoryStage(hud.services()), hud_(hud) {
+StoryDialogue::StoryDialogue(HudPort& hud, std::function<bool()> run_ended)
+    : StoryStage(hud.services()), hud_(hud), run_ended_(std::move(run_ended)) {
     // Space, Enter and the pad's dash button advance while the overlay is open; the step's one
     // button (copy key, wishlist) also answers the pad's X and the C key.
     if (Input* in = hud.services().find<Input>())
@@ -45,7 +46,7 @@ StoryDialogue::~StoryDialogue() {
 }
 
 bool StoryDialogue::is_open() const {
-    return hud_.story_overlay().valid();
+    return hud_.screens().find<StoryOverlay>() != nullptr;
 }
 
 void StoryDialogue::_show_storyteller_dialogue(int64_t hell) {
@@ -74,7 +75,7 @@ void StoryDialogue::_show_storyteller_final() {
 
 void StoryDialogue::_open_story_overlay() {
     _story_line_idx = 0;
-    SceneTree* tree = hud_.tree();
+    SceneTree* tree = hud_.layer().tree();
     if (!tree) return;
     waiting_ = true;
     wait_timer_ = tree->create_timer(OPEN_DELAY, true, true);
@@ -82,15 +83,14 @@ void StoryDialogue::_open_story_overlay() {
         waiting_ = false;
         wait_timer_.reset();
         // The run went on during the wait: a death or an end screen since then wins.
-        if (hud_.gm_ref().is_dead || hud_.game_over_overlay().valid() || hud_.game_over_shown())
-            return;
+        if (hud_.gm_ref().is_dead || (run_ended_ && run_ended_())) return;
         _present();
     });
 }
 
 void StoryDialogue::_present() {
-    if (SceneTree* t = hud_.tree()) t->set_paused(true);
-    auto* ov = static_cast<StoryOverlay*>(hud_.add_child(std::make_unique<StoryOverlay>(*this)));
+    if (SceneTree* t = hud_.layer().tree()) t->set_paused(true);
+    auto* ov = hud_.layer().add<StoryOverlay>(*this);
     ov->services = &hud_.services();
     ov->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     ov->set_process_mode(ProcessMode::Always);
@@ -106,9 +106,9 @@ void StoryDialogue::_story_advance() {
 }
 
 void StoryDialogue::_close_storyteller_dialogue() {
-    if (StoryOverlay* ov = hud_.story_overlay().get()) ov->close();
+    if (StoryOverlay* ov = hud_.screens().find<StoryOverlay>()) ov->close();
     forget_stage();
-    hud_._unpause_by_rule(Hud::Closing::Keeper);
+    hud_._unpause_by_rule(HudPort::Closing::Keeper);
     Storyteller& st = hud_.services().get<MetaRules>().meta().storyteller;
     if (_story_is_final)
         hud_.gm_ref().complete_storyteller_final();

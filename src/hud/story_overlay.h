@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "hud/hud_port.h"
 #include "rules/meta_storyteller.h"
 #include "ui/screen_stack.h"
 #include "ui/story_stage.h"
 
 namespace velk {
-
-class Hud;
 class SceneTreeTimer;
 class Services;
 class StoryDialogue;
@@ -35,7 +34,9 @@ class StoryDialogue : public StoryStage {
 public:
     static constexpr double OPEN_DELAY = 0.6;
 
-    explicit StoryDialogue(Hud& hud);
+    // `run_ended` tells that the run's end was shown meanwhile: a dialogue then stays away. The
+    // dialogue belongs to the HUD and goes before it.
+    StoryDialogue(HudPort& hud, std::function<bool()> run_ended);
     ~StoryDialogue() override;
 
     void _show_storyteller_dialogue(int64_t hell);
@@ -56,7 +57,8 @@ private:
     void _present();
     void _close_storyteller_dialogue();
 
-    Hud& hud_;
+    HudPort& hud_;
+    std::function<bool()> run_ended_;
     bool waiting_ = false;
     std::shared_ptr<SceneTreeTimer> wait_timer_;
     Lifetime life_;

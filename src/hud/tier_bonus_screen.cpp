@@ -11,8 +11,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/widgets.h"
 #include "hud/attack_choice_screen.h"
-#include "hud/hud.h"
-#include "hud/hud_routing.h"
+#include "hud/side_panel.h"
 #include "menus/codex.h"
 #include "profile/save_manager.h"
 #include "rules/attack_catalogue.h"
@@ -117,16 +116,34 @@ std::string major_stat_abbrev(const std::string& stat_id) {
     return up;
 }
 
+bool is_op_daily_attack(const GameManager& gm, const std::string& id) {
+    return gm.has_overpowered_attack && !id.empty() && gm.get_daily_overpowered_fusion() == id;
+}
+
+void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& id,
+                       double slot_size) {
+    if (!slot || !is_op_daily_attack(gm, id)) return;
+    auto* ring = slot->add<Panel>("OpDailyRing");
+    ring->mouse_filter = MouseFilter::Ignore;
+    ring->style = StyleBoxFlat::make_empty();
+    ring->style.empty = false;
+    ring->style.draw_center = false;
+    ring->style.set_border_width_all(3);
+    ring->style.border_color = UIUtils::YELLOW;
+    ring->style.set_corner_radius_all(std::floor((slot_size + 6) / 2));
+    place_control(ring, 0, 0, 1, 1, -3, -3, 3, 3);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The screen
 
 namespace {
 
-TierBonusScreen* open_screen(Hud& hud) { return hud.tier_bonus_overlay().get(); }
+TierBonusScreen* open_screen(HudPort& hud) { return hud.screens().find<TierBonusScreen>(); }
 
-void close_now(Hud& hud) {
+void close_now(HudPort& hud) {
     // A side panel inside the screen goes with it.
-    hud._free_side_panels();
+    side_panel::free_all(hud.screens());
     if (TierBonusScreen* o = open_screen(hud)) o->close();
 }
 
@@ -139,11 +156,11 @@ StyleBoxFlat base_card_style(const TierCardLook& look) {
     return s;
 }
 
-std::function<std::string(const std::string&)> tr_of(Hud& hud) {
+std::function<std::string(const std::string&)> tr_of(HudPort& hud) {
     return [&hud](const std::string& k) { return hud.t(k); };
 }
 
-void apply_subtitle(Hud& hud, Label* sub) {
+void apply_subtitle(HudPort& hud, Label* sub) {
     if (!sub) return;
     if (hud.gm_ref()._tier_echo_active) {
         sub->text = hud.t("TIER_ECHO_SUBTITLE");
@@ -154,7 +171,7 @@ void apply_subtitle(Hud& hud, Label* sub) {
     }
 }
 
-void update_ban_visuals(Hud& hud, TierBonusScreen* s) {
+void update_ban_visuals(HudPort& hud, TierBonusScreen* s) {
     const bool on = s->ban_mode;
     if (Label* sub = s->subtitle.get()) {
         if (on) {
@@ -182,8 +199,8 @@ void update_ban_visuals(Hud& hud, TierBonusScreen* s) {
     }
 }
 
-Button* add_row_button(Hud& hud, HBoxContainer* row, const std::string& name, const std::string& text,
-                       Color color, const std::string& pad_key) {
+Button* add_row_button(HudPort& hud, HBoxContainer* row, const std::string& name,
+                       const std::string& text, Color color, const std::string& pad_key) {
     (void)hud;
     auto* b = row->add<choice_frame::SecondFingerButton>(text);
     b->set_name(name);
@@ -197,11 +214,12 @@ Button* add_row_button(Hud& hud, HBoxContainer* row, const std::string& name, co
     return b;
 }
 
-Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const TierBonusOffer& offer, bool first) {
+Panel* make_card(HudPort& hud, TierBonusScreen* screen, VBoxContainer* col,
+                 const TierBonusOffer& offer, bool first) {
     GameManager& gm = hud.gm_ref();
     const std::string id = json_str(offer, "id");
     const std::string atk = offer_attack_id(id);
-    const bool todays = !atk.empty() && starts_with(id, FUSION) && hud._is_op_daily_attack_id(atk);
+    const bool todays = !atk.empty() && starts_with(id, FUSION) && is_op_daily_attack(gm, atk);
     const TierCardLook look = tier_card_look(gm, offer, todays, tr_of(hud));
     auto* card = col->add<Panel>("Card");
     card->style = base_card_style(look);
@@ -252,8 +270,8 @@ Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const Ti
     place_control(desc, 0, 0, 1, 1, text_left, 42, -12, -8);
     Button* b = choice_frame::card_button(card, "tier_card", first, true);
     const int64_t rarity = offer.contains("rarity") && !offer["rarity"].is_null() ? json_int(offer, "rarity", 0) : -1;
-    b->pressed.connect(screen->life, [href = NodeRef<Hud>(&hud), id, rarity] {
-        if (Hud* h = href.get()) tier_bonus_card_pressed(*h, id, rarity);
+    b->pressed.connect(screen->life, [href = HudLink(hud), id, rarity] {
+        if (HudPort* h = href.get()) tier_bonus_card_pressed(*h, id, rarity);
     });
     screen->card_ids[id] = card;
     screen->own_styles.push_back(card->style);
@@ -262,7 +280,7 @@ Panel* make_card(Hud& hud, TierBonusScreen* screen, VBoxContainer* col, const Ti
 }
 
 // The attack slots, the stats line and the collected major stats along the bottom.
-void add_bottom_rows(Hud& hud, TierBonusScreen* screen) {
+void add_bottom_rows(HudPort& hud, TierBonusScreen* screen) {
     GameManager& gm = hud.gm_ref();
     // A dark strip hides the HUD's own slots and stats line under the copies.
     auto* strip = screen->add<ColorRect>(Color{0.03, 0.03, 0.04, 0.96}, "BottomStrip");
@@ -297,10 +315,11 @@ void add_bottom_rows(Hud& hud, TierBonusScreen* screen) {
                 icon->mouse_filter = MouseFilter::Ignore;
                 place_control(icon, 0, 0, 1, 1, 6, 6, -6, -6);
             }
-        hud._add_op_daily_ring(slot, atk, 44);
+        add_op_daily_ring(gm, slot, atk, 44);
     }
-    auto* stats = add_label(box, "StatsCopy", hud.stats_label ? hud.stats_label->text : "",
-                            hud.stats_label ? hud.stats_label->font_size : 14, UIUtils::LIGHT_TEXT, 2);
+    const Label* line = hud.stats_line();
+    auto* stats = add_label(box, "StatsCopy", line ? line->text : "", line ? line->font_size : 14,
+                            UIUtils::LIGHT_TEXT, 2);
     stats->horizontal_alignment = HAlign::Center;
     stats->autowrap = Autowrap::Smart;
     screen->stats_copy = stats;
@@ -324,17 +343,23 @@ void add_bottom_rows(Hud& hud, TierBonusScreen* screen) {
 
 }  // namespace
 
-TierBonusScreen::TierBonusScreen(Hud& hud) : Screen("TierBonusScreen"), hud_(&hud) {}
+TierBonusScreen::TierBonusScreen(HudPort& hud) : Screen("TierBonusScreen"), hud_(hud) {}
 
 Control* TierBonusScreen::card_of(const std::string& id) const {
     auto it = card_ids.find(id);
     return it != card_ids.end() ? it->second.get() : nullptr;
 }
 
+Control* TierBonusScreen::card_at(int index) const {
+    if (choice_made || index < 0 || size_t(index) >= cards.size()) return nullptr;
+    return cards[size_t(index)].get();
+}
+
 InputAnswer TierBonusScreen::input(const InputEvent& ev) {
-    Hud* h = hud_.get();
+    HudPort* h = hud_.get();
     if (!h) return InputAnswer::Pass;
-    if (ev.type == InputEvent::Type::Key) return choice_screen_key(*h, ev);
+    if (ev.type == InputEvent::Type::Key)
+        return choice_frame::key_answer(*h, ev, [this](int i) { return card_at(i); });
     if (!ev.is_pad()) return InputAnswer::Pass;
     Services& sv = h->services();
     // The codex standing on the screen: Back closes it; its lists take the rest.
@@ -367,12 +392,12 @@ void TierBonusScreen::open_codex(Services& services) {
     panel->open(true, true);
 }
 
-void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers) {
+void show_tier_bonus_choice(HudPort& hud, const std::vector<TierBonusOffer>& offers) {
     close_now(hud);
     GameManager& gm = hud.gm_ref();
     if (gm.is_dead) return;
     Services& sv = hud.services();
-    auto* screen = hud.add<TierBonusScreen>(hud);
+    auto* screen = hud.layer().add<TierBonusScreen>(hud);
     hud.screens().push(screen);  // pauses
     screen->offers = offers;
     choice_frame::setup_overlay(hud, screen);
@@ -390,7 +415,7 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
 
     const bool can_reroll = gm.rerolls_remaining > 0;
     const bool can_ban = gm.bans_remaining > 0 && gm.get_available_bonus_count() > 1;
-    NodeRef<Hud> href(&hud);
+    const HudLink href(hud);
     if (can_reroll || can_ban) {
         auto* row = col->add<HBoxContainer>("ButtonRow");
         row->alignment = BoxAlignment::Center;
@@ -398,23 +423,23 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
         row->mouse_filter = MouseFilter::Ignore;
         if (can_reroll) {
             screen->reroll = [href] {
-                if (Hud* h = href.get()) reroll_tier_bonus_screen(*h);
+                if (HudPort* h = href.get()) reroll_tier_bonus_screen(*h);
             };
             Button* b = add_row_button(hud, row, "RerollButton", fill(hud.t("END_REROLL_BTN"), {gm.rerolls_remaining}),
                                        UIUtils::YELLOW, "tier_reroll");
             b->pressed.connect(screen->life, [href] {
-                if (Hud* h = href.get()) reroll_tier_bonus_screen(*h);
+                if (HudPort* h = href.get()) reroll_tier_bonus_screen(*h);
             });
             screen->reroll_button = b;
         }
         if (can_ban) {
             screen->toggle_ban = [href] {
-                if (Hud* h = href.get()) toggle_tier_ban_mode(*h);
+                if (HudPort* h = href.get()) toggle_tier_ban_mode(*h);
             };
             Button* b = add_row_button(hud, row, "BanButton", fill(hud.t("END_BAN_BTN"), {gm.bans_remaining}),
                                        BAN_TEXT, "tier_ban");
             b->pressed.connect(screen->life, [href] {
-                if (Hud* h = href.get()) toggle_tier_ban_mode(*h);
+                if (HudPort* h = href.get()) toggle_tier_ban_mode(*h);
             });
             screen->ban_button = b;
         }
@@ -452,21 +477,21 @@ void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers)
         if (Node* b = cards.front()->get_node("CardButton")) static_cast<Control*>(b)->grab_focus();
 }
 
-void toggle_tier_ban_mode(Hud& hud) {
+void toggle_tier_ban_mode(HudPort& hud) {
     TierBonusScreen* s = open_screen(hud);
     if (!s || !s->toggle_ban) return;
     s->ban_mode = !s->ban_mode;
     update_ban_visuals(hud, s);
 }
 
-void reroll_tier_bonus_screen(Hud& hud) {
+void reroll_tier_bonus_screen(HudPort& hud) {
     GameManager& gm = hud.gm_ref();
     if (gm.rerolls_remaining <= 0) return;
     close_now(hud);
     gm.reroll_tier_bonus();  // raises the fresh offer, which opens the next screen
 }
 
-void tier_bonus_card_pressed(Hud& hud, const std::string& id, int64_t rarity) {
+void tier_bonus_card_pressed(HudPort& hud, const std::string& id, int64_t rarity) {
     TierBonusScreen* open = open_screen(hud);
     if (!open || open->choice_made) return;
     if (!open->ban_mode) {

@@ -11,12 +11,11 @@
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
+#include "hud/hud_link.h"
 #include "rules/game_manager.h"
 #include "ui/screen_stack.h"
 
 namespace velk {
-
-class Hud;
 
 // How a card of an offer looks, decided from the offer alone (and today's fusion).
 struct TierCardLook {
@@ -36,17 +35,24 @@ TierCardLook tier_card_look(const GameManager& gm, const TierBonusOffer& offer, 
                             const std::function<std::string(const std::string&)>& tr);
 // The abbreviation of a major stat on its badge.
 std::string major_stat_abbrev(const std::string& stat_id);
+// Today's overpowered fusion, while the run has it; its slots and cards wear a yellow ring.
+bool is_op_daily_attack(const GameManager& gm, const std::string& attack_id);
+// The ring around an attack slot of `slot_size` when the attack is today's fusion.
+void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& attack_id,
+                       double slot_size);
 
 // The open tier-bonus screen (the HUD's `tier_bonus_overlay()`), on the HUD's stack until its
 // pick. The pad's reroll and ban, the digit keys and the codex's Back are its input.
 class TierBonusScreen : public Screen {
 public:
-    explicit TierBonusScreen(Hud& hud);
+    explicit TierBonusScreen(HudPort& hud);
     std::vector<TierBonusOffer> offers;  // the offers shown; a ban removes one
     std::vector<NodeRef<Panel>> cards;
     // Card of each offer's id.
     std::map<std::string, NodeRef<Control>> card_ids;
     Control* card_of(const std::string& id) const;
+    // The card at `index` in order, while the screen takes a pick; else null.
+    Control* card_at(int index) const;
     bool choice_made = false;  // a card was picked: the others no longer answer
     bool ban_mode = false;     // a card's press bans it
     std::vector<StyleBoxFlat> own_styles;
@@ -60,15 +66,15 @@ public:
     Lifetime life;
 
 private:
-    NodeRef<Hud> hud_;
+    HudLink hud_;
 };
 
 // Opens the screen, replacing an open one; nothing while the player is dead.
-void show_tier_bonus_choice(Hud& hud, const std::vector<TierBonusOffer>& offers);
+void show_tier_bonus_choice(HudPort& hud, const std::vector<TierBonusOffer>& offers);
 // A card's press: nothing after a pick; bans in ban mode; else the HUD's pick.
-void tier_bonus_card_pressed(Hud& hud, const std::string& bonus_id, int64_t rarity);
+void tier_bonus_card_pressed(HudPort& hud, const std::string& bonus_id, int64_t rarity);
 // Ban mode on or off, with the screen redrawn for it.
-void toggle_tier_ban_mode(Hud& hud);
-void reroll_tier_bonus_screen(Hud& hud);
+void toggle_tier_ban_mode(HudPort& hud);
+void reroll_tier_bonus_screen(HudPort& hud);
 
 }  // namespace velk

@@ -165,6 +165,7 @@ void MenuHost::update_nav_highlight() {
     const int open_index = active();
     for (auto& [index, ref] : nav_buttons_)
         if (Button* b = ref.get()) style_nav_button(*b, index == open_index);
+    if (after_nav_highlight) after_nav_highlight(open_index);
 }
 
 void MenuHost::ensure_nav_on_top() {

@@ -100,6 +100,9 @@ public:
     void set_nav_button(int index, Button* b) { nav_buttons_[index] = b; }
     // The open menu's button gets the active look (a 2 px yellow border), the others the normal.
     void update_nav_highlight();
+    // Called at the end of each highlight with the open index (-1: none): the owner's own
+    // buttons beside the row follow the open menu there.
+    std::function<void(int open_index)> after_nav_highlight;
     // Puts the navigation layer in front of the menu just opened.
     void ensure_nav_on_top();
     // The navigation buttons' looks: normal grey, hover lighter, active bordered, pressed yellow.

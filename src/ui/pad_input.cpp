@@ -242,4 +242,9 @@ int PadInput::button_for(const std::string& action) const {
     return -1;
 }
 
+bool action_pressed(Services& services, const InputEvent& ev, const char* action) {
+    const Input* in = services.find<Input>();
+    return in && in->has_action(action) && in->event_is_action_pressed(ev, action);
+}
+
 }  // namespace velk

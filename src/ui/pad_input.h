@@ -231,4 +231,7 @@ private:
     ScopedConnection event_watch_, focus_watch_, mode_watch_;
 };
 
+// Whether the event presses the input map's action (false without an input or the action).
+bool action_pressed(Services& services, const InputEvent& ev, const char* action);
+
 }  // namespace velk

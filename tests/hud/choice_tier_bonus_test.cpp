@@ -226,6 +226,30 @@ TEST(TierBonusScreenRun, ADeadPlayersOfferIsDroppedAndANewOfferReplacesTheScreen
     EXPECT_EQ(env.screen(), nullptr);
 }
 
+// A screen outliving its HUD (taken out of the tree) no longer reaches the HUD: its keys, pad
+// buttons and cards answer nothing, and the link it holds says the HUD is gone.
+TEST(TierBonusScreenRun, AScreenThatOutlivesItsHudLeavesItAlone) {
+    TierRun env;
+    env.gm().rerolls_remaining = 1;
+    env.offer_now();
+    TierBonusScreen* s = env.screen();
+    ASSERT_NE(s, nullptr);
+    HudLink link(env.hud());
+    EXPECT_EQ(link.get(), static_cast<HudPort*>(&env.hud()));
+    const int bans = int(env.gm().bans_remaining);
+    std::unique_ptr<Node> kept = env.hud().remove_child(s);
+    std::unique_ptr<Node> hud = env.scene().remove_child(&env.hud());
+    hud.reset();
+    EXPECT_EQ(link.get(), nullptr);
+    EXPECT_EQ(s->input(InputEvent::key_event('1', true)), InputAnswer::Pass);
+    EXPECT_EQ(s->input(InputEvent::pad_button_event(0, PadButton::X, true)), InputAnswer::Pass);
+    if (Node* b = s->cards.empty() ? nullptr : s->cards.front()->get_node("CardButton"))
+        static_cast<Button*>(b)->press();
+    if (s->reroll) s->reroll();
+    EXPECT_EQ(env.gm().rerolls_remaining, 1);
+    EXPECT_EQ(int(env.gm().bans_remaining), bans);
+}
+
 TEST(TierBonusScreenRun, RerollSpendsOneAndKeepsThePause) {
     TierRun env;
     env.gm().rerolls_remaining = 2;

@@ -520,11 +520,29 @@ TEST(EndScreenPool, DeliveryAfterTheScreenIsGoneReachesNothing) {
     env.end([&] { env.save().simulations_completed = 1; });
     NodeRef<EndScreen> screen = env.hud().end_screen();
     ASSERT_TRUE(screen);
-    env.hud()._return_to_menu();
+    screen->_go_menu_btn->press();
     env.step(2);
     EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen");
     env.fb().pool_rankings_received.emit(pool(3, "me", 1), "me", 3);  // no crash, nothing drawn
     EXPECT_FALSE(screen.valid());
+}
+
+TEST(EndScreenPool, WhatTheScreenAwaitsFindsNothingOnceTheHudIsGone) {
+    // A glitch death in a reality run: the confirmation waits for the frame's end, the pool's
+    // retry for its timer; the run's scene goes first, HUD and screen with it.
+    EndEnv env;
+    env.end([&] {
+        env.save().simulations_completed = 1;
+        env.save().sim_exit_available = true;
+        env.gm().in_glitch_phase = true;
+    });
+    NodeRef<EndScreen> screen = env.hud().end_screen();
+    ASSERT_TRUE(screen);
+    env.tree.change_scene_now("scenes/title_screen");
+    EXPECT_FALSE(screen.valid());
+    env.run_for(6.0);  // no crash under the sanitizers
+    env.fb().pool_rankings_received.emit(pool(3, "me", 1), "me", 3);
+    EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen");
 }
 
 // ---------------------------------------------------------------------------------------------

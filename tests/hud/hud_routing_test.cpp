@@ -82,6 +82,24 @@ void attack_screen(RouteRun& r, bool reroll) {
     if (reroll) s->reroll = [] {};
 }
 
+// A run whose starting attack is still on offer, on its choice screen.
+void open_at_the_attack_choice(HudEnv& env) {
+    env.stand_in_picks = false;
+    env.open();
+    env.gm().player_invincible = true;
+    if (!env.hud().attack_choice_overlay().valid()) env.step();
+}
+
+// A stat bonus of the common rarity, as the rules offer it.
+TierBonusOffer common_bonus(const char* id) {
+    TierBonusOffer o = Json::object();
+    o["id"] = id;
+    o["name_key"] = "BONUS_DAMAGE";
+    o["desc_key"] = "DETAIL_DAMAGE";
+    o["rarity"] = 0;
+    return o;
+}
+
 }  // namespace
 
 TEST(HudRouting, GamepadTableRowByRow) {
@@ -307,14 +325,6 @@ TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
 }
 
 TEST(HudRouting, ThePadsFocusNeverLeavesAChoiceOrEndScreenForTheMenuBarAbove) {
-    auto bonus = [](const char* id) {
-        TierBonusOffer o = Json::object();
-        o["id"] = id;
-        o["name_key"] = "BONUS_DAMAGE";
-        o["desc_key"] = "DETAIL_DAMAGE";
-        o["rarity"] = 0;
-        return o;
-    };
     struct Case {
         const char* name;
         std::function<Control*(RouteRun&)> open;
@@ -322,7 +332,7 @@ TEST(HudRouting, ThePadsFocusNeverLeavesAChoiceOrEndScreenForTheMenuBarAbove) {
     const Case cases[] = {
         {"tier bonus",
          [&](RouteRun& r) {
-             show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
+             show_tier_bonus_choice(r.hud(), {common_bonus("damage"), common_bonus("crit_chance")});
              return r.hud().tier_bonus_overlay().get();
          }},
         {"end screen",
@@ -369,15 +379,7 @@ TEST(HudRouting, BOnTheRealTierBonusScreenBansOnceAndNeverClosesIt) {
     r.hud().auto_pick = false;
     r.gm().bans_remaining = 2;
     r.gm().rerolls_remaining = 2;
-    auto bonus = [](const char* id) {
-        TierBonusOffer o = Json::object();
-        o["id"] = id;
-        o["name_key"] = "BONUS_DAMAGE";
-        o["desc_key"] = "DETAIL_DAMAGE";
-        o["rarity"] = 0;
-        return o;
-    };
-    show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
+    show_tier_bonus_choice(r.hud(), {common_bonus("damage"), common_bonus("crit_chance")});
     auto* screen = dynamic_cast<TierBonusScreen*>(r.hud().tier_bonus_overlay().get());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->toggle_ban);
@@ -549,10 +551,7 @@ TEST(HudRouting, EnterOverAMenuPressesItsFocusedButtonAndSpaceNever) {
 
 TEST(HudRouting, TheKeyboardAnswersAnOfferByTheDigitOfACard) {
     HudEnv env;
-    env.stand_in_picks = false;
-    env.open();
-    env.gm().player_invincible = true;
-    if (!env.hud().attack_choice_overlay().valid()) env.step();
+    open_at_the_attack_choice(env);
     auto* screen = dynamic_cast<AttackChoiceScreen*>(env.hud().attack_choice_overlay().get());
     ASSERT_NE(screen, nullptr);
     ASSERT_GE(screen->offered.size(), 2u);
@@ -570,17 +569,9 @@ TEST(HudRouting, TheKeyboardAnswersAnOfferByTheDigitOfACard) {
 TEST(HudRouting, TheKeyboardAnswersATierBonusOfferByTheDigitOfACard) {
     RouteRun r;
     r.hud().auto_pick = false;
-    auto bonus = [](const char* id) {
-        TierBonusOffer o = Json::object();
-        o["id"] = id;
-        o["name_key"] = "BONUS_DAMAGE";
-        o["desc_key"] = "DETAIL_DAMAGE";
-        o["rarity"] = 0;
-        return o;
-    };
     const double crit = r.gm().crit_chance;
     const double damage = r.gm().damage_percent;
-    show_tier_bonus_choice(r.hud(), {bonus("damage"), bonus("crit_chance")});
+    show_tier_bonus_choice(r.hud(), {common_bonus("damage"), common_bonus("crit_chance")});
     NodeRef<TierBonusScreen> screen = r.hud().tier_bonus_overlay();
     ASSERT_TRUE(screen.valid());
     r.run_for(0.3);
@@ -593,19 +584,33 @@ TEST(HudRouting, TheKeyboardAnswersATierBonusOfferByTheDigitOfACard) {
     EXPECT_DOUBLE_EQ(r.gm().damage_percent, damage);
 }
 
+// With both choice screens standing, a digit picks a card of the one on top, the one the player
+// sees (it used to pick the starting attack's card under the tier-bonus screen).
+TEST(HudRouting, ADigitPicksACardOfTheChoiceScreenOnTop) {
+    HudEnv env;
+    open_at_the_attack_choice(env);
+    NodeRef<AttackChoiceScreen> attack = env.hud().attack_choice_overlay();
+    ASSERT_TRUE(attack.valid());
+    const size_t attacks = env.gm().unlocked_attacks.size();
+    show_tier_bonus_choice(env.hud(), {common_bonus("damage")});
+    NodeRef<TierBonusScreen> tier = env.hud().tier_bonus_overlay();
+    ASSERT_TRUE(tier.valid());
+    env.run_for(0.3);
+    EXPECT_TRUE(test::key_tap(env, '1'));
+    EXPECT_TRUE(tier->choice_made);
+    EXPECT_EQ(env.gm().unlocked_attacks.size(), attacks);
+    ASSERT_TRUE(attack.valid());
+    EXPECT_FALSE(attack->picked);
+}
+
 // The stack's order decides: a popup standing over the tier-bonus screen takes the keys and the
 // pad first, so a digit or the pad's reroll reaches no card under it (the old tables let a digit
 // pick a card under a modal popup); once the popup is closed the screen answers again.
 TEST(HudRouting, APopupOverAChoiceScreenKeepsItsKeysFromTheCardsUnderIt) {
     RouteRun r;
     r.hud().auto_pick = false;
-    TierBonusOffer o = Json::object();
-    o["id"] = "damage";
-    o["name_key"] = "BONUS_DAMAGE";
-    o["desc_key"] = "DETAIL_DAMAGE";
-    o["rarity"] = 0;
     r.gm().rerolls_remaining = 2;
-    show_tier_bonus_choice(r.hud(), {o});
+    show_tier_bonus_choice(r.hud(), {common_bonus("damage")});
     NodeRef<TierBonusScreen> screen = r.hud().tier_bonus_overlay();
     ASSERT_TRUE(screen.valid());
     r.run_for(0.3);

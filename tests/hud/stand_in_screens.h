@@ -26,7 +26,7 @@ inline AttackChoiceScreen* push_attack_screen(Hud& hud) {
 template <class Panel>
 Panel* push_side_panel(Hud& hud) {
     auto* p = hud.add<Panel>();
-    p->hud = NodeRef<Hud>(&hud);
+    p->attach(hud);
     return push_screen(hud, p);
 }
 inline StoryOverlay* push_story(Hud& hud) {

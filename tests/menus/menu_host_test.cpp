@@ -205,13 +205,19 @@ TEST(MenuHost, NavigationRowFollowsTheOpenMenu) {
     env.host.set_nav_layer(layer);
     env.host.set_nav_button(SHOP, shop);
     env.host.set_nav_button(ENTITY, entity);
+    // The owner's own buttons beside the row follow each highlight.
+    std::vector<int> seen;
+    env.host.after_nav_highlight = [&](int open) { seen.push_back(open); };
     env.host.open(SHOP);
     EXPECT_EQ(shop->style_normal.border_width[0], 2) << "the open menu's button is marked";
     EXPECT_EQ(entity->style_normal.border_width[0], 0);
     EXPECT_EQ(env.host_node->child(env.host_node->child_count() - 1), layer)
         << "the row stands in front of the menu just opened";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), SHOP);
     env.host.close_all();
     EXPECT_EQ(shop->style_normal.border_width[0], 0) << "no button stays marked";
+    EXPECT_EQ(seen.back(), -1);
 }
 
 }  // namespace
