@@ -73,9 +73,15 @@ struct Field {
 
     // One worst-case frame: a kill, 40 hits (the numbers fill their 30), 20 puffs asked for.
     int killed = 0;  // kills made so far
+    bool level_up = false;  // a level-up in each frame (its text, the stats worked out again)
     void frame(int kills, bool draw) {
         GameManager& gm = services->get<GameManager>();
         gm.tier_kill_progress = 0;  // stay in the tier: no quota, no boss
+        if (level_up) {
+            gm.player_level = 1000;
+            gm.player_xp = 0;
+            gm.add_xp(2.0 * 1000 * 3);  // a few levels at once
+        }
         if (kills > 0) killed += scene->test_kill_some(kills);
         int hits = 0;
         scene->for_each_enemy([&](Enemy& e) {
@@ -119,8 +125,10 @@ struct Timing {
 // `refill`: each measured frame is followed by one that brings the creatures back to the cap
 // (killed creatures leave at the end of their frame, so a full sweep can only come every other
 // frame); that frame is measured apart (`refill_*`).
-void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, bool refill = false) {
+void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, bool refill = false,
+                bool level_up = false) {
     Field f(on_disk);
+    f.level_up = level_up;
     auto warm = [&] {
         f.frame(kills, draw);
         if (refill) f.frame(0, draw);
@@ -173,6 +181,10 @@ BENCHMARK(BM_RunFrameWithoutKills)->Iterations(900)->Unit(benchmark::kMicrosecon
 // frame without kills; the frame after it brings the creatures back.
 static void BM_RunFrameHundredKills(benchmark::State& state) { run_frames(state, 100, false, false, true); }
 BENCHMARK(BM_RunFrameHundredKills)->Iterations(900)->Unit(benchmark::kMicrosecond);
+
+// A level-up in every frame, without kills: compare with the frame without kills.
+static void BM_RunFrameLevelUp(benchmark::State& state) { run_frames(state, 0, false, false, false, true); }
+BENCHMARK(BM_RunFrameLevelUp)->Iterations(900)->Unit(benchmark::kMicrosecond);
 
 // Kills write the profile (matter, drops); on a real folder the frame must still not wait.
 static void BM_RunFrameWorstCaseOnDisk(benchmark::State& state) { run_frames(state, 1, false, true); }

@@ -636,8 +636,9 @@ void Hud::_update_stats() {
         } else {
             stats_label->font_size = 16;
             place_control(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
-            stats_label->text = fill(t("STATS_FMT"), {GameManager::fmt(g.atk), GameManager::fmt(g.hp_stat),
-                                                      GameManager::fmt(g.def_stat), GameManager::fmt(g.luck)});
+            fill_into(stats_label->text, tr_text(tr_, "STATS_FMT"),
+                      {GameManager::fmt(g.atk), GameManager::fmt(g.hp_stat),
+                       GameManager::fmt(g.def_stat), GameManager::fmt(g.luck)});
         }
     }
     if (_damage_info_label) {

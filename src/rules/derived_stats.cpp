@@ -166,7 +166,7 @@ void GameManager::update_derived_stats() {
 
     // 3. Passives of owned items, equipped or not.
     for (const PvpPassiveEntry& p : PVP_PASSIVES)
-        if (has_equipment(p.item_id)) add_passive(I, p.passive);
+        if (owns_equipment(p.item_id)) add_passive(I, p.passive);
 
     // 4-6. Endergy upgrades.
     EndergyBonuses E;

@@ -137,6 +137,10 @@ int64_t GameManager::sin_hell_level(const std::string& id) const {
 }
 
 bool GameManager::has_equipment(const std::string& item_id) const {
+    return owns_equipment(item_id);
+}
+
+bool GameManager::owns_equipment(std::string_view item_id) const {
     return std::any_of(collected_equipment.begin(), collected_equipment.end(),
                        [&](const EquipmentRef& it) { return it && it->item_id == item_id; });
 }

@@ -443,6 +443,7 @@ public:
         return velk::is_hell_scaled_matrix(id);
     }
     bool has_equipment(const std::string& item_id) const override;
+    bool owns_equipment(std::string_view item_id) const;  // the same, without making a text
     bool has_matrix(const std::string& matrix_id) const override;
     bool last_stand_active() const override { return in_last_stand; }
 

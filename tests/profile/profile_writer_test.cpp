@@ -241,6 +241,35 @@ TEST(ProfileWriter, EveryProfileSwapPutsTheGainsAskedForOnTheDiskFirst) {
     }
 }
 
+// The endergy log's lines leave the frame with the writer too: none is written in the frame,
+// none replaces another, and they land in order by the next flush.
+TEST(ProfileWriter, EndergyLogLinesAreAppendedOffTheFrameInOrderAndNoneIsLost) {
+    WriterGame g;
+    g.hand_over_now();
+    const std::string before = g.platform.data->read("endergy_log.txt").value_or("");
+    for (int i = 0; i < 5; ++i) {
+        g.save->endergy_log_hint = "drop_ennemi";
+        g.save->endergy += 10.0;
+        g.save->save_data();  // as the drop does: the same interval holds the profile back
+    }
+    if (g.within_interval()) {
+        EXPECT_EQ(g.platform.data->read("endergy_log.txt").value_or(""), before);
+    }
+    ASSERT_TRUE(g.save->flush());
+    const std::string text = g.platform.data->read("endergy_log.txt").value_or("");
+    ASSERT_GE(text.size(), before.size());
+    const std::string added = text.substr(before.size());
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = added.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(added.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 5u) << added;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string want = "| drop_ennemi | +10 | " + std::to_string(10 * i) + " -> " +
+                                 std::to_string(10 * (i + 1));
+        EXPECT_NE(lines[i].find(want), std::string::npos) << lines[i];
+    }
+}
+
 TEST(ProfileWriter, AFailedWriteIsLoggedAndAnsweredByTheBlockingPaths) {
     auto capture = std::make_shared<CaptureSink>();
     Platform platform = Platform::for_tests(capture);
