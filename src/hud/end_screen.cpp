@@ -575,6 +575,12 @@ void EndScreen::show_again() {
     refresh_totals();
 }
 
+InputAnswer EndScreen::input(const InputEvent& ev) {
+    HudPort* h = hud();
+    if (h && h->screens().top() == this && key(ev)) return InputAnswer::Take;
+    return InputAnswer::Pass;
+}
+
 bool EndScreen::key(const InputEvent& ev) {
     HudPort* h = hud();
     if (!h || ev.type != InputEvent::Type::Key || !ev.pressed || ev.echo) return false;

@@ -57,6 +57,8 @@ public:
     // Keys: arrows move the focus between its buttons, Enter and Space press the focused one
     // (MENU when none is). True when the key was used.
     bool key(const InputEvent& ev);
+    // Its keys, only while it is the top screen: a menu or the damage meter over it has them.
+    InputAnswer input(const InputEvent& ev) override;
     // The league's answers: the run's pool, and the last stand's.
     void show_pool_rankings(const std::vector<RankingEntry>& rankings, const std::string& my_id,
                             int64_t total_pool_size);

@@ -57,17 +57,6 @@ InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
 
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
-    // The end screens' keys: arrows step through their buttons, Enter and Space press one.
-    // Under a menu or the damage meter the end screen leaves the keys to them.
-    bool end_key = false;
-    if (SimExitConfirm* exit = sim_exit_overlay().get())
-        end_key = exit->key(ev);
-    else if (EndScreen* es = end_screen(); es && _get_active_menu() < 0 && !_dps_overlay.valid())
-        end_key = es->key(ev);
-    if (end_key) {
-        ev.set_handled();
-        return;
-    }
     PadInput* pad = services_.find<PadInput>();
     // The last stand's intro yields to a pad button or a key as to a press of the screen: a
     // player with neither touch nor mouse could not start the stand otherwise.

@@ -111,7 +111,7 @@ InputAnswer SimExitConfirm::input(const InputEvent& ev) {
         stay();
         return InputAnswer::Take;
     }
-    return InputAnswer::Pass;
+    return key(ev) ? InputAnswer::Take : InputAnswer::Pass;
 }
 
 bool SimExitConfirm::key(const InputEvent& ev) {
