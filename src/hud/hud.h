@@ -226,7 +226,6 @@ public:
     };
     std::unordered_map<std::string, LootName> _loot_names;
     const std::string& _loot_item_name(const EquipmentItem& item);
-    std::string _loot_text;  // a reused buffer for the popups' formatted lines
     void _show_matrix_loot_popup(const MatrixRef& matrix);
     void _show_equipment_loot_popup(const EquipmentRef& item);
     void _show_duplicate_loot_popup(const EquipmentRef& item, const std::array<double, 2>& amounts);
