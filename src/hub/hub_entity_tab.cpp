@@ -34,15 +34,6 @@ private:
     std::function<void(Canvas&)> draw_;
 };
 
-StyleBoxFlat box(Color bg, double radius, double border = 0, Color border_color = UIUtils::YELLOW) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    s.set_border_width_all(border);
-    s.border_color = border_color;
-    return s;
-}
-
 // Places `c` by its right and bottom edges in its parent.
 void place_bottom_right(Control* c, double right, double bottom, Vec2 size) {
     c->anchor_left = c->anchor_right = 1.0;
@@ -213,7 +204,7 @@ void HubScreen::_update_sim_toggle_style() {
     if (!b) return;
     const hub::ModeButtonLook look = hub::mode_button_look(hub::RunModeSelection::of(save_));
     b->text = look.text_key.empty() ? hell_name(look.hell_level) : t(look.text_key);
-    const StyleBoxFlat s = box(look.bg, 6, look.border_w, look.border);
+    const StyleBoxFlat s = UIUtils::flat_box(look.bg, 6, look.border_w, look.border);
     b->style_normal = s;
     b->style_hover = s;
     b->style_pressed = s;
@@ -237,7 +228,7 @@ void HubScreen::_update_ascension_btn_style() {
     if (!b) return;
     b->text = t(save_.ascension_active ? "ASCENSION" : "NORMAL_MODE");
     const Color lavender{0.85, 0.85, 1.0, 1};
-    const StyleBoxFlat s = box({0.15, 0.15, 0.2, 1}, 6, 1, lavender);
+    const StyleBoxFlat s = UIUtils::flat_box({0.15, 0.15, 0.2, 1}, 6, 1, lavender);
     b->style_normal = b->style_hover = b->style_pressed = s;
     b->focus_style = s;
     b->focus_style.draw_center = false;

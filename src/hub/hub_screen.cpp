@@ -50,15 +50,6 @@ const std::array<const char*, hub::TAB_COUNT> TAB_ICONS = {
 const std::array<const char*, hub::TAB_COUNT> TAB_NAMES = {"EntityTab", "BestiaryTab",
                                                           "QuestsTab", "MultiTab", "OptionsTab"};
 
-StyleBoxFlat flat(Color bg, double radius = 0, double border = 0, Color border_color = UIUtils::YELLOW) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    s.set_border_width_all(border);
-    s.border_color = border_color;
-    return s;
-}
-
 Control* full_rect(Control* c, MouseFilter filter = MouseFilter::Ignore) {
     c->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     c->mouse_filter = filter;
@@ -602,13 +593,13 @@ void HubScreen::style_tab_buttons() {
         Button* b = _tab_buttons[i].get();
         if (!b) continue;
         const hub::TabLook look = hub::tab_look(Tab(i), _current_tab, f);
-        const StyleBoxFlat on = flat({0.2, 0.18, 0.05, 1}, 0, 2);
-        const StyleBoxFlat off = flat({0.08, 0.08, 0.08, 1});
+        const StyleBoxFlat on = UIUtils::flat_box({0.2, 0.18, 0.05, 1}, 0, 2);
+        const StyleBoxFlat off = UIUtils::flat_box({0.08, 0.08, 0.08, 1}, 0);
         b->style_normal = look == hub::TabLook::OnDisplay ? on : off;
         b->focus_style = b->style_normal;
         b->focus_style.draw_center = false;
         b->focus_style.set_border_width_all(2);
-        b->style_hover = look == hub::TabLook::OnDisplay ? on : flat({0.15, 0.15, 0.15, 1});
+        b->style_hover = look == hub::TabLook::OnDisplay ? on : UIUtils::flat_box({0.15, 0.15, 0.15, 1}, 0);
         b->style_pressed = on;
         const double k = hub::tab_brightness(look);
         if (auto* icon = dynamic_cast<TextureRect*>(b->find_child("Icon", false)))

@@ -55,15 +55,6 @@ bool available_at(const SaveManager& save, const std::string& id, int depth) {
     return true;
 }
 
-StyleBoxFlat box(Color bg, double radius, double border = 0, Color border_color = UIUtils::YELLOW) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    s.set_border_width_all(border);
-    s.border_color = border_color;
-    return s;
-}
-
 TextureRect* add_icon(HudPort& hud, Control* parent, const AttackRecord* rec, double size) {
     if (!rec || rec->icon.empty()) return nullptr;
     Images* images = hud.services().find<Images>();
@@ -81,7 +72,7 @@ TextureRect* add_icon(HudPort& hud, Control* parent, const AttackRecord* rec, do
 
 PanelContainer* stat_badge(Control* parent, const std::string& stat, bool collected) {
     auto* b = parent->add<PanelContainer>("Badge");
-    b->style = box({0.06, 0.06, 0.06, 0.95}, 4, 1, collected ? UIUtils::YELLOW : BADGE_GREY_BORDER);
+    b->style = UIUtils::flat_box({0.06, 0.06, 0.06, 0.95}, 4, 1, collected ? UIUtils::YELLOW : BADGE_GREY_BORDER);
     b->style.content_margin = {6, 2, 6, 2};
     b->mouse_filter = MouseFilter::Ignore;
     b->set_meta("stat", stat);
@@ -138,7 +129,7 @@ FusionPanel::Row build_row(HudPort& hud, VBoxContainer* list, const FusionRecipe
     const AttackRecord* rec = find_attack(r.result);
 
     auto* card = list->add<PanelContainer>("FusionRow");
-    card->style = box({0.13, 0.13, 0.13, 0.9}, 6);
+    card->style = UIUtils::flat_box({0.13, 0.13, 0.13, 0.9}, 6);
     card->style.set_content_margin_all(8);
     card->mouse_filter = MouseFilter::Ignore;
     out.row = card;
@@ -146,7 +137,7 @@ FusionPanel::Row build_row(HudPort& hud, VBoxContainer* list, const FusionRecipe
     line->separation = 10;
     line->mouse_filter = MouseFilter::Ignore;
     auto* icon_box = line->add<Panel>("IconBox");
-    icon_box->style = box({0.07, 0.07, 0.07, 1}, 4);
+    icon_box->style = UIUtils::flat_box({0.07, 0.07, 0.07, 1}, 4);
     icon_box->custom_minimum_size = {40, 40};
     icon_box->size_flags_vertical = SIZE_SHRINK_BEGIN;
     icon_box->mouse_filter = MouseFilter::Ignore;

@@ -45,22 +45,12 @@ Label* make_label(Control* parent, const std::string& name, double size, Color c
     return l;
 }
 
-// Places `c` by anchors (fractions of the visible area) and offsets from them.
-StyleBoxFlat flat(Color bg, double radius, double border = 0, Color border_color = UIUtils::YELLOW) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    s.set_border_width_all(border);
-    s.border_color = border_color;
-    return s;
-}
-
 // A circle of `size` with a fill and an optional border, drawn by style box.
 class SlotCircle : public Panel {
 public:
     explicit SlotCircle(double size) : Panel("Slot") {
         custom_minimum_size = {size, size};
-        style = flat({1, 1, 1, 0.35}, size / 2);
+        style = UIUtils::flat_box({1, 1, 1, 0.35}, size / 2);
         mouse_filter = MouseFilter::Ignore;
     }
 };
@@ -229,8 +219,8 @@ void Hud::build_layout() {
     // Top row: the tier bar with its caption, then level, hit points, matter and endergy.
     tier_bar = base_control->add<ProgressBar>("TierBar");
     tier_bar->max_value = 1.0;
-    tier_bar->style_background = flat({0.05, 0.05, 0.08, 0.75}, 5, 1, {1, 1, 1, 0.15});
-    tier_bar->style_fill = flat(UIUtils::YELLOW, 5);
+    tier_bar->style_background = UIUtils::flat_box({0.05, 0.05, 0.08, 0.75}, 5, 1, {1, 1, 1, 0.15});
+    tier_bar->style_fill = UIUtils::flat_box(UIUtils::YELLOW, 5);
     tier_bar->mouse_filter = MouseFilter::Ignore;
     place_control(tier_bar, 0, 0, 1, 0, 10, 8 + safe, -10, 30 + safe);
     tier_label = make_label(base_control, "TierLabel", 17, {1, 1, 1, 1}, 4);
@@ -243,8 +233,8 @@ void Hud::build_layout() {
 
     hp_bar = base_control->add<ProgressBar>("HPBar");
     hp_bar->max_value = 1.0;
-    hp_bar->style_background = flat({0.1, 0.02, 0.02, 0.8}, 4, 1, {0, 0, 0, 0.8});
-    hp_bar->style_fill = flat({0.86, 0.16, 0.16, 1}, 4);
+    hp_bar->style_background = UIUtils::flat_box({0.1, 0.02, 0.02, 0.8}, 4, 1, {0, 0, 0, 0.8});
+    hp_bar->style_fill = UIUtils::flat_box({0.86, 0.16, 0.16, 1}, 4);
     hp_bar->mouse_filter = MouseFilter::Ignore;
     place_control(hp_bar, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
     hp_bar_label = make_label(base_control, "HPLabel", 13, {1, 1, 1, 1}, 3);
@@ -258,7 +248,7 @@ void Hud::build_layout() {
     // Sidebars: one dark translucent rounded panel each, clipping their lists.
     auto make_side = [&](const std::string& name, const std::string& list) {
         auto* panel = base_control->add<PanelContainer>(name);
-        panel->style = flat({0.03, 0.03, 0.06, 0.6}, 8);
+        panel->style = UIUtils::flat_box({0.03, 0.03, 0.06, 0.6}, 8);
         panel->style.set_content_margin_all(6);
         panel->mouse_filter = MouseFilter::Ignore;
         panel->set_clip_contents(true);
@@ -720,7 +710,7 @@ void Hud::_refresh_fusion_slot_badge() {
     place_control(badge, 0.5, 1, 0.5, 1, left, -167, left + 22, -145);
     const bool parked = !gm_.fusion_slot_attack.empty();
     if (parked) {
-        badge->style = flat({1, 1, 1, 0.35}, 11);
+        badge->style = UIUtils::flat_box({1, 1, 1, 0.35}, 11);
         if (const AttackRecord* rec = find_attack(gm_.fusion_slot_attack); rec && images_) {
             auto* icon = badge->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
             icon->mouse_filter = MouseFilter::Ignore;
@@ -728,9 +718,9 @@ void Hud::_refresh_fusion_slot_badge() {
             place_control(icon, 0.5, 0.5, 0.5, 0.5, -10, -10, 10, 10);
         }
     } else if (gm_.fusion_slot_active) {
-        badge->style = flat({0.5, 0.5, 0.5, 0.35}, 11);
+        badge->style = UIUtils::flat_box({0.5, 0.5, 0.5, 0.35}, 11);
     } else {
-        badge->style = flat({0.35, 0.35, 0.35, 0.45}, 11);
+        badge->style = UIUtils::flat_box({0.35, 0.35, 0.35, 0.45}, 11);
     }
     if (!gm_.fusion_slot_active) {
         auto* x = make_label(badge, "Cross", 13, {0.05, 0.05, 0.05, 1}, 0);

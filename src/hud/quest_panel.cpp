@@ -20,15 +20,6 @@ namespace {
 
 constexpr Color GREY{0.6, 0.6, 0.6, 1};
 
-StyleBoxFlat box(Color bg, double radius, double border = 0, Color border_color = UIUtils::YELLOW) {
-    StyleBoxFlat s;
-    s.bg_color = bg;
-    s.set_corner_radius_all(radius);
-    s.set_border_width_all(border);
-    s.border_color = border_color;
-    return s;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -96,9 +87,9 @@ void QuestPanel::style_sub_tabs() {
         Button* b = ref.get();
         if (!b) continue;
         const StyleBoxFlat look =
-            on ? box({0.3, 0.28, 0.12, 1}, 6, 1) : box(UIUtils::BUTTON_NORMAL, 6);
+            on ? UIUtils::flat_box({0.3, 0.28, 0.12, 1}, 6, 1) : UIUtils::flat_box(UIUtils::BUTTON_NORMAL, 6);
         b->style_normal = look;
-        b->style_hover = on ? look : box(UIUtils::BUTTON_HOVER, 6);
+        b->style_hover = on ? look : UIUtils::flat_box(UIUtils::BUTTON_HOVER, 6);
         b->font_color = on ? UIUtils::YELLOW : UIUtils::LIGHT_TEXT;
         b->font_hover_color = b->font_color;
     }
