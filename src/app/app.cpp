@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/stop_signal.h"
+#include "online/firebase.h"
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
@@ -55,6 +56,12 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
     if (auto* cloud = services_->find<PlayGamesManager>())
         cloud->follow_app_events(services_->get<Display>().paused_changed,
                                  services_->get<Display>().focus_changed);
+    // Coming back to the game asks the backend for a fresh token: the one held may have lapsed
+    // while the game was in the background.
+    services_->get<Display>().focus_changed.connect(life_, [this](bool focused) {
+        if (!focused) return;
+        if (auto* fb = services_->find<Firebase>()) fb->on_app_focus_in();
+    });
     if (auto* achievements = services_->find<Achievements>())
         achievements->follow_app_events(services_->get<Display>().paused_changed);
     // Saves leave the frame; pause and focus loss put them on the disk at once.

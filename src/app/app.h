@@ -55,6 +55,7 @@ private:
     std::unique_ptr<Services> services_;
     std::optional<InputScript> script_;
     double elapsed_ = 0.0;
+    Lifetime life_;  // the app's own connections to its services' signals
 };
 
 }  // namespace velk

@@ -24,6 +24,7 @@
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
+#include "run/player.h"
 #include "text/text_fill.h"
 #include "text/tr.h"
 #include "ui/audio_manager.h"
@@ -753,9 +754,13 @@ void Hud::set_player_ref(CanvasItem* player) {
 }
 
 void Hud::_cancel_player_touch() {
-    // The figure has no touch steering of its own yet; the count tells the closing screens
-    // found it.
-    if (player_.valid()) ++touch_cancels;
+    // A finger or button that went up while the screen paused the run never reached the figure:
+    // without this it would steer on to where the press was.
+    Player* p = dynamic_cast<Player*>(player_.get());
+    if (!p) return;
+    ++touch_cancels;
+    p->is_touching = false;
+    p->_move_finger = -1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -170,7 +170,7 @@ void AttackFrame::draw_layers(Canvas& canvas) const {
 
 bool AttackFrame::timer_fires(double& timer, double dt, double interval) const {
     timer -= dt;
-    if (timer > 0) return false;
+    if (!timer_due(timer)) return false;
     timer = interval / asf();
     return true;
 }
@@ -239,7 +239,7 @@ void CooldownTable::tick(double dt) {
     for (size_t i = 0; i < active_.size();) {
         Entry& e = by_slot_[active_[i]];
         e.left -= dt;
-        if (e.left <= 0) {
+        if (timer_due(e.left)) {
             e.on = false;
             active_[i] = active_.back();
             active_.pop_back();

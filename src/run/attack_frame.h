@@ -127,6 +127,11 @@ private:
 inline constexpr Color ATTACK_YELLOW{0.996, 0.82, 0.196, 1.0};
 inline constexpr double RETRY_DELAY = 0.1;
 
+// A timer counted down by frame steps is due at zero or below, within rounding: eighteen steps
+// of 1/60 s leave a hair above zero of 0.3 s, and that hair must not cost a whole frame.
+inline constexpr double TIMER_EPSILON = 1e-6;
+inline bool timer_due(double timer) { return timer <= TIMER_EPSILON; }
+
 class AttackFrame {
 public:
     using Handler = std::function<void(double)>;
@@ -161,7 +166,7 @@ public:
     double asf() const;  // the attack-speed factor
     double attack_damage() const;
     // The timer rule: true when the attack fires this frame (the timer then holds the next
-    // interval, divided by the attack-speed factor, the overshoot dropped).
+    // interval, divided by the attack-speed factor, the overshoot dropped). Due is `timer_due`.
     bool timer_fires(double& timer, double dt, double interval) const;
     // One hit on a creature straight from the attack: its own critical roll, the hit and the
     // tally under the current id. Returns the amount dealt.

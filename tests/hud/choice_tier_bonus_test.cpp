@@ -10,6 +10,7 @@
 #include "hud/tier_bonus_screen.h"
 #include "rules/attack_catalogue.h"
 #include "rules/combat_rig.h"
+#include "run/player.h"
 #include "support/color_near.h"
 #include "ui/ui_utils.h"
 
@@ -344,6 +345,44 @@ TEST(TierBonusScreenRun, NoBanButtonWhenOnlyOneBonusIsLeft) {
     show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 0)});
     EXPECT_FALSE(env.screen()->ban_button.valid());
     EXPECT_FALSE(static_cast<bool>(env.screen()->toggle_ban));
+}
+
+// Steering by a finger or the held mouse button when an offer opens, letting go over a card and
+// picking it: the release went to the paused screen, never to the figure, yet once the screen
+// has gone the figure stands still and no longer follows the pointer.
+TEST(TierBonusScreenRun, APickEndsTheSteeringThatWasOnWhenTheScreenOpened) {
+    for (bool mouse : {false, true}) {
+        SCOPED_TRACE(mouse ? "held mouse button" : "finger");
+        TierRun env;
+        Player& p = *env.scene().player();
+        p.use_joystick = false;
+        auto press = [&](Vec2 at, bool down) {
+            env.input().dispatch(mouse ? InputEvent::mouse_button(at, down)
+                                       : InputEvent::touch(0, at, down));
+        };
+        const Vec2 ahead{270, 150};  // well above the figure, which the camera keeps centred
+        press(ahead, true);
+        env.run_for(0.2);
+        ASSERT_TRUE(p.is_touching);
+        ASSERT_TRUE(p.moved_last_frame());
+        env.offer_now();
+        ASSERT_NE(env.screen(), nullptr);
+        ASSERT_TRUE(env.tree.is_paused());
+        const Vec2 card = env.centre_of(env.screen()->cards.at(0).get());
+        if (mouse) env.input().dispatch(InputEvent::mouse_motion(card));
+        press(card, false);
+        press(card, true);
+        press(card, false);
+        env.run_for(0.3);
+        ASSERT_EQ(env.screen(), nullptr) << "the card was picked";
+        ASSERT_FALSE(env.tree.is_paused());
+        EXPECT_FALSE(p.is_touching);
+        EXPECT_EQ(p._move_finger, -1);
+        const Vec2 at = p.position;
+        if (mouse) env.input().dispatch(InputEvent::mouse_motion({500, 900}));
+        env.run_for(0.5);
+        EXPECT_EQ(p.position, at) << "nothing is pressed";
+    }
 }
 
 TEST(TierBonusScreenRun, TheStatsLineIsACopyTakenAtOpening) {

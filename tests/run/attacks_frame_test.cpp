@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "run/attacks_fixture.h"
 
@@ -79,8 +80,8 @@ TEST(AttackTimers, IntervalsDivideByAttackSpeedAndAtMostOneFiringAFrame) {
     };
     // `cone` every 0.3 s: the first firing at once, then one per interval.
     const Case cases[] = {
-        {100, FRAME, 60, 4},  // frames 1, 20, 39, 58: the sliver left after 18 frames waits one more
-        {200, FRAME, 60, 6},  // every 0.15 s, so every 10th frame
+        {100, FRAME, 60, 4},  // frames 1, 19, 37, 55
+        {200, FRAME, 60, 7},  // every 0.15 s, so every 9th frame
         {100000, FRAME, 10, 10},  // never more than once a frame
     };
     for (const Case& c : cases) {
@@ -95,6 +96,52 @@ TEST(AttackTimers, IntervalsDivideByAttackSpeedAndAtMostOneFiringAFrame) {
             last = f.hp_lost(e);
         }
         EXPECT_EQ(firings, c.firings) << c.speed_pct;
+    }
+}
+
+// At the run's own step an interval fires every interval x 60 frames: the rounding that the sum
+// of the steps carries never costs a frame. Each family's timer is read where it lives; a
+// firing is a frame where the timer was set again.
+TEST(AttackTimers, EachFamilyFiresEveryIntervalOfFramesAtTheRunsStep) {
+    struct Case {
+        const char* attack;
+        std::function<double(AttackField&)> timer;
+        int frames;  // between two firings
+    };
+    const std::vector<Case> cases = {
+        {"cone", [](AttackField& f) { return f.p->sweeps().cone_timer; }, 18},        // 0.3 s
+        {"wings", [](AttackField& f) { return f.p->sweeps().wings_timer; }, 18},      // 0.3 s
+        {"tail", [](AttackField& f) { return f.p->sweeps().tail_timer; }, 15},        // 0.25 s
+        {"aura", [](AttackField& f) { return f.p->zones().aura_timer; }, 15},         // 0.25 s
+        {"barrage", [](AttackField& f) { return f.p->shot_attacks().barrage_timer; }, 15},  // 0.25 s
+        {"rapidfire", [](AttackField& f) { return f.p->shot_attacks().rapidfire_timer; }, 12},  // 0.2 s
+        {"cardinal", [](AttackField& f) { return f.p->sweeps().barre_timer; }, 12},   // 0.2 s
+        {"rafale", [](AttackField& f) { return f.p->shot_attacks().rafale_timer; }, 18},  // 0.3 s
+        // Timers of their own beside the shared rule: a zone's damage tick (0.5 s) and the next
+        // zone's placing (2.5 s).
+        {"vortex",
+         [](AttackField& f) {
+             auto& z = f.p->gravitation().grav_zones;
+             return z.empty() ? 0.0 : z.front().dmg_timer;
+         },
+         30},
+        {"maelstrom", [](AttackField& f) { return f.p->gravitation().grav_place_timer; }, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attack);
+        AttackField f({c.attack});
+        f.place({60, 0});  // a target for the aimed ones, far from every zone's edge
+        std::vector<int> fired;
+        double before = c.timer(f);
+        for (int i = 0; i < 400 && fired.size() < 3; ++i) {
+            f.frames(1);
+            const double now = c.timer(f);
+            if (now > before + 1e-9) fired.push_back(i);
+            before = now;
+        }
+        ASSERT_EQ(fired.size(), 3u);
+        EXPECT_EQ(fired[1] - fired[0], c.frames);
+        EXPECT_EQ(fired[2] - fired[1], c.frames);
     }
 }
 

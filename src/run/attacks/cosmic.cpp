@@ -169,7 +169,7 @@ CosmicOrb& CosmicAttacks::take_orb() {
 
 void CosmicAttacks::_handle_cosmic(double dt) {
     _cosmic_timer -= dt;
-    if (_cosmic_timer > 0) return;
+    if (!timer_due(_cosmic_timer)) return;
     const Enemy* target = f_.nearest(f_.player().position);
     if (!target) return;  // asked again next frame
     _fire_cosmic_cloud(*target);

@@ -30,7 +30,7 @@ GravitationAttacks::GravitationAttacks(AttackFrame& frame) : f_(frame) {
 void GravitationAttacks::_handle_gravitation(double dt) {
     GameManager& gm = f_.gm();
     grav_place_timer -= dt;
-    if (grav_place_timer <= 0) {
+    if (timer_due(grav_place_timer)) {
         grav_place_timer = GRAV_ZONE_PLACE_INTERVAL / f_.asf();
         _place_grav_zone();
     }
@@ -46,7 +46,7 @@ void GravitationAttacks::_handle_gravitation(double dt) {
     const double factor = f_.has(atk::vortex) ? VORTEX_DAMAGE_PERCENT : GRAV_ZONE_DAMAGE_PERCENT;
     for (Zone& z : grav_zones) {
         z.dmg_timer -= dt;
-        const bool tick = z.dmg_timer <= 0;
+        const bool tick = timer_due(z.dmg_timer);
         if (tick) z.dmg_timer = GRAV_ZONE_DAMAGE_INTERVAL;
         f_.candidates(z.pos, r + 16, found_);
         for (Enemy* e : found_) {

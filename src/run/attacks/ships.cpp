@@ -124,7 +124,7 @@ void ShipAttacks::step_group(Group& g, double dt) {
     }
     if (!g.armed) return;
     g.shoot_timer -= dt;
-    if (g.shoot_timer > 0) return;
+    if (!timer_due(g.shoot_timer)) return;
     g.shoot_timer = SHOOT_INTERVAL / asf;
     Enemy* near = f_.nearest(g.pos);
     if (!near) {

@@ -69,7 +69,7 @@ void ShotAttacks::_handle_attack(double dt) {
     GameManager& gm = f_.gm();
     if (burst_remaining > 0) {
         burst_timer -= dt;
-        if (burst_timer <= 0) {
+        if (timer_due(burst_timer)) {
             burst_timer = BURST_DELAY;
             --burst_remaining;
             _fire_single_projectile();

@@ -216,7 +216,7 @@ void SweepAttacks::_handle_tentacle(double dt) {
     tentacles_hidden = false;
     if (tentacle_sweep_progress < 0) {
         tentacle_timer -= dt;
-        if (tentacle_timer > 0) {
+        if (!timer_due(tentacle_timer)) {
             tentacles_hidden = true;
             return;
         }

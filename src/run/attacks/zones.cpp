@@ -359,7 +359,7 @@ void ZoneAttacks::_handle_repulsion(double dt) {
     t.tentacles_hidden = false;
     if (t.tentacle_sweep_progress < 0) {
         t.tentacle_timer -= dt;
-        if (t.tentacle_timer > 0) {
+        if (!timer_due(t.tentacle_timer)) {
             t.tentacles_hidden = true;
             return;
         }
@@ -482,7 +482,7 @@ void ZoneAttacks::_handle_barriere(double dt) {
     for (Shield& s : barriere_shields) {
         if (s.alive) continue;
         s.respawn_timer -= dt;
-        if (s.respawn_timer <= 0) s = {};
+        if (timer_due(s.respawn_timer)) s = {};
     }
     barriere_angle += BARRIERE_ORBIT_SPEED * dt;
 }
