@@ -49,8 +49,52 @@ bool make_dirs(const std::string& path, unsigned mode) {
 
 // ---- FsDataDir
 
+namespace {
+// Takes the group's and others' rights off every plain file under the open folder `dir`, and
+// under its plain sub-folders down to `depth` more levels; links are never followed. Answers
+// how many files it changed.
+int tighten_files(int dir, int depth) {
+    DIR* d = ::fdopendir(dir);
+    if (!d) {
+        ::close(dir);
+        return 0;
+    }
+    int changed = 0;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth <= 0) continue;
+            int sub = ::openat(::dirfd(d), n.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) changed += tighten_files(sub, depth - 1);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 077) == 0) continue;
+        // Opened without following a link and checked again: the name may have changed since.
+        int fd = ::openat(::dirfd(d), n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat now {};
+        if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && (now.st_mode & 077) != 0 &&
+            ::fchmod(fd, now.st_mode & 0700) == 0)
+            ++changed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return changed;
+}
+}  // namespace
+
 FsDataDir::FsDataDir(std::string root, Logger& log) : root_(std::move(root)), log_(log) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    // Files written are owner-only, but one left readable by others (an older version, a copy
+    // put there by hand) would stay so for as long as nothing rewrites it.
+    int dir = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    if (int n = tighten_files(dir, 3); n > 0)
+        log_.info("Files", "made " + std::to_string(n) + " file(s) of the data folder owner-only");
 }
 
 std::optional<std::string> FsDataDir::resolve(std::string_view name) {

@@ -229,6 +229,47 @@ TEST(Json, NestingPastTheDepthLimitIsUnreadable) {
     EXPECT_TRUE(parse_json(lists(2), 2));
 }
 
+// A file left readable by others in the folder is tightened when the folder is opened, not
+// only when something rewrites it; a link's target, folders and what lies outside stay as they
+// were, and the contents are untouched.
+TEST(DataDir, OpeningTheFolderMakesItsFilesOwnerOnly) {
+    test::TempDir tmp, outside;
+    auto write = [](const std::string& path, unsigned mode) {
+        std::ofstream(path) << "{\"refresh_token\": \"t\"}";
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    };
+    write(tmp.file("firebase_auth.json"), 0644);
+    write(tmp.file("save_data.json"), 0664);
+    write(tmp.file("script.sh"), 0755);
+    ASSERT_EQ(::mkdir(tmp.file("banners").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(tmp.file("banners").c_str(), 0755), 0);
+    write(tmp.file("banners/b1.png"), 0644);
+    write(outside.file("target.json"), 0644);
+    ASSERT_EQ(::symlink(outside.file("target.json").c_str(), tmp.file("link.json").c_str()), 0);
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.json").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(tmp.file("pipe.json").c_str(), 0644), 0);
+    auto capture = std::make_shared<CaptureSink>();
+    Logger log(capture);
+    FsDataDir dir(tmp.path(), log);
+    struct Case {
+        std::string path;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {tmp.file("firebase_auth.json"), 0600},  {tmp.file("save_data.json"), 0600},
+        {tmp.file("script.sh"), 0700},           {tmp.file("banners/b1.png"), 0600},
+        {tmp.file("banners"), 0755},             {outside.file("target.json"), 0644},
+        {tmp.file("pipe.json"), 0644},
+    };
+    for (const Case& c : cases) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.path.c_str(), &st), 0) << c.path;
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << c.path;
+    }
+    EXPECT_EQ(dir.read("firebase_auth.json"), "{\"refresh_token\": \"t\"}");
+    EXPECT_TRUE(capture->contains("made 4 file(s) of the data folder owner-only")) << capture->text();
+}
+
 TEST(DataDir, WritesNeverFollowALinkOrOpenASpecialFile) {
     test::TempDir tmp, outside;
     auto capture = std::make_shared<CaptureSink>();
