@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/stop_signal.h"
+#include "hub/options_tab.h"
 #include "online/firebase.h"
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
@@ -35,10 +36,64 @@ std::unique_ptr<Platform> make_desktop_platform(const AppOptions& opts, const ch
     return p;
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// `renderer/rendering_method` of the `rendering` section of the key-value text; "" when absent.
+std::string rendering_method(std::string_view text) {
+    std::string_view section;
+    while (!text.empty()) {
+        const size_t eol = text.find('\n');
+        std::string_view line = trimmed(text.substr(0, eol));
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = trimmed(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (section != "rendering" || eq == std::string_view::npos ||
+            trimmed(line.substr(0, eq)) != "renderer/rendering_method")
+            continue;
+        std::string_view value = trimmed(line.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        return std::string(value);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string renderer_from_override(DataDir& data, Logger& log) {
+    const char* path = hub::RenderOverride::PATH;
+    if (!data.exists(path)) return {};
+    auto text = data.read(path, ReadLimit::SETTINGS);
+    if (!text) {
+        log.warn("Display", std::string(path) + " could not be read: the default renderer");
+        return {};
+    }
+    const std::string method = rendering_method(*text);
+    // The compatibility method is the OpenGL renderer; the library's own names are taken as
+    // they stand.
+    if (method == "gl_compatibility") return "opengl";
+    if (method == "opengl" || method == "opengles2" || method == "software") return method;
+    log.warn("Display", std::string(path) + " names no renderer known here (\"" +
+                            method.substr(0, 40) + "\"): the default renderer");
+    return {};
+}
+
 void create_media_services(Services& services, bool headless) {
     auto& input = services.emplace<Input>();
     DisplayOptions d;
     d.headless = headless;
+    // Read before the window's renderer is made: the choice acts from the start it follows.
+    if (!headless) d.renderer = renderer_from_override(services.data(), services.log());
     auto& display = services.emplace<Display>(services.log(), input, d);
     Images* images = nullptr;
     if (display.ok())

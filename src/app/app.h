@@ -27,8 +27,14 @@ void register_scenes(SceneTree& tree, Services& services);
 
 constexpr const char* FIRST_SCENE = "scenes/title_screen";
 
+// The window renderer that the renderer override file of the data folder asks for, by the
+// library's name; "" for the default: no file, or one that cannot be read or names no renderer
+// known here (those two say so once in the log).
+std::string renderer_from_override(DataDir& data, Logger& log);
+
 // The presentation services that every screen uses: the input devices and actions, the window
 // (an off-screen picture when headless), the pictures and the sound. Registered in `services`.
+// A window's renderer follows the renderer override file; headless always draws in software.
 void create_media_services(Services& services, bool headless);
 
 class App {

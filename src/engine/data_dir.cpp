@@ -323,6 +323,7 @@ bool MemoryDataDir::check(std::string_view name) {
 }
 
 std::optional<std::string> MemoryDataDir::read(std::string_view name, size_t max_bytes) {
+    std::lock_guard lock(mutex_);
     if (!check(name)) return std::nullopt;
     auto it = files.find(name);
     if (it == files.end()) return std::nullopt;
@@ -336,6 +337,7 @@ std::optional<std::string> MemoryDataDir::read(std::string_view name, size_t max
 }
 
 bool MemoryDataDir::write(std::string_view name, std::string_view data, WriteOptions opts) {
+    std::lock_guard lock(mutex_);
     if (!check(name) || fail_writes) return false;
     auto& f = files[std::string(name)];
     f.data = std::string(data);
@@ -346,6 +348,7 @@ bool MemoryDataDir::write(std::string_view name, std::string_view data, WriteOpt
 }
 
 bool MemoryDataDir::make_owner_only(std::string_view name) {
+    std::lock_guard lock(mutex_);
     if (!check(name)) return false;
     auto it = files.find(name);
     if (it == files.end()) return false;
@@ -354,6 +357,7 @@ bool MemoryDataDir::make_owner_only(std::string_view name) {
 }
 
 bool MemoryDataDir::append(std::string_view name, std::string_view data) {
+    std::lock_guard lock(mutex_);
     if (!check(name) || fail_writes) return false;
     auto& f = files[std::string(name)];
     f.data += data;
@@ -362,6 +366,7 @@ bool MemoryDataDir::append(std::string_view name, std::string_view data) {
 }
 
 bool MemoryDataDir::rename(std::string_view from, std::string_view to) {
+    std::lock_guard lock(mutex_);
     if (!check(from) || !check(to) || fail_writes || fail_renames) return false;
     auto it = files.find(from);
     if (it == files.end()) return false;
@@ -372,6 +377,7 @@ bool MemoryDataDir::rename(std::string_view from, std::string_view to) {
 }
 
 bool MemoryDataDir::remove(std::string_view name) {
+    std::lock_guard lock(mutex_);
     if (!check(name)) return false;
     auto it = files.find(name);
     if (it == files.end()) return false;
@@ -379,9 +385,13 @@ bool MemoryDataDir::remove(std::string_view name) {
     return true;
 }
 
-bool MemoryDataDir::exists(std::string_view name) { return is_safe_name(name) && files.count(name); }
+bool MemoryDataDir::exists(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    return is_safe_name(name) && files.count(name);
+}
 
 std::vector<std::string> MemoryDataDir::list(std::string_view dir) {
+    std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     std::string prefix = dir.empty() ? "" : std::string(dir) + "/";
     for (auto& [n, f] : files) {
@@ -393,12 +403,14 @@ std::vector<std::string> MemoryDataDir::list(std::string_view dir) {
 }
 
 std::optional<int64_t> MemoryDataDir::modified_time(std::string_view name) {
+    std::lock_guard lock(mutex_);
     auto it = files.find(name);
     if (it == files.end()) return std::nullopt;
     return it->second.mtime;
 }
 
 std::optional<int64_t> MemoryDataDir::size(std::string_view name) {
+    std::lock_guard lock(mutex_);
     auto it = files.find(name);
     if (it == files.end()) return std::nullopt;
     return static_cast<int64_t>(it->second.data.size());

@@ -129,6 +129,7 @@ public:
 private:
     bool check(std::string_view name);
     Logger* log_;
+    std::mutex mutex_;  // a read off the frame may meet the frame's writes
 };
 
 // Creates `path` and its parents with the given mode; true when it exists afterwards.

@@ -1,8 +1,10 @@
 // The start-up comparison of the cloud copy with the device's save, the pending conflict and the
 // player's two choices, the application of a cloud copy with its backup, and the pure rules.
 #include <algorithm>
+#include <chrono>
 
 #include "engine/log.h"
+#include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "online/firebase.h"
 #include "online/speedrun.h"
@@ -95,6 +97,80 @@ SaveSummary PlayGamesManager::_local_summary() const {
     return save_.summarize_save(local);
 }
 
+// ---- The saves read off the frame
+
+void PlayGamesManager::_read_saves_then(std::optional<std::string> cloud_text,
+                                        std::function<void(SaveRead&)> then) {
+    // What was asked to be written is what is read: a handed write lands first.
+    save_.flush();
+    DataDir& data = services_.data();
+    auto work = [&data, path = save_.SAVE_PATH, cloud = std::move(cloud_text)] {
+        SaveRead r;
+        if (auto text = data.read(path)) {
+            r.local_found = true;
+            r.local = _parse_dict(*text);
+            r.local_hash = _content_hash(r.local);
+        }
+        if (cloud) {
+            r.cloud_size = cloud->size();
+            r.cloud = _parse_dict(*cloud);
+            r.cloud_hash = _content_hash(r.cloud);
+        }
+        return r;
+    };
+    SceneTree* tree = services_.tree();
+    if (!tree) {
+        // No frames to hand the answer over on: read here.
+        SaveRead r = work();
+        then(r);
+        return;
+    }
+    // Busy meanwhile, so that no other operation starts between the read and its answer.
+    const bool mark = !_busy;
+    if (mark) {
+        _busy = true;
+        _pending_op = "read";
+        _op_purpose = "startup";
+    }
+    auto job = std::make_unique<SaveReadJob>();
+    job->result = std::async(std::launch::async, std::move(work));
+    job->started_ms = services_.clock().ticks_msec();
+    job->then = [this, mark, then = std::move(then)](SaveRead& read) {
+        if (mark && _pending_op == "read") {
+            _busy = false;
+            _pending_op.clear();
+            _op_purpose.clear();
+        }
+        then(read);
+    };
+    _save_reads.push_back(std::move(job));
+    if (!_save_read_poll.connected())
+        _save_read_poll = tree->process_frame.connect(lifetime_, [this] { _poll_save_reads(); });
+}
+
+void PlayGamesManager::_poll_save_reads() {
+    while (!_save_reads.empty()) {
+        SaveReadJob& job = *_save_reads.front();
+        const bool due = services_.clock().ticks_msec() - job.started_ms >=
+                         static_cast<uint64_t>(SAVE_READ_WAIT_MAX * 1000.0);
+        if (!due && job.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            break;
+        SaveRead read = job.result.get();
+        auto then = std::move(job.then);
+        _save_reads.pop_front();
+        then(read);  // may start the next read
+    }
+    if (_save_reads.empty()) _save_read_poll.disconnect();
+}
+
+void PlayGamesManager::wait_for_save_reads() const {
+    for (const auto& job : _save_reads) job->result.wait();
+}
+
+SaveSummary PlayGamesManager::_local_summary_of(const SaveRead& read) const {
+    return save_.summarize_save(read.local.empty() ? save_.save_object() : read.local);
+}
+
 bool PlayGamesManager::_write_exact(std::string_view path, const std::string& text) {
     WriteOptions opts;
     opts.owner_only = true;  // every copy of a save carries the account's refresh token
@@ -141,7 +217,15 @@ void PlayGamesManager::_resume_startup() {
 
 void PlayGamesManager::_startup_decide(const CloudMeta& meta,
                                        const std::optional<std::string>& text) {
-    SaveSummary local_sum = _local_summary();
+    _read_saves_then(text, [this, meta, text](SaveRead& read) {
+        _startup_decide_read(meta, text, read);
+    });
+}
+
+void PlayGamesManager::_startup_decide_read(const CloudMeta& meta,
+                                            const std::optional<std::string>& text,
+                                            SaveRead& read) {
+    SaveSummary local_sum = _local_summary_of(read);
     local_sum.saved_at = save_.launch_saved_at;
     const bool fresh = _is_local_fresh();
     const std::string state = decide_startup_state(local_sum, fresh, meta);
@@ -155,7 +239,7 @@ void PlayGamesManager::_startup_decide(const CloudMeta& meta,
     }
     if (state == "ok") {
         known_cloud_weight = meta.progress_value;
-        if (text) return _startup_compare(meta, *text);
+        if (text) return _startup_compare_read(meta, *text, read);
         // Read once: for the account it carries, and because only the contents tell an equal
         // or diverged copy from one that is behind.
         _log("Lecture de la copie cloud (compte " + Firebase::_short(desc_uid(meta.description)) +
@@ -173,30 +257,41 @@ void PlayGamesManager::_startup_decide(const CloudMeta& meta,
         return;
     }
     known_cloud_weight = std::max(known_cloud_weight, meta.progress_value);
-    if (text) return _startup_present(meta, *text);
+    if (text) return _startup_present_read(meta, *text, read);
     _start_op("peek", "conflict");
     gs_->load_snapshot(std::string(SAVE_FILE_NAME));
 }
 
 void PlayGamesManager::_startup_compare(const CloudMeta& meta, const std::string& text) {
-    Json copy = _parse_dict(text);
+    _read_saves_then(text, [this, meta, text](SaveRead& read) {
+        _startup_compare_read(meta, text, read);
+    });
+}
+
+void PlayGamesManager::_startup_compare_read(const CloudMeta& meta, const std::string& text,
+                                             SaveRead& read) {
+    const Json& copy = read.cloud;
     if (copy.empty()) {
-        _log("Contenu cloud illisible (" + std::to_string(text.size()) +
+        _log("Contenu cloud illisible (" + std::to_string(read.cloud_size) +
              " caractères) : save locale conservée");
         return _finish_startup("ok", meta);
     }
-    auto local_text = _read_local_save();
-    Json local = local_text ? _parse_dict(*local_text) : save_.save_object();
-    const bool same = _content_hash(copy) == _content_hash(local);
+    // Without a file the live profile stands for the device's save.
+    if (!read.local_found) {
+        read.local = save_.save_object();
+        read.local_hash = _content_hash(read.local);
+    }
+    const Json& local = read.local;
+    const bool same = read.cloud_hash == read.local_hash;
     const std::string cmp =
         compare_saves(save_.summarize_save(copy), save_.summarize_save(local), same);
     if (cmp == "cloud_ahead" || cmp == "diverged") {
         _log("Copie cloud " + cmp + " malgré son poids : choix du joueur");
-        return _startup_present(meta, text);
+        return _startup_present_read(meta, text, read);
     }
     _note_copy(copy, "lancement");
     _cloud_checked = true;
-    if (same) _last_uploaded_hash = _content_hash(copy);
+    if (same) _last_uploaded_hash = read.cloud_hash;
     _finish_startup("ok", meta);
 }
 
@@ -214,8 +309,16 @@ void PlayGamesManager::_startup_restore(const CloudMeta& meta, const std::string
 }
 
 void PlayGamesManager::_startup_present(const CloudMeta& meta, const std::string& text) {
-    _note_copy(_parse_dict(text), "conflit");
-    if (_present_conflict(text, meta.device_name)) return _finish_startup("conflict", meta);
+    _read_saves_then(text, [this, meta, text](SaveRead& read) {
+        _startup_present_read(meta, text, read);
+    });
+}
+
+void PlayGamesManager::_startup_present_read(const CloudMeta& meta, const std::string& text,
+                                             SaveRead& read) {
+    _note_copy(read.cloud, "conflit");
+    if (_present_conflict(text, meta.device_name, read.cloud, _local_summary_of(read)))
+        return _finish_startup("conflict", meta);
     _fail_startup("contenu cloud illisible");
 }
 
@@ -248,6 +351,12 @@ void PlayGamesManager::_note_copy(const Json& copy, const std::string& source) {
 
 bool PlayGamesManager::_present_conflict(const std::string& text, const std::string& device) {
     Json copy = _parse_dict(text);
+    if (copy.empty()) return _present_conflict(text, device, copy, SaveSummary{});
+    return _present_conflict(text, device, copy, _local_summary());
+}
+
+bool PlayGamesManager::_present_conflict(const std::string& text, const std::string& device,
+                                         const Json& copy, const SaveSummary& local_sum) {
     if (copy.empty()) {
         _log("Contenu cloud illisible (" + std::to_string(text.size()) +
              " caractères) : conflit non présenté");
@@ -257,7 +366,6 @@ bool PlayGamesManager::_present_conflict(const std::string& text, const std::str
     _peeked_device = device;
     _awaiting_choice = true;
     SaveSummary cloud_sum = save_.summarize_save(copy);
-    SaveSummary local_sum = _local_summary();
     known_cloud_weight = std::max(known_cloud_weight, cloud_sum.weight);
     _log("Conflit : cloud weight=" + std::to_string(cloud_sum.weight) +
          ", local weight=" + std::to_string(local_sum.weight) + ", appareil " + device);

@@ -4,7 +4,9 @@
 // its verification, the manual load, the platform's conflict reports, the start-up check with
 // its conflict rule, the automatic upload and the achievements bridge.
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +126,13 @@ public:
     bool startup_check_failed = false;
     void startup_cloud_check();
     bool is_startup_check_running() const { return _startup_running; }
+    // The start-up check reads and parses the saves off the frame; its answer is taken on the
+    // main thread at the first frame after, and at the latest this long after the read began
+    // (the frame then waits for the rest).
+    static constexpr double SAVE_READ_WAIT_MAX = 0.25;
+    bool is_reading_saves() const { return !_save_reads.empty(); }
+    // Waits until the reads under way are done (their answers still come with the next frame).
+    void wait_for_save_reads() const;
     bool has_pending_conflict() const;
     // {"cloud": summary, "local": summary, "device": name}; {} when none or unreadable.
     Json pending_conflict() const;
@@ -237,14 +246,41 @@ private:
     void _send_upload();
 
     // Start-up check
+    // The device's save file and a cloud copy's text, read and parsed off the frame.
+    struct SaveRead {
+        bool local_found = false;  // the save file could be read
+        Json local = Json::object();
+        int64_t local_hash = -1;
+        Json cloud = Json::object();
+        int64_t cloud_hash = -1;
+        size_t cloud_size = 0;
+    };
+    struct SaveReadJob {
+        std::future<SaveRead> result;
+        uint64_t started_ms = 0;
+        std::function<void(SaveRead&)> then;
+    };
+    // Flushes the saves asked for, then reads on a thread of its own; `then` runs on the main
+    // thread with what was read.
+    void _read_saves_then(std::optional<std::string> cloud_text,
+                          std::function<void(SaveRead&)> then);
+    void _poll_save_reads();
+    // The local save's summary from what was read; the live profile when there is no file.
+    SaveSummary _local_summary_of(const SaveRead& read) const;
     void _resume_startup();
     void _startup_present(const CloudMeta& meta, const std::string& text);
+    void _startup_present_read(const CloudMeta& meta, const std::string& text, SaveRead& read);
     void _startup_decide(const CloudMeta& meta, const std::optional<std::string>& text);
+    void _startup_decide_read(const CloudMeta& meta, const std::optional<std::string>& text,
+                              SaveRead& read);
     void _startup_compare(const CloudMeta& meta, const std::string& text);
+    void _startup_compare_read(const CloudMeta& meta, const std::string& text, SaveRead& read);
     void _startup_restore(const CloudMeta& meta, const std::string& text);
     void _finish_startup(const std::string& state, const CloudMeta& meta);
     void _fail_startup(const std::string& reason);
     bool _present_conflict(const std::string& text, const std::string& device);
+    bool _present_conflict(const std::string& text, const std::string& device, const Json& copy,
+                           const SaveSummary& local_sum);
     void _note_copy(const Json& copy, const std::string& source);
     bool _is_local_fresh() const;
     SaveSummary _local_summary() const;
@@ -295,6 +331,8 @@ private:
     bool _startup_running = false;
     bool _startup_waiting_busy = false;
     CloudMeta _identity_peek_meta;
+    std::deque<std::unique_ptr<SaveReadJob>> _save_reads;  // oldest first
+    Connection _save_read_poll;  // on the tree's frame while a read is under way
 };
 
 }  // namespace velk

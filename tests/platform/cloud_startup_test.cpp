@@ -2,6 +2,9 @@
 // player's two choices, against the desktop game services.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "platform/cloud_fixture.h"
@@ -70,6 +73,53 @@ TEST(CloudStartup, DecisionOverTheWholeCheck) {
         EXPECT_EQ(d.save().simulations_completed, c.sims_after);
         EXPECT_TRUE(d.pgm().startup_check_done);
         EXPECT_EQ(d.pgm().has_pending_conflict(), c.conflicts == 1);
+    }
+}
+
+// The device's folder, counting the reads of one file by the thread that made them.
+class ReadCountingDir : public MemoryDataDir {
+public:
+    ReadCountingDir(Logger* log, std::string watched) : MemoryDataDir(log), watched_(std::move(watched)) {}
+    std::optional<std::string> read(std::string_view name, size_t max_bytes) override {
+        if (name == watched_) ++(std::this_thread::get_id() == main_ ? on_main : elsewhere);
+        return MemoryDataDir::read(name, max_bytes);
+    }
+    std::atomic<int> on_main{0}, elsewhere{0};
+
+private:
+    std::string watched_;
+    std::thread::id main_ = std::this_thread::get_id();
+};
+
+// The check reads and parses the device's save off the frame: the frames read nothing of it,
+// and the verdicts stay what they were.
+TEST(CloudStartup, TheSaveIsReadAndParsedOffTheFrame) {
+    struct Case {
+        const char* name;
+        Json cloud;
+        std::string state;
+        size_t conflicts;
+    };
+    for (const Case& c : {
+             // Read for the decision, then again with the copy to compare contents.
+             Case{"copy behind", played_save(1, 2), "ok", 0},
+             // Read for the decision, then again to present the conflict.
+             Case{"copy ahead", played_save(5, 2), "conflict", 1},
+         }) {
+        SCOPED_TRACE(c.name);
+        CloudDevice d;
+        d.use_save(played_save(3, 2));
+        auto counting = std::make_unique<ReadCountingDir>(d.platform.log.get(), d.save().SAVE_PATH);
+        counting->files = d.files().files;
+        ReadCountingDir& dir = *counting;
+        d.platform.data = std::move(counting);
+        d.put_cloud(c.cloud, d.weight_of(c.cloud), 0);
+        StartupRun r = run_check(d);
+        ASSERT_EQ(r.states, std::vector<std::string>{c.state});
+        EXPECT_EQ(r.conflicts, c.conflicts);
+        EXPECT_EQ(dir.on_main, 0);
+        EXPECT_EQ(dir.elsewhere, 2);
+        EXPECT_FALSE(d.pgm().is_reading_saves());
     }
 }
 

@@ -22,6 +22,34 @@ bool shows_on_a_screen(const char* driver) {
     return asked && SDL_strcasestr(asked, name.c_str()) != nullptr;
 }
 
+// The renderer named `name` on the window, or null (logged) when the library has none of that
+// name here or cannot make it.
+SDL_Renderer* named_renderer(SDL_Window* window, const std::string& name, Logger& log) {
+    int index = -1;
+    for (int i = 0; i < SDL_GetNumRenderDrivers() && index < 0; ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && name == info.name) index = i;
+    }
+    if (index < 0) {
+        log.warn("Display", "no renderer \"" + name + "\" on this system: the default one instead");
+        return nullptr;
+    }
+    const Uint32 flags = name == "software" ? SDL_RENDERER_SOFTWARE
+                                            : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+    SDL_Renderer* r = SDL_CreateRenderer(window, index, flags);
+    if (!r) r = SDL_CreateRenderer(window, index, 0);
+    if (!r)
+        log.warn("Display", "the renderer \"" + name + "\" could not be made (" + SDL_GetError() +
+                                "): the default one instead");
+    return r;
+}
+
+std::string name_of(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (!r || SDL_GetRendererInfo(r, &info) != 0 || !info.name) return {};
+    return info.name;
+}
+
 }  // namespace
 
 Display::Display(Logger& log, Input& input, const DisplayOptions& opts)
@@ -30,6 +58,7 @@ Display::Display(Logger& log, Input& input, const DisplayOptions& opts)
     if (headless_) {
         resize(opts.width > 0 ? opts.width : int(DESIGN_WIDTH),
                opts.height > 0 ? opts.height : int(DESIGN_HEIGHT));
+        if (renderer_) log_.info("Display", "renderer \"" + renderer_name_ + "\" (off-screen)");
         return;
     }
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -63,13 +92,17 @@ Display::Display(Logger& log, Input& input, const DisplayOptions& opts)
         return;
     }
     SDL_SetWindowMinimumSize(window_, 270, 480);
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!opts.renderer.empty()) renderer_ = named_renderer(window_, opts.renderer, log_);
+    if (!renderer_)
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         log_.error("Display", std::string("no renderer: ") + SDL_GetError());
         return;
     }
+    renderer_name_ = name_of(renderer_);
+    log_.info("Display", "renderer \"" + renderer_name_ + "\"");
     canvas_ = std::make_unique<Canvas>(renderer_, *fonts_);
     update_output_size();
     SDL_StartTextInput();
@@ -104,6 +137,7 @@ void Display::resize(int w, int h) {
         log_.error("Display", std::string("no off-screen renderer: ") + SDL_GetError());
         return;
     }
+    renderer_name_ = name_of(renderer_);
     if (canvas_)
         canvas_->reset_device(renderer_);
     else

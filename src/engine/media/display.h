@@ -27,6 +27,9 @@ struct DisplayOptions {
     int width = 0;  // pixels; 0 picks a portrait window that fits the screen (540 x 960 headless)
     int height = 0;
     std::string title = "VELK!";
+    // The window's renderer by the library's name ("opengl", "opengles2", "software"); empty,
+    // or one that cannot be made here, gives the default. Headless always draws in software.
+    std::string renderer;
 };
 
 class Display {
@@ -42,6 +45,8 @@ public:
     Canvas& canvas() { return *canvas_; }
     // The library's renderer, for benchmarks that draw straight through it.
     SDL_Renderer* renderer() const { return renderer_; }
+    // The library's name of the renderer made ("" without one); also logged when it is made.
+    const std::string& renderer_name() const { return renderer_name_; }
     Fonts& fonts() { return *fonts_; }
     const Viewport& viewport() const { return viewport_; }
     Vec2 visible_size() const { return viewport_.visible_size(); }
@@ -90,6 +95,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::string renderer_name_;
     std::unique_ptr<Fonts> fonts_;
     std::unique_ptr<Canvas> canvas_;
     Viewport viewport_;
