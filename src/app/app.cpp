@@ -93,8 +93,9 @@ void create_media_services(Services& services, bool headless) {
     DisplayOptions d;
     d.headless = headless;
     // Read before the window's renderer is made: the choice acts from the start it follows.
-    if (!headless) d.renderer = renderer_from_override(services.data(), services.log());
-    auto& display = services.emplace<Display>(services.log(), input, d);
+    const std::string renderer =
+        headless ? std::string() : renderer_from_override(services.data(), services.log());
+    auto& display = services.emplace<Display>(services.log(), input, d, renderer);
     Images* images = nullptr;
     if (display.ok())
         images = &services.emplace<Images>(display.canvas(), services.resources(), services.log());

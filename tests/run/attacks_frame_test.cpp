@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "run/attacks/zones.h"
 #include "run/attacks_fixture.h"
 
 using namespace velk;

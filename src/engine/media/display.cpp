@@ -52,7 +52,7 @@ std::string name_of(SDL_Renderer* r) {
 
 }  // namespace
 
-Display::Display(Logger& log, Input& input, const DisplayOptions& opts)
+Display::Display(Logger& log, Input& input, const DisplayOptions& opts, const std::string& renderer)
     : log_(log), input_(input), headless_(opts.headless) {
     fonts_ = std::make_unique<Fonts>(log_, Fonts::system_chain());
     if (headless_) {
@@ -92,7 +92,7 @@ Display::Display(Logger& log, Input& input, const DisplayOptions& opts)
         return;
     }
     SDL_SetWindowMinimumSize(window_, 270, 480);
-    if (!opts.renderer.empty()) renderer_ = named_renderer(window_, opts.renderer, log_);
+    if (!renderer.empty()) renderer_ = named_renderer(window_, renderer, log_);
     if (!renderer_)
         renderer_ =
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);

@@ -27,14 +27,14 @@ struct DisplayOptions {
     int width = 0;  // pixels; 0 picks a portrait window that fits the screen (540 x 960 headless)
     int height = 0;
     std::string title = "VELK!";
-    // The window's renderer by the library's name ("opengl", "opengles2", "software"); empty,
-    // or one that cannot be made here, gives the default. Headless always draws in software.
-    std::string renderer;
 };
 
 class Display {
 public:
-    Display(Logger& log, Input& input, const DisplayOptions& opts);
+    // `renderer`: the window's renderer by the library's name ("opengl", "opengles2",
+    // "software"); empty, or one that cannot be made here, gives the default. Headless always
+    // draws in software.
+    Display(Logger& log, Input& input, const DisplayOptions& opts, const std::string& renderer = {});
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
