@@ -163,10 +163,6 @@ void PlayGamesManager::_poll_save_reads() {
     if (_save_reads.empty()) _save_read_poll.disconnect();
 }
 
-void PlayGamesManager::wait_for_save_reads() const {
-    for (const auto& job : _save_reads) job->result.wait();
-}
-
 SaveSummary PlayGamesManager::_local_summary_of(const SaveRead& read) const {
     return save_.summarize_save(read.local.empty() ? save_.save_object() : read.local);
 }
@@ -298,7 +294,10 @@ void PlayGamesManager::_startup_compare_read(const CloudMeta& meta, const std::s
 void PlayGamesManager::_startup_restore(const CloudMeta& meta, const std::string& text) {
     if (!_is_local_fresh()) {
         _log("Partie commencée entre-temps : la copie cloud est proposée au choix");
-        return _startup_present(meta, text);
+        // The key-value store's check answers at once, as it always has; the game services'
+        // check reads the saves off the frame.
+        if (platform == CloudPlatform::IOS) return _startup_present(meta, text);
+        return _startup_present_off_frame(meta, text);
     }
     const bool ok = _apply_cloud_json(text, false);
     cloud_load_completed_signal.emit(ok);
@@ -309,6 +308,13 @@ void PlayGamesManager::_startup_restore(const CloudMeta& meta, const std::string
 }
 
 void PlayGamesManager::_startup_present(const CloudMeta& meta, const std::string& text) {
+    _note_copy(_parse_dict(text), "conflit");
+    if (_present_conflict(text, meta.device_name)) return _finish_startup("conflict", meta);
+    _fail_startup("contenu cloud illisible");
+}
+
+void PlayGamesManager::_startup_present_off_frame(const CloudMeta& meta,
+                                                  const std::string& text) {
     _read_saves_then(text, [this, meta, text](SaveRead& read) {
         _startup_present_read(meta, text, read);
     });

@@ -481,7 +481,7 @@ void PlayGamesManager::_handle_snapshot(const Snapshot& snap) {
     if (kind == "peek") {
         if (purpose == "probe") return _startup_decide(meta, text);
         if (purpose == "identity") return _startup_compare(_identity_peek_meta, text);
-        if (purpose == "conflict") return _startup_present(meta, text);
+        if (purpose == "conflict") return _startup_present_off_frame(meta, text);
         if (purpose == "upload") return _upload_checked_copy(text, meta);
         return;
     }

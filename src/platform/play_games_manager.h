@@ -131,8 +131,6 @@ public:
     // (the frame then waits for the rest).
     static constexpr double SAVE_READ_WAIT_MAX = 0.25;
     bool is_reading_saves() const { return !_save_reads.empty(); }
-    // Waits until the reads under way are done (their answers still come with the next frame).
-    void wait_for_save_reads() const;
     bool has_pending_conflict() const;
     // {"cloud": summary, "local": summary, "device": name}; {} when none or unreadable.
     Json pending_conflict() const;
@@ -268,7 +266,9 @@ private:
     // The local save's summary from what was read; the live profile when there is no file.
     SaveSummary _local_summary_of(const SaveRead& read) const;
     void _resume_startup();
+    // At once (the key-value store's check), or with the saves read off the frame.
     void _startup_present(const CloudMeta& meta, const std::string& text);
+    void _startup_present_off_frame(const CloudMeta& meta, const std::string& text);
     void _startup_present_read(const CloudMeta& meta, const std::string& text, SaveRead& read);
     void _startup_decide(const CloudMeta& meta, const std::optional<std::string>& text);
     void _startup_decide_read(const CloudMeta& meta, const std::optional<std::string>& text,

@@ -76,7 +76,8 @@ TEST(AppFocus, RegainingFocusAsksTheBackendForAFreshToken) {
     EXPECT_EQ(server.count_requests("POST", "/v1/token"), 0u) << "a focus loss asks for nothing";
     const std::string before = fb.id_token;
     display.handle_event(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
-    EXPECT_TRUE(pump(app, [&] { return server.count_requests("POST", "/v1/token") == 1 && idle(); }));
+    EXPECT_TRUE(
+        pump(app, [&] { return server.count_requests("POST", "/v1/token") == 1 && idle(); }));
     EXPECT_TRUE(fb.is_authenticated);
     EXPECT_NE(fb.id_token, before);
     server.stop();

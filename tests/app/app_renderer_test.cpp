@@ -74,8 +74,9 @@ TEST(RendererOverride, TheWindowMakesTheRendererTheFileNames) {
         // What the options tab's renderer row writes.
         {"the compatibility method", method("gl_compatibility"), "opengl", nullptr},
         {"the software renderer", method("software"), "software", nullptr},
-        {"spaces and a comment", "; by hand\n[ rendering ]\nrenderer/rendering_method = \"software\"\r\n",
-         "software", nullptr},
+        {"spaces and a comment",
+         "; by hand\n[ rendering ]\nrenderer/rendering_method = \"software\"\r\n", "software",
+         nullptr},
         {"an unknown method", method("vulkan"), "", "names no renderer known here (\"vulkan\")"},
         {"the key outside its section", "[display]\nrenderer/rendering_method=\"software\"\n", "",
          "names no renderer known here"},

@@ -267,7 +267,8 @@ TEST(DataDir, OpeningTheFolderMakesItsFilesOwnerOnly) {
         EXPECT_EQ(st.st_mode & 0777, c.mode) << c.path;
     }
     EXPECT_EQ(dir.read("firebase_auth.json"), "{\"refresh_token\": \"t\"}");
-    EXPECT_TRUE(capture->contains("made 4 file(s) of the data folder owner-only")) << capture->text();
+    EXPECT_TRUE(capture->contains("made 4 file(s) of the data folder owner-only"))
+        << capture->text();
 }
 
 TEST(DataDir, WritesNeverFollowALinkOrOpenASpecialFile) {

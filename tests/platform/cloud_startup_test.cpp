@@ -79,7 +79,8 @@ TEST(CloudStartup, DecisionOverTheWholeCheck) {
 // The device's folder, counting the reads of one file by the thread that made them.
 class ReadCountingDir : public MemoryDataDir {
 public:
-    ReadCountingDir(Logger* log, std::string watched) : MemoryDataDir(log), watched_(std::move(watched)) {}
+    ReadCountingDir(Logger* log, std::string watched)
+        : MemoryDataDir(log), watched_(std::move(watched)) {}
     std::optional<std::string> read(std::string_view name, size_t max_bytes) override {
         if (name == watched_) ++(std::this_thread::get_id() == main_ ? on_main : elsewhere);
         return MemoryDataDir::read(name, max_bytes);

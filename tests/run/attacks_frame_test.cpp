@@ -114,8 +114,8 @@ TEST(AttackTimers, EachFamilyFiresEveryIntervalOfFramesAtTheRunsStep) {
         {"wings", [](AttackField& f) { return f.p->sweeps().wings_timer; }, 18},      // 0.3 s
         {"tail", [](AttackField& f) { return f.p->sweeps().tail_timer; }, 15},        // 0.25 s
         {"aura", [](AttackField& f) { return f.p->zones().aura_timer; }, 15},         // 0.25 s
-        {"barrage", [](AttackField& f) { return f.p->shot_attacks().barrage_timer; }, 15},  // 0.25 s
-        {"rapidfire", [](AttackField& f) { return f.p->shot_attacks().rapidfire_timer; }, 12},  // 0.2 s
+        {"barrage", [](AttackField& f) { return f.p->shot_attacks().barrage_timer; }, 15},
+        {"rapidfire", [](AttackField& f) { return f.p->shot_attacks().rapidfire_timer; }, 12},
         {"cardinal", [](AttackField& f) { return f.p->sweeps().barre_timer; }, 12},   // 0.2 s
         {"rafale", [](AttackField& f) { return f.p->shot_attacks().rafale_timer; }, 18},  // 0.3 s
         // Timers of their own beside the shared rule: a zone's damage tick (0.5 s) and the next

@@ -104,8 +104,12 @@ TEST(RunScreenshots, ABusyFieldAtThreeTiers) {
         ASSERT_FALSE(img.empty());
         // The player's yellow body at the centre of the screen.
         EXPECT_TRUE(near_color(img.at(270, 480), {0.996, 0.82, 0.196, 1}, 0.12)) << c.file;
-        // The status line along the top is dark (its bar lets the far picture show a little).
-        EXPECT_LT(img.at(500, 8).r, 0.3) << c.file;
+        // The status line along the top is dark (its bar lets the far picture show a little, and
+        // a creature may pass over a point of it).
+        int dark = 0, along = 0;
+        for (int x = 300; x < 535; x += 5, ++along)
+            if (img.at(x, 8).r < 0.3) ++dark;
+        EXPECT_GE(dark * 10, along * 8) << c.file;
         // A busy field: many pixels are neither the background nor black.
         int lit = 0;
         for (int y = 40; y < img.height; y += 4)

@@ -52,7 +52,8 @@ std::string name_of(SDL_Renderer* r) {
 
 }  // namespace
 
-Display::Display(Logger& log, Input& input, const DisplayOptions& opts, const std::string& renderer)
+Display::Display(Logger& log, Input& input, const DisplayOptions& opts,
+                 const std::string& renderer)
     : log_(log), input_(input), headless_(opts.headless) {
     fonts_ = std::make_unique<Fonts>(log_, Fonts::system_chain());
     if (headless_) {

@@ -34,7 +34,8 @@ public:
     // `renderer`: the window's renderer by the library's name ("opengl", "opengles2",
     // "software"); empty, or one that cannot be made here, gives the default. Headless always
     // draws in software.
-    Display(Logger& log, Input& input, const DisplayOptions& opts, const std::string& renderer = {});
+    Display(Logger& log, Input& input, const DisplayOptions& opts,
+            const std::string& renderer = {});
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
