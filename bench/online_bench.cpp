@@ -4,7 +4,8 @@
 // is measured until the answer has been shown. A normal answer (the store's own) runs beside
 // answers no request can honestly return (a 100k-row ranking, megabyte names, 100k-row pool
 // results, a 100k-row board), in the same run. The figure is the worst frame (manual time);
-// `frames` and `answer_MB` tell how many frames it took and how long the body was. Left out:
+// `frames` and `answer_MB` tell how many frames it took and how long the injected body was (0:
+// the store's own answer), `refused` whether the client refused it. Left out:
 // drawing (the same for every answer), and the network's own time, which is not the frame's.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -59,10 +60,11 @@ backend::ServerOptions server_options() {
     return o;
 }
 
-// A ":runQuery" answer of `n` score rows; the first `long_names` rows carry names of a megabyte.
-std::string ranking_answer(size_t n, size_t long_names) {
+// A ":runQuery" answer of `n` score rows; the first `long_names` rows carry names of
+// `long_bytes` bytes.
+std::string ranking_answer(size_t n, size_t long_names, size_t long_bytes = 1 << 20) {
     std::string out = "[";
-    const std::string big(1 << 20, 'x');
+    const std::string big(long_bytes, 'x');
     for (size_t i = 0; i < n; ++i) {
         const std::string id = "member" + std::to_string(i);
         if (i) out += ",";
@@ -75,12 +77,13 @@ std::string ranking_answer(size_t n, size_t long_names) {
     return out + "]";
 }
 
-// A results document of `n` rows.
-std::string results_answer(size_t n) {
+// A results document of `n` rows; the fourth is the player's.
+std::string results_answer(size_t n, const std::string& own_id) {
     std::string rows;
     for (size_t i = 0; i < n; ++i) {
         if (i) rows += ",";
-        rows += R"({"mapValue":{"fields":{"user_id":{"stringValue":"member)" + std::to_string(i) +
+        rows += R"({"mapValue":{"fields":{"user_id":{"stringValue":")" +
+                (i == 3 ? own_id : "member" + std::to_string(i)) +
                 R"("},"player_name":{"stringValue":"p"},"max_level":{"integerValue":"1"},)" +
                 R"("rank":{"integerValue":")" + std::to_string(i + 1) +
                 R"("},"endergy_reward":{"integerValue":"5"},"promoted":{"booleanValue":false}}}})";
@@ -107,7 +110,8 @@ std::string board_answer(size_t n) {
 // The game over the local backend with the hub open, signed in, leagues unlocked.
 struct OnlineHub {
     backend::BackendServer server{server_options()};
-    Platform platform = Platform::for_tests(nullptr, 7);
+    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
+    Platform platform = Platform::for_tests(capture, 7);
     SceneTree tree;
     std::unique_ptr<Services> services;
     bool ready = false;
@@ -194,12 +198,17 @@ enum Case {
     RESULTS_100K_ROWS,
     BOARD_NORMAL,
     BOARD_100K_ROWS,
+    // Long, yet within what the request can return: read off the frame.
+    POOL_AT_BOUND,
+    RESULTS_1000_ROWS,
 };
 
 void BM_HubFrameWhileAnAnswerArrives(benchmark::State& state) {
     const auto which = Case(state.range(0));
     double bytes = 0;
     int frames = 0;
+    bool refused = false;
+    bool paid = false;
     for (auto _ : state) {
         OnlineHub env;
         if (!env.ready) {
@@ -216,7 +225,10 @@ void BM_HubFrameWhileAnAnswerArrives(benchmark::State& state) {
                 return 0;
             });
         };
-        if (which <= POOL_MB_NAMES) {
+        const bool pool = which <= POOL_MB_NAMES || which == POOL_AT_BOUND;
+        const bool results =
+            which == RESULTS_NORMAL || which == RESULTS_100K_ROWS || which == RESULTS_1000_ROWS;
+        if (pool) {
             // The multiplayer tab's current pool, as the player opens it.
             put("pools/p", {{"date", store::string_value("2026-03-02")},
                             {"tier_group", store::integer_value(0)}});
@@ -228,6 +240,8 @@ void BM_HubFrameWhileAnAnswerArrives(benchmark::State& state) {
             fb.current_pool_id = "p";
             if (which == POOL_100K_ROWS) body = ranking_answer(100000, 0);
             if (which == POOL_MB_NAMES) body = ranking_answer(50, 10);
+            // 50 rows of 11 KB: just under the bound of a top-50 read.
+            if (which == POOL_AT_BOUND) body = ranking_answer(50, 50, 11 * 1024);
             auto emitted = std::make_shared<bool>(false);
             fb.pool_rankings_received.connect(
                 [emitted](std::vector<RankingEntry>, std::string, int64_t) { *emitted = true; });
@@ -241,7 +255,7 @@ void BM_HubFrameWhileAnAnswerArrives(benchmark::State& state) {
             if (!body.empty()) env.server.add_fault({":runQuery", "POST", 200, 0.0, false, 1, body});
             ask = [&env] { env.hub().multi_tab()->select(MultiplayerTab::MultiSub::CURRENT); };
             done = [emitted] { return *emitted; };
-        } else if (which <= RESULTS_100K_ROWS) {
+        } else if (results) {
             // Yesterday's pool, resolved: the results are read and paid when the hub checks.
             put("pools/y", {{"date", store::string_value("2026-03-01")},
                             {"resolved", store::bool_value(true)},
@@ -257,10 +271,10 @@ void BM_HubFrameWhileAnAnswerArrives(benchmark::State& state) {
                      {"endergy_reward", store::integer_value(i < 2 ? 25 : 20)},
                      {"promoted", store::bool_value(i < 2)}}));
             put("pools/y/results/rankings", {{"rankings", store::array_value(rows)}});
-            if (which == RESULTS_100K_ROWS) {
-                body = results_answer(100000);
+            if (which == RESULTS_100K_ROWS) body = results_answer(100000, fb.user_id);
+            if (which == RESULTS_1000_ROWS) body = results_answer(1000, fb.user_id);
+            if (!body.empty())
                 env.server.add_fault({"/results/rankings", "GET", 200, 0.0, false, 1, body});
-            }
             fb.current_pool_id = "y";
             ask = [&fb] { fb.check_yesterday_pool(); };
             done = [&fb] { return !fb._resolving_yesterday; };
@@ -281,13 +295,19 @@ void BM_HubFrameWhileAnAnswerArrives(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(worst);
+        refused = env.capture->contains("trop longue");
+        paid = !env.services->get<SaveManager>().last_rewarded_pool_id.empty();
     }
     state.counters["frames"] = frames;
     state.counters["answer_MB"] = bytes / 1e6;
+    // Whether the client refused the body, and (pool results) whether it paid from it.
+    state.counters["refused"] = refused;
+    if (which == RESULTS_NORMAL || which == RESULTS_100K_ROWS || which == RESULTS_1000_ROWS)
+        state.counters["paid"] = paid;
 }
 BENCHMARK(BM_HubFrameWhileAnAnswerArrives)
     ->ArgName("case")
-    ->DenseRange(POOL_NORMAL, BOARD_100K_ROWS)
+    ->DenseRange(POOL_NORMAL, RESULTS_1000_ROWS)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
