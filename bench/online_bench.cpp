@@ -3,7 +3,8 @@
 // yesterday's pool results or the speedrun board, and each frame's CPU time on the main thread
 // is measured until the answer has been shown. A normal answer (the store's own) runs beside
 // answers no request can honestly return (a 100k-row ranking, megabyte names, 100k-row pool
-// results, a 100k-row board), in the same run. The figure is the worst frame (manual time);
+// results, a 100k-row board) and long ones it can (a top 50 just under its bound, the results
+// of a pool of 1,000), in the same run. The figure is the worst frame (manual time);
 // `frames` and `answer_MB` tell how many frames it took and how long the injected body was (0:
 // the store's own answer), `refused` whether the client refused it. Left out:
 // drawing (the same for every answer), and the network's own time, which is not the frame's.
