@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "online/league_records.h"
 #include "online/store_values.h"
 #include "profile/save_manager.h"
 
@@ -91,7 +92,7 @@ std::string Firebase::_document_url(const std::string& path) const {
 }
 
 HttpRequest Firebase::_request(HttpMethod method, std::string url, std::vector<std::string> headers,
-                               std::string body, double timeout_s) const {
+                               std::string body, double timeout_s, size_t max_body) const {
     HttpRequest req;
     req.method = method;
     req.url = std::move(url);
@@ -99,6 +100,7 @@ HttpRequest Firebase::_request(HttpMethod method, std::string url, std::vector<s
     req.body = std::move(body);
     req.timeout_s = timeout_s > 0.0 ? timeout_s : settings_.request_timeout_s;
     req.extra_ca_file = settings_.ca_file;
+    req.max_body_bytes = max_body;
     return req;
 }
 
@@ -107,12 +109,21 @@ bool Firebase::_one_shot(HttpRequest request, HttpCallback done, std::string* er
         if (error) *error = "hors ligne";
         return false;
     }
+    if (request.max_body_bytes == 0) request.max_body_bytes = answer_limits::DOCUMENT;
+    HttpDigest digest = request.digest;
     // The id is known only once started; the callback finds it through this cell.
     auto id_cell = std::make_shared<HttpRequestId>(0);
     HttpRequestId id = http_->start(
         std::move(request),
-        [this, id_cell, done = std::move(done)](const HttpResponse& r) {
+        [this, id_cell, digest = std::move(digest), done = std::move(done)](const HttpResponse& r) {
             one_shots_.erase(*id_cell);
+            // A client that runs no digests (a test's) leaves it to be run here.
+            if (digest && r.answered && !r.digested) {
+                HttpResponse own = r;
+                digest(own);
+                own.digested = true;
+                return done(own);
+            }
             done(r);
         },
         error);
@@ -123,9 +134,10 @@ bool Firebase::_one_shot(HttpRequest request, HttpCallback done, std::string* er
 }
 
 bool Firebase::_document_request(HttpMethod method, const std::string& path, const Json* body,
-                                 HttpCallback done) {
+                                 HttpCallback done, size_t max_body, HttpDigest digest) {
     HttpRequest req = _request(method, _document_url(path), _get_auth_headers(),
-                               body ? to_json_text(*body) : std::string());
+                               body ? to_json_text(*body) : std::string(), 0.0, max_body);
+    req.digest = std::move(digest);
     std::string error;
     if (_one_shot(std::move(req), std::move(done), &error)) return true;
     _warn("requête impossible (" + _loggable(path.substr(0, path.find('?'))) + "): " + error);
@@ -149,14 +161,17 @@ void Firebase::call_function(const std::string& fn_name, const Json& payload, Fu
     }
     HttpRequest req =
         _request(HttpMethod::Post, settings_.functions_base_url + fn_name, _get_auth_headers(),
-                 to_json_text(Json{{"data", payload}}), timeout_s);
+                 to_json_text(Json{{"data", payload}}), timeout_s,
+                 answer_limits::function_answer(fn_name));
+    req.digest = league::json_digest();
     auto shared_cb = std::make_shared<FunctionCallback>(std::move(cb));
     std::string error;
     bool started = _one_shot(
         std::move(req),
         [this, fn_name, shared_cb](const HttpResponse& r) {
-            Json body = r.code == 200 ? object_body(r) : Json();
-            const Json* result = body.is_object() ? json_find(body, "result") : nullptr;
+            const Json* body = r.code == 200 ? league::digested_json(r) : nullptr;
+            const Json* result =
+                body && body->is_object() ? json_find(*body, "result") : nullptr;
             if (result && result->is_object()) {
                 (*shared_cb)(true, *result);
                 return;

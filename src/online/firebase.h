@@ -17,6 +17,7 @@
 #include "engine/json.h"
 #include "engine/net/http_client.h"
 #include "engine/signal.h"
+#include "online/answer_limits.h"
 #include "online/http_channel.h"
 #include "online/league_seams.h"
 #include "online/league_tiers.h"
@@ -97,15 +98,19 @@ public:
     // The document base followed by `path` ("players/abc", ":runQuery", "pools/p:runQuery").
     std::string _document_url(const std::string& path) const;
     // A request to the backend: the settings' time-out (unless `timeout_s` is given) and extra
-    // certificate bundle.
+    // certificate bundle, its answer refused past `max_body` bytes.
     HttpRequest _request(HttpMethod method, std::string url, std::vector<std::string> headers,
-                         std::string body = {}, double timeout_s = 0.0) const;
+                         std::string body = {}, double timeout_s = 0.0,
+                         size_t max_body = answer_limits::DOCUMENT) const;
     // A one-shot request that frees itself once `done` has run; false (and `error`) when it
-    // could not be started, and `done` is then never called.
+    // could not be started, and `done` is then never called. A request without a bound gets
+    // the one of a document; `done` always finds the request's digest run.
     bool _one_shot(HttpRequest request, HttpCallback done, std::string* error = nullptr);
     // A one-shot document request with the auth headers; `path` is below the document base.
+    // An answer that may be long gives its bound and the digest that reads it off the frame.
     bool _document_request(HttpMethod method, const std::string& path, const Json* body,
-                           HttpCallback done);
+                           HttpCallback done, size_t max_body = answer_limits::DOCUMENT,
+                           HttpDigest digest = {});
 
     using FunctionCallback = std::function<void(bool ok, const Json& result)>;
     // Calls the cloud function; `cb` runs exactly once (at once when signed out).

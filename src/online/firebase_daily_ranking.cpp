@@ -199,20 +199,19 @@ void Firebase::fetch_global_rankings() {
     };
     Json top = store::structured_query("global_rankings", day, "max_level", GLOBAL_TOP);
     bool top_sent = _document_request(
-        HttpMethod::Post, ":runQuery", &top, [this, read, finish](const HttpResponse& r) {
-            if (auto answer = league::answer_json(r); answer && answer->is_array()) {
-                int64_t rank = 0;
-                for (const Json& doc : store::query_documents(*answer, GLOBAL_TOP)) {
-                    Json fields = store::fields_of(doc);
-                    RankingEntry e = global_entry(fields, store::read_string(fields, "user_id"));
-                    e.rank = ++rank;
-                    read->entries.push_back(std::move(e));
-                }
-            } else {
+        HttpMethod::Post, ":runQuery", &top,
+        [this, read, finish](const HttpResponse& r) {
+            if (const auto* rows = league::digested_rows(r))
+                read->entries.insert(read->entries.end(), rows->begin(), rows->end());
+            else
                 _log("Erreur fetch global top 100: " + std::to_string(r.code));
-            }
             finish();
-        });
+        },
+        answer_limits::rows(GLOBAL_TOP, answer_limits::RANKING_ROW),
+        league::query_rows_digest(GLOBAL_TOP, [](const Json& doc) {
+            Json fields = store::fields_of(doc);
+            return global_entry(fields, store::read_string(fields, "user_id"));
+        }));
     Json count = store::count_query("global_rankings", day);
     bool count_sent =
         _document_request(HttpMethod::Post, ":runAggregationQuery", &count,

@@ -138,22 +138,21 @@ void Firebase::fetch_ls_pool_rankings() {
     }
     auto read = std::make_shared<LsRead>();
     Json top = store::structured_query("ls_scores", nullptr, "max_wave", LS_TOP);
-    bool top_sent =
-        _document_request(HttpMethod::Post, ":runQuery", &top, [this, read](const HttpResponse& r) {
-            if (auto answer = league::answer_json(r); answer && answer->is_array()) {
-                int64_t rank = 0;
-                for (const Json& doc : store::query_documents(*answer, LS_TOP)) {
-                    Json fields = store::fields_of(doc);
-                    RankingEntry e = ls_entry(fields, store::read_string(fields, "user_id"));
-                    e.rank = ++rank;
-                    read->entries.push_back(std::move(e));
-                }
-            } else {
+    bool top_sent = _document_request(
+        HttpMethod::Post, ":runQuery", &top,
+        [this, read](const HttpResponse& r) {
+            if (const auto* rows = league::digested_rows(r))
+                read->entries.insert(read->entries.end(), rows->begin(), rows->end());
+            else
                 _log("Erreur fetch LS top 50: " + std::to_string(r.code));
-            }
             ++read->finished;
             _ls_check_done(read);
-        });
+        },
+        answer_limits::rows(LS_TOP, answer_limits::RANKING_ROW),
+        league::query_rows_digest(LS_TOP, [](const Json& doc) {
+            Json fields = store::fields_of(doc);
+            return ls_entry(fields, store::read_string(fields, "user_id"));
+        }));
     Json count = store::count_query("ls_scores");
     bool count_sent = _document_request(
         HttpMethod::Post, ":runAggregationQuery", &count, [this, read](const HttpResponse& r) {

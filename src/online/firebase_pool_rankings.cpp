@@ -47,20 +47,17 @@ void Firebase::fetch_current_pool_rankings() {
     const std::string pool_path = store::document_path({"pools", read->pool_id});
     Json top = store::structured_query("scores", nullptr, "max_level", POOL_TOP);
     bool top_sent = _document_request(
-        HttpMethod::Post, pool_path + ":runQuery", &top, [this, read](const HttpResponse& r) {
-            if (auto answer = league::answer_json(r); answer && answer->is_array()) {
-                int64_t rank = 0;
-                for (const Json& doc : store::query_documents(*answer, POOL_TOP)) {
-                    RankingEntry e = league::pool_score_entry(doc);
-                    e.rank = ++rank;
-                    read->entries.push_back(std::move(e));
-                }
-            } else {
+        HttpMethod::Post, pool_path + ":runQuery", &top,
+        [this, read](const HttpResponse& r) {
+            if (const auto* rows = league::digested_rows(r))
+                read->entries.insert(read->entries.end(), rows->begin(), rows->end());
+            else
                 _log("Erreur fetch pool top 50: " + std::to_string(r.code));
-            }
             ++read->finished;
             _pool_check_done(read);
-        });
+        },
+        answer_limits::rows(POOL_TOP, answer_limits::SCORE_ROW),
+        league::query_rows_digest(POOL_TOP, &league::pool_score_entry));
     Json count = store::count_query("scores");
     bool count_sent =
         _document_request(HttpMethod::Post, pool_path + ":runAggregationQuery", &count,

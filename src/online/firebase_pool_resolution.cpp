@@ -28,6 +28,46 @@ constexpr int SCORES_PAGE_SIZE = 300;
 // amount, which only documents written by the backend itself carry.
 constexpr int64_t MAX_REWARD_PERCENT = 50;
 
+// One page of a pool's score listing as its digest reads it.
+struct ScorePage {
+    std::vector<RankingEntry> entries;
+    std::string next_token;
+};
+
+// A page of 200 whose body is an object; any other answer leaves `parsed` empty.
+void digest_score_page(HttpResponse& r) {
+    if (r.code != 200) return;
+    auto page = parse_json(r.body);
+    if (!page || !page.value->is_object()) return;
+    ScorePage out;
+    if (const Json* docs = json_find(*page.value, "documents"); docs && docs->is_array())
+        for (const Json& d : *docs)
+            if (d.is_object()) out.entries.push_back(league::pool_score_entry(d));
+    out.next_token = json_str(*page.value, "nextPageToken");
+    r.parsed = std::move(out);
+}
+
+// The stored results of a pool as their digest reads them: a 200 whose body is an object.
+struct StoredResults {
+    Json rows = Json::array();
+    bool client_written = false;
+};
+
+void digest_stored_results(HttpResponse& r) {
+    if (r.code != 200) return;
+    auto doc = parse_json(r.body);
+    if (!doc || !doc.value->is_object()) return;
+    Json fields = store::fields_of(*doc.value);
+    StoredResults out;
+    for (const Json& v : store::read_array(fields, "rankings")) {
+        const Json* map = json_find(v, "mapValue");
+        const Json* f = map ? json_find(*map, "fields") : nullptr;
+        out.rows.push_back(league::result_from_map(f && f->is_object() ? *f : Json::object()));
+    }
+    out.client_written = !store::read_string(fields, "resolved_by").empty();
+    r.parsed = std::move(out);
+}
+
 // The paged listing of a pool's score documents; `done(ok, entries)` runs once.
 struct ScoreListing {
     std::vector<RankingEntry> entries;
@@ -160,21 +200,25 @@ void Firebase::_resolve_pool(const PoolCheck& check) {
         auto l = weak.lock();
         if (!l) return;
         std::string path = base + (token.empty() ? "" : "&pageToken=" + url_encode(token));
-        bool sent =
-            _document_request(HttpMethod::Get, path, nullptr, [this, l](const HttpResponse& r) {
+        bool sent = _document_request(
+            HttpMethod::Get, path, nullptr,
+            [this, l](const HttpResponse& r) {
                 if (r.code != 200) {
                     _log("Erreur page scores pool: " + std::to_string(r.code));
                     return l->done(false, {});
                 }
-                Json page = league::body_json(r);
-                if (!page.is_object()) return l->done(true, std::move(l->entries));
-                if (const Json* docs = json_find(page, "documents"); docs && docs->is_array())
-                    for (const Json& d : *docs)
-                        if (d.is_object()) l->entries.push_back(league::pool_score_entry(d));
-                std::string token = json_str(page, "nextPageToken");
-                if (token.empty()) return l->done(true, std::move(l->entries));
-                l->fetch(token);
-            });
+                const auto* page = std::any_cast<ScorePage>(&r.parsed);
+                if (!page) return l->done(true, std::move(l->entries));
+                if (l->entries.size() + page->entries.size() > answer_limits::MAX_POOL_SCORES) {
+                    _log("Erreur page scores pool: plus de " +
+                         std::to_string(answer_limits::MAX_POOL_SCORES) + " scores");
+                    return l->done(false, {});
+                }
+                l->entries.insert(l->entries.end(), page->entries.begin(), page->entries.end());
+                if (page->next_token.empty()) return l->done(true, std::move(l->entries));
+                l->fetch(page->next_token);
+            },
+            answer_limits::rows(SCORES_PAGE_SIZE, answer_limits::SCORE_ROW), &digest_score_page);
         if (!sent) l->done(false, {});
     };
     listing->fetch("");
@@ -202,7 +246,9 @@ void Firebase::_write_results_and_resolve(const PoolCheck& check, Json entries) 
             _log("Erreur écriture résultats: " + std::to_string(r.code) +
                  " — nouvel essai plus tard");
             _end_check(check);
-        });
+        },
+        // The store answers with the document it created, which is not read.
+        answer_limits::rows(answer_limits::MAX_POOL_SCORES, answer_limits::RESULT_ROW));
     if (!sent) _end_check(check);
 }
 
@@ -221,18 +267,12 @@ void Firebase::_read_results(const PoolCheck& check) {
                 _log("Résultats introuvables (pool nettoyée), abandon de la pool");
                 return _abandon_pool(check);
             }
-            Json doc = r.code == 200 ? league::body_json(r) : Json();
-            if (!doc.is_object()) return _end_check(check);
-            Json fields = store::fields_of(doc);
-            Json results = Json::array();
-            for (const Json& v : store::read_array(fields, "rankings")) {
-                const Json* map = json_find(v, "mapValue");
-                const Json* f = map ? json_find(*map, "fields") : nullptr;
-                results.push_back(
-                    league::result_from_map(f && f->is_object() ? *f : Json::object()));
-            }
-            _apply_my_rewards(check, results, !store::read_string(fields, "resolved_by").empty());
-        });
+            const auto* stored = std::any_cast<StoredResults>(&r.parsed);
+            if (!stored) return _end_check(check);
+            _apply_my_rewards(check, stored->rows, stored->client_written);
+        },
+        answer_limits::rows(answer_limits::MAX_POOL_SCORES, answer_limits::RESULT_ROW),
+        &digest_stored_results);
     if (!sent) _end_check(check);
 }
 

@@ -17,6 +17,35 @@ std::optional<Json> answer_json(const HttpResponse& response) {
     return std::move(*parsed.value);
 }
 
+HttpDigest json_digest() {
+    return [](HttpResponse& r) {
+        if (auto parsed = parse_json(r.body)) r.parsed = std::move(*parsed.value);
+    };
+}
+
+const Json* digested_json(const HttpResponse& response) {
+    return std::any_cast<Json>(&response.parsed);
+}
+
+HttpDigest query_rows_digest(size_t limit, RowReader row) {
+    return [limit, row](HttpResponse& r) {
+        auto answer = answer_json(r);
+        if (!answer || !answer->is_array()) return;
+        std::vector<RankingEntry> rows;
+        int64_t rank = 0;
+        for (const Json& doc : store::query_documents(*answer, limit)) {
+            RankingEntry e = row(doc);
+            e.rank = ++rank;
+            rows.push_back(std::move(e));
+        }
+        r.parsed = std::move(rows);
+    };
+}
+
+const std::vector<RankingEntry>* digested_rows(const HttpResponse& response) {
+    return std::any_cast<std::vector<RankingEntry>>(&response.parsed);
+}
+
 std::string clean_name(std::string_view name, std::string_view fallback) {
     // A character takes at most 4 bytes: what lies beyond this many could never be kept.
     std::u32string cps = utf8_decode(name.substr(0, MAX_NAME_CHARS * 4 * 4));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/json.h"
 #include "engine/net/http_client.h"
@@ -17,6 +18,20 @@ Json body_json(const HttpResponse& response);
 // The body of a 200 answer when it parses; nullopt for any other code or a body that does not
 // parse, which is a failed answer like any other.
 std::optional<Json> answer_json(const HttpResponse& response);
+
+// A digest that parses the body into `parsed` as a Json (left empty when it does not parse),
+// and the Json it left, or null.
+HttpDigest json_digest();
+const Json* digested_json(const HttpResponse& response);
+
+// How a ranking read makes a row of one document of its query.
+using RowReader = RankingEntry (*)(const Json& document);
+// A digest of a ":runQuery" answer: on a 200 whose body is a list, `parsed` holds the rows of
+// its first `limit` documents (a std::vector<RankingEntry>), ranked 1, 2, 3 ... in order; any
+// other answer leaves it empty.
+HttpDigest query_rows_digest(size_t limit, RowReader row);
+// The rows that digest left, or null for a failed answer.
+const std::vector<RankingEntry>* digested_rows(const HttpResponse& response);
 
 // The most of a name from outside that the game keeps, in characters: the name rules allow 16,
 // the ascension mark adds two, and a megabyte of name would only slow every screen down.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/services.h"
+#include "online/answer_limits.h"
 #include "online/league_records.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
@@ -69,8 +70,7 @@ void Speedrun::_on_submit_reply(bool ok, const Json& reply, const std::string& w
 
 namespace {
 
-// The most top rows of a board kept from an answer.
-constexpr size_t BOARD_TOP_KEPT = 100;
+using answer_limits::BOARD_TOP_KEPT;
 
 // The board as screens may show it: a bounded top, every name cleaned of control characters.
 Json cleaned_board(Json board) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/media/text_layout.h"
+#include "online/answer_limits.h"
 #include "online/league_fixture.h"
 #include "online/league_records.h"
 #include "rules/number_format.h"
@@ -14,8 +15,11 @@ namespace {
 using store::integer_value;
 using store::string_value;
 
-// A name of a megabyte with line breaks, an escape sequence and a bell in it.
-const std::string HOSTILE_NAME = "Evil\nName\r\n\x1b[31m\a" + std::string(1 << 20, 'x');
+// A name with line breaks, an escape sequence and a bell in it, long enough that the answer
+// is read off the frame, yet within what the read accepts.
+const std::string HOSTILE_NAME = "Evil\nName\r\n\x1b[31m\a" + std::string(40000, 'x');
+// A name of a megabyte: no ranking read can honestly answer it.
+const std::string MEGABYTE_NAME = "Evil" + std::string(1 << 20, 'x');
 
 // One of the three ranking reads: where its rows come from and what it keeps.
 struct Read {
@@ -24,16 +28,22 @@ struct Read {
     const char* score_field;
     size_t top;
     int64_t own_rank;
+    size_t row_bytes;  // the most one row of its answer honestly takes
+    const char* top_failure;
 };
-const Read READS[] = {{"pool", "", "max_level", 50, -50},
-                      {"global", "global_rankings", "max_level", 100, -100},
-                      {"last stand", "ls_scores", "max_wave", 50, -50}};
+const Read READS[] = {
+    {"pool", "", "max_level", 50, -50, answer_limits::SCORE_ROW, "Erreur fetch pool top 50: 0"},
+    {"global", "global_rankings", "max_level", 100, -100, answer_limits::RANKING_ROW,
+     "Erreur fetch global top 100: 0"},
+    {"last stand", "ls_scores", "max_wave", 50, -50, answer_limits::RANKING_ROW,
+     "Erreur fetch LS top 50: 0"}};
 
 class HostileAnswersTest : public LeagueFixture {
 protected:
-    // A ":runQuery" answer of `n` rows, best first; the first has the hostile name and the
+    // A ":runQuery" answer of `n` rows, best first; the first has `first_name` and the
     // largest finite score.
-    static std::string rows_answer(size_t n, const Read& read) {
+    static std::string rows_answer(size_t n, const Read& read,
+                                   const std::string& first_name = HOSTILE_NAME) {
         Json rows = Json::array();
         for (size_t i = 0; i < n; ++i) {
             const std::string id = "other" + std::to_string(i);
@@ -45,7 +55,7 @@ protected:
                 {{"document",
                   {{"name", "projects/velk-test/databases/(default)/documents/x/" + id},
                    {"fields",
-                    {{"player_name", string_value(i == 0 ? HOSTILE_NAME : "p" + id)},
+                    {{"player_name", string_value(i == 0 ? first_name : "p" + id)},
                      {read.score_field, score},
                      {"user_id", string_value(id)}}}}}});
         }
@@ -92,7 +102,10 @@ TEST_F(HostileAnswersTest, AnAnswerLongerThanAskedKeepsTheTopAndTheOwnRowWithCle
         SCOPED_TRACE(read.what);
         LeagueDevice& d = device();
         put_own(d, read);
-        server.add_fault({":runQuery", "POST", 200, 0.0, false, 1, rows_answer(2000, read)});
+        const std::string answer = rows_answer(read.top * 3, read);
+        ASSERT_GT(answer.size(), HttpClient::DIGEST_INLINE_BYTES);
+        ASSERT_LT(answer.size(), answer_limits::rows(read.top, read.row_bytes));
+        server.add_fault({":runQuery", "POST", 200, 0.0, false, 1, answer});
         auto got = read_rows(d, read);
         ASSERT_TRUE(got);
         ASSERT_EQ(got->rows.size(), read.top + 1) << "the top asked for and the own row";
@@ -111,6 +124,36 @@ TEST_F(HostileAnswersTest, AnAnswerLongerThanAskedKeepsTheTopAndTheOwnRowWithCle
             EXPECT_EQ(fmt_score(got->rows[0].max_level), "1e308");
         }
         server.clear_faults();
+    }
+}
+
+TEST_F(HostileAnswersTest, AnAnswerPastWhatTheReadCanReturnIsRefusedAndLeavesTheOwnRow) {
+    for (const Read& read : READS) {
+        const size_t bound = answer_limits::rows(read.top, read.row_bytes);
+        struct Case {
+            const char* what;
+            std::string answer;
+        };
+        const Case cases[] = {
+            {"a megabyte name", rows_answer(read.top, read, MEGABYTE_NAME)},
+            {"rows past the bound", rows_answer(bound / 100, read, "first")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(read.what) + ", " + c.what);
+            ASSERT_GT(c.answer.size(), bound);
+            LeagueDevice& d = device();
+            put_own(d, read);
+            server.add_fault({":runQuery", "POST", 200, 0.0, false, 1, c.answer});
+            auto got = read_rows(d, read);
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->rows.size(), 1u) << "the own row alone";
+            EXPECT_EQ(got->rows[0].user_id, d.fb().user_id);
+            EXPECT_EQ(got->rows[0].rank, read.own_rank);
+            EXPECT_TRUE(d.capture->contains("[Http] réponse trop longue (plus de " +
+                                            std::to_string(bound) + " octets)"));
+            EXPECT_TRUE(d.capture->contains(read.top_failure)) << d.capture->text();
+            server.clear_faults();
+        }
     }
 }
 

@@ -2,11 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "engine/log.h"
 #include "engine/scene_tree.h"
@@ -47,6 +51,11 @@ bool starts_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
+// The address without its query (keys, tokens) for a log line.
+std::string loggable_url(const std::string& url) {
+    return url.substr(0, url.find('?'));
+}
+
 std::optional<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -66,6 +75,14 @@ public:
         for (auto& [id, t] : transfers_) drop(*t);
         transfers_.clear();
         curl_multi_cleanup(multi_);
+        if (worker_.joinable()) {
+            {
+                std::lock_guard lock(digest_mutex_);
+                stop_worker_ = true;
+            }
+            digest_wake_.notify_one();
+            worker_.join();
+        }
     }
 
     HttpRequestId start(HttpRequest request, HttpCallback done, std::string* error) override {
@@ -91,6 +108,9 @@ public:
         t->request_body = std::move(request.body);
         t->ca_blob = std::move(ca_blob);
         t->max_body = request.max_body_bytes;
+        t->digest = std::move(request.digest);
+        t->method = request.method;
+        t->url = loggable_url(request.url);
         for (auto& h : request.headers)
             t->header_list = curl_slist_append(t->header_list, h.c_str());
         // curl adds "Expect: 100-continue" to larger bodies; the servers here never need it.
@@ -103,6 +123,9 @@ public:
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
+        // A declared length past the bound is refused before any of the body is read.
+        if (t->max_body)
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->max_body));
         if (request.timeout_s > 0.0)
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                              static_cast<long>(request.timeout_s * 1000.0 + 0.5));
@@ -148,16 +171,21 @@ public:
     }
 
     void cancel(HttpRequestId id) override {
+        // A digest under way finishes on the worker; its answer is then dropped unheard.
+        digesting_.erase(id);
         auto it = transfers_.find(id);
         if (it == transfers_.end()) return;
         drop(*it->second);
         transfers_.erase(it);
     }
 
-    bool busy(HttpRequestId id) const override { return transfers_.count(id) != 0; }
-    size_t in_flight() const override { return transfers_.size(); }
+    bool busy(HttpRequestId id) const override {
+        return transfers_.count(id) != 0 || digesting_.count(id) != 0;
+    }
+    size_t in_flight() const override { return transfers_.size() + digesting_.size(); }
 
     void poll() override {
+        if (!digesting_.empty()) deliver_digested();
         if (transfers_.empty()) return;
         int running = 0;
         curl_multi_perform(multi_, &running);
@@ -182,20 +210,98 @@ public:
             response.answered = t->result == CURLE_OK && code > 0;
             response.code = response.answered ? static_cast<int>(code) : 0;
             response.result = static_cast<int>(t->result);
+            response.too_long = t->too_long || t->result == CURLE_FILESIZE_EXCEEDED;
             if (response.answered) {
                 response.body = std::move(t->body);
                 response.headers = std::move(t->headers);
+            } else if (response.too_long) {
+                response.error = "réponse trop longue (plus de " + std::to_string(t->max_body) +
+                                 " octets): refusée";
+                log_.warn("Http", response.error + ": " + method_name(t->method) + " " + t->url);
             } else {
                 response.error =
                     t->error_buffer[0] ? t->error_buffer : curl_easy_strerror(t->result);
             }
             HttpCallback done = std::move(t->done);
+            HttpDigest digest = std::move(t->digest);
+            const HttpRequestId id = t->id;
             drop(*t);
+            if (digest && response.answered) {
+                if (response.body.size() >= DIGEST_INLINE_BYTES) {
+                    hand_to_worker(id, std::move(response), std::move(digest), std::move(done));
+                    continue;
+                }
+                digest(response);
+                response.digested = true;
+            }
             if (done) done(response);
         }
     }
 
 private:
+    struct Digest {
+        HttpRequestId id = 0;
+        HttpResponse response;
+        HttpDigest digest;
+    };
+
+    static const char* method_name(HttpMethod m) {
+        switch (m) {
+            case HttpMethod::Get:
+                return "GET";
+            case HttpMethod::Post:
+                return "POST";
+            case HttpMethod::Patch:
+                return "PATCH";
+            case HttpMethod::Delete:
+                return "DELETE";
+        }
+        return "?";
+    }
+
+    void hand_to_worker(HttpRequestId id, HttpResponse response, HttpDigest digest,
+                        HttpCallback done) {
+        digesting_.emplace(id, std::move(done));
+        {
+            std::lock_guard lock(digest_mutex_);
+            digest_queue_.push_back({id, std::move(response), std::move(digest)});
+        }
+        if (!worker_.joinable()) worker_ = std::thread([this] { digest_loop(); });
+        digest_wake_.notify_one();
+    }
+
+    void digest_loop() {
+        std::unique_lock lock(digest_mutex_);
+        for (;;) {
+            digest_wake_.wait(lock, [this] { return stop_worker_ || !digest_queue_.empty(); });
+            if (stop_worker_) return;
+            Digest job = std::move(digest_queue_.front());
+            digest_queue_.pop_front();
+            lock.unlock();
+            job.digest(job.response);
+            job.response.digested = true;
+            job.digest = nullptr;  // what it captured is freed here, not on the frame
+            lock.lock();
+            digested_.push_back(std::move(job));
+        }
+    }
+
+    // Runs the completions of the digests that finished, on the polling thread.
+    void deliver_digested() {
+        std::vector<Digest> ready;
+        {
+            std::lock_guard lock(digest_mutex_);
+            ready.swap(digested_);
+        }
+        for (Digest& job : ready) {
+            auto it = digesting_.find(job.id);
+            if (it == digesting_.end()) continue;  // cancelled meanwhile
+            HttpCallback done = std::move(it->second);
+            digesting_.erase(it);
+            if (done) done(job.response);
+        }
+    }
+
     struct Transfer {
         HttpRequestId id = 0;
         CURL* easy = nullptr;
@@ -203,6 +309,10 @@ private:
         std::string request_body;
         std::string ca_blob;
         size_t max_body = 0;
+        bool too_long = false;
+        HttpDigest digest;
+        HttpMethod method = HttpMethod::Get;
+        std::string url;  // without its query, for the log
         std::string body;
         std::vector<std::string> headers;
         HttpCallback done;
@@ -213,7 +323,12 @@ private:
     static size_t on_body(char* data, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
         // Returning less than given makes curl end the transfer with a write error.
-        if (t->max_body && t->body.size() + size * n > t->max_body) return 0;
+        if (t->max_body && t->body.size() + size * n > t->max_body) {
+            t->too_long = true;
+            t->body.clear();
+            t->body.shrink_to_fit();
+            return 0;
+        }
         t->body.append(data, size * n);
         return size * n;
     }
@@ -265,6 +380,14 @@ private:
     HttpRequestId next_id_ = 0;
     std::map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
     std::map<std::string, std::string> ca_cache_;
+    // Answers being digested, by request: their completions, run by the poll (main thread only).
+    std::map<HttpRequestId, HttpCallback> digesting_;
+    std::mutex digest_mutex_;
+    std::condition_variable digest_wake_;
+    std::deque<Digest> digest_queue_;
+    std::vector<Digest> digested_;
+    bool stop_worker_ = false;
+    std::thread worker_;
 };
 
 }  // namespace

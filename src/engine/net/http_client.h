@@ -1,6 +1,7 @@
 #pragma once
 // Asynchronous HTTP requests. Nothing blocks the frame: `poll`, called once per frame from the
 // scene tree, advances every transfer and calls each completion there, on the main thread.
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,14 @@ class Services;
 
 enum class HttpMethod { Get, Post, Patch, Delete };
 
+struct HttpResponse;
+
+// Work on a finished answer done before its completion runs: the parse of a body that can be
+// large. It runs on the client's worker thread (on the main thread for a body under
+// `HttpClient::DIGEST_INLINE_BYTES`), so it must own everything it reads: capture by value,
+// never an object of the game. It fills `parsed`.
+using HttpDigest = std::function<void(HttpResponse&)>;
+
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     std::string url;                   // http:// or https:// only
@@ -27,8 +36,11 @@ struct HttpRequest {
     // A PEM bundle trusted on top of the system's certificate store (a local server with its
     // own certificate); "" for the system store alone.
     std::string extra_ca_file;
-    // A body longer than this ends the transfer unanswered; 0: no limit.
+    // A body longer than this ends the transfer unanswered (`too_long`), before any of it is
+    // parsed; 0: no limit.
     size_t max_body_bytes = 0;
+    // Run on every answer that arrived (`answered`) before `done`; empty: none.
+    HttpDigest digest;
 };
 
 struct HttpResponse {
@@ -38,6 +50,9 @@ struct HttpResponse {
     std::string body;
     std::string error;  // why there was no answer
     int result = 0;     // the transfer's own result code; 0 when it completed
+    bool too_long = false;  // refused: the body passed the request's `max_body_bytes`
+    bool digested = false;  // the request's digest has run on this answer
+    std::any parsed{};      // what the digest made of the body
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;
@@ -45,6 +60,10 @@ using HttpRequestId = uint64_t;  // 0 is never a request
 
 class HttpClient {
 public:
+    // A body shorter than this is digested inline, in the poll that received it: its parse
+    // costs less than handing it over.
+    static constexpr size_t DIGEST_INLINE_BYTES = 32 * 1024;
+
     virtual ~HttpClient() = default;
 
     // Starts a request. Returns 0, with `error` set, when it cannot be started; `done` is then
@@ -54,7 +73,7 @@ public:
                                 std::string* error = nullptr) = 0;
     // Drops the request without calling its callback.
     virtual void cancel(HttpRequestId id) = 0;
-    // True while the request resolves, connects, sends or receives.
+    // True while the request resolves, connects, sends or receives, or its answer is digested.
     virtual bool busy(HttpRequestId id) const = 0;
     virtual size_t in_flight() const = 0;
     // Advances every transfer without waiting and delivers the finished ones.
@@ -67,7 +86,8 @@ protected:
     Lifetime lifetime_;
 };
 
-// The libcurl client: one multi handle, TLS peers verified against the system's store.
+// The libcurl client: one multi handle, TLS peers verified against the system's store, and one
+// worker thread (started at the first large answer) for the digests.
 std::unique_ptr<HttpClient> make_curl_http_client(Logger& log);
 
 // The game's one HTTP client, registered in `services` on first use and attached to its tree.

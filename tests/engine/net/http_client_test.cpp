@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "engine/log.h"
@@ -18,7 +20,7 @@ namespace {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    HttpClientTest() : server(backend::ServerOptions{}), log(std::make_shared<CaptureSink>()) {
+    HttpClientTest() : server(backend::ServerOptions{}), log(capture) {
         server.start();
         http = make_curl_http_client(log);
     }
@@ -38,6 +40,7 @@ protected:
     }
 
     backend::BackendServer server;
+    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
     Logger log;
     std::unique_ptr<HttpClient> http;
 };
@@ -135,6 +138,104 @@ TEST_F(HttpClientTest, RequestsThatCannotStartReportItAndNeverCallBack) {
     HttpRequest missing_ca = sign_up();
     missing_ca.extra_ca_file = "/nonexistent/ca.pem";
     EXPECT_EQ(http->start(missing_ca, [](const HttpResponse&) {}), 0u);
+}
+
+// An answer of `bytes` bytes (a JSON list of one string) for the next sign-up.
+std::string answer_of(size_t bytes) {
+    return "[\"" + std::string(bytes - 4, 'x') + "\"]";
+}
+
+TEST_F(HttpClientTest, ABodyPastTheBoundIsAFailedAnswerThatIsNeverDigested) {
+    const size_t size = 100 * 1024;
+    struct Case {
+        size_t bound;
+        bool refused;
+    };
+    for (const Case& c : {Case{size - 1, true}, Case{1024, true}, Case{size, false},
+                          Case{0, false}}) {
+        SCOPED_TRACE(c.bound);
+        server.add_fault({"/v1/", "", 200, 0.0, false, 1, answer_of(size)});
+        HttpRequest req = sign_up();
+        req.max_body_bytes = c.bound;
+        bool digested = false;
+        req.digest = [&digested](HttpResponse&) { digested = true; };
+        auto r = fetch(*http, req);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->too_long, c.refused);
+        EXPECT_EQ(r->answered, !c.refused);
+        EXPECT_EQ(digested, !c.refused) << "a refused body never reaches its reader";
+        if (c.refused) {
+            EXPECT_EQ(r->code, 0);
+            EXPECT_TRUE(r->body.empty());
+            EXPECT_NE(r->error.find("trop longue"), std::string::npos) << r->error;
+        } else {
+            EXPECT_EQ(r->body.size(), size);
+        }
+    }
+    EXPECT_TRUE(capture->contains("[Http] réponse trop longue (plus de 1024 octets)"));
+    EXPECT_TRUE(capture->contains("POST " + server.base_url() + "/v1/accounts:signUp"));
+}
+
+TEST_F(HttpClientTest, ALargeAnswerIsDigestedOffThePollingThreadAndCompletesOnIt) {
+    struct Case {
+        size_t bytes;
+        bool off_thread;
+    };
+    for (const Case& c : {Case{HttpClient::DIGEST_INLINE_BYTES + 1, true},
+                          Case{400 * 1024, true}, Case{2 * 1024, false}}) {
+        SCOPED_TRACE(c.bytes);
+        server.add_fault({"/v1/", "", 200, 0.0, false, 1, answer_of(c.bytes)});
+        HttpRequest req = sign_up();
+        std::thread::id digest_thread;
+        req.digest = [&digest_thread](HttpResponse& r) {
+            digest_thread = std::this_thread::get_id();
+            r.parsed = r.body.size();
+        };
+        std::thread::id done_thread;
+        HttpResponse got;
+        HttpRequestId id = http->start(req, [&](const HttpResponse& r) {
+            done_thread = std::this_thread::get_id();
+            got = r;
+        });
+        ASSERT_NE(id, 0u);
+        wait_idle();
+        EXPECT_FALSE(http->busy(id));
+        EXPECT_EQ(done_thread, std::this_thread::get_id());
+        EXPECT_EQ(digest_thread != std::this_thread::get_id(), c.off_thread);
+        EXPECT_TRUE(got.digested);
+        ASSERT_TRUE(std::any_cast<size_t>(&got.parsed));
+        EXPECT_EQ(std::any_cast<size_t>(got.parsed), c.bytes);
+    }
+}
+
+TEST_F(HttpClientTest, ARequestCancelledWhileItsAnswerIsDigestedNeverCallsBack) {
+    server.add_fault({"/v1/", "", 200, 0.0, false, 1, answer_of(100 * 1024)});
+    HttpRequest req = sign_up();
+    std::atomic<bool> started{false};
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    req.digest = [&started, gate](HttpResponse&) {
+        started = true;
+        gate.wait();
+    };
+    bool called = false;
+    HttpRequestId id = http->start(req, [&](const HttpResponse&) { called = true; });
+    for (int i = 0; i < 5000 && !started; ++i) {
+        http->poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(http->busy(id)) << "busy until the digested answer is delivered";
+    EXPECT_EQ(http->in_flight(), 1u);
+    http->cancel(id);
+    EXPECT_FALSE(http->busy(id));
+    release.set_value();
+    for (int i = 0; i < 100; ++i) {
+        http->poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(called);
+    EXPECT_EQ(http->in_flight(), 0u);
 }
 
 TEST(HttpClientTls, LocalCertificateIsTrustedOnlyThroughTheExtraCaFile) {
