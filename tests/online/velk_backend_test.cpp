@@ -812,15 +812,18 @@ TEST_F(VelkBackendTest, OnesOwnScoreIsDeletedOnlyOnANewDayOrWhenTheAccountIsLeft
         int code;
     };
     const std::string global = "global_rankings/" + alice.uid;
-    // The client's own deletes are the new day's delete-then-create and the cleaning of an
-    // account it leaves; any other would take a standing score out of its ranking.
+    // The client's own deletes are the new day's delete-then-create, the reset of its ascension
+    // entries and the cleaning of an account it leaves; any other would take a standing score
+    // out of its ranking.
     const Case alone[] = {
         {global, score("max_level", 50, "2026-03-02"), 403},
         {global, score("max_level", 50, "2026-03-01"), 200},
-        {"global_rankings/" + alice.uid + "_asc", score("max_level", 50, "2026-03-02"), 403},
         {"ls_scores/" + alice.uid, score("max_wave", 40), 403},
         {"pools/p1/scores/" + alice.uid, score("max_level", 7), 403},
         {"pools/p1/scores/" + alice.uid, score("max_level", 7, "2026-03-02"), 403},
+        {"pools/p1/scores/" + alice.uid + "_asc", score("max_level", 7), 403},
+        {"global_rankings/" + alice.uid + "_asc", score("max_level", 50, "2026-03-02"), 200},
+        {"ls_scores/" + alice.uid + "_asc", score("max_wave", 40), 200},
     };
     for (const Case& c : alone) {
         put(c.path, c.fields);
@@ -831,9 +834,9 @@ TEST_F(VelkBackendTest, OnesOwnScoreIsDeletedOnlyOnANewDayOrWhenTheAccountIsLeft
     }
     // An account marked as left for another removes every entry of its own.
     put("players/" + alice.uid, {{"merged_into", string_value(bob.uid)}});
-    for (const std::string& path :
-         {global, "global_rankings/" + alice.uid + "_asc", "ls_scores/" + alice.uid,
-          "ls_scores/" + alice.uid + "_asc", "pools/p1/scores/" + alice.uid}) {
+    for (const std::string& path : {global, "ls_scores/" + alice.uid,
+                                    "pools/p1/scores/" + alice.uid,
+                                    "pools/p1/scores/" + alice.uid + "_asc"}) {
         put(path, score(path[0] == 'l' ? "max_wave" : "max_level", 9, "2026-03-02"));
         EXPECT_EQ(doc(HttpMethod::Delete, "/" + path, nullptr, alice).code, 200) << path;
     }

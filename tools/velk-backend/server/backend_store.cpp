@@ -375,10 +375,15 @@ std::optional<std::string> BackendStore::refused_lower_score(const std::string& 
     return std::nullopt;
 }
 
-// One's own score leaves the rankings only in the two ways the game removes it: a score of an
-// earlier day, which the daily ranking deletes before it creates the new day's, and every score
-// of an account being left for another (its profile names the other in "merged_into").
-bool BackendStore::may_remove_own_score(const std::string& uid, const Json& doc) const {
+// One's own score leaves the rankings only in the ways the game removes it: a score of an
+// earlier day, which the daily ranking deletes before it creates the new day's; the ascension
+// twin of the global and last-stand rankings, which the game resets when it moves to its
+// ascension rankings; and every score of an account being left for another (its profile names
+// the other in "merged_into").
+bool BackendStore::may_remove_own_score(const std::string& uid,
+                                        const std::vector<std::string>& segments,
+                                        const Json& doc) const {
+    if (segments.size() == 2 && segments[0] != "pools" && segments[1] == uid + "_asc") return true;
     const Json* date = field_of(doc, "date");
     const Json* day = date && date->is_object() ? json_find(*date, "stringValue") : nullptr;
     if (day && day->is_string() && day->get<std::string>().size() == 10 &&
@@ -521,7 +526,7 @@ Reply BackendStore::remove(const std::string& uid, const std::vector<std::string
     auto it = documents_.find(key);
     if (it == documents_.end()) return error_reply(404, "document introuvable: " + key);
     if (is_score_collection(segments) && !is_merged_account_score(*this, uid, segments) &&
-        !may_remove_own_score(uid, it->second))
+        !may_remove_own_score(uid, segments, it->second))
         return error_reply(403, "un score enregistré ne se supprime pas: " + key);
     if (is_score_collection(segments)) {
         Json kept = Json::object();

@@ -69,7 +69,8 @@ public:
 
 private:
     bool may_write(const std::string& uid, const std::vector<std::string>& segments) const;
-    bool may_remove_own_score(const std::string& uid, const Json& doc) const;
+    bool may_remove_own_score(const std::string& uid, const std::vector<std::string>& segments,
+                              const Json& doc) const;
     std::optional<std::string> refused_lower_score(const std::string& path,
                                                    const Json& new_fields) const;
     std::vector<const Json*> collection_documents(const std::string& collection_path) const;
