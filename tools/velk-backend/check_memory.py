@@ -23,7 +23,6 @@ loopback, and bodies sent in chunks.
 
 import argparse
 import json
-import os
 import socket
 import subprocess
 import sys
