@@ -641,6 +641,210 @@ TEST_F(VelkBackendTest, ALargeBodyWithoutATokenIsRefusedBeforeItIsRead) {
     EXPECT_EQ(doc(HttpMethod::Get, "/players/" + alice.uid, nullptr, alice).code, 404);
 }
 
+TEST_F(VelkBackendTest, ARefusedBodyIsNeverReadAndItsConnectionCloses) {
+    const std::string docs = "/v1/projects/proj/databases/(default)/documents";
+    const std::string own = docs + "/players/" + alice.uid;
+    const std::string bearer = "\r\nAuthorization: Bearer " + alice.id_token;
+    struct Case {
+        const char* what;
+        std::string head;  // every header line but the last blank one
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no token", "POST " + docs + "/players HTTP/1.1\r\nContent-Length: 8000000", "401"},
+        {"no token, waiting to send",
+         "PATCH " + own + " HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 8000000", "401"},
+        {"past the body limit", "PATCH " + own + " HTTP/1.1" + bearer + "\r\nContent-Length: 9000000",
+         "413"},
+        {"sign-up past its limit",
+         "POST /v1/accounts:signUp?key=key-1 HTTP/1.1\r\nContent-Length: 8000000", "413"},
+        // Bodies the library would otherwise read whole before any handler.
+        {"GET with a body", "GET " + own + " HTTP/1.1" + bearer + "\r\nContent-Length: 8000000",
+         "400"},
+        {"PUT with a body", "PUT " + own + " HTTP/1.1\r\nContent-Length: 8000000", "400"},
+    };
+    const std::string next = "GET " + own + " HTTP/1.1\r\nHost: 127.0.0.1" + bearer + "\r\n\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection client(server.port(), 2);
+        ASSERT_TRUE(client.send_text(c.head + "\r\nHost: 127.0.0.1\r\n\r\n"));
+        const std::string answer = client.read_answer();
+        EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << answer;
+        EXPECT_NE(answer.find("\"error\""), std::string::npos) << "the answer came whole";
+        // What comes after the answer is not read, not even a request: before, the kept-alive
+        // connection read a following body as requests, holding each unended line whole.
+        client.send_text(next);
+        EXPECT_EQ(client.read_answer(), "");
+    }
+    EXPECT_EQ(doc(HttpMethod::Get, "/players/" + alice.uid, nullptr, alice).code, 404);
+}
+
+TEST_F(VelkBackendTest, EveryScoreWriteRefusesNumbersTheStoreCannotHold) {
+    // Typed values as they travel: JSON texts, since a non-finite double has no JSON form.
+    struct Value {
+        const char* text;
+        int code;
+    };
+    const Value values[] = {
+        {R"({"doubleValue":"NaN"})", 400},
+        {R"({"doubleValue":"Infinity"})", 400},
+        {R"({"doubleValue":"-Infinity"})", 400},
+        {R"({"doubleValue":1e999})", 400},
+        {R"({"integerValue":"9223372036854775808"})", 400},
+        {R"({"integerValue":"-9223372036854775809"})", 400},
+        {R"({"integerValue":"99999999999999999999999"})", 400},
+        {R"({"integerValue":1e30})", 400},
+        {R"({"integerValue":"12abc"})", 400},
+        {R"({"integerValue":"9223372036854775807"})", 200},
+        {R"({"doubleValue":1.5e300})", 200},
+    };
+    struct Target {
+        const char* collection;
+        const char* field;
+    };
+    const Target targets[] = {{"/global_rankings", "max_level"},
+                              {"/ls_scores", "max_wave"},
+                              {"/pools/p1/scores", "max_level"}};
+    for (const Target& t : targets) {
+        for (const Value& v : values) {
+            const std::string body =
+                std::string(R"({"fields":{")") + t.field + "\":" + v.text + "}}";
+            // The first write of each kind, each by an account of its own: a create, a whole
+            // write, a masked write.
+            for (int kind = 0; kind < 3; ++kind) {
+                SCOPED_TRACE(std::string(t.collection) + " " + v.text + " kind " +
+                             std::to_string(kind));
+                const Account who = sign_up();
+                const std::string path = std::string(t.collection) + "/" + who.uid;
+                const std::string url =
+                    kind == 0   ? base + t.collection + "?documentId=" + who.uid
+                    : kind == 1 ? base + path
+                                : base + path + store::update_mask({t.field});
+                EXPECT_EQ(call(kind == 0 ? HttpMethod::Post : HttpMethod::Patch, url, body,
+                               who.id_token)
+                              .code,
+                          v.code);
+                EXPECT_EQ(doc(HttpMethod::Get, path, nullptr, who).code,
+                          v.code == 200 ? 200 : 404);
+            }
+        }
+    }
+}
+
+TEST_F(VelkBackendTest, ADocumentPastTheStoresSizeIsRefusedByEveryWrite) {
+    // The store's count: the path and 1, each field's name and 1, a text's bytes and 1, 32 for
+    // the document.
+    const std::string path = "players/" + alice.uid;
+    const size_t at_limit = backend::MAX_DOCUMENT_BYTES - (path.size() + 1) - (4 + 1) - 1 - 32;
+    auto blob = [](size_t n) { return with_fields({{"blob", string_value(std::string(n, 'b'))}}); };
+    auto stored_blob = [&] {
+        Json d = body_of(doc(HttpMethod::Get, "/" + path, nullptr, alice));
+        return json_str(d["fields"]["blob"], "stringValue").size();
+    };
+    ASSERT_EQ(doc(HttpMethod::Patch, "/" + path, blob(at_limit), alice).code, 200);
+    EXPECT_EQ(stored_blob(), at_limit);
+
+    Json many = Json::object();
+    for (int i = 0; i < 1500; ++i)
+        many["f" + std::to_string(i)] = string_value(std::string(1000, 'm'));
+    const std::string name = "projects/proj/databases/(default)/documents/" + path;
+    struct Case {
+        const char* what;
+        std::function<int()> write;
+    };
+    const Case refused[] = {
+        {"one byte more", [&] { return doc(HttpMethod::Patch, "/" + path, blob(at_limit + 1), alice).code; }},
+        {"2 MiB", [&] { return doc(HttpMethod::Patch, "/" + path, blob(2 << 20), alice).code; }},
+        {"7 MiB", [&] { return doc(HttpMethod::Patch, "/" + path, blob(7 << 20), alice).code; }},
+        {"1,500 fields of 1,000 bytes",
+         [&] { return doc(HttpMethod::Patch, "/" + path, with_fields(many), alice).code; }},
+        {"a create of 1,048,577 bytes",
+         [&] {
+             return doc(HttpMethod::Post, "/players?documentId=" + bob.uid,
+                        blob(backend::MAX_DOCUMENT_BYTES + 1), bob)
+                 .code;
+         }},
+        {"a masked field added to a full document",
+         [&] {
+             return doc(HttpMethod::Patch, "/" + path + store::update_mask({"more"}),
+                        with_fields({{"more", string_value("x")}}), alice)
+                 .code;
+         }},
+        {"an increment's new field in a full document",
+         [&] {
+             Json t = {{"transform",
+                        {{"document", name},
+                         {"fieldTransforms",
+                          Json::array({{{"fieldPath", "count"},
+                                        {"increment", integer_value(1)}}})}}}};
+             return doc(HttpMethod::Post, ":commit", {{"writes", Json::array({t})}}, alice).code;
+         }},
+    };
+    for (const Case& c : refused) EXPECT_EQ(c.write(), 400) << c.what;
+    EXPECT_EQ(stored_blob(), at_limit);
+    EXPECT_EQ(body_of(doc(HttpMethod::Get, "/" + path, nullptr, alice))["fields"].size(), 1u);
+    EXPECT_EQ(doc(HttpMethod::Get, "/players/" + bob.uid, nullptr, bob).code, 404);
+    // Each of two halves fits; together they do not.
+    const std::string half = "/" + path + store::update_mask({"half"});
+    EXPECT_EQ(doc(HttpMethod::Patch, "/" + path, blob(at_limit / 2), alice).code, 200);
+    EXPECT_EQ(doc(HttpMethod::Patch, half,
+                  with_fields({{"half", string_value(std::string(at_limit / 2 + 64, 'h'))}}),
+                  alice)
+                  .code,
+              400);
+}
+
+TEST_F(VelkBackendTest, OnesOwnScoreIsDeletedOnlyOnANewDayOrWhenTheAccountIsLeft) {
+    server.with_store([](backend::BackendStore& s) {
+        s.set_clock([] { return 1772452800.0; });  // 2026-03-02 12:00 UTC
+    });
+    auto put = [&](const std::string& path, Json fields) {
+        server.with_store([&](backend::BackendStore& s) { s.put_document(path, fields); });
+    };
+    auto score = [](const char* field, int64_t n, const char* day = nullptr) {
+        Json f = {{field, integer_value(n)}};
+        if (day) f["date"] = string_value(day);
+        return f;
+    };
+    struct Case {
+        std::string path;
+        Json fields;
+        int code;
+    };
+    const std::string global = "global_rankings/" + alice.uid;
+    // The client's own deletes are the new day's delete-then-create, the reset of its ascension
+    // entries and the cleaning of an account it leaves; any other would take a standing score
+    // out of its ranking.
+    const Case alone[] = {
+        {global, score("max_level", 50, "2026-03-02"), 403},
+        {global, score("max_level", 50, "2026-03-01"), 200},
+        {"ls_scores/" + alice.uid, score("max_wave", 40), 403},
+        {"pools/p1/scores/" + alice.uid, score("max_level", 7), 403},
+        {"pools/p1/scores/" + alice.uid, score("max_level", 7, "2026-03-02"), 403},
+        {"pools/p1/scores/" + alice.uid + "_asc", score("max_level", 7), 403},
+        {"global_rankings/" + alice.uid + "_asc", score("max_level", 50, "2026-03-02"), 200},
+        {"ls_scores/" + alice.uid + "_asc", score("max_wave", 40), 200},
+    };
+    for (const Case& c : alone) {
+        put(c.path, c.fields);
+        EXPECT_EQ(doc(HttpMethod::Delete, "/" + c.path, nullptr, alice).code, c.code) << c.path;
+        EXPECT_EQ(doc(HttpMethod::Get, "/" + c.path, nullptr, bob).code,
+                  c.code == 200 ? 404 : 200)
+            << c.path;
+    }
+    // An account marked as left for another removes every entry of its own.
+    put("players/" + alice.uid, {{"merged_into", string_value(bob.uid)}});
+    for (const std::string& path : {global, "ls_scores/" + alice.uid,
+                                    "pools/p1/scores/" + alice.uid,
+                                    "pools/p1/scores/" + alice.uid + "_asc"}) {
+        put(path, score(path[0] == 'l' ? "max_wave" : "max_level", 9, "2026-03-02"));
+        EXPECT_EQ(doc(HttpMethod::Delete, "/" + path, nullptr, alice).code, 200) << path;
+    }
+    // Leaving marks only the leaving account.
+    put("ls_scores/" + bob.uid, score("max_wave", 40));
+    EXPECT_EQ(doc(HttpMethod::Delete, "/ls_scores/" + bob.uid, nullptr, bob).code, 403);
+}
+
 TEST(VelkBackendMemory, BodiesInFlightStayWithinTheirBound) {
     backend::ServerOptions o;
     o.store.project_id = "proj";

@@ -1,5 +1,6 @@
 // velk-backend: the game's online backend on this machine, for playing the online features
 // without the cloud and for tests. See the README for its flags.
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -37,6 +38,10 @@ int usage(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large request bodies and documents get mappings of their own, handed back whole when
+    // freed; left to itself the allocator raises this bound after the first large free and
+    // keeps every later body in arenas that a burst leaves full of holes.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     velk::backend::ServerOptions opts;
     opts.request_history = 0;  // only tests look back at requests
     std::string host = "127.0.0.1";

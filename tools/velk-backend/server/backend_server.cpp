@@ -59,6 +59,20 @@ void send(httplib::Response& res, const Reply& reply) {
     res.set_content(to_json_text(reply.body), "application/json; charset=utf-8");
 }
 
+// Answers `reply` whole, then closes the connection, so that a body the client sends after the
+// answer is never read: the library drops a connection whose answer it could not finish, and
+// this answer says it was not finished once every byte is out.
+void send_and_close(httplib::Response& res, const Reply& reply) {
+    auto text = std::make_shared<const std::string>(to_json_text(reply.body));
+    res.status = reply.status;
+    res.set_header("Connection", "close");
+    res.set_content_provider(text->size(), "application/json; charset=utf-8",
+                             [text](size_t offset, size_t, httplib::DataSink& sink) {
+                                 sink.write(text->data() + offset, text->size() - offset);
+                                 return false;
+                             });
+}
+
 // Closes the connection after the status line, so the client sees no complete answer.
 void drop_connection(httplib::Response& res) {
     res.status = 200;
@@ -163,20 +177,23 @@ bool ByteBudget::take(size_t n, double wait_s) {
 
 void ByteBudget::give(size_t n) {
     if (n == 0) return;
-    bool trim = false;
     {
         std::lock_guard lock(mutex_);
         used_ -= std::min(n, used_);
         given_since_trim_ += n;
-        // Each connection's thread frees into an arena of its own, which keeps the memory of
-        // a burst for ever unless asked to give it back.
-        if (used_ == 0 && given_since_trim_ >= 4 * 1024 * 1024) {
-            given_since_trim_ = 0;
-            trim = true;
-        }
+        last_give_ = std::chrono::steady_clock::now();
     }
     room_.notify_all();
-    if (trim) ::malloc_trim(0);
+}
+
+bool ByteBudget::take_trim(double quiet_s) {
+    std::lock_guard lock(mutex_);
+    // Small leftovers are not worth a pass over every arena.
+    if (used_ != 0 || given_since_trim_ < 1024 * 1024 ||
+        std::chrono::steady_clock::now() - last_give_ < std::chrono::duration<double>(quiet_s))
+        return false;
+    given_since_trim_ = 0;
+    return true;
 }
 
 void ByteBudget::stop() {
@@ -238,6 +255,7 @@ int BackendServer::start(const std::string& host, int port) {
         return 0;
     }
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    trimmer_ = std::thread([this] { trim_after_bursts(); });
     // A stop before the loop runs would be lost, so the caller gets a server that is serving.
     for (int i = 0; i < 5000 && !http_->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -253,6 +271,21 @@ void BackendServer::stop() {
     budget_.stop();
     http_->stop();
     if (thread_.joinable()) thread_.join();
+    if (trimmer_.joinable()) trimmer_.join();
+}
+
+void BackendServer::trim_after_bursts() {
+    // Each connection's thread frees into an arena of its own, which keeps the memory of a
+    // burst for ever unless asked to give it back. The last body's room is given back before
+    // its answer is written and freed, so the trim waits for a quiet moment after it.
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        stopping_cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+        if (stopping_ || !budget_.take_trim(0.2)) continue;
+        lock.unlock();
+        ::malloc_trim(0);
+        lock.lock();
+    }
 }
 
 std::string BackendServer::base_url() const {
@@ -488,10 +521,22 @@ void BackendServer::install_routes() {
         [this](const httplib::Request& req, httplib::Response& res) {
             BodyCheck c = check_body(req);
             if (!c.refusal) return 100;
-            send(res, *c.refusal);
-            res.set_header("Connection", "close");
+            send_and_close(res, *c.refusal);
+            // This answer goes out without the length the other answers are given.
+            res.set_header("Content-Length", std::to_string(to_json_text(c.refusal->body).size()));
             return c.refusal->status;
         });
+    // The library reads the body of any other request whole before its handler runs: such a
+    // body is refused unread.
+    http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const bool has_body = req.get_header_value("Transfer-Encoding") == "chunked" ||
+                              (req.has_header("Content-Length") &&
+                               req.get_header_value("Content-Length") != "0");
+        if (!has_body || req.method == "POST" || req.method == "PATCH" || req.method == "DELETE")
+            return httplib::Server::HandlerResponse::Unhandled;
+        send_and_close(res, error_reply(400, "corps inattendu pour " + req.method));
+        return httplib::Server::HandlerResponse::Handled;
+    });
     http_->Get(".*", without_body);
     http_->Delete(".*", without_body);
     http_->Post(".*", with_body);
@@ -532,26 +577,37 @@ bool BackendServer::read_body(const httplib::Request& req, httplib::Response& re
                               BodyRoom& room) {
     // An answer given before the body is read leaves it unread on the connection: close it.
     auto refuse = [&](const Reply& reply) {
-        send(res, reply);
-        res.set_header("Connection", "close");
+        send_and_close(res, reply);
         return false;
     };
+    const Reply busy = error_reply(503, "serveur occupé, réessayer");
     BodyCheck c = check_body(req);
     if (c.refusal) return refuse(*c.refusal);
     // The whole body's room first when its length is known, so that bodies half read never
-    // wait on each other; a body sent in chunks takes room as it comes, without waiting.
-    if (c.length && !room.take(*c.length, options_.room_wait_s))
-        return refuse(error_reply(503, "serveur occupé, réessayer"));
-    bool over = false;
+    // wait on each other; a body sent in chunks takes room as it grows, without waiting. The
+    // room counts the bytes the body's buffer holds, not only those it has been sent.
+    if (c.length) {
+        if (!room.take(*c.length, options_.room_wait_s)) return refuse(busy);
+        body.reserve(*c.length);
+    }
+    std::optional<Reply> refused;
     bool ok = reader([&](const char* data, size_t n) {
-        if (body.size() + n > c.limit || (body.size() + n > room.held() && !room.take(n, 0.0))) {
-            over = true;
+        if (body.size() + n > c.limit) {
+            refused = c.too_large;
             return false;
+        }
+        if (body.size() + n > body.capacity()) {
+            const size_t grown = std::min(c.limit, std::max(body.size() + n, 2 * body.capacity()));
+            if (grown > room.held() && !room.take(grown - room.held(), 0.0)) {
+                refused = busy;
+                return false;
+            }
+            body.reserve(grown);
         }
         body.append(data, n);
         return true;
     });
-    if (over) return refuse(c.too_large);
+    if (refused) return refuse(*refused);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // The local backend over HTTP: the identity and token services, the document store's REST
 // interface and the callable functions, all on one host, with faults that tests inject per
 // path. `velk-backend` runs it for a player; tests start it in-process on a loopback port.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,8 +33,11 @@ public:
     // Takes `n` bytes, waiting at most `wait_s` for room; false when there was none (or the
     // budget stopped).
     bool take(size_t n, double wait_s);
-    // Gives `n` bytes back; the last of a burst also gives the freed memory back to the system.
+    // Gives `n` bytes back.
     void give(size_t n);
+    // True, once, when at least a megabyte was given back since the last time, none is in use
+    // and none was given back for `quiet_s`: a burst is over and its memory may go back.
+    bool take_trim(double quiet_s);
     void stop();
     size_t peak() const;
     size_t in_use() const;
@@ -45,6 +49,7 @@ private:
     size_t used_ = 0;
     size_t peak_ = 0;
     size_t given_since_trim_ = 0;
+    std::chrono::steady_clock::time_point last_give_{};
     bool stopped_ = false;
 };
 
@@ -175,10 +180,13 @@ private:
     bool read_body(const httplib::Request& req, httplib::Response& res,
                    const httplib::ContentReader& reader, std::string& body, BodyRoom& room);
     std::optional<Fault> take_fault(const std::string& method, const std::string& path);
+    // Gives freed memory back to the system after each burst, until the server stops.
+    void trim_after_bursts();
 
     ServerOptions options_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
+    std::thread trimmer_;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable stopping_cv_;

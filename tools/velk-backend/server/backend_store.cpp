@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <chrono>
 #include <cmath>
@@ -150,6 +152,93 @@ bool is_score_collection(const std::vector<std::string>& s) {
            (s.size() == 4 && s[0] == "pools" && s[2] == "scores");
 }
 
+// A whole number as the store writes it: an optional "-" and decimal digits, within 64 bits.
+bool is_int64_text(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '-') ++first;
+    if (first == last || !std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    long long n = 0;
+    auto [end, ec] = std::from_chars(text.data(), last, n);
+    return ec == std::errc() && end == last;
+}
+
+// Whether a score's number is one the store can hold and compare: a whole number of 64 bits or
+// a finite double given as a JSON number. "NaN", "Infinity" and numbers past 64 bits are not.
+// Values of other kinds are left to the never-lower rule.
+bool representable_number(const Json& v) {
+    if (!v.is_object()) return true;
+    if (auto it = v.find("integerValue"); it != v.end()) {
+        if (it->is_string()) return is_int64_text(it->get<std::string>());
+        if (it->is_number_integer()) return true;
+        if (it->is_number_unsigned())
+            return it->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX);
+        if (it->is_number_float()) {
+            const double d = it->get<double>();
+            return std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 &&
+                   d < 9223372036854775808.0;
+        }
+        return false;
+    }
+    if (auto it = v.find("doubleValue"); it != v.end())
+        return it->is_number() && std::isfinite(it->get<double>());
+    return true;
+}
+
+// The stored size of a typed value, counted the way the real store counts it: a text its
+// UTF-8 bytes and 1, a number or a time 8, a boolean or a null 1, a list or a map what it holds.
+size_t typed_value_size(const Json& v);
+
+size_t fields_size(const Json& fields) {
+    size_t n = 0;
+    if (!fields.is_object()) return n;
+    for (auto& [name, value] : fields.items()) n += name.size() + 1 + typed_value_size(value);
+    return n;
+}
+
+size_t typed_value_size(const Json& v) {
+    if (!v.is_object() || v.size() != 1) return to_json_text(v).size();
+    const std::string& kind = v.begin().key();
+    const Json& value = v.begin().value();
+    if (kind == "stringValue" || kind == "referenceValue")
+        return (value.is_string() ? value.get_ref<const std::string&>().size() : 0) + 1;
+    // Sent in base64: four letters for three bytes.
+    if (kind == "bytesValue")
+        return (value.is_string() ? value.get_ref<const std::string&>().size() * 3 / 4 : 0) + 1;
+    if (kind == "integerValue" || kind == "doubleValue" || kind == "timestampValue") return 8;
+    if (kind == "booleanValue" || kind == "nullValue") return 1;
+    if (kind == "geoPointValue") return 16;
+    if (kind == "mapValue") return fields_size(value.value("fields", Json::object()));
+    if (kind == "arrayValue") {
+        size_t n = 0;
+        if (const Json* values = json_find(value, "values"); values && values->is_array())
+            for (const Json& item : *values) n += typed_value_size(item);
+        return n;
+    }
+    return to_json_text(v).size();
+}
+
+// A document bigger than the real store keeps is refused as it refuses it, so that a client
+// that works here works there.
+std::optional<Reply> refused_size(const std::string& path, const Json& fields) {
+    const size_t size = path.size() + 1 + fields_size(fields) + 32;
+    if (size <= MAX_DOCUMENT_BYTES) return std::nullopt;
+    return error_reply(400, "Document cannot be written because its size (" +
+                                std::to_string(size) +
+                                " bytes) exceeds the maximum allowed size of 1,048,576 bytes.");
+}
+
+// Every score field a write would store must be a number the store can hold.
+std::optional<Reply> refused_score_number(const Json& fields) {
+    for (const char* key : {"max_level", "max_wave"}) {
+        auto it = fields.find(key);
+        if (it != fields.end() && !representable_number(*it))
+            return error_reply(400, std::string(key) + " doit être un nombre fini de 64 bits");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Reply error_reply(int status, const std::string& message) {
@@ -286,6 +375,27 @@ std::optional<std::string> BackendStore::refused_lower_score(const std::string& 
     return std::nullopt;
 }
 
+// One's own score leaves the rankings only in the ways the game removes it: a score of an
+// earlier day, which the daily ranking deletes before it creates the new day's; the ascension
+// twin of the global and last-stand rankings, which the game resets when it moves to its
+// ascension rankings; and every score of an account being left for another (its profile names
+// the other in "merged_into").
+bool BackendStore::may_remove_own_score(const std::string& uid,
+                                        const std::vector<std::string>& segments,
+                                        const Json& doc) const {
+    if (segments.size() == 2 && segments[0] != "pools" && segments[1] == uid + "_asc") return true;
+    const Json* date = field_of(doc, "date");
+    const Json* day = date && date->is_object() ? json_find(*date, "stringValue") : nullptr;
+    if (day && day->is_string() && day->get<std::string>().size() == 10 &&
+        day->get<std::string>() < today_utc())
+        return true;
+    auto profile = documents_.find("players/" + uid);
+    if (profile == documents_.end()) return false;
+    const Json* merged = field_of(profile->second, "merged_into");
+    const Json* into = merged && merged->is_object() ? json_find(*merged, "stringValue") : nullptr;
+    return into && into->is_string() && !into->get<std::string>().empty();
+}
+
 Json& BackendStore::store_document(const std::string& path, Json fields) {
     std::string now = now_iso();
     auto it = documents_.find(path);
@@ -365,8 +475,11 @@ Reply BackendStore::create(const std::string& uid, const std::vector<std::string
     if (documents_.count(key)) return error_reply(409, "le document existe déjà: " + key);
     if (auto refused = refuse_league_create(*this, uid, path, *fields, today_utc()))
         return *refused;
-    if (is_score_collection(path))
+    if (auto refused = refused_size(key, *fields)) return *refused;
+    if (is_score_collection(path)) {
+        if (auto refused = refused_score_number(*fields)) return *refused;
         if (auto why = refused_lower_score(key, *fields)) return error_reply(403, *why);
+    }
     Json doc = store_document(key, *fields);
     persist();
     return {200, doc};
@@ -394,8 +507,11 @@ Reply BackendStore::update(const std::string& uid, const std::vector<std::string
                 merged.erase(name);  // a masked field absent from the body is removed
         }
     }
-    if (is_score_collection(segments))
+    if (auto refused = refused_size(key, merged)) return *refused;
+    if (is_score_collection(segments)) {
+        if (auto refused = refused_score_number(merged)) return *refused;
         if (auto why = refused_lower_score(key, merged)) return error_reply(403, *why);
+    }
     Json doc = store_document(key, std::move(merged));
     persist();
     return {200, doc};
@@ -409,6 +525,9 @@ Reply BackendStore::remove(const std::string& uid, const std::vector<std::string
     std::string key = join_path(segments);
     auto it = documents_.find(key);
     if (it == documents_.end()) return error_reply(404, "document introuvable: " + key);
+    if (is_score_collection(segments) && !is_merged_account_score(*this, uid, segments) &&
+        !may_remove_own_score(uid, segments, it->second))
+        return error_reply(403, "un score enregistré ne se supprime pas: " + key);
     if (is_score_collection(segments)) {
         Json kept = Json::object();
         for (const char* name : {"max_level", "max_wave", "date"})
@@ -570,6 +689,7 @@ Reply BackendStore::commit(const std::string& uid, const Json& body) {
         std::vector<std::string> segments;
         std::stringstream ss(path);
         for (std::string s; std::getline(ss, s, '/');) segments.push_back(s);
+        if (auto refused = refused_size(path, fields)) return *refused;
         if (is_score_collection(segments))
             if (auto why = refused_lower_score(path, fields)) return error_reply(403, *why);
     }

@@ -69,6 +69,8 @@ public:
 
 private:
     bool may_write(const std::string& uid, const std::vector<std::string>& segments) const;
+    bool may_remove_own_score(const std::string& uid, const std::vector<std::string>& segments,
+                              const Json& doc) const;
     std::optional<std::string> refused_lower_score(const std::string& path,
                                                    const Json& new_fields) const;
     std::vector<const Json*> collection_documents(const std::string& collection_path) const;
@@ -91,6 +93,10 @@ private:
     std::function<double()> clock_;
     std::string load_error_;
 };
+
+// The largest document the real store keeps, in its own count of a document's size (the
+// path, each field's name and value; see the README).
+inline constexpr size_t MAX_DOCUMENT_BYTES = 1024 * 1024;
 
 // Deeper nesting than any document of the game: bodies and data files beyond it are refused
 // before they are parsed, since copying or writing such a value would run out of stack. The
