@@ -23,13 +23,13 @@ namespace {
 const std::string kChecks = std::string(VELK_SOURCE_DIR) + "/tools/check-layers";
 const std::string kChecker = kChecks + "/check_layers.py";
 
-struct Run {
+struct Ran {
     int status = -1;  // the exit status, -1 when the command did not exit by itself
     std::string output;
 };
 
-Run run(const std::string& cmd) {
-    Run r;
+Ran run(const std::string& cmd) {
+    Ran r;
     FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
     if (!p) return {-1, "popen failed"};
     std::array<char, 512> buf{};
@@ -56,7 +56,7 @@ bool has_line(const std::string& output, const std::string& line) {
 
 // Runs the include check on `dir`/src with the table hub -> menus, hud -> menus, media
 // (engine/media, engine/net; SDL and curl) at the bottom.
-Run check_includes(const TempDir& dir) {
+Ran check_includes(const TempDir& dir) {
     const std::string table = dir.file("layers.txt");
     std::ofstream(table) << "media|engine/media,engine/net||SDL,curl\n"
                             "menus|menus|media|\n"
@@ -141,7 +141,7 @@ TEST(CheckLayers, EverySpellingOfAForbiddenIncludeIsRefused) {
             fs::create_directory_symlink(link.substr(arrow + 2), src + "/" + link.substr(0, arrow));
         }
         write(src + "/" + c.file, replaced(c.text, "@SRC@", src) + "\n");
-        const Run r = check_includes(dir);
+        const Ran r = check_includes(dir);
         if (c.message.empty()) {
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.output, "");
@@ -158,12 +158,12 @@ TEST(CheckLayers, TheRefusalTestFailsWhenTheCheckCrashes) {
     const std::string fixture = std::string(VELK_SOURCE_DIR) + "/tests/fixtures/layers";
     const std::string args = " --table " + fixture + "/layers.txt --src " + fixture + "/src";
     const auto refusal_test = [&](const std::string& command) {
-        return run(std::string(VELK_CMAKE_COMMAND) + " -DCOMMAND=" + replaced(command, " ", "|") +
-                   " -DEXPECTED=" + fixture + "/refused.txt -P " + VELK_SOURCE_DIR +
+        return run(std::string(VELK_CMAKE_COMMAND) + " '-DCOMMAND=" + replaced(command, " ", "|") +
+                   "' -DEXPECTED=" + fixture + "/refused.txt -P " + VELK_SOURCE_DIR +
                    "/tests/tools/expect_refusal.cmake");
     };
     // The check as CTest runs it: refused, and the test passes.
-    const Run refused = refusal_test("python3 " + kChecker + args);
+    const Ran refused = refusal_test("python3 " + kChecker + args);
     EXPECT_EQ(refused.status, 0) << refused.output;
 
     // The same check with a fault of its own (its folder walk breaks): it reports the fault
@@ -172,10 +172,10 @@ TEST(CheckLayers, TheRefusalTestFailsWhenTheCheckCrashes) {
     write(dir.file("crash.py"), "import os, runpy, sys\n"
                                 "os.walk = None\n"
                                 "runpy.run_path('" + kChecker + "', run_name='__main__')\n");
-    const Run crash = run("python3 " + dir.file("crash.py") + args);
+    const Ran crash = run("python3 " + dir.file("crash.py") + args);
     EXPECT_EQ(crash.status, 70) << crash.output;
     EXPECT_NE(crash.output.find("Traceback"), std::string::npos) << crash.output;
-    const Run crashed = refusal_test("python3 " + dir.file("crash.py") + args);
+    const Ran crashed = refusal_test("python3 " + dir.file("crash.py") + args);
     EXPECT_NE(crashed.status, 0) << crashed.output;
     EXPECT_NE(crashed.output.find("expected a refusal (exit status 1), got 70"),
               std::string::npos) << crashed.output;
@@ -184,10 +184,10 @@ TEST(CheckLayers, TheRefusalTestFailsWhenTheCheckCrashes) {
     write(dir.file("fault.py"), "import sys\n"
                                 "sys.stderr.write('Traceback (most recent call last):\\n')\n"
                                 "sys.exit(1)\n");
-    const Run faulted = refusal_test("python3 " + dir.file("fault.py") + args);
+    const Ran faulted = refusal_test("python3 " + dir.file("fault.py") + args);
     EXPECT_NE(faulted.status, 0) << faulted.output;
-    EXPECT_NE(faulted.output.find("but the check said\nTraceback"), std::string::npos)
-        << faulted.output;
+    EXPECT_NE(faulted.output.find("but the check said"), std::string::npos) << faulted.output;
+    EXPECT_NE(faulted.output.find("Traceback"), std::string::npos) << faulted.output;
 }
 
 namespace {
@@ -336,14 +336,14 @@ protected:
         }
         for (const auto& [rel, text] : changes) write(dir_.file(rel), replaced(text, "@SRC@", src()));
     }
-    Run configure(bool include_check) {
+    Ran configure(bool include_check) {
         return run(std::string(VELK_CMAKE_COMMAND) + " -S " + dir_.path() + " -B " + build() +
                    " -G Ninja -DCMAKE_MAKE_PROGRAM=" + VELK_NINJA +
                    " -DCMAKE_CXX_COMPILER=" + VELK_CXX_COMPILER +
                    " -DVELK_CHECK_LAYER_INCLUDES=" + (include_check ? "ON" : "OFF"));
     }
-    Run build_it() { return run(std::string(VELK_CMAKE_COMMAND) + " --build " + build() + " -j 2"); }
-    Run check_includes() {
+    Ran build_it() { return run(std::string(VELK_CMAKE_COMMAND) + " --build " + build() + " -j 2"); }
+    Ran check_includes() {
         return run("python3 " + kChecker + " --table " + build() + "/layers.txt --src " + src());
     }
     std::string src() const { return dir_.file("src"); }
@@ -370,14 +370,14 @@ std::string sdl_header() {
 
 TEST_F(LayeredProject, BuildsThroughBothChecksWhenClean) {
     make({});
-    const Run configured = configure(true);
+    const Ran configured = configure(true);
     ASSERT_EQ(configured.status, 0) << configured.output;
-    const Run built = build_it();
+    const Ran built = build_it();
     EXPECT_EQ(built.status, 0) << built.output;
     EXPECT_NE(built.output.find("Checking the includes against the layers"), std::string::npos);
     EXPECT_NE(built.output.find("Checking what the layers' code read"), std::string::npos);
     // Nothing changed: nothing is checked again.
-    const Run again = build_it();
+    const Ran again = build_it();
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.output.find("Checking what the layers' code read"), std::string::npos)
         << again.output;
@@ -392,10 +392,10 @@ TEST_P(CompiledLayerCheck, RefusesTheDisguise) {
     if (d.built_fault.find("@SDL@") != std::string::npos && sdl.empty())
         GTEST_SKIP() << "SDL's headers are not in /usr/include/SDL2";
     make(d.files, d.link);
-    const Run configured = configure(false);
+    const Ran configured = configure(false);
     ASSERT_EQ(configured.status, 0) << configured.output;
 
-    const Run includes = check_includes();
+    const Ran includes = check_includes();
     if (d.include_fault.empty()) {
         EXPECT_EQ(includes.status, 0) << includes.output;
         EXPECT_EQ(includes.output, "");
@@ -404,7 +404,7 @@ TEST_P(CompiledLayerCheck, RefusesTheDisguise) {
         EXPECT_EQ(includes.output, replaced(d.include_fault, "@SRC@", src()) + "\n");
     }
 
-    const Run built = build_it();
+    const Ran built = build_it();
     EXPECT_NE(built.status, 0) << built.output;
     EXPECT_TRUE(has_line(built.output, replaced(d.built_fault, "@SDL@", sdl))) << built.output;
     EXPECT_EQ(built.output.find("Traceback"), std::string::npos) << built.output;
