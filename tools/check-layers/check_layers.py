@@ -141,14 +141,14 @@ def inside(path, folder):
 
 # What the preprocessor's first phases make of a source once its lines are spliced: comments
 # become a space; string and character literals (raw ones too) stay text, so a `//` or a `/*` in
-# one starts no comment. Words and numbers are taken whole, so that a digit separator (1'000)
-# opens no character literal.
+# one starts no comment. Numbers are taken whole, so that a digit separator (1'000) opens no
+# character literal.
 TOKENS = re.compile(r"""
     (?P<block>/\*.*?(?:\*/|\Z))
   | (?P<line>//[^\n]*)
   | (?P<raw>(?<!\w)(?:u8|[uUL])?R"(?P<delim>[^()\\\s"]{0,16})\(.*?(?:\)(?P=delim)"|\Z))
   | "(?:\\.|[^"\\\n])*"?
-  | \w+(?:'\w+)*
+  | (?<!\w)\d(?:\w|'(?=\w))*
   | '(?:\\.|[^'\\\n])*'?
 """, re.S | re.X)
 
@@ -166,7 +166,12 @@ def _clean(m):
 def logical_lines(text):
     """The lines of a source as the preprocessor reads them, each with the number of its first
     physical line: spliced lines (a backslash at the end) are joined and comments dropped."""
-    physical = text.replace("\r\n", "\n").split("\n")
+    text = text.replace("\r\n", "\n")
+    physical = text.split("\n")
+    if "/*" not in text and "\\\n" not in text and 'R"' not in text:
+        # No splice, no block comment, no raw string: each line is a line of its own, and a
+        # `//` comment cannot start a directive.
+        return list(enumerate(physical, 1))
     firsts, joined, no = [], [], 0
     while no < len(physical):
         firsts.append(no + 1)
