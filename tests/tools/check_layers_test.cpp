@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,6 +250,9 @@ struct Disguise {
     std::string built_fault;    // what the pass over the compiled code says; @SDL@ is SDL.h
     const char* link = nullptr;  // a folder link made first: "link=>target" under src/
 };
+
+// Names a disguise in test listings.
+[[maybe_unused]] void PrintTo(const Disguise& d, std::ostream* os) { *os << d.name; }
 
 const std::string kHubReadsHud =
     "src/hub/hub.cpp: the hub layer reads src/hud/hud.h of the hud layer, which it may not use";
