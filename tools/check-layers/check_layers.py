@@ -1,117 +1,533 @@
 #!/usr/bin/env python3
-"""Refuses an include that goes against the layers.
+"""Refuses code that goes against the layers.
 
-The table (written by CMake) has one line per layer: `name|dir,dir|dep,dep`. A file belongs to
-the layer whose folder is the longest prefix of its path under src/; it may include its own
-layer's headers and those of every layer it reaches through its dependencies.
+The table (written by CMake) has one line per layer: `name|dir,dir|dep,dep|lib,lib`. A file
+belongs to the layer whose folder is the longest prefix of its path under src/; it may use its
+own layer and every layer it reaches through its dependencies. The last field names the outside
+libraries (SDL, curl) the layer may talk to; no other layer may reach them.
 
-Every spelling of an include counts: "hud/hud.h", "../hud/hud.h" (read from the including
-file's folder when it names a file there, else from src/) and <hud/hud.h>. The SDL and curl
-headers may be included only under the platform folders (src/engine/media, src/engine/net).
+Two passes:
+
+  --table T --src S
+      The quick pass, before anything compiles: reads the include lines of every source file as
+      the preprocessor sees them (spliced lines joined, comments dropped) and resolves each the
+      way the compiler does (from the file's own folder, then from src/, through links).
+
+  --table T --src S --objects O --build-dir B [--nm NM]
+      The pass over what was compiled. O lists object files, one a line; each is of the layer
+      of its source's folder. For each object it reads the files the compiler itself read (the
+      build's dependency record: Ninja's .ninja_deps, else the compiler's `<object>.d`) and the
+      symbols the object leaves undefined. A header or a symbol of a layer the object's layer
+      may not use is refused, as is an SDL or curl header or function outside the layers
+      allowed them. This catches what no include line shows: a macro include, a header reached
+      through another, a function declared by hand.
+
+Exit status: 0 when everything keeps to the layers, 1 when something is refused (one line per
+fault on stderr, naming the file and the layers), 2 when the check cannot run (a missing or
+unreadable input), 70 when the check itself fails; a failure of the check is never taken for a
+refusal.
 """
 import argparse
 import os
 import re
+import struct
+import subprocess
 import sys
+import traceback
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-# SDL2 and its companions (SDL.h, SDL_image.h, SDL2/SDL.h, ...) and libcurl.
-PLATFORM_HEADER = re.compile(r'^(SDL2?/|SDL[A-Za-z0-9_]*\.h$|curl/)')
-PLATFORM_FOLDERS = ("engine/media", "engine/net")
+REFUSED, CANNOT_CHECK, CHECK_FAILED = 1, 2, 70
+
+INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*([<"])([^>"]+)[>"]')
+# Files the preprocessor may be given: headers and sources under any of the usual names.
+SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".inc", ".inl", ".ipp", ".tpp", ".tcc",
+                   ".cpp", ".cc", ".cxx", ".c++", ".c")
+# The outside libraries the table can grant, by the folders their headers live in (SDL.h and its
+# companions SDL_image.h, ... are also reached bare, from the SDL2 folder) and by the prefixes of
+# their C functions.
+LIBRARY_FOLDERS = {"SDL2": "SDL", "SDL": "SDL", "curl": "curl"}
+SDL_BARE_HEADER = re.compile(r"^SDL[A-Za-z0-9_]*\.h$")
+LIBRARY_SYMBOL = re.compile(r"^(?:(SDL|IMG|TTF|Mix)_|(curl)_)")
 
 
-def read_table(path):
-    layers = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
+class CheckError(Exception):
+    """An input the check cannot read: reported as such, never as a refusal."""
+
+
+# ---- The table.
+
+class Layers:
+    def __init__(self, path):
+        self.deps, self.uses, self.folders = {}, {}, {}
+        try:
+            with open(path, encoding="utf-8") as f:
+                lines = [line.strip() for line in f]
+        except OSError as e:
+            raise CheckError(f"{path}: cannot read the layer table ({e.strerror})")
+        for no, line in enumerate(lines, 1):
             if not line:
                 continue
-            name, dirs, deps = line.split("|")
-            layers[name] = ([d for d in dirs.split(",") if d], [d for d in deps.split(",") if d])
-    return layers
+            fields = line.split("|")
+            if len(fields) not in (3, 4):
+                raise CheckError(f"{path}:{no}: a layer line is `name|dirs|deps|libraries`")
+            name, dirs, deps = fields[:3]
+            self.deps[name] = split(deps)
+            self.uses[name] = set(split(fields[3])) if len(fields) == 4 else set()
+            for d in split(dirs):
+                self.folders[d] = name
+        for name, deps in self.deps.items():
+            for d in deps:
+                if d not in self.deps:
+                    raise CheckError(f"{path}: the {name} layer uses {d}, which is not a layer")
+        self.allowed = {}
+        for name in self.deps:
+            seen, todo = {name}, [name]
+            while todo:
+                for dep in self.deps[todo.pop()]:
+                    if dep not in seen:
+                        seen.add(dep)
+                        todo.append(dep)
+            self.allowed[name] = seen
+
+    def owner(self, rel):
+        """The layer of a path relative to src/, by the longest folder prefix."""
+        best, best_len = None, -1
+        for folder, layer in self.folders.items():
+            if rel.startswith(folder + "/") and len(folder) > best_len:
+                best, best_len = layer, len(folder)
+        return best
+
+    def users_of(self, library):
+        names = sorted(n for n, uses in self.uses.items() if library in uses)
+        if not names:
+            return "no layer may use"
+        if len(names) == 1:
+            return f"only the {names[0]} layer may use"
+        return f"only the {', '.join(names[:-1])} and {names[-1]} layers may use"
 
 
-def reachable(layers):
-    out = {}
-    for name in layers:
-        seen, todo = {name}, [name]
-        while todo:
-            for dep in layers[todo.pop()][1]:
-                if dep not in seen:
-                    seen.add(dep)
-                    todo.append(dep)
-        out[name] = seen
-    return out
+def split(field):
+    return [x for x in field.split(",") if x]
 
 
-def owner(path, folders):
-    """The layer of a path relative to src/, by the longest folder prefix."""
-    best, best_len = None, -1
-    for folder, layer in folders.items():
-        if (path.startswith(folder + "/")) and len(folder) > best_len:
-            best, best_len = layer, len(folder)
-    return best
-
-
-def resolve(name, quoted, rel, src):
-    """The include's path relative to src/, or None when it lies outside src/."""
-    candidates = []
-    if quoted:
-        here = os.path.dirname(rel)
-        local = os.path.normpath(os.path.join(here, name)).replace(os.sep, "/")
-        if os.path.isfile(os.path.join(src, local)):
-            candidates.append(local)
-    candidates.append(os.path.normpath(name).replace(os.sep, "/"))
-    for c in candidates:
-        if c != ".." and not c.startswith("../") and not os.path.isabs(c):
-            return c
+def library_of_header(path):
+    """SDL or curl when the path names one of their headers, else None."""
+    parts = os.path.normpath(path).replace(os.sep, "/").split("/")
+    for part in parts[:-1]:
+        if part in LIBRARY_FOLDERS:
+            return LIBRARY_FOLDERS[part]
+    if len(parts) == 1 and SDL_BARE_HEADER.match(parts[0]):
+        return "SDL"
     return None
 
 
-def in_platform_folder(rel):
-    return any(rel.startswith(f + "/") for f in PLATFORM_FOLDERS)
+def library_of_symbol(name):
+    m = LIBRARY_SYMBOL.match(name)
+    if not m:
+        return None
+    return "curl" if m.group(2) else "SDL"
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--table", required=True)
-    ap.add_argument("--src", required=True)
-    args = ap.parse_args()
-    layers = read_table(args.table)
-    allowed = reachable(layers)
-    folders = {d: name for name, (dirs, _) in layers.items() for d in dirs}
+def inside(path, folder):
+    """`path` relative to `folder` (both real and absolute), or None when it lies outside."""
+    if path == folder:
+        return "."
+    prefix = folder.rstrip(os.sep) + os.sep
+    if not path.startswith(prefix):
+        return None
+    return path[len(prefix):].replace(os.sep, "/")
+
+
+# ---- Reading include lines the way the preprocessor does.
+
+# What the preprocessor's first phases make of a source once its lines are spliced: comments
+# become a space; string and character literals (raw ones too) stay text, so a `//` or a `/*` in
+# one starts no comment. Numbers are taken whole, so that a digit separator (1'000) opens no
+# character literal.
+TOKENS = re.compile(r"""
+    (?P<block>/\*.*?(?:\*/|\Z))
+  | (?P<line>//[^\n]*)
+  | (?P<raw>(?<!\w)(?:u8|[uUL])?R"(?P<delim>[^()\\\s"]{0,16})\(.*?(?:\)(?P=delim)"|\Z))
+  | "(?:\\.|[^"\\\n])*"?
+  | (?<!\w)\d(?:\w|'(?=\w))*
+  | '(?:\\.|[^'\\\n])*'?
+""", re.S | re.X)
+
+
+def _clean(m):
+    if m.group("block") is not None:
+        return " " + "\n" * m.group(0).count("\n")
+    if m.group("line") is not None:
+        return ""
+    if m.group("raw") is not None:
+        return '""' + "\n" * m.group(0).count("\n")
+    return m.group(0)
+
+
+def logical_lines(text):
+    """The lines of a source as the preprocessor reads them, each with the number of its first
+    physical line: spliced lines (a backslash at the end) are joined and comments dropped."""
+    text = text.replace("\r\n", "\n")
+    physical = text.split("\n")
+    if "/*" not in text and "\\\n" not in text and 'R"' not in text:
+        # No splice, no block comment, no raw string: each line is a line of its own, and a
+        # `//` comment cannot start a directive.
+        return list(enumerate(physical, 1))
+    firsts, joined, no = [], [], 0
+    while no < len(physical):
+        firsts.append(no + 1)
+        parts = []
+        while physical[no].endswith("\\") and no + 1 < len(physical):
+            parts.append(physical[no][:-1])
+            no += 1
+        parts.append(physical[no])
+        no += 1
+        joined.append("".join(parts))
+    cleaned = TOKENS.sub(_clean, "\n".join(joined)).split("\n")
+    return list(zip(firsts, cleaned))
+
+
+def includes(text):
+    """(line, quoted, name) of every include directive of a source."""
+    for no, line in logical_lines(text):
+        m = INCLUDE.match(line)
+        if m:
+            yield no, m.group(1) == '"', m.group(2).strip()
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+# ---- The quick pass over the include lines.
+
+def resolve(name, quoted, full, src):
+    """Where an include leads: ("src", path under src/), ("outside", real path) or
+    (None, None) for a header found nowhere (read as a path from src/ when it could be one)."""
+    candidates = []
+    if os.path.isabs(name):
+        candidates.append(name)
+    else:
+        if quoted:
+            candidates.append(os.path.join(os.path.dirname(full), name))
+        candidates.append(os.path.join(src, name))
+    for c in candidates:
+        if os.path.isfile(c):
+            real = os.path.realpath(c)
+            rel = inside(real, src)
+            return ("src", rel) if rel is not None else ("outside", real)
+    norm = os.path.normpath(name).replace(os.sep, "/")
+    if norm != ".." and not norm.startswith("../") and not os.path.isabs(norm):
+        return "src", norm
+    return None, None
+
+
+def text_pass(layers, src):
     faults = []
-    for root, _, files in os.walk(args.src):
+    for root, dirs, files in os.walk(src):
+        dirs.sort()
         for f in sorted(files):
-            if not f.endswith((".h", ".cpp")):
+            if not f.endswith(SOURCE_SUFFIXES):
                 continue
             full = os.path.join(root, f)
-            rel = os.path.relpath(full, args.src).replace(os.sep, "/")
-            mine = owner(rel, folders)
+            rel = inside(os.path.realpath(full), src)
+            if rel is None or not os.path.isfile(full):
+                # A link out of the tree or to nothing: the pass over the build sees what it
+                # brings, and the compiler refuses a file that is not there.
+                continue
+            mine = layers.owner(rel)
             if mine is None:
                 faults.append(f"src/{rel}: in no layer (add its folder to the layer table)")
                 continue
-            with open(full, encoding="utf-8", errors="replace") as src:
-                for no, line in enumerate(src, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    quoted, name = m.group(1) == '"', m.group(2)
-                    spelled = f'"{name}"' if quoted else f"<{name}>"
-                    if PLATFORM_HEADER.match(name) and not in_platform_folder(rel):
-                        faults.append(f"src/{rel}:{no}: includes {spelled}: only "
-                                      f"src/engine/media and src/engine/net talk to SDL and curl")
-                        continue
-                    target = resolve(name, quoted, rel, args.src)
-                    theirs = owner(target, folders) if target else None
-                    if theirs is not None and theirs not in allowed[mine]:
-                        faults.append(f"src/{rel}:{no}: the {mine} layer includes "
-                                      f"{spelled} of the {theirs} layer, which it may not use")
+            try:
+                text = read_text(full)
+            except OSError as e:
+                raise CheckError(f"src/{rel}: cannot read ({e.strerror})")
+            for no, quoted, name in includes(text):
+                spelled = f'"{name}"' if quoted else f"<{name}>"
+                where, target = resolve(name, quoted, full, src)
+                library = None
+                if where == "outside":
+                    library = library_of_header(target)
+                elif where is None or layers.owner(target) is None:
+                    library = library_of_header(name)
+                if library is not None:
+                    if library not in layers.uses[mine]:
+                        faults.append(f"src/{rel}:{no}: the {mine} layer includes {spelled} of "
+                                      f"{library}, which {layers.users_of(library)}")
+                    continue
+                theirs = layers.owner(target) if where == "src" else None
+                if theirs is not None and theirs not in layers.allowed[mine]:
+                    faults.append(f"src/{rel}:{no}: the {mine} layer includes {spelled} of "
+                                  f"the {theirs} layer, which it may not use")
+    return faults
+
+
+# ---- What the compiler read.
+
+def read_ninja_deps(path):
+    """Ninja's record of the files each output's compile read: {output: [file, ...]}."""
+    with open(path, "rb") as f:
+        data = f.read()
+    signature = b"# ninjadeps\n"
+    if not data.startswith(signature) or len(data) < len(signature) + 4:
+        raise CheckError(f"{path}: not a Ninja dependency log")
+    (version,) = struct.unpack_from("<i", data, len(signature))
+    if version not in (3, 4):
+        raise CheckError(f"{path}: Ninja dependency log version {version}, which this check "
+                         f"does not read")
+    header = 3 if version == 4 else 2  # output id and the mtime, in one or two words
+    nodes, deps, pos = [], {}, len(signature) + 4
+    while pos + 4 <= len(data):
+        (size,) = struct.unpack_from("<I", data, pos)
+        is_deps, size = size >> 31, size & 0x7FFFFFFF
+        if pos + 4 + size > len(data) or size < 4:
+            break  # a record still being written by a running build
+        record = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if is_deps:
+            ids = struct.unpack(f"<{size // 4}i", record)
+            deps[ids[0]] = ids[header:]
+        else:
+            (checksum,) = struct.unpack_from("<I", record, size - 4)
+            if (~checksum & 0xFFFFFFFF) != len(nodes):
+                break  # two writers at once; what follows cannot be trusted
+            nodes.append(record[:size - 4].rstrip(b"\0").decode("utf-8", "surrogateescape"))
+    out = {}
+    for out_id, ids in deps.items():
+        if out_id < len(nodes) and all(i < len(nodes) for i in ids):
+            out[nodes[out_id]] = [nodes[i] for i in ids]
+    return out
+
+
+def read_depfile(path):
+    """The prerequisites of a compiler-written make rule (`obj: src hdr ...`)."""
+    text = read_text(path).replace("\\\r\n", " ").replace("\\\n", " ")
+    rule = text.split("\n\n")[0]
+    colon = re.search(r":(\s|$)", rule)
+    if not colon:
+        raise CheckError(f"{path}: not a dependency file")
+    files, word, i, body = [], "", 0, rule[colon.end():]
+    while i < len(body):
+        c = body[i]
+        if c == "\\" and i + 1 < len(body) and body[i + 1] in " #":
+            word += body[i + 1]
+            i += 2
+            continue
+        if c == "$" and body.startswith("$$", i):
+            word += "$"
+            i += 2
+            continue
+        if c.isspace():
+            if word:
+                files.append(word)
+            word = ""
+        else:
+            word += c
+        i += 1
+    if word:
+        files.append(word)
+    return files
+
+
+class CompilerRecords:
+    def __init__(self, build_dir):
+        self.build_dir = build_dir
+        log = os.path.join(build_dir, ".ninja_deps")
+        self.ninja = read_ninja_deps(log) if os.path.isfile(log) else {}
+
+    def files_read(self, obj):
+        rel = os.path.relpath(obj, self.build_dir).replace(os.sep, "/")
+        for key in (rel, obj):
+            if key in self.ninja:
+                return self.ninja[key]
+        if os.path.isfile(obj + ".d"):
+            return read_depfile(obj + ".d")
+        raise CheckError(f"{obj}: the build holds no record of the files its compile read; "
+                         f"delete the object and build again")
+
+
+def read_objects(path):
+    try:
+        lines = read_text(path).splitlines()
+    except OSError as e:
+        raise CheckError(f"{path}: cannot read the list of objects ({e.strerror})")
+    return [os.path.normpath(line.strip()) for line in lines if line.strip()]
+
+
+def run_nm(nm, objects):
+    """{object: (defined, undefined)} global symbols, from one nm run per batch of objects."""
+    out = {obj: (set(), set()) for obj in objects}
+    for start in range(0, len(objects), 400):
+        batch = objects[start:start + 400]
+        try:
+            r = subprocess.run([nm, "-A", "-g", "-P", *batch], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, errors="replace")
+        except OSError as e:
+            raise CheckError(f"{nm}: cannot run ({e.strerror})")
+        if r.returncode != 0:
+            raise CheckError(f"{nm} failed: {r.stderr.strip()}")
+        for line in r.stdout.splitlines():
+            obj, sep, rest = line.partition(": ")
+            fields = rest.split()
+            if not sep or len(fields) < 2 or obj not in out:
+                continue
+            name, kind = fields[0], fields[1]
+            if kind in ("U", "w", "v"):
+                out[obj][1].add(name)
+            else:
+                out[obj][0].add(name)
+    return out
+
+
+def demangle(names, nm):
+    names = sorted(names)
+    tool = os.path.join(os.path.dirname(nm), "c++filt") if os.path.dirname(nm) else "c++filt"
+    try:
+        r = subprocess.run([tool], input="\n".join(names) + "\n", stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+        plain = r.stdout.splitlines()
+        if r.returncode == 0 and len(plain) == len(names):
+            return dict(zip(names, plain))
+    except OSError:
+        pass
+    return {n: n for n in names}
+
+
+def compiled_pass(layers, src, objects_file, build_dir, nm):
+    root = os.path.dirname(src)
+    objects = read_objects(objects_file)
+    records = CompilerRecords(build_dir)
+    file_cache, text_cache = {}, {}
+
+    def real(path):
+        return read_as(path)[0]
+
+    def read_as(path):
+        """(real path, its path under src/, whether it lies in the project) of a file read."""
+        if path not in file_cache:
+            full = os.path.realpath(os.path.join(build_dir, path))
+            file_cache[path] = (full, inside(full, src), inside(full, root) is not None)
+        return file_cache[path]
+
+    def shown(path):
+        rel = inside(path, root)
+        return rel if rel is not None else path
+
+    def includes_library(path, library):
+        if path not in text_cache:
+            try:
+                text_cache[path] = [n for _, _, n in includes(read_text(path))]
+            except OSError:
+                text_cache[path] = []
+        return any(library_of_header(n) == library for n in text_cache[path])
+
+    # Each object is of the layer of its source's folder: the first file its compile read.
+    faults, source_of, layered = [], {}, []
+    for obj in objects:
+        read = records.files_read(obj)
+        if not read:
+            raise CheckError(f"{obj}: its record of the files read is empty")
+        source = real(read[0])
+        source_of[obj] = shown(source)
+        rel = inside(source, src)
+        layer = layers.owner(rel) if rel is not None else None
+        if layer is None:
+            faults.append(f"{source_of[obj]}: in no layer (add its folder to the layer table)")
+            continue
+        layered.append((layer, obj))
+        mine = f"{source_of[obj]}: the {layer} layer"
+        seen, sources_read = set(), []
+        for path in read:
+            full, rel, in_project = read_as(path)
+            if rel is not None:
+                sources_read.append(full)
+                theirs = layers.owner(rel)
+                if theirs is None:
+                    if ("none", rel) not in seen:
+                        seen.add(("none", rel))
+                        faults.append(f"{mine} reads src/{rel}, which is in no layer")
+                elif theirs not in layers.allowed[layer] and theirs not in seen:
+                    seen.add(theirs)
+                    spelled = shown(os.path.normpath(os.path.join(build_dir, path)))
+                    note = f" (as {spelled})" if spelled != f"src/{rel}" else ""
+                    faults.append(f"{mine} reads src/{rel}{note} of the {theirs} layer, which "
+                                  f"it may not use")
+                continue
+            if in_project:
+                continue  # the build's own files
+            library = library_of_header(full)
+            if library and library not in layers.uses[layer] and library not in seen:
+                seen.add(library)
+                through = next((shown(s) for s in sources_read
+                                if s != source and includes_library(s, library)), None)
+                note = f" (through {through})" if through else ""
+                faults.append(f"{mine} reads {full} of {library}{note}, which "
+                              f"{layers.users_of(library)}")
+
+    symbols = run_nm(nm, [obj for _, obj in layered])
+    defined_by = {}
+    for layer, obj in layered:
+        for name in symbols[obj][0]:
+            defined_by.setdefault(name, {}).setdefault(layer, obj)
+    symbol_faults = []
+    for layer, obj in layered:
+        seen = set()
+        for name in sorted(symbols[obj][1]):
+            library = library_of_symbol(name)
+            if library is not None:
+                if library not in layers.uses[layer] and library not in seen:
+                    seen.add(library)
+                    symbol_faults.append((obj, layer, name, library, None))
+                continue
+            owners = defined_by.get(name)
+            if not owners or owners.keys() & layers.allowed[layer]:
+                continue
+            theirs = sorted(owners)[0]
+            if theirs not in seen:
+                seen.add(theirs)
+                symbol_faults.append((obj, layer, name, theirs, owners[theirs]))
+    plain = demangle({f[2] for f in symbol_faults}, nm) if symbol_faults else {}
+    for obj, layer, name, theirs, where in symbol_faults:
+        if where is None:
+            faults.append(f"{source_of[obj]}: the {layer} layer uses {plain[name]} of {theirs}, "
+                          f"which {layers.users_of(theirs)}")
+        else:
+            faults.append(f"{source_of[obj]}: the {layer} layer uses {plain[name]} of the "
+                          f"{theirs} layer (defined in {source_of[where]}), which it may not use")
+    return faults
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Refuses code that goes against the layers.")
+    ap.add_argument("--table", required=True, help="the layer table CMake writes")
+    ap.add_argument("--src", required=True, help="the source folder (src/)")
+    ap.add_argument("--objects", help="a list of object files: check what was compiled")
+    ap.add_argument("--build-dir", help="the build folder the objects were compiled in")
+    ap.add_argument("--nm", default="nm", help="the symbol lister of the toolchain")
+    args = ap.parse_args()
+    if bool(args.objects) != bool(args.build_dir):
+        ap.error("--objects and --build-dir go together")
+    src = os.path.realpath(args.src)
+    if not os.path.isdir(src):
+        raise CheckError(f"{args.src}: no such folder")
+    layers = Layers(args.table)
+    if args.objects:
+        faults = compiled_pass(layers, src, args.objects, os.path.realpath(args.build_dir),
+                               args.nm)
+    else:
+        faults = text_pass(layers, src)
     for fault in faults:
         print(fault, file=sys.stderr)
-    return 1 if faults else 0
+    return REFUSED if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except CheckError as e:
+        print(f"check_layers: {e}", file=sys.stderr)
+        sys.exit(CANNOT_CHECK)
+    except Exception:  # noqa: BLE001 - a fault of the check must not read as a refusal
+        traceback.print_exc()
+        sys.exit(CHECK_FAILED)
