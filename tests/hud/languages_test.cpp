@@ -216,18 +216,22 @@ TEST(Languages, TheMenuBarShowsEveryCaptionInCapitalsInsideItsButton) {
     ASSERT_EQ(languages.size(), 9u);
     for (const std::string& lang : languages) {
         LanguageRun run(lang);
-        run.pick_attack();  // the bar is built again with the attack row
-        run.gui().layout();
-        Hud& hud = run.hud();
-        ASSERT_TRUE(hud._nav_absolute_btn.valid() && hud._nav_endergy_btn.valid());
-        const std::vector<velk::test::NavCaptionCase> row = {
-            {hud._nav_absolute_btn.get(), run.tr().t("ABSOLUTE")},
-            {hud._nav_endergy_btn.get(), run.tr().t("ENDERGY")},
-            {hud._nav_velk_btn.get(), run.tr().t("VELK")},
-            {hud._nav_entity_btn.get(), run.tr().t("ENTITY")},
-        };
-        for (const std::string& fault : velk::test::nav_row_faults(row, run.services->get<Display>().fonts(), 78))
-            ADD_FAILURE() << lang << ": " << fault;
+        for (const bool picked : {false, true}) {
+            const char* when = picked ? "after the first attack" : "at the start";
+            if (picked) run.pick_attack();  // the bar is built again with the attack row
+            run.gui().layout();
+            Hud& hud = run.hud();
+            ASSERT_TRUE(hud._nav_absolute_btn.valid() && hud._nav_endergy_btn.valid());
+            const std::vector<velk::test::NavCaptionCase> row = {
+                {hud._nav_absolute_btn.get(), run.tr().t("ABSOLUTE")},
+                {hud._nav_endergy_btn.get(), run.tr().t("ENDERGY")},
+                {hud._nav_velk_btn.get(), run.tr().t("VELK")},
+                {hud._nav_entity_btn.get(), run.tr().t("ENTITY")},
+            };
+            for (const std::string& fault :
+                 velk::test::nav_row_faults(row, run.services->get<Display>().fonts(), 78))
+                ADD_FAILURE() << lang << ", " << when << ": " << fault;
+        }
     }
 }
 
