@@ -1,6 +1,6 @@
 #include "ui/nav_caption.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "engine/media/fonts.h"
 #include "engine/media/text_layout.h"
@@ -16,8 +16,9 @@ NavCaption fit_nav_caption(Fonts* fonts, std::string_view text, double font_size
     for (const std::string& candidate : {capitals, std::string(text)})
         for (double size = font_size; size >= floor; size -= 1.0)
             if (fonts->width(candidate, size) <= room) return {candidate, size};
-    // Nothing fits: the narrower form at the floor, cut by the button.
-    return {std::string(text), floor};
+    // Nothing fits: the own case at the floor, cut with an ellipsis, so that the button keeps
+    // its width.
+    return {ellipsize(text, room, fonts->measure_at(floor)), floor};
 }
 
 void set_nav_caption(Button& button, std::string_view text, double font_size, double width) {

@@ -1,6 +1,6 @@
 // The menu-bar caption rule on the game's fonts: capitals at the row's size when they fit, else
 // smaller capitals down to the floor, else the word's own case at the largest size that fits, and
-// a word too long even so at the floor (the button then clips it).
+// a word too long even so cut with an ellipsis at the floor.
 #include "ui/nav_caption.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +54,12 @@ TEST(NavCaption, CapitalsFirstThenSmallerThenTheOwnCaseThenTheFloor) {
                 }
                 break;
             case Kind::CutAtTheFloor:
-                EXPECT_EQ(got.text, c.text);
                 EXPECT_EQ(got.font_size, floor) << c.text;
+                EXPECT_EQ(got.text, ellipsize(c.text, room, fonts.measure_at(floor)));
+                EXPECT_NE(got.text, c.text);
                 break;
         }
-        if (c.kind != Kind::CutAtTheFloor) {
-            EXPECT_LE(fonts.width(got.text, got.font_size), room) << c.text;
-        }
+        EXPECT_LE(fonts.width(got.text, got.font_size), room) << c.text;
     }
     // Without fonts (a screen not on display yet): the capitals at the row's size.
     const NavCaption blind = fit_nav_caption(nullptr, "Endergy", 16, width);
