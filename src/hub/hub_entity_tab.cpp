@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/media/canvas.h"
-#include "engine/media/text_layout.h"
 #include "engine/media/texture.h"
 #include "engine/services.h"
 #include "hub/hub_screen.h"
@@ -13,6 +12,7 @@
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "text/text_fill.h"
+#include "ui/nav_caption.h"
 #include "ui/ui_utils.h"
 
 namespace velk {
@@ -122,20 +122,16 @@ void HubScreen::_build_currency_labels() {
     double x = 10.0;
     for (const NavButton& nb : buttons) {
         if (!nb.built) continue;
-        auto* b = nav->add<Button>(upper_case(nb.text), "Nav" + std::to_string(nb.menu));
-        b->font_size = nb.font;
+        auto* b = nav->add<Button>("", "Nav" + std::to_string(nb.menu));
+        set_nav_caption(*b, nb.text, nb.font, btn_size.x);
         b->font_color = nb.color;
         b->font_hover_color = nb.color;
         b->font_pressed_color = UIUtils::PRESSED_TEXT;
         b->focus_mode = FocusMode::All;
-        b->set_clip_contents(true);
         b->offset_left = x;
         b->offset_right = x + btn_size.x;
         b->offset_top = top;
         b->offset_bottom = top + btn_size.y;
-        // A long word in wide capitals (Russian) would be cut by its button: it keeps its own
-        // case, which fits.
-        if (b->get_combined_minimum_size().x > btn_size.x + 1) b->text = nb.text;
         const int menu = nb.menu;
         b->pressed.connect(b->lifetime(), [this, menu] { _open_menu_by_index(menu); });
         menus_.set_nav_button(menu, b);

@@ -52,6 +52,8 @@ NamePopup::NamePopup(HubScreen& hub, Kind kind) : VBoxContainer("NamePopup"), hu
             f->set_text(hub_._random_pseudo());
             f->grab_focus();  // Enter then confirms the name drawn
         }
+        // The message spoke of the text just replaced; a drawn name always passes the filter.
+        if (Label* l = error_.get()) l->text.clear();
     });
     random_ = random;
 

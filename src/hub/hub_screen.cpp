@@ -485,9 +485,10 @@ void HubScreen::set_play_enabled(bool on) {
 // Layout and tabs
 
 void HubScreen::_update_tab_bar_layout() {
-    const double vw = size().x > 0 ? size().x : (services_.find<Display>()
-                                                     ? services_.get<Display>().visible_size().x
-                                                     : UIUtils::PHONE_COLUMN_W);
+    // The display's visible width first: on its size-change notice the hub itself still has the
+    // old size until the next layout.
+    const Display* display = services_.find<Display>();
+    const double vw = display ? display->visible_size().x : size().x > 0 ? size().x : UIUtils::PHONE_COLUMN_W;
     const hub::TabBarLayout l = hub::tab_bar_layout(vw);
     TAB_BAR_HEIGHT = l.height;
     if (Control* c = content_area_.get()) c->offset_bottom = -l.height;

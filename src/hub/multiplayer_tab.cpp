@@ -80,7 +80,6 @@ MultiplayerTab::MultiplayerTab(HubPort& hub, const hub::YesterdayCopy& yesterday
     pool_scroll_ = make_scroll("PoolScroll", &pool_box_);
     set_league_label();
     update_sub_buttons();
-    update_countdown();
     set_visible(false);
 }
 
@@ -160,6 +159,7 @@ void MultiplayerTab::hide_all_scrolls() {
 void MultiplayerTab::show_header(bool league, bool countdown) {
     if (league_lbl_) league_lbl_->set_visible(league);
     if (countdown_lbl_) countdown_lbl_->set_visible(countdown);
+    update_countdown();
 }
 
 void MultiplayerTab::select(MultiSub view) {
@@ -361,13 +361,12 @@ void MultiplayerTab::on_ls_rankings(const std::vector<RankingEntry>& rows, const
 }
 
 void MultiplayerTab::update_countdown() {
-    if (!countdown_lbl_) return;
+    // Hidden (another tab, or a view without it), the countdown waits: showing it writes it.
+    if (!countdown_lbl_ || !is_visible() || !countdown_lbl_->is_visible()) return;
     const int64_t s = int64_t(services_.clock().unix_time());
-    std::string text = hub::countdown_text(t("PVP_COUNTDOWN_FMT"), s);
-    if (text != countdown_text_) {
-        countdown_text_ = text;
-        countdown_lbl_->text = std::move(text);
-    }
+    if (s == countdown_second_) return;  // the text changes once a second
+    countdown_second_ = s;
+    countdown_lbl_->text = hub::countdown_text(t("PVP_COUNTDOWN_FMT"), s);
 }
 
 }  // namespace velk

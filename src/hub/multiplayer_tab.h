@@ -42,7 +42,7 @@ public:
     // The hub shows the tab: the league label again and the shown view's content action.
     void shown();
     void set_league_label();
-    // Once per frame, whatever tab is shown.
+    // Once per frame, whatever tab is shown; does nothing while the countdown is hidden.
     void update_countdown();
     // The previous pool from the hub's copy of the yesterday record.
     void show_yesterday_pool();
@@ -98,7 +98,7 @@ private:
     ScrollContainer* ls_scroll_ = nullptr;
     VBoxContainer* ls_box_ = nullptr;
     std::array<bool, 3> connected_{};
-    std::string countdown_text_;
+    int64_t countdown_second_ = -1;  // the second the countdown label shows; -1: not written
     Lifetime life_;
 };
 

@@ -5,7 +5,6 @@
 
 #include "engine/strings.h"
 #include "engine/media/display.h"
-#include "engine/media/text_layout.h"
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -23,6 +22,7 @@
 #include "text/tr.h"
 #include "menus/menu_host.h"
 #include "ui/audio_manager.h"
+#include "ui/nav_caption.h"
 #include "ui/ui_utils.h"
 
 namespace velk {
@@ -260,22 +260,28 @@ void Hud::_build_nav_bar() {
         return raw;
     };
     const double fnt = std::floor(13 * NAV_BTN_SCALE);
-    _nav_entity_btn = put(make_nav_button(t("ENTITY"), std::floor(55 * NAV_BTN_SCALE), fnt, UIUtils::LIGHT_TEXT, true),
-                          "nav_entity", &Hud::_nav_toggle_entity);
-    _nav_velk_btn = put(make_nav_button(t("VELK"), std::floor(55 * NAV_BTN_SCALE), fnt, UIUtils::LIGHT_TEXT, true),
-                        "nav_velk", &Hud::_nav_toggle_velk);
-    if (save_.endergy_upgrades_unlocked) {
-        Button* b = put(make_nav_button(upper_case(t("ENDERGY")), std::floor(55 * NAV_BTN_SCALE), fnt,
-                                        UIUtils::YELLOW, true),
-                        "nav_endergy", &Hud::_nav_toggle_endergy);
-        // A long word in wide capitals (Russian) would run into its neighbours: it keeps its
-        // own case, which fits.
-        if (b->get_combined_minimum_size().x > bw + 10) b->text = t("ENDERGY");
-        _nav_endergy_btn = b;
-    }
+    const double min_w = std::floor(55 * NAV_BTN_SCALE);
+    // Each caption is fitted to its place's width, so that it never pushes its button into the
+    // neighbour's place.
+    auto caption = [&](Button* b, const char* key, double font) {
+        set_nav_caption(*b, t(key), font, bw);
+        return b;
+    };
+    _nav_entity_btn = caption(put(make_nav_button("", min_w, fnt, UIUtils::LIGHT_TEXT, true), "nav_entity",
+                                  &Hud::_nav_toggle_entity),
+                              "ENTITY", fnt);
+    _nav_velk_btn = caption(put(make_nav_button("", min_w, fnt, UIUtils::LIGHT_TEXT, true), "nav_velk",
+                                &Hud::_nav_toggle_velk),
+                            "VELK", fnt);
+    if (save_.endergy_upgrades_unlocked)
+        _nav_endergy_btn = caption(put(make_nav_button("", min_w, fnt, UIUtils::YELLOW, true), "nav_endergy",
+                                       &Hud::_nav_toggle_endergy),
+                                   "ENDERGY", fnt);
     if (save_.last_stand_ever_played || save_.ascension_active) {
-        auto b = make_nav_button(upper_case(t("ABSOLUTE")), bw, std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false);
-        _nav_absolute_btn = put(std::move(b), "nav_absolute", &Hud::_nav_toggle_absolute);
+        const double afnt = std::floor(11 * NAV_BTN_SCALE);
+        _nav_absolute_btn = caption(put(make_nav_button("", bw, afnt, UIUtils::YELLOW, false), "nav_absolute",
+                                        &Hud::_nav_toggle_absolute),
+                                    "ABSOLUTE", afnt);
     }
     // The host highlights the open menu's button of the row.
     menus_->set_nav_layer(layer);

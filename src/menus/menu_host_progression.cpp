@@ -194,7 +194,7 @@ void MenuHost::open_equip_prompt(const std::string& name, std::function<void()> 
     stack_.push(layer);
     // The language's own word order ("%sを装備しますか？"), not "Equip" glued to the name.
     ui->build_equip_popup(
-        layer, fill(tr ? tr->t("EQUIP_CONFIRM_FMT") : "Equip %s ?", {name}),
+        layer, fill(tr ? tr->t("EQUIP_CONFIRM_FMT") : "Equip %s?", {name}),
         [this, on_yes = std::move(on_yes)] {
             on_yes();
             clear_equip_prompt();

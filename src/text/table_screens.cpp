@@ -403,7 +403,7 @@ constexpr TextEntry kTexts[] = {
      "Equip"},
     {"EQUIP_CONFIRM_FMT",
      "Équiper %s ?",
-     "Equip %s ?"},
+     "Equip %s?"},
     {"EQUIPPED",
      "ÉQUIPÉ",
      "EQUIPPED"},

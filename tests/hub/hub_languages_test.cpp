@@ -10,6 +10,7 @@
 #include "hub/hub_fixture.h"
 #include "hub/options_tab.h"
 #include "support/color_near.h"
+#include "support/nav_row_fit.h"
 #include "support/screen_texts.h"
 #include "text/tr.h"
 #include "ui/ui_utils.h"
@@ -88,6 +89,61 @@ TEST(HubLanguages, TheEntityAndOptionsTabsShowTheLanguagesOwnTextsFilledAndFitti
                         ADD_FAILURE() << where << ": " << (s.cut ? "cut" : "too long") << " at " << s.path
                                       << " \"" << s.text << "\"";
             }
+        }
+    }
+}
+
+// The navigation row in every language: each caption in capitals, drawn inside its button, no
+// button over the next. (English once showed "Endergy" and "Absolute" beside "MATTER".)
+TEST(HubLanguages, TheNavigationRowShowsEveryCaptionInCapitalsInsideItsButton) {
+    std::vector<std::string> languages = {"fr", "en"};
+    for (const std::string& lang : complete_languages()) languages.push_back(lang);
+    ASSERT_EQ(languages.size(), 9u);
+    for (const std::string& lang : languages) {
+        LanguageHub h(lang, {540, 960});
+        HubScreen& hub = h.env.hub();
+        h.env.gui().layout();
+        const Tr& tr = h.env.services->get<Tr>();
+        ASSERT_TRUE(hub._nav_absolute_btn && hub._nav_endergy_btn && hub._nav_velk_btn && hub._nav_entity_btn);
+        const std::vector<velk::test::NavCaptionCase> row = {
+            {hub._nav_absolute_btn.get(), tr.t("ABSOLUTE")},
+            {hub._nav_endergy_btn.get(), tr.t("ENDERGY")},
+            {hub._nav_velk_btn.get(), tr.t("VELK")},
+            {hub._nav_entity_btn.get(), tr.t("ENTITY")},
+        };
+        for (const std::string& fault : velk::test::nav_row_faults(row, h.env.services->get<Display>().fonts(), 78))
+            ADD_FAILURE() << lang << ": " << fault;
+        if (lang == "en") {
+            EXPECT_EQ(hub._nav_endergy_btn->text + " " + hub._nav_absolute_btn->text, "ENDERGY ABSOLUTE");
+        }
+    }
+}
+
+// The hub's equip question ends as each language writes a question: French sets a blank before
+// its "?", English and the others none.
+TEST(HubLanguages, TheEquipQuestionEndsAsEachLanguageWritesAQuestion) {
+    std::vector<std::string> languages = {"fr", "en"};
+    for (const std::string& lang : complete_languages()) languages.push_back(lang);
+    for (const std::string& lang : languages) {
+        HubEnv env;
+        env.services->get<Tr>().set_language(lang);
+        HubScreen& hub = env.open();
+        const EquipmentRef item = env.gm().get_equipment_by_id("shop_shard_fury");
+        ASSERT_TRUE(item);
+        env.gm().collect_equipment(item);
+        hub.menu_host().show_equip_prompt(item);
+        ASSERT_NE(hub.menu_host().equip_prompt(), nullptr) << lang;
+        const auto* q = dynamic_cast<const Label*>(hub.menu_host().equip_prompt()->find_child("Label", true));
+        ASSERT_NE(q, nullptr) << lang;
+        const std::string name = item->get_display_name(env.gm());
+        EXPECT_NE(q->text.find(name), std::string::npos) << lang << ": " << q->text;
+        if (lang == "en") {
+            EXPECT_EQ(q->text, "Equip " + name + "?");
+        } else if (lang == "fr") {
+            EXPECT_EQ(q->text, "Équiper " + name + " ?");
+        } else {
+            for (const char* mark : {" ?", " ？"})
+                EXPECT_EQ(q->text.find(mark), std::string::npos) << lang << ": " << q->text;
         }
     }
 }

@@ -3,6 +3,8 @@
 // the skins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hub/hub_fixture.h"
 #include "hub/name_popup.h"
 #include "hub/run_mode_popup.h"
@@ -118,6 +120,45 @@ TEST(HubScreen, LockedTabsOpenTheirPopupAndKeepTheTab) {
     EXPECT_FALSE(hub._tab_roots[0]->is_visible());
 }
 
+// The window changes size under the hub: on the display's notice the tab bar takes the new
+// width, so every tab stands in the new column and answers a finger where it shows. (The bar once
+// read the hub's old width there: from 1000 x 800 down to 360 x 640 only the gear showed.)
+TEST(HubScreen, AfterAWindowResizeEveryTabStandsInTheNewColumnAndAnswersATap) {
+    struct Case {
+        Vec2 from, to;
+    } cases[] = {{{1000, 800}, {360, 640}}, {{360, 640}, {1000, 800}}, {{1600, 900}, {540, 960}}};
+    for (const Case& c : cases) {
+        HubEnv env;
+        env.save().quests_unlocked = true;
+        env.save().simulations_completed = 1;
+        Display& display = env.services->get<Display>();
+        display.resize(int(c.from.x), int(c.from.y));
+        HubScreen& hub = env.open();
+        env.step(3);
+        ASSERT_FALSE(hub.connection_overlay_up());
+        display.resize(int(c.to.x), int(c.to.y));
+        env.step();
+        const Vec2 view = display.visible_size();
+        const double column = std::min(view.x, 540.0);
+        const double margin = (view.x - column) / 2;
+        const std::string where = std::to_string(int(c.from.x)) + "x" + std::to_string(int(c.from.y)) +
+                                  " to " + std::to_string(int(c.to.x)) + "x" + std::to_string(int(c.to.y));
+        ASSERT_EQ(hub._tab_buttons.size(), 5u);
+        for (int i = 0; i < 5; ++i) {
+            const Rect r = hub._tab_buttons[size_t(i)]->global_rect();
+            EXPECT_NEAR(r.position.x, margin + i * column / 5, 1.0) << where << ", tab " << i;
+            EXPECT_NEAR(r.size.x, column / 5, 1.0) << where << ", tab " << i;
+            EXPECT_NEAR(r.end().y, view.y, 1.0) << where << ", tab " << i;
+        }
+        // A finger in the middle of each slot, the entity tab last.
+        for (int i : {1, 2, 3, 4, 0}) {
+            env.tap(Vec2{margin + (i + 0.5) * column / 5, view.y - column / 10});
+            env.step();
+            EXPECT_EQ(hub._current_tab, Tab(i)) << where << ", tab " << i;
+        }
+    }
+}
+
 TEST(HubScreen, ARebuildStaysOnItsTabAndFreesWhatItBuilt) {
     HubEnv env;
     HubScreen& hub = env.open();
@@ -225,6 +266,31 @@ TEST(HubScreen, ThePlayersFirstPlayAsksForANameWithEveryVerdict) {
     env.step();
     EXPECT_TRUE(env.on_run_scene());
     EXPECT_FALSE(env.gm().resuming_run);
+}
+
+// A refused name's message goes when "Random name" puts a valid name in its place, in both
+// popups; the drawn name is then taken as it stands.
+TEST(HubScreen, ARandomNameClearsTheMessageOfTheRefusedOne) {
+    for (const bool rename : {false, true}) {
+        HubEnv env;
+        env.save().player_name = rename ? "Bob" : "";
+        env.save().endergy = 1e9;
+        HubScreen& hub = env.open();
+        if (rename) hub._show_rename_popup();
+        else hub._on_play();
+        ASSERT_TRUE(hub._name_popup) << rename;
+        NamePopup* popup = hub._name_popup.get();
+        env.step();
+        env.type("Élan");
+        env.tap(popup->confirm_button());
+        EXPECT_EQ(popup->error_label()->text, "Invalid characters") << rename;
+        env.tap(popup->random_button());
+        const std::string drawn = popup->field()->text();
+        EXPECT_NE(drawn, "Élan");
+        EXPECT_EQ(popup->error_label()->text, "") << rename;
+        env.key(keys::RETURN);
+        EXPECT_EQ(env.save().player_name, drawn) << rename;
+    }
 }
 
 TEST(HubScreen, ANameAskedByResumeResumesTheSavedRun) {

@@ -15,6 +15,7 @@ using velk::test::HubEnv;
 using velk::test::list_items;
 using velk::test::shows;
 using Sub = MultiplayerTab::MultiSub;
+using Tab = HubScreen::Tab;
 
 TEST(MultiplayerRules, ResolvedRowsFallInTheBandOfTheirPaidPercentOrOfTheirRank) {
     struct Case {
@@ -295,4 +296,40 @@ TEST_F(MultiTab, AResolvedPoolRedrawsYesterdaysPoolOnDisplayAndQueuesTheResult) 
     EXPECT_EQ(tab().league_label()->text, "League: " + fb().get_tier_name(3));
     EXPECT_EQ(hub->reward_queue().queue().size(), 1u);
     EXPECT_EQ(hub->reward_queue().queue().front().id, "pvp");
+}
+
+// The idle hub leaves the hidden tab's countdown alone; the tab shown, it reads the clock at once
+// and then follows it second by second.
+TEST(MultiTabCountdown, HiddenItIsLeftAloneShownItIsUpToDateAtOnce) {
+    HubEnv env;
+    env.save().simulations_completed = 1;
+    env.save().hell_max_unlocked = 1;
+    env.services->get<Tr>().set_language("en");
+    env.clock().advance(0.5);  // mid-second: a frame's step never crosses into the next second
+    HubScreen& hub = env.open();
+    MultiplayerTab& tab = *hub.multi_tab();
+    Label* countdown = tab.countdown_label();
+    auto now = [&] {
+        return hub::countdown_text("Resets in %02d:%02d:%02d", int64_t(env.clock().unix_time()));
+    };
+    const std::string hidden = countdown->text;
+    env.run_for(3);
+    EXPECT_EQ(countdown->text, hidden) << "rewritten on the entity tab";
+
+    env.tap(hub._tab_buttons[size_t(Tab::MULTI)].get());
+    EXPECT_EQ(countdown->text, now()) << "shown by the press, before any frame";
+    env.run_for(2);
+    EXPECT_EQ(countdown->text, now());
+    // The last-stand view has no countdown; the pool view shows it up to date again.
+    tab.select(Sub::LAST_STAND);
+    const std::string left = countdown->text;
+    env.run_for(2);
+    EXPECT_EQ(countdown->text, left);
+    env.tap(tab.sub_button(Sub::CURRENT));
+    EXPECT_EQ(countdown->text, now());
+    // Another tab: left alone again.
+    env.tap(hub._tab_buttons[size_t(Tab::OPTIONS)].get());
+    const std::string options = countdown->text;
+    env.run_for(2);
+    EXPECT_EQ(countdown->text, options);
 }

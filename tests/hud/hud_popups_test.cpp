@@ -499,7 +499,7 @@ TEST(HudShopPrompts, APurchaseAsksToEquipByItsSlotAndShowsNoLootPopup) {
         EXPECT_EQ(hud.menus().equip_prompt()->effective_z_index(), MenuHost::EQUIP_PROMPT_Z);
         const auto* q = dynamic_cast<const Label*>(hud.menus().equip_prompt()->find_child("Label", true));
         ASSERT_NE(q, nullptr);
-        EXPECT_EQ(q->text, "Equip " + bought->get_display_name(gm) + " ?");
+        EXPECT_EQ(q->text, "Equip " + bought->get_display_name(gm) + "?");
         find_button(hud.menus().equip_prompt(), "equip:yes")->press();
         env.step();
         EXPECT_FALSE((hud.menus().equip_prompt() != nullptr));

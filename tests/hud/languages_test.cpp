@@ -24,6 +24,7 @@
 #include "online/firebase.h"
 #include "rules/attack_catalogue.h"
 #include "support/color_near.h"
+#include "support/nav_row_fit.h"
 #include "support/screen_texts.h"
 #include "text/text_fill.h"
 #include "text/tr.h"
@@ -205,6 +206,33 @@ TEST(Languages, TheFontsDrawEveryCharacterOfEveryLanguageAndItsOwnName) {
     EXPECT_GE(fonts.face_for(U'Р'), 0);
     EXPECT_EQ(Tr::lang_label("ja"), "日本語");
     EXPECT_EQ(Tr::lang_label("ru"), "Русский");
+}
+
+// The menu bar in every language, by the hub's rule: each caption in capitals, drawn inside its
+// button, no button over the next. (The German "ENDERGIE" once grew over "MATERIE".)
+TEST(Languages, TheMenuBarShowsEveryCaptionInCapitalsInsideItsButton) {
+    std::vector<std::string> languages = {"fr", "en"};
+    for (const std::string& lang : complete_languages()) languages.push_back(lang);
+    ASSERT_EQ(languages.size(), 9u);
+    for (const std::string& lang : languages) {
+        LanguageRun run(lang);
+        for (const bool picked : {false, true}) {
+            const char* when = picked ? "after the first attack" : "at the start";
+            if (picked) run.pick_attack();  // the bar is built again with the attack row
+            run.gui().layout();
+            Hud& hud = run.hud();
+            ASSERT_TRUE(hud._nav_absolute_btn.valid() && hud._nav_endergy_btn.valid());
+            const std::vector<velk::test::NavCaptionCase> row = {
+                {hud._nav_absolute_btn.get(), run.tr().t("ABSOLUTE")},
+                {hud._nav_endergy_btn.get(), run.tr().t("ENDERGY")},
+                {hud._nav_velk_btn.get(), run.tr().t("VELK")},
+                {hud._nav_entity_btn.get(), run.tr().t("ENTITY")},
+            };
+            for (const std::string& fault :
+                 velk::test::nav_row_faults(row, run.services->get<Display>().fonts(), 78))
+                ADD_FAILURE() << lang << ", " << when << ": " << fault;
+        }
+    }
 }
 
 TEST(Languages, EveryScreenShowsTheLanguagesOwnTextsFilledAndFitting) {

@@ -117,7 +117,7 @@ TEST(MenuHostProgression, APurchaseOffersToEquipWhatWasBought) {
     Control* prompt = h.host.equip_prompt();
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->z_index(), MenuHost::EQUIP_PROMPT_Z);
-    EXPECT_TRUE(test::has_text(prompt, "Equip " + offers[0].item->get_display_name(gm) + " ?"));
+    EXPECT_TRUE(test::has_text(prompt, "Equip " + offers[0].item->get_display_name(gm) + "?"));
     EXPECT_EQ(h.matter->text, "Matter: " + GameManager::fmt(h.save().gold));
     by_key(prompt, "equip:no")->press();
     h.step();

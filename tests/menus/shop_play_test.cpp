@@ -60,7 +60,7 @@ TEST(ProgressionPlay, ACoreBoughtAndEquippedFromTheRunsMenuBarShowsInTheStats) {
     ASSERT_TRUE((hud.menus().equip_prompt() != nullptr));
     EXPECT_TRUE(test::has_text(
         hud.menus().equip_prompt(),
-        "Equip " + gm.get_equipment_by_id("shop_shard_fury")->get_display_name(gm) + " ?"));
+        "Equip " + gm.get_equipment_by_id("shop_shard_fury")->get_display_name(gm) + "?"));
     tap(env, by_key(hud.menus().equip_prompt(), "equip:no"), "NO");
     EXPECT_FALSE((hud.menus().equip_prompt() != nullptr));
     EXPECT_FALSE(gm.equipped_noyau);
@@ -105,7 +105,7 @@ TEST(ProgressionPlay, TheEquipPromptAfterAPurchaseIsPictured) {
     const EquipmentRef bought = env.gm().get_equipment_by_id("shop_blade_fury");
     ASSERT_TRUE(bought && env.gm().has_equipment("shop_blade_fury"));
     EXPECT_TRUE(test::has_text(hud.menus().equip_prompt(),
-                               "Equip " + bought->get_display_name(env.gm()) + " ?"));
+                               "Equip " + bought->get_display_name(env.gm()) + "?"));
     const PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/menu-equip-prompt.png");
     // The prompt's yellow border stands over the dimmed shop.
     const Rect panel = test::named(hud.menus().equip_prompt(), "EquipPanel").front()->global_rect();
