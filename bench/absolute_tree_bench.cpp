@@ -31,6 +31,7 @@
 #include "engine/ui/gui.h"
 #include "menus/absolute_menu.h"
 #include "menus/progression_menus.h"
+#include "rules/meta_rules.h"
 #include "profile/save_manager.h"
 #include "rules/meta_absolute_tree.h"
 #include "ui/touch_scroll.h"
@@ -190,5 +191,39 @@ BENCHMARK(BM_AbsoluteTreePurchase)
     ->ArgsProduct({{100, 400, 1200}, {0, 1}})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The cap migration on a tree whose attack slots stand far over their caps (as a profile from
+// before the caps, or the late-game profile of the start benchmark: 120 level-10 attack nodes on
+// six slots), over the game's services in memory. Timed: `abs_migrate_caps` alone, which moves
+// every level over a cap and then saves once (the small in-memory profile here) and derives.
+void BM_AbsoluteCapsMigration(benchmark::State& state) {
+    Platform platform = Platform::for_tests(nullptr, 3);
+    platform.log->set_quiet(true);
+    platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+    SceneTree tree;
+    Services services(platform, &tree);
+    create_media_services(services, true);
+    create_services(services);
+    SaveManager& save = services.get<SaveManager>();
+    AbsoluteTree& abs = services.get<MetaRules>().meta().absolute;
+    std::vector<AbsoluteNode> over;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        over.push_back(AbsoluteNode{"attack", std::to_string(i % 6), 10});
+    std::vector<double> ms;
+    for (auto _ : state) {
+        save.absolute_nodes = over;
+        save.absolute = 0;
+        const double c0 = cpu_now_ms();
+        abs.abs_migrate_caps();
+        ms.push_back(cpu_now_ms() - c0);
+    }
+    state.counters["cpu_ms"] = pct(ms, 0.5);
+    state.counters["refunded"] = save.absolute;
+}
+BENCHMARK(BM_AbsoluteCapsMigration)->Arg(120)->Arg(1200)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
