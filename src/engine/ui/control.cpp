@@ -136,6 +136,12 @@ Vec2 Control::get_combined_minimum_size() const {
         const Vec2 m = _get_minimum_size();
         return {std::max(m.x, c.x), std::max(m.y, c.y)};
     }
+    if (!Gui::laying_out()) {
+        // Game code reading a size outside the layout gets it measured now, as it stands.
+        const Vec2 m = _get_minimum_size();
+        note_minimum(m);
+        return {std::max(m.x, c.x), std::max(m.y, c.y)};
+    }
     if (min_valid_ && c == min_custom_) return min_combined_;
     // A new custom minimum changes the folds above too.
     if (min_valid_) const_cast<Control*>(this)->update_minimum_size();

@@ -45,8 +45,10 @@ void Gui::forget(Control* c) {
 
 void Gui::layout() {
     const uint64_t before = minimum_changes_;
+    ++laying_out_;
     layout_top_level(tree_.root(), visible_);
     if (minimum_changes_ != before) layout_top_level(tree_.root(), visible_);
+    --laying_out_;
     hit_order_stale_ = true;
 }
 

@@ -45,6 +45,9 @@ public:
     void layout();
     // A kept minimum size went stale (Control::update_minimum_size).
     void minimum_changed() { ++minimum_changes_; }
+    // While a layout runs, containers answer from their kept minimum sizes; a read at any other
+    // time measures afresh (and marks a kept size found stale).
+    static bool laying_out() { return laying_out_ > 0; }
 
     // The controls' phase of an input event.
     void route(const InputEvent& ev);
@@ -96,6 +99,7 @@ private:
     mutable bool hit_order_stale_ = true;
     mutable Camera2D* hit_camera_ = nullptr;
     uint64_t minimum_changes_ = 0;
+    static inline int laying_out_ = 0;
 };
 
 }  // namespace velk
