@@ -153,7 +153,10 @@ Vec2 Control::get_combined_minimum_size() const {
 }
 
 void Control::update_minimum_size() {
-    for (Control* c = this; c; c = c->parent_control()) c->min_valid_ = false;
+    for (Control* c = this; c; c = c->parent_control()) {
+        c->min_valid_ = false;
+        c->layout_dirty_ = true;
+    }
     if (gui_) gui_->minimum_changed();
 }
 
@@ -168,6 +171,7 @@ void Control::set_rect(const Rect& r) {
     if (s != size_) {
         const bool wider = s.x != size_.x;
         size_ = s;
+        layout_dirty_ = true;
         // Wrapped text is as tall as its width makes it: the folds above take it again in the
         // layout's second pass.
         if (wider && _minimum_depends_on_width())
@@ -227,6 +231,7 @@ bool in_view(const Control& c, const Rect& view) {
 }  // namespace
 
 void Control::layout_tree(const std::optional<Rect>& view, Vec2 visible) {
+    layout_dirty_ = false;
     _layout_children();
     const std::optional<Rect> inner = _children_view(view);
     for (size_t i = 0; i < children().size(); ++i) {
@@ -249,7 +254,10 @@ void Control::layout_tree(const std::optional<Rect>& view, Vec2 visible) {
                                  : std::nullopt,
                            visible);
         } else {
+            // Outside the view: laid out only when something in it changed, so that what it
+            // holds stands where it will show, and drawn not at all.
             c->set_culled(true);
+            if (c->layout_dirty_) c->layout_tree(std::nullopt, visible);
         }
     }
 }

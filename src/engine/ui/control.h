@@ -153,6 +153,9 @@ private:
     // A container's kept minimum and what it was made of.
     mutable Vec2 min_combined_, min_own_, min_custom_;
     mutable bool min_valid_ = false;
+    // Something inside changed since the last layout (new, resized, a minimum gone stale): a
+    // row outside a scroll list's view is laid out once more then, and not again until it is.
+    bool layout_dirty_ = true;
 };
 
 // Lays out the controls under `n` that stand on their own (below no control, or below a node

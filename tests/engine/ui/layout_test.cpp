@@ -190,7 +190,7 @@ TEST(UiLayout, KeptMinimumSizesFollowEveryChangeBelowThem) {
         void (*apply)(Nested&);
     } cases[] = {
         {"a deep label's text grows", [](Nested& n) { n.right->text = "a much longer text than before"; }},
-        {"a deep label's text shrinks", [](Nested& n) { n.title->text = "T"; }},
+        {"a deep label's text shrinks", [](Nested& n) { n.right->text = "r"; }},
         {"a label's font grows", [](Nested& n) { n.left->font_size = 40; }},
         {"a deep child is hidden", [](Nested& n) { n.row->hide(); }},
         {"a label is hidden", [](Nested& n) { n.right->hide(); }},
@@ -216,18 +216,33 @@ TEST(UiLayout, KeptMinimumSizesFollowEveryChangeBelowThem) {
         EXPECT_NE(want, before) << c.change << ": the case changes the minimum";
         EXPECT_EQ(kept.panel->get_combined_minimum_size(), want) << c.change;
         EXPECT_EQ(kept.panel->size(), truth.panel->size()) << c.change;
-        EXPECT_EQ(kept.right->global_rect(), truth.right->global_rect()) << c.change;
+        EXPECT_EQ(kept.title->global_rect(), truth.title->global_rect()) << c.change;
+        if (kept.row->is_visible()) {
+            EXPECT_EQ(kept.row->global_rect(), truth.row->global_rect()) << c.change;
+        }
     }
 }
 
 namespace {
+
+// A row that counts its layouts.
+class CountingPanel : public PanelContainer {
+public:
+    int layouts = 0;
+
+protected:
+    void _layout_children() override {
+        ++layouts;
+        PanelContainer::_layout_children();
+    }
+};
 
 // A scroll list of `count` rows, each a panel around a label, 40 units high; the page is 400.
 struct LongList {
     UiScreen s;
     ScrollContainer* scroll;
     VBoxContainer* content;
-    std::vector<PanelContainer*> rows;
+    std::vector<CountingPanel*> rows;
     std::vector<Label*> labels;
     explicit LongList(int count) {
         scroll = s.add<ScrollContainer>();
@@ -235,7 +250,7 @@ struct LongList {
         content = scroll->add<VBoxContainer>();
         content->separation = 0;
         for (int i = 0; i < count; ++i) {
-            auto* row = content->add<PanelContainer>();
+            auto* row = content->add<CountingPanel>();
             row->custom_minimum_size = {0, 40};
             labels.push_back(row->add<Label>("Row " + std::to_string(i)));
             rows.push_back(row);
@@ -247,7 +262,14 @@ struct LongList {
             if (e.item == item) return true;
         return false;
     }
-    bool laid_out(int i) { return labels[size_t(i)]->size().x > 0; }
+    // Lays out once more and tells which rows that laid out.
+    std::vector<bool> layout_counting() {
+        for (CountingPanel* r : rows) r->layouts = 0;
+        s.layout();
+        std::vector<bool> out;
+        for (CountingPanel* r : rows) out.push_back(r->layouts > 0);
+        return out;
+    }
 };
 
 }  // namespace
@@ -256,27 +278,33 @@ TEST(UiLayout, AScrollListLaysOutAndDrawsOnlyTheRowsInItsView) {
     LongList l(300);
     ASSERT_EQ(l.content->size().y, 300 * 40) << "every row counts in the list's height";
     EXPECT_EQ(l.rows[299]->rect().position.y, 299 * 40) << "rows outside are still placed";
+    EXPECT_GT(l.labels[299]->size().x, 0) << "a new row is laid out once, wherever it stands";
     struct Row {
         int index;
-        bool in_view;
+        bool laid_out, drawn;
     };
     auto check = [&](const char* when, std::initializer_list<Row> rows) {
+        const std::vector<bool> laid_out = l.layout_counting();
         for (const Row& r : rows) {
-            EXPECT_EQ(l.laid_out(r.index), r.in_view) << when << ", row " << r.index;
-            EXPECT_EQ(l.drawn(l.rows[size_t(r.index)]), r.in_view) << when << ", row " << r.index;
-            EXPECT_EQ(l.drawn(l.labels[size_t(r.index)]), r.in_view) << when << ", row " << r.index;
+            EXPECT_EQ(laid_out[size_t(r.index)], r.laid_out) << when << ", row " << r.index;
+            EXPECT_EQ(l.drawn(l.rows[size_t(r.index)]), r.drawn) << when << ", row " << r.index;
+            EXPECT_EQ(l.drawn(l.labels[size_t(r.index)]), r.drawn) << when << ", row " << r.index;
         }
     };
     // The page shows rows 0 to 9; the margin reaches half a page past it.
-    check("at the top", {{0, true}, {9, true}, {14, true}, {20, false}, {150, false}, {299, false}});
+    check("at the top", {{0, true, true}, {9, true, true}, {14, true, true}, {20, false, false},
+                         {150, false, false}, {299, false, false}});
     l.scroll->set_scroll_vertical(150 * 40);
-    l.s.layout();
-    check("scrolled down", {{0, false}, {140, false}, {146, true}, {150, true}, {159, true}, {299, false}});
+    check("scrolled down", {{0, false, false}, {140, false, false}, {146, true, true},
+                            {150, true, true}, {159, true, true}, {299, false, false}});
     EXPECT_EQ(l.labels[150]->global_rect().position.y, 100 + l.rows[150]->style.content_margin[1]);
     EXPECT_EQ(l.s.gui.control_at({270, 120}), l.rows[150]) << "the row under the pointer";
     l.scroll->set_scroll_vertical(l.scroll->max_scroll());
-    l.s.layout();
-    check("at the end", {{150, false}, {290, true}, {299, true}});
+    check("at the end", {{150, false, false}, {290, true, true}, {299, true, true}});
+    // A row outside the view that changes is laid out again once, and still not drawn.
+    l.rows[150]->add<Label>("one more");
+    check("a row outside changed", {{150, true, false}, {149, false, false}, {299, true, true}});
+    check("and settled", {{150, false, false}, {299, true, true}});
 }
 
 TEST(UiLayout, ARowChangedOutsideTheViewShowsItsChangeOnceScrolledIn) {
@@ -299,7 +327,7 @@ TEST(UiLayout, ScrollingARowOutsideTheViewIntoViewShowsAllOfIt) {
     button->size_flags_vertical = SIZE_SHRINK_END;
     button->custom_minimum_size = {0, 30};
     l.s.layout();
-    ASSERT_FALSE(l.laid_out(150));
+    ASSERT_TRUE(l.rows[150]->is_culled());
     l.scroll->ensure_control_visible(button);
     l.s.layout();
     const Rect page = l.scroll->global_rect(), shown = button->global_rect();
