@@ -1,7 +1,8 @@
 // The run scene's worst-case frame: the highest tier's creature cap, a kill every frame, damage
 // numbers and death puffs at their caps. Reports CPU time per frame (median and 99th percentile
 // over the measured frames) and heap allocations per frame, with and without drawing into the
-// off-screen picture, and the same frame without kills and with 100 kills.
+// off-screen picture, and the same frame without kills and with 100 kills (as in play, far
+// below the level cap, where kills level the figure up; and at the cap, where they do not).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,7 +39,9 @@ struct Field {
     Lifetime lifetime;
     int drops = 0;
 
-    Field(bool on_disk) {
+    int level_ups = 0;
+
+    Field(bool on_disk, bool at_cap = true) {
         platform.log->set_quiet(true);
         platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
         if (on_disk) {
@@ -58,9 +61,10 @@ struct Field {
         GameManager& gm = services->get<GameManager>();
         gm.player_invincible = true;
         gm.current_max_tier = LAST_TIER;
-        // At the level cap: the frames measure the kills, not level-ups (each one a text of
-        // its own and the stats worked out again).
-        gm.player_level = GameManager::LEVEL_MAX;
+        // At the level cap the frames measure the kills alone; below it, as in play, a kill at
+        // this tier pays for levels (each a text and the stats worked out again).
+        if (at_cap) gm.player_level = GameManager::LEVEL_MAX;
+        gm.level_up.connect(lifetime, [this] { ++level_ups; });
         scene->_on_tier_advanced(LAST_TIER);
         scene->pending_spawns = 400;
         // Every item owned: a drop is a duplicate, turned into endergy and matter with a popup.
@@ -126,8 +130,8 @@ struct Timing {
 // (killed creatures leave at the end of their frame, so a full sweep can only come every other
 // frame); that frame is measured apart (`refill_*`).
 void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, bool refill = false,
-                bool level_up = false) {
-    Field f(on_disk);
+                bool level_up = false, bool at_cap = true) {
+    Field f(on_disk, at_cap);
     f.level_up = level_up;
     auto warm = [&] {
         f.frame(kills, draw);
@@ -140,13 +144,14 @@ void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, boo
     Timing main, after;
     main.us.reserve(100000);
     after.us.reserve(100000);
-    int fewest = INT32_MAX, drops = 0;
+    int fewest = INT32_MAX, drops = 0, level_ups = 0;
     bench::trace_begin();  // and the measured frames
     for (auto _ : state) {
-        const int before = f.killed, drops_before = f.drops;
+        const int before = f.killed, drops_before = f.drops, ups_before = f.level_ups;
         main.measure([&] { f.frame(kills, draw); });
         fewest = std::min(fewest, f.killed - before);
         drops += f.drops - drops_before;
+        level_ups += f.level_ups - ups_before;
         if (refill) after.measure([&] { f.frame(0, draw); });
     }
     bench::trace_end();
@@ -162,6 +167,8 @@ void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, boo
     state.counters["creatures"] = f.scene->live_enemy_count();
     state.counters["fewest_kills"] = kills > 0 ? fewest : 0;
     state.counters["drops_per_frame"] = main.per_frame(uint64_t(drops));
+    state.counters["level_ups_per_frame"] = main.per_frame(uint64_t(level_ups));
+    state.counters["level"] = double(f.services->get<GameManager>().player_level);
     state.counters["numbers"] = f.scene->floating_texts().active_count();
     state.counters["puffs"] = f.scene->death_puffs().alive();
 }
@@ -177,10 +184,17 @@ BENCHMARK(BM_RunFrameWorstCaseDrawn)->Iterations(900)->Unit(benchmark::kMicrosec
 static void BM_RunFrameWithoutKills(benchmark::State& state) { run_frames(state, 0, false, false); }
 BENCHMARK(BM_RunFrameWithoutKills)->Iterations(900)->Unit(benchmark::kMicrosecond);
 
-// A hundred kills in one frame (a sweep through the whole crowd at the cap): compare with the
-// frame without kills; the frame after it brings the creatures back.
-static void BM_RunFrameHundredKills(benchmark::State& state) { run_frames(state, 100, false, false, true); }
+// A hundred kills in one frame (a sweep through the whole crowd at the creature cap), far below
+// the level cap as in play: nearly every kill levels up (`level_ups_per_frame`). Compare with
+// the frame without kills; the frame after it brings the creatures back.
+static void BM_RunFrameHundredKills(benchmark::State& state) {
+    run_frames(state, 100, false, false, true, false, false);
+}
 BENCHMARK(BM_RunFrameHundredKills)->Iterations(900)->Unit(benchmark::kMicrosecond);
+
+// The same sweep at the level cap: the kills without their level-ups.
+static void BM_RunFrameHundredKillsAtCap(benchmark::State& state) { run_frames(state, 100, false, false, true); }
+BENCHMARK(BM_RunFrameHundredKillsAtCap)->Iterations(900)->Unit(benchmark::kMicrosecond);
 
 // A level-up in every frame, without kills: compare with the frame without kills.
 static void BM_RunFrameLevelUp(benchmark::State& state) { run_frames(state, 0, false, false, false, true); }

@@ -1,7 +1,10 @@
 // From the game's start to its first drawn frame, headless, on a data folder holding a large
 // late-game profile (about 1.5 MB with its ascension twin; `data_folder_MB` tells the folder's
 // size): the services, the profile's load, the first scene and its first frame (the quit's wait
-// for the saves is left out). Arg 0: no saved run; arg 1: a saved run to resume.
+// for the saves is left out). Arg 0: no saved run; arg 1: a saved run to resume; both on a
+// folder written anew before each start. Arg 2: the first start on a fresh copy of a folder
+// written once (as a profile brought from another device); arg 3: that folder started again, as
+// the first start left it (its caps migrated and saved).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,44 +35,71 @@ void write_profile(const std::string& dir, bool saved_run) {
     save.flush();
 }
 
+// One start to its first frame; returns false (with the benchmark's error set) on failure.
+bool start_once(benchmark::State& state, const std::string& dir, double* seconds);
+
 void BM_StartToFirstFrame(benchmark::State& state) {
-    bench::BenchFolder folder;
+    bench::BenchFolder folder, source;
+    const int64_t mode = state.range(0);
+    if (mode >= 2) write_profile(source.path, false);
     double bytes = 0;
+    bool again_ready = false;
     for (auto _ : state) {
-        // Each start finds the folder as the last game left it.
-        std::filesystem::remove_all(folder.path);
-        std::filesystem::create_directories(folder.path);
-        write_profile(folder.path, state.range(0) == 1);
+        if (mode <= 1) {
+            // Each start finds the folder as the last game left it.
+            std::filesystem::remove_all(folder.path);
+            std::filesystem::create_directories(folder.path);
+            write_profile(folder.path, mode == 1);
+        } else if (mode == 2 || !again_ready) {
+            std::filesystem::remove_all(folder.path);
+            std::filesystem::copy(source.path, folder.path, std::filesystem::copy_options::recursive);
+            if (mode == 3) {
+                // The first start, not measured: what it saves is what the next one finds.
+                if (!start_once(state, folder.path, nullptr)) return;
+                again_ready = true;
+            }
+        }
         bytes = 0;
         for (const auto& e : std::filesystem::directory_iterator(folder.path))
             if (e.is_regular_file()) bytes += double(e.file_size());
+        double seconds = 0;
+        if (!start_once(state, folder.path, &seconds)) return;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["data_folder_MB"] = bytes / 1e6;
+}
+
+bool start_once(benchmark::State& state, const std::string& dir, double* seconds) {
+    {
         const auto t0 = std::chrono::steady_clock::now();
         AppOptions opts;
         opts.headless = true;
         opts.frames = 1;
         opts.fixed_dt = 1.0 / 60.0;
-        opts.data_dir = folder.path;
+        opts.data_dir = dir;
         std::string error;
         auto platform = make_desktop_platform(opts, VELK_SOURCE_DIR "/velk", error);
         if (!platform) {
             state.SkipWithError(error.c_str());
-            return;
+            return false;
         }
         platform->log->set_quiet(true);
         // As `App::run` begins: the first scene, then one frame drawn.
         App app(opts, std::move(platform));
         if (app.tree().has_scene(FIRST_SCENE)) app.tree().change_scene_now(FIRST_SCENE);
         app.frame(*opts.fixed_dt);
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (seconds)
+            *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         // Quitting waits for the saves the start asked for: not part of the start.
         if (auto* save = app.services().find<SaveManager>()) save->flush();
     }
-    state.counters["data_folder_MB"] = bytes / 1e6;
+    return true;
 }
 BENCHMARK(BM_StartToFirstFrame)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

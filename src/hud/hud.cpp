@@ -303,7 +303,19 @@ void Hud::place_for_width() {
 
 void Hud::connect_first_block() {
     GameManager& g = gm_;
-    g.stats_changed.connect(life_, [this] { _update_stats(); });                   // 1
+    g.stats_changed.connect(life_, [this] {                                        // 1
+        _update_stats();
+        _stats_shown_since_level_up = true;
+    });
+    if (SceneTree* t = services_.tree())
+        t->process_frame.connect(life_, [this] {
+            if (!_level_refresh_pending) return;
+            _level_refresh_pending = false;
+            _update_level();
+            _update_tier();
+            _update_gold();
+            if (!_stats_shown_since_level_up) _update_stats();
+        });
     g.run_counters_changed.connect(life_, [this] { _on_run_counters_changed(); });  // 2
     g.xp_changed.connect(life_, [this] { _update_level(); });                      // 3
     g.level_up.connect(life_, [this] { _on_level_up(); });                         // 4
@@ -564,7 +576,12 @@ void Hud::_on_level_up() {
         text->position = at;
         text->restart();
     }
-    _update_all();
+    if (!services_.tree() || !_first_refresh_done) {
+        _update_all();
+        return;
+    }
+    _level_refresh_pending = true;
+    _stats_shown_since_level_up = false;
 }
 
 // ---------------------------------------------------------------------------------------------

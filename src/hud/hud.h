@@ -300,6 +300,10 @@ public:
     int64_t _prev_level = 1;
     double _prev_gold = 0.0;
     bool _first_refresh_done = false;
+    // A level-up's full refresh waits for the frame's end, once for a burst of level-ups; the
+    // stats line is left out when a derivation refreshed it after the last level-up.
+    bool _level_refresh_pending = false;
+    bool _stats_shown_since_level_up = false;
     int bestiary_rebuilds = 0;   // sidebar rebuilds (the cache key changed)
     int bursts_played = 0;       // bar bursts since start-up
     int touch_cancels = 0;       // `_cancel_player_touch` calls that found a figure

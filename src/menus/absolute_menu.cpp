@@ -130,9 +130,20 @@ void AbsoluteMenu::build() {
     VBoxContainer* content = menu_parts::list(services_, this, &scroll, 6);
     place_control(scroll, 0, 0, 1, 1, SIDE_MARGIN, top, -SIDE_MARGIN, -55);
     list = scroll;
-    for (int64_t i = 0; i < int64_t(save_.absolute_nodes.size()); ++i) build_node(content, i);
-    if (tree_.abs_next_choice_available()) build_offer(content);
-    gap(content, 80);
+    content_ = content;
+    rows_built_.clear();
+    for (int64_t i = 0; i < int64_t(save_.absolute_nodes.size()); ++i) {
+        const size_t from = content->children().size();
+        const uint64_t token = ++next_token_;
+        build_node(content, i, token);
+        rows_built_.push_back({row_key(i), take_new(content, from, nullptr), token});
+    }
+    const size_t from = content->children().size();
+    offer_built_.token = ++next_token_;
+    build_offer(content, offer_built_.token);
+    offer_built_.key = offer_key();
+    offer_built_.nodes = take_new(content, from, nullptr);
+    tail_gap_ = gap(content, 80);
 
     const uint64_t gen = build_generation;
     auto guarded = [this, gen](auto fn) {
@@ -167,7 +178,107 @@ void AbsoluteMenu::build() {
     if (pending_restore >= 0) apply_target(pending_restore);
 }
 
-void AbsoluteMenu::build_node(Control* content, int64_t index) {
+std::string AbsoluteMenu::row_key(int64_t index) const {
+    const AbsoluteNode& node = save_.absolute_nodes[size_t(index)];
+    std::string key = node.type + '\n' + node.choice + '\n' + std::to_string(node.level);
+    if (tree_.abs_can_upgrade(index)) {
+        const double price = AbsoluteTree::abs_click_cost(index, std::max<int64_t>(0, node.level) + 1);
+        key += '\n' + fmt(std::floor(price)) + (save_.absolute >= price ? "+" : "-");
+    }
+    return key;
+}
+
+std::string AbsoluteMenu::offer_key() const {
+    if (!tree_.abs_next_choice_available()) return {};
+    const std::string type = tree_.abs_next_type();
+    const std::vector<std::string> choices = type == "overall" ? tree_.abs_available_overall_choices()
+                                             : type == "equip" ? tree_.abs_available_equip_choices()
+                                                               : tree_.abs_available_attack_choices();
+    const double price = tree_.abs_new_node_cost();
+    std::string key = type + '\n' + fmt(std::floor(price)) + (save_.absolute >= price ? "+" : "-");
+    for (const std::string& c : choices) key += '\n' + c;
+    return key;
+}
+
+std::vector<NodeRef<Node>> AbsoluteMenu::take_new(Control* content, size_t from, Node* before) {
+    std::vector<NodeRef<Node>> made;
+    for (size_t i = from; i < content->children().size(); ++i)
+        made.emplace_back(content->children()[i].get());
+    if (before)
+        for (const NodeRef<Node>& n : made) content->move_child(n.get(), before->index_in_parent());
+    return made;
+}
+
+void AbsoluteMenu::refresh() {
+    Control* content = content_.get();
+    const auto& nodes = save_.absolute_nodes;
+    // A reset, a list gone or rows taken away: everything again.
+    if (!content || nodes.size() < rows_built_.size() || nodes.empty() != !reset_button.valid()) {
+        build();
+        return;
+    }
+    auto drop = [](std::vector<NodeRef<Node>>& made) {
+        for (const NodeRef<Node>& r : made)
+            if (Node* n = r.get()) {
+                if (auto* ci = dynamic_cast<CanvasItem*>(n)) ci->hide();
+                n->set_name("Replaced");  // the new widgets take their names
+                n->queue_free();
+            }
+        made.clear();
+    };
+    // Where new rows go: before the offer, or before the closing gap.
+    auto anchor = [&]() -> Node* {
+        for (const NodeRef<Node>& r : offer_built_.nodes)
+            if (Node* n = r.get()) return n;
+        return tail_gap_.get();
+    };
+    for (int64_t i = 0; i < int64_t(nodes.size()); ++i) {
+        const std::string key = row_key(i);
+        const bool known = size_t(i) < rows_built_.size();
+        if (known && rows_built_[size_t(i)].key == key) continue;
+        // The new widgets stand where the old ones stood (those stay, hidden, until the frame's
+        // end: the press that led here may come from one of them).
+        Node* before = anchor();
+        if (known) {
+            Built& old = rows_built_[size_t(i)];
+            for (const NodeRef<Node>& r : old.nodes)
+                if (r.get()) {
+                    before = r.get();
+                    break;
+                }
+            drop(old.nodes);
+        }
+        const size_t from = content->children().size();
+        const uint64_t token = ++next_token_;
+        build_node(content, i, token);
+        Built made{key, take_new(content, from, before), token};
+        if (known)
+            rows_built_[size_t(i)] = std::move(made);
+        else
+            rows_built_.push_back(std::move(made));
+    }
+    const std::string key = offer_key();
+    if (key != offer_built_.key) {
+        Node* before = tail_gap_.get();
+        for (const NodeRef<Node>& r : offer_built_.nodes)
+            if (r.get()) {
+                before = r.get();
+                break;
+            }
+        drop(offer_built_.nodes);
+        offer_buttons.clear();
+        offer_choices.clear();
+        offer_type.clear();
+        offer_price.reset();
+        const size_t from = content->children().size();
+        offer_built_.token = ++next_token_;
+        build_offer(content, offer_built_.token);
+        offer_built_.key = key;
+        offer_built_.nodes = take_new(content, from, before);
+    }
+}
+
+void AbsoluteMenu::build_node(Control* content, int64_t index, uint64_t token) {
     const AbsoluteNode& node = save_.absolute_nodes[size_t(index)];
     const bool maxed = node.level >= ABS_UPGRADE_COUNT;
     divider(content, {1, 1, 1, 0.15});
@@ -189,7 +300,7 @@ void AbsoluteMenu::build_node(Control* content, int64_t index) {
     name->size_flags_horizontal = SIZE_EXPAND_FILL;
     label(head, fill("+%s%%", {percent(AbsoluteTree::abs_node_bonus(node))}), 15, UIUtils::YELLOW, "Bonus")
         ->horizontal_alignment = HAlign::Right;
-    squares(col, ABS_UPGRADE_COUNT, node.level, {0, 12}, 4, UIUtils::YELLOW, SQUARE_OFF);
+    square_strip(col, ABS_UPGRADE_COUNT, node.level, 12, 4, UIUtils::YELLOW, SQUARE_OFF);
     Label* ratio = label(col, maxed ? std::string("MAX") : fill("%d/%d", {node.level, ABS_UPGRADE_COUNT}), 12,
                          maxed ? UIUtils::YELLOW : Color{0.7, 0.7, 0.7, 1}, "Ratio");
     ratio->horizontal_alignment = HAlign::Right;
@@ -202,16 +313,21 @@ void AbsoluteMenu::build_node(Control* content, int64_t index) {
                            {0, 40}, 14);
         b->set_name("LevelButton_" + std::to_string(index));
         style_buy_button(b, affordable);
-        const uint64_t gen = build_generation;
-        b->pressed.connect(life_, [this, gen, index] {
-            if (gen == build_generation) _buy_level(index);
+        b->pressed.connect(life_, [this, token, index] {
+            if (size_t(index) < rows_built_.size() && rows_built_[size_t(index)].token == token)
+                _buy_level(index);
         });
         entry.level_button = b;
     }
-    node_rows.push_back(entry);
+    // A row built again takes its place in the list of rows.
+    if (size_t(index) < node_rows.size())
+        node_rows[size_t(index)] = entry;
+    else
+        node_rows.push_back(entry);
 }
 
-void AbsoluteMenu::build_offer(Control* content) {
+void AbsoluteMenu::build_offer(Control* content, uint64_t token) {
+    if (!tree_.abs_next_choice_available()) return;
     const std::string type = tree_.abs_next_type();
     const std::vector<std::string> choices = type == "overall" ? tree_.abs_available_overall_choices()
                                              : type == "equip" ? tree_.abs_available_equip_choices()
@@ -231,7 +347,6 @@ void AbsoluteMenu::build_offer(Control* content) {
     auto* grid = content->add<GridContainer>(choices.size() == 1 ? 1 : 2, "OfferGrid");
     grid->h_separation = grid->v_separation = 8;
     grid->mouse_filter = MouseFilter::Ignore;
-    const uint64_t gen = build_generation;
     for (const std::string& choice : choices) {
         Button* b = button(services_, grid, "", {0, 60}, 14);
         b->set_name("Choice_" + choice);
@@ -250,8 +365,8 @@ void AbsoluteMenu::build_offer(Control* content) {
             ->horizontal_alignment = HAlign::Center;
         label(stack, fill("+%s%%", {percent(ABS_BASE_BONUS)}), 13, affordable ? UIUtils::YELLOW : DIM, "Bonus")
             ->horizontal_alignment = HAlign::Center;
-        b->pressed.connect(life_, [this, gen, type, choice] {
-            if (gen == build_generation) _buy_choice(type, choice);
+        b->pressed.connect(life_, [this, token, type, choice] {
+            if (token == offer_built_.token) _buy_choice(type, choice);
         });
         offer_buttons.emplace_back(b);
     }
@@ -262,7 +377,7 @@ bool AbsoluteMenu::_buy_level(int64_t index) {
     if (!tree_.abs_buy_upgrade(index)) return false;
     burst_on(b);
     purchase_made.emit();
-    build();
+    refresh();
     return true;
 }
 
@@ -273,7 +388,7 @@ bool AbsoluteMenu::_buy_choice(const std::string& type, const std::string& choic
     if (!tree_.abs_buy_choice(type, choice)) return false;
     burst_on(pressed);
     purchase_made.emit();
-    build();
+    refresh();
     return true;
 }
 

@@ -2,8 +2,9 @@
 // The absolute tree screen: the nodes bought so far with their level gauges and the button that
 // buys a node's next level, then the offer of the next new node; a summary of the bonuses per
 // stat and slot, and a reset that takes every node back for 90 % of what it cost. Every rule is
-// the absolute tree's; the screen shows what it gives and calls it, and builds itself again
-// after each purchase.
+// the absolute tree's; the screen shows what it gives and calls it. After a purchase it builds
+// again what the purchase changed: the rows whose node, price or affordability changed and the
+// offer, in place, so a long tree shows a purchase at once; a reset builds it all again.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,8 +80,16 @@ protected:
 
 private:
     void build();
-    void build_node(Control* content, int64_t index);
-    void build_offer(Control* content);
+    // After a purchase: the rows and the offer whose look changed, built again in their places;
+    // the whole screen when the list itself changed (or was never built).
+    void refresh();
+    void build_node(Control* content, int64_t index, uint64_t token);
+    void build_offer(Control* content, uint64_t token);
+    // What a row or the offer shows, as one text: equal texts look the same.
+    std::string row_key(int64_t index) const;
+    std::string offer_key() const;
+    // The content's children from `from` on, moved to stand before `before` (or kept at the end).
+    static std::vector<NodeRef<Node>> take_new(Control* content, size_t from, Node* before);
     void apply_target(double target);
     void burst_on(const Control* c);
     Control* layer(const std::string& name, double alpha);
@@ -96,6 +105,17 @@ private:
         int frames = 0;
     };
     std::optional<ScrollWait> wait_;
+    // What each row and the offer were built from, their widgets in the list, and a token that
+    // their buttons hold: a press on a button whose row was built again since is ignored.
+    struct Built {
+        std::string key;
+        std::vector<NodeRef<Node>> nodes;
+        uint64_t token = 0;
+    };
+    std::vector<Built> rows_built_;
+    Built offer_built_;
+    NodeRef<Control> content_, tail_gap_;
+    uint64_t next_token_ = 0;
     Lifetime life_;
 };
 

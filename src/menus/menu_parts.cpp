@@ -101,6 +101,37 @@ HBoxContainer* squares(Control* parent, int64_t count, int64_t lit, Vec2 size, d
     return row;
 }
 
+SquareStrip::SquareStrip(int64_t count, int64_t lit, double height, double separation, Color on,
+                         Color off)
+    : Control("Squares"),
+      count(count),
+      lit(lit),
+      height(height),
+      separation(separation),
+      on(on),
+      off(off) {
+    mouse_filter = MouseFilter::Ignore;
+}
+
+Vec2 SquareStrip::_get_minimum_size() const {
+    return {count > 1 ? separation * double(count - 1) : 0.0, height};
+}
+
+void SquareStrip::_draw_control(Canvas& canvas) {
+    if (count <= 0) return;
+    // As a box of expanding squares lays them out: equal whole widths from the left, each
+    // centred across.
+    const double each = std::floor(std::max(0.0, size().x - separation * double(count - 1)) / double(count));
+    const double y = std::floor(std::max(0.0, size().y - height) / 2);
+    for (int64_t s = 0; s < count; ++s)
+        canvas.draw_rect({{double(s) * (each + separation), y}, {each, height}}, s < lit ? on : off);
+}
+
+SquareStrip* square_strip(Control* parent, int64_t count, int64_t lit, double height,
+                          double separation, Color on, Color off) {
+    return parent->add<SquareStrip>(count, lit, height, separation, on, off);
+}
+
 Frame frame(Control* root, Services& services, double background_alpha, double safe_top,
             double separation) {
     Frame f;

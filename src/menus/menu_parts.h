@@ -48,6 +48,22 @@ Label* add_label(Control* parent, const std::string& text, double size, Color co
 HBoxContainer* squares(Control* parent, int64_t count, int64_t lit, Vec2 size, double separation,
                        Color on, Color off, std::vector<NodeRef<ColorRect>>* out = nullptr);
 
+// The same strip with squares sharing the row's width, drawn by one control: for lists of many
+// rows whose squares are never reached one by one (the squares are where `squares` puts them).
+class SquareStrip : public Control {
+public:
+    SquareStrip(int64_t count, int64_t lit, double height, double separation, Color on, Color off);
+    int64_t count, lit;
+    double height, separation;
+    Color on, off;
+    Vec2 _get_minimum_size() const override;
+
+protected:
+    void _draw_control(Canvas& canvas) override;
+};
+SquareStrip* square_strip(Control* parent, int64_t count, int64_t lit, double height,
+                          double separation, Color on, Color off);
+
 // ---- The frame of the shop, the character screen and the slot picker: a dark background that
 // swallows touches, one scroll list clear of the host's top bar and the bottom button strip,
 // its rows inside side margins, and the bottom strip of centred buttons.

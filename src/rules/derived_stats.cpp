@@ -179,11 +179,11 @@ void GameManager::update_derived_stats() {
         save_._init_sets();
     }
 
-    // 7. Final values.
-    atk = (base_atk + I.flat_atk) * (1.0 + (I.pct_atk + E.pct_atk) / 100.0);
-    hp_stat = (base_hp + I.flat_hp) * (1.0 + (I.pct_hp + E.pct_hp) / 100.0);
-    def_stat = (base_def + I.flat_def) * (1.0 + (I.pct_def + E.pct_def) / 100.0);
-    luck = (base_luck + I.flat_luck) * (1.0 + (I.pct_luck + E.pct_luck) / 100.0);
+    // 7. Final values; the four main stats with the maximum hit points below.
+    _level_terms.flat = {I.flat_atk, I.flat_hp, I.flat_def, I.flat_luck};
+    _level_terms.mult = {1.0 + (I.pct_atk + E.pct_atk) / 100.0, 1.0 + (I.pct_hp + E.pct_hp) / 100.0,
+                         1.0 + (I.pct_def + E.pct_def) / 100.0,
+                         1.0 + (I.pct_luck + E.pct_luck) / 100.0};
     crit_chance = 5.0 + I.crit + _tier_crit_chance + E.crit + _phase_bonus_crit;
     xp_bonus = I.xp + E.xp + _phase_bonus_xp + _tier_xp_bonus;
     crit_damage = 200.0 + I.crit_damage + _tier_crit_damage + E.crit_damage + _phase_bonus_cdmg;
@@ -218,10 +218,21 @@ void GameManager::update_derived_stats() {
 
     // 9-10. Life; only level-up gains heal, so a lower maximum clamps and a higher one does not.
     _total_life_percent = _tier_hp_percent + I.final_hp + E.final_hp;
-    player_max_hp = hp_stat * 10.0 * (1.0 + _total_life_percent / 100.0) *
-                    (1.0 + (abs_overall_bonus("vie") + _tier_overall_vie) / 100.0);
+    _level_terms.life_mult = 1.0 + _total_life_percent / 100.0;
+    _level_terms.vie_mult = 1.0 + (abs_overall_bonus("vie") + _tier_overall_vie) / 100.0;
+    _derive_main_stats();
     if (player_current_hp > player_max_hp) player_current_hp = player_max_hp;
+    _derivation_pending = false;
     stats_changed.emit();
+}
+
+void GameManager::_derive_main_stats() {
+    const LevelTerms& t = _level_terms;
+    atk = (base_atk + t.flat[0]) * t.mult[0];
+    hp_stat = (base_hp + t.flat[1]) * t.mult[1];
+    def_stat = (base_def + t.flat[2]) * t.mult[2];
+    luck = (base_luck + t.flat[3]) * t.mult[3];
+    player_max_hp = hp_stat * 10.0 * t.life_mult * t.vie_mult;
 }
 
 void GameManager::_apply_pvp_matrix_passive(int64_t levels) {
@@ -257,7 +268,15 @@ void GameManager::_apply_matrix_stats_batch(int64_t levels) {
         base_luck += gain(m.luck_per_level, s.luck);
     }
     const double before = player_max_hp;
-    update_derived_stats();
+    if (_derive_at_frame_end) {
+        // Only the base stats changed: what they enter is fresh for every reader of this
+        // frame, and the rest of the derivation waits for the frame's end.
+        _derive_main_stats();
+        if (player_current_hp > player_max_hp) player_current_hp = player_max_hp;
+        _derivation_pending = true;
+    } else {
+        update_derived_stats();
+    }
     const double rise = player_max_hp - before;
     if (rise > 0) player_current_hp += rise;
 }

@@ -22,6 +22,13 @@ GameManager::GameManager(Services& services)
     } else {
         _connect_cloud_hook();
     }
+    if (SceneTree* tree = services_.tree()) {
+        // After the nodes' steps, where kills and their level-ups happen.
+        _derive_at_frame_end = true;
+        tree->process_frame.connect(lifetime_, [this] {
+            if (_derivation_pending) update_derived_stats();
+        });
+    }
     // The checkpoint connects first, so the run is saved before any loot popup shows.
     matrix_looted.connect(lifetime_, [this](const MatrixRef&) { checkpoint_run_if_active(); });
     equipment_looted.connect(lifetime_,

@@ -397,9 +397,16 @@ public:
 
     // ---- Derived stats
     void update_derived_stats();
+    // Under a scene tree a level-up refreshes only what the base stats enter (the four main
+    // stats and the maximum hit points, from the sums the last derivation kept), and the whole
+    // derivation with its `stats_changed` runs once at the frame's end: a sweep of kills that
+    // levels up at every kill then costs one derivation and one refresh of the HUD. Without a
+    // tree every level-up derives at once.
     void _apply_matrix_stats_batch(int64_t levels);
     void _apply_pvp_matrix_passive(int64_t levels);
     int64_t get_endergy_purchase_count(const std::string& id) const;
+    // A level-up's derivation is still owed to the frame's end.
+    bool derivation_pending() const { return _derivation_pending; }
 
     // ---- Scaling by reality, hell, sin and speedrun
     ScalingInputs scaling_inputs() const;
@@ -561,6 +568,20 @@ public:
 
 private:
     void _connect_cloud_hook();
+    // What a derivation keeps of its sums for the level-ups that follow it: the base stats
+    // enter the derived stats only through these.
+    struct LevelTerms {
+        std::array<double, 4> flat{};           // atk, hp, def, luck: the items' flat sums
+        std::array<double, 4> mult{1, 1, 1, 1};  // 1 + the percent sums / 100
+        double life_mult = 1.0;                   // 1 + the final life percent / 100
+        double vie_mult = 1.0;                    // 1 + the overall life percent / 100
+    };
+    // The four main stats and the maximum hit points from the base stats and `_level_terms`;
+    // the full derivation goes through it too, so both give the same values to the bit.
+    void _derive_main_stats();
+    LevelTerms _level_terms;
+    bool _derivation_pending = false;
+    bool _derive_at_frame_end = false;  // a scene tree steps this object's frames
     // Combat and progression
     void _inject_overall_bonus(std::vector<TierBonusOffer>& offer);
     void _close_tier_bonus_offer(bool write_checkpoint);

@@ -252,35 +252,55 @@ void AbsoluteTree::abs_migrate_caps() {
     bool moved = false;
     double refunded = 0.0;
     for (const Group& g : groups) {
-        for (size_t s = 0; s < g.slots.size(); ++s) {
-            int64_t steps =
-                std::llround((raw_total(g.type, g.slots[s]) - g.cap) / ABS_UPGRADE_BONUS);
-            while (steps > 0) {
-                int64_t donor = -1;
-                for (int64_t i = static_cast<int64_t>(nodes.size()) - 1; i >= 0; --i) {
-                    const AbsoluteNode& n = nodes[static_cast<size_t>(i)];
-                    if (n.type == g.type && n.choice == g.slots[s] && n.level > 0) {
-                        donor = i;
-                        break;
-                    }
+        // Each slot's nodes in order and its total, taken once: a profile of many nodes far
+        // over the caps moves thousands of levels, one at a time, and only the moves change them.
+        const size_t slot_count = g.slots.size();
+        std::vector<std::vector<size_t>> of(slot_count);
+        std::vector<double> total(slot_count, 0.0);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].type != g.type) continue;
+            for (size_t s = 0; s < slot_count; ++s)
+                if (nodes[i].choice == g.slots[s]) {
+                    of[s].push_back(i);
+                    total[s] += abs_node_bonus(nodes[i]);
+                    break;
                 }
-                if (donor < 0) break;
+        }
+        for (size_t s = 0; s < slot_count; ++s) {
+            int64_t steps = std::llround((total[s] - g.cap) / ABS_UPGRADE_BONUS);
+            // While this slot gives, its nodes only lose levels and the later slots only gain
+            // them: the donor walks back, the receiving slot and node walk on, never returning.
+            size_t donor_at = of[s].size();
+            size_t t = s + 1, receiver_at = 0;
+            while (steps > 0) {
+                while (donor_at > 0 && nodes[of[s][donor_at - 1]].level <= 0) --donor_at;
+                if (donor_at == 0) break;
+                const size_t donor = of[s][donor_at - 1];
                 AbsoluteNode* receiver = nullptr;
-                for (size_t t = s + 1; t < g.slots.size() && !receiver; ++t) {
-                    if (raw_total(g.type, g.slots[t]) + ABS_UPGRADE_BONUS > g.cap) continue;
-                    for (AbsoluteNode& n : nodes)
-                        if (n.type == g.type && n.choice == g.slots[t] &&
-                            n.level < ABS_UPGRADE_COUNT) {
-                            receiver = &n;
+                while (t < slot_count) {
+                    if (total[t] + ABS_UPGRADE_BONUS <= g.cap) {
+                        while (receiver_at < of[t].size() &&
+                               nodes[of[t][receiver_at]].level >= ABS_UPGRADE_COUNT)
+                            ++receiver_at;
+                        if (receiver_at < of[t].size()) {
+                            receiver = &nodes[of[t][receiver_at]];
                             break;
                         }
+                    }
+                    ++t;
+                    receiver_at = 0;
                 }
-                AbsoluteNode& d = nodes[static_cast<size_t>(donor)];
+                AbsoluteNode& d = nodes[donor];
                 // A level that finds no receiver is given back at its price, so no bought
                 // progress is lost (and the save's value does not fall).
-                if (!receiver) refunded += abs_click_cost(donor, priced_level(d.level));
+                if (!receiver)
+                    refunded += abs_click_cost(static_cast<int64_t>(donor), priced_level(d.level));
                 --d.level;
-                if (receiver) ++receiver->level;
+                total[s] -= ABS_UPGRADE_BONUS;
+                if (receiver) {
+                    ++receiver->level;
+                    total[t] += ABS_UPGRADE_BONUS;
+                }
                 --steps;
                 moved = true;
             }

@@ -323,3 +323,36 @@ TEST(AbsoluteScreen, InARunBackClosesTheSummaryFirstThenTheScreen) {
     EXPECT_FALSE(hud._absolute_overlay().valid());
     EXPECT_FALSE(env.tree.is_paused());
 }
+
+TEST(AbsoluteScreen, APurchaseBuildsAgainOnlyTheRowsItChanged) {
+    MenuEnv m;
+    m.save().attack_slots_unlocked = 2;
+    m.save().absolute_nodes = tree_of(30, 3);
+    // Enough for the last node's next level and then just the 28th node's: the 29th is no
+    // longer affordable after the purchase, every row before it still is.
+    m.save().absolute = AbsoluteTree::abs_click_cost(29, 4) + AbsoluteTree::abs_click_cost(27, 4) + 1;
+    AbsoluteMenu& s = m.absolute(6);
+    std::vector<const Control*> before;
+    for (const auto& r : s.node_rows) before.push_back(r.row.get());
+    Button* last = s.node_rows[29].level_button.get();
+    ASSERT_TRUE(last && !last->disabled);
+    m.tap(last);
+    ASSERT_EQ(m.save().absolute_nodes[29].level, 4);
+    ASSERT_EQ(s.node_rows.size(), 30u);
+    for (size_t i = 0; i < 28; ++i) EXPECT_EQ(s.node_rows[i].row.get(), before[i]) << "row " << i << " kept";
+    EXPECT_NE(s.node_rows[28].row.get(), before[28]) << "its button is no longer affordable";
+    EXPECT_NE(s.node_rows[29].row.get(), before[29]) << "the bought node";
+    m.env.step(2);
+    EXPECT_EQ(test::label_in(s.node_rows[29].row.get(), "Ratio")->text, "4/10");
+    EXPECT_TRUE(s.node_rows[28].level_button->disabled);
+    EXPECT_TRUE(s.node_rows[29].level_button->disabled);
+    EXPECT_FALSE(s.node_rows[27].level_button->disabled);
+    // The rows in their order, each once, and the kept rows' buttons still buy.
+    std::vector<const Control*> shown;
+    for (Control* c : controls_of(s.list->content()))
+        if (c->is_visible() && c->name().starts_with("Node_")) shown.push_back(c);
+    ASSERT_EQ(shown.size(), 30u);
+    for (size_t i = 0; i < 30; ++i) EXPECT_EQ(shown[i], s.node_rows[i].row.get()) << i;
+    s.node_rows[27].level_button->press();
+    EXPECT_EQ(m.save().absolute_nodes[27].level, 4);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "meta_fakes.h"
 
 using namespace velk;
@@ -195,6 +198,84 @@ TEST_F(AbsoluteTreeTest, MigrationOfAttackSlotsSkipsFullSlots) {
     EXPECT_DOUBLE_EQ(tree.abs_attack_bonus(1), 100.0);  // one level, then it is full
     EXPECT_DOUBLE_EQ(tree.abs_attack_bonus(2), 9.5);    // the other nine
     EXPECT_DOUBLE_EQ(save.absolute, 0.0);               // nothing was lost
+}
+
+namespace {
+
+// The migration as written step by step: every step looks the donor, the slot totals and the
+// receiver up again over the whole list. The tree's own migration must end where this does.
+double migrate_by_steps(std::vector<AbsoluteNode>& nodes) {
+    auto total = [&](const std::string& type, const std::string& choice) {
+        double sum = 0;
+        for (const AbsoluteNode& n : nodes)
+            if (n.type == type && n.choice == choice) sum += AbsoluteTree::abs_node_bonus(n);
+        return sum;
+    };
+    struct Group {
+        std::string type;
+        std::vector<std::string> slots;
+        double cap;
+    };
+    const Group groups[] = {{"equip", {"element_1", "element_2"}, 50},
+                            {"attack", {"0", "1", "2", "3", "4", "5", "6", "7"}, 100}};
+    double refunded = 0;
+    for (const Group& g : groups)
+        for (size_t s = 0; s < g.slots.size(); ++s) {
+            int64_t steps = std::llround((total(g.type, g.slots[s]) - g.cap) / 0.5);
+            while (steps-- > 0) {
+                int64_t donor = -1;
+                for (int64_t i = int64_t(nodes.size()) - 1; i >= 0 && donor < 0; --i)
+                    if (nodes[size_t(i)].type == g.type && nodes[size_t(i)].choice == g.slots[s] &&
+                        nodes[size_t(i)].level > 0)
+                        donor = i;
+                if (donor < 0) break;
+                AbsoluteNode* receiver = nullptr;
+                for (size_t t = s + 1; t < g.slots.size() && !receiver; ++t) {
+                    if (total(g.type, g.slots[t]) + 0.5 > g.cap) continue;
+                    for (AbsoluteNode& n : nodes)
+                        if (!receiver && n.type == g.type && n.choice == g.slots[t] && n.level < 10)
+                            receiver = &n;
+                }
+                AbsoluteNode& d = nodes[size_t(donor)];
+                if (!receiver)
+                    refunded += AbsoluteTree::abs_click_cost(donor, std::clamp<int64_t>(d.level, 0, 10));
+                --d.level;
+                if (receiver) ++receiver->level;
+            }
+        }
+    return refunded;
+}
+
+}  // namespace
+
+TEST_F(AbsoluteTreeTest, MigrationOfLongTreesEndsWhereOneStepAtATimeDoes) {
+    // Trees of many nodes over the caps in every way: slots far over, full receivers, nodes
+    // past level 10 or below 0 from a damaged save, other types in between.
+    Random rng(91);
+    const char* const attack_slots[] = {"0", "1", "2", "3", "4", "5", "6", "7"};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<AbsoluteNode> list;
+        const int count = 20 + int(rng.randi_range(0, 300));
+        for (int i = 0; i < count; ++i) {
+            const int64_t kind = rng.randi_range(0, 9);
+            const int64_t level = rng.randi_range(-2, 13);
+            if (kind < 5)
+                list.push_back({"attack", attack_slots[rng.randi_range(0, round % 2 ? 3 : 7)], level});
+            else if (kind < 8)
+                list.push_back({"equip", rng.randi_range(0, 1) ? "element_1" : "element_2", level});
+            else
+                list.push_back({"overall", "dmg", level});
+        }
+        std::vector<AbsoluteNode> expected = list;
+        const double refund = migrate_by_steps(expected);
+        nodes(list);
+        save.absolute = 0;
+        tree.abs_migrate_caps();
+        ASSERT_EQ(save.absolute_nodes.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(save.absolute_nodes[i].level, expected[i].level) << "round " << round << " node " << i;
+        EXPECT_DOUBLE_EQ(save.absolute, refund) << "round " << round;
+    }
 }
 
 TEST_F(AbsoluteTreeTest, RespecAndSpentTotals) {

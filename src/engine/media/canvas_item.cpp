@@ -113,7 +113,7 @@ struct Walker {
             return;
         }
         if (auto* ci = dynamic_cast<CanvasItem*>(n)) {
-            if (!ci->is_visible()) return;
+            if (!ci->is_visible() || ci->is_culled()) return;
             Transform2D xf = parent_xf * ci->local_transform();
             Color mod = parent_mod * ci->modulate;
             int z = std::clamp(ci->z_as_relative() ? parent_z + ci->z_index() : ci->z_index(),

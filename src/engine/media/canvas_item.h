@@ -35,6 +35,10 @@ public:
     void show() { set_visible(true); }
     void hide() { set_visible(false); }
     bool is_visible_in_tree() const;
+    // Left out of the drawing (and so of the pointer's hits) with its subtree, without being
+    // hidden: a scroll list sets it on the rows outside its view.
+    void set_culled(bool c) { culled_ = c; }
+    bool is_culled() const { return culled_; }
 
     void set_z_index(int z) { z_index_ = std::clamp(z, Z_MIN, Z_MAX); }
     int z_index() const { return z_index_; }
@@ -64,6 +68,7 @@ protected:
 
 private:
     bool visible_ = true;
+    bool culled_ = false;
     int z_index_ = 0;
     bool z_relative_ = true;
     bool clip_children_ = false;

@@ -331,11 +331,14 @@ double Input::get_action_raw_strength(const std::string& name) const {
 
 void Input::pad_connected(const PadInfo& info) {
     pads_[info.device].info = info;
+    pad_ids_.clear();
+    for (auto& [d, p] : pads_) pad_ids_.push_back(d);
     pad_connection_changed.emit(info.device, true);
 }
 
 void Input::pad_disconnected(int device) {
     if (pads_.erase(device) == 0) return;
+    std::erase(pad_ids_, device);
     // Whatever that pad held is let go.
     for (auto& [name, a] : actions_) {
         bool touched = false;
@@ -353,12 +356,6 @@ void Input::pad_disconnected(int device) {
 std::vector<PadInfo> Input::pads() const {
     std::vector<PadInfo> out;
     for (auto& [d, p] : pads_) out.push_back(p.info);
-    return out;
-}
-
-std::vector<int> Input::connected_pads() const {
-    std::vector<int> out;
-    for (auto& [d, p] : pads_) out.push_back(d);
     return out;
 }
 

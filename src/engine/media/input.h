@@ -98,7 +98,8 @@ public:
     void pad_connected(const PadInfo& info);
     void pad_disconnected(int device);
     std::vector<PadInfo> pads() const;
-    std::vector<int> connected_pads() const;
+    // The connected devices in ascending order; kept storage, so the frame's readers copy nothing.
+    const std::vector<int>& connected_pads() const { return pad_ids_; }
     const PadInfo* pad(int device) const;
     bool is_pad_button_pressed(int device, PadButton b) const;
     double pad_axis(int device, PadAxis a) const;
@@ -141,6 +142,7 @@ private:
         double axes[int(PadAxis::Count)] = {};
     };
     std::map<int, PadState> pads_;
+    std::vector<int> pad_ids_;  // the keys of `pads_`, in order
     uint64_t frame_ = 0;
 };
 

@@ -75,7 +75,13 @@ void Button::_on_gui_input(const InputEvent& ev) {
 Vec2 Button::_get_minimum_size() const {
     Fonts* f = fonts();
     const StyleBoxFlat& s = style_normal;
-    double tw = f && !text.empty() ? f->width(text, font_size) : 0.0;
+    if (measured_fonts_ != f || measured_size_ != font_size || measured_text_ != text) {
+        measured_width_ = f && !text.empty() ? f->width(text, font_size) : 0.0;
+        measured_text_ = text;
+        measured_size_ = font_size;
+        measured_fonts_ = f;
+    }
+    double tw = measured_width_;
     double th = f ? f->line_height(font_size) : 0.0;
     return Vec2{std::ceil(tw + mark_width()), std::ceil(th)} + s.content_size();
 }

@@ -49,6 +49,10 @@ protected:
 
 private:
     bool held_ = false;
+    // The text's width, measured again only when the text or its size changes.
+    mutable std::string measured_text_;
+    mutable double measured_size_ = -1, measured_width_ = 0;
+    mutable const Fonts* measured_fonts_ = nullptr;
 };
 
 class CheckBox : public Button {

@@ -6,17 +6,31 @@ Container::Container(std::string name) : Control(std::move(name)) {
     mouse_filter = MouseFilter::Pass;
 }
 
-Vec2 Container::_get_minimum_size() const {
+namespace {
+
+// The largest of the visible children's minimum sizes, as the plain, panel and centre
+// containers fold them.
+Vec2 largest_minimum(const Control* parent) {
     Vec2 m;
-    for (Control* c : visible_controls_of(this)) {
+    for (Control* c : visible_controls_of(parent)) {
         Vec2 cm = c->get_combined_minimum_size();
         m = {std::max(m.x, cm.x), std::max(m.y, cm.y)};
     }
     return m;
 }
 
+}  // namespace
+
+Vec2 Container::_get_minimum_size() const {
+    return largest_minimum(this);
+}
+
 void Container::fit_child(Control& c, const Rect& r, bool force_fill_x, bool force_fill_y) {
-    Vec2 min = c.get_combined_minimum_size();
+    fit_child(c, r, c.get_combined_minimum_size(), force_fill_x, force_fill_y);
+}
+
+void Container::fit_child(Control& c, const Rect& r, Vec2 min, bool force_fill_x,
+                          bool force_fill_y) {
     auto axis = [](int flags, double start, double avail, double want) {
         if (flags & SIZE_FILL) return std::pair{start, std::max(avail, want)};
         double extra = std::max(0.0, avail - want);
@@ -32,38 +46,63 @@ void Container::fit_child(Control& c, const Rect& r, bool force_fill_x, bool for
 }
 
 void Container::_layout_children() {
-    for (Control* c : visible_controls_of(this)) fit_child(*c, {{0, 0}, size()});
+    Vec2 fold;
+    for (Control* c : visible_controls_of(this)) {
+        const Vec2 m = c->get_combined_minimum_size();
+        fold = {std::max(fold.x, m.x), std::max(fold.y, m.y)};
+        fit_child(*c, {{0, 0}, size()}, m, false, false);
+    }
+    note_minimum(fold);
 }
 
 BoxContainer::BoxContainer(bool v, std::string name) : Container(std::move(name)), vertical(v) {}
 
-Vec2 BoxContainer::_get_minimum_size() const {
+namespace {
+
+// A box's minimum from its children's, summed along and the largest across.
+struct BoxFold {
+    bool vertical;
     double along = 0, across = 0;
     size_t n = 0;
-    for (Control* c : visible_controls_of(this)) {
-        Vec2 m = c->get_combined_minimum_size();
+    void add(Vec2 m) {
         along += vertical ? m.y : m.x;
         across = std::max(across, vertical ? m.x : m.y);
         ++n;
     }
-    if (n > 1) along += separation * double(n - 1);
-    return vertical ? Vec2{across, along} : Vec2{along, across};
+    Vec2 result(double separation) const {
+        double a = along;
+        if (n > 1) a += separation * double(n - 1);
+        return vertical ? Vec2{across, a} : Vec2{a, across};
+    }
+};
+
+}  // namespace
+
+Vec2 BoxContainer::_get_minimum_size() const {
+    BoxFold fold{vertical};
+    for (Control* c : visible_controls_of(this)) fold.add(c->get_combined_minimum_size());
+    return fold.result(separation);
 }
 
 void BoxContainer::_layout_children() {
     const auto kids = visible_controls_of(this);
     std::vector<double>& len = len_;
     len.clear();
+    mins_.clear();
     const double total = vertical ? size().y : size().x;
     const double across = vertical ? size().x : size().y;
     double used = 0, ratio_sum = 0;
+    BoxFold fold{vertical};
     for (Control* c : kids) {
         Vec2 m = c->get_combined_minimum_size();
+        fold.add(m);
+        mins_.push_back(m);
         len.push_back(vertical ? m.y : m.x);
         used += len.back();
         int flags = vertical ? c->size_flags_vertical : c->size_flags_horizontal;
         if (flags & SIZE_EXPAND) ratio_sum += c->size_flags_stretch_ratio;
     }
+    note_minimum(fold.result(separation));
     if (len.empty()) return;
     used += separation * double(len.size() - 1);
     double extra = std::max(0.0, total - used);
@@ -87,7 +126,7 @@ void BoxContainer::_layout_children() {
         if (i >= len.size()) break;
         Rect slot = vertical ? Rect{{0, at}, {across, len[i]}} : Rect{{at, 0}, {len[i], across}};
         // Along the box the slot is the child's; across it the size flags decide.
-        fit_child(*c, slot, !vertical, vertical);
+        fit_child(*c, slot, mins_[i], !vertical, vertical);
         at += len[i] + separation;
         ++i;
     }
@@ -112,22 +151,32 @@ void GridContainer::measure(std::vector<double>& cols, std::vector<double>& rows
     }
 }
 
+namespace {
+
+Vec2 grid_size(const std::vector<double>& cols, const std::vector<double>& rows, double h_sep,
+               double v_sep) {
+    double w = 0, h = 0;
+    for (double c : cols) w += c;
+    for (double r : rows) h += r;
+    if (cols.size() > 1) w += h_sep * double(cols.size() - 1);
+    if (rows.size() > 1) h += v_sep * double(rows.size() - 1);
+    return {w, h};
+}
+
+}  // namespace
+
 Vec2 GridContainer::_get_minimum_size() const {
     std::vector<double>& cols = min_cols_;
     std::vector<double>& rows = min_rows_;
     measure(cols, rows);
-    double w = 0, h = 0;
-    for (double c : cols) w += c;
-    for (double r : rows) h += r;
-    if (cols.size() > 1) w += h_separation * double(cols.size() - 1);
-    if (rows.size() > 1) h += v_separation * double(rows.size() - 1);
-    return {w, h};
+    return grid_size(cols, rows, h_separation, v_separation);
 }
 
 void GridContainer::_layout_children() {
     std::vector<double>& cols = cols_;
     std::vector<double>& rows = rows_;
     measure(cols, rows);
+    note_minimum(grid_size(cols, rows, h_separation, v_separation));
     if (rows.empty()) return;
     const auto kids = visible_controls_of(this);
     size_t n = size_t(std::max(1, columns));
@@ -182,7 +231,13 @@ Vec2 PanelContainer::_get_minimum_size() const {
 void PanelContainer::_layout_children() {
     const auto& m = style.content_margin;
     Rect inner{{m[0], m[1]}, {size().x - m[0] - m[2], size().y - m[1] - m[3]}};
-    for (Control* c : visible_controls_of(this)) fit_child(*c, inner);
+    Vec2 fold;
+    for (Control* c : visible_controls_of(this)) {
+        const Vec2 cm = c->get_combined_minimum_size();
+        fold = {std::max(fold.x, cm.x), std::max(fold.y, cm.y)};
+        fit_child(*c, inner, cm, false, false);
+    }
+    note_minimum(fold + style.content_size());
 }
 
 void PanelContainer::_draw_control(Canvas& canvas) {
@@ -199,10 +254,13 @@ void Panel::_draw_control(Canvas& canvas) {
 }
 
 void CenterContainer::_layout_children() {
+    Vec2 fold;
     for (Control* c : visible_controls_of(this)) {
         Vec2 m = c->get_combined_minimum_size();
+        fold = {std::max(fold.x, m.x), std::max(fold.y, m.y)};
         c->set_rect({{std::floor((size().x - m.x) / 2), std::floor((size().y - m.y) / 2)}, m});
     }
+    note_minimum(fold);
 }
 
 Separator::Separator(bool v, std::string name) : Control(std::move(name)), vertical(v) {

@@ -13,9 +13,13 @@ public:
 
 protected:
     void _layout_children() override;
+    bool _minimum_size_from_children() const override { return true; }
     // Places `c` in `r` by its size flags; a forced axis fills the slot whatever the flags.
+    // `min` is the child's combined minimum, when the caller has it already.
     static void fit_child(Control& c, const Rect& r, bool force_fill_x = false,
                           bool force_fill_y = false);
+    static void fit_child(Control& c, const Rect& r, Vec2 min, bool force_fill_x,
+                          bool force_fill_y);
 };
 
 enum class BoxAlignment { Begin, Center, End };
@@ -33,6 +37,7 @@ protected:
 
 private:
     std::vector<double> len_;  // the children's lengths, room kept between layouts
+    std::vector<Vec2> mins_;   // their minimum sizes
 };
 
 class VBoxContainer : public BoxContainer {

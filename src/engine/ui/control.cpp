@@ -131,15 +131,51 @@ void Control::set_anchors_and_offsets_preset(LayoutPreset p, double margin) {
 }
 
 Vec2 Control::get_combined_minimum_size() const {
-    Vec2 m = _get_minimum_size();
-    return {std::max(m.x, custom_minimum_size.x), std::max(m.y, custom_minimum_size.y)};
+    const Vec2 c = custom_minimum_size;
+    if (!_minimum_size_from_children()) {
+        const Vec2 m = _get_minimum_size();
+        return {std::max(m.x, c.x), std::max(m.y, c.y)};
+    }
+    if (!Gui::laying_out()) {
+        // Game code reading a size outside the layout gets it measured now, as it stands.
+        const Vec2 m = _get_minimum_size();
+        note_minimum(m);
+        return {std::max(m.x, c.x), std::max(m.y, c.y)};
+    }
+    if (min_valid_ && c == min_custom_) return min_combined_;
+    // A new custom minimum changes the folds above too.
+    if (min_valid_) const_cast<Control*>(this)->update_minimum_size();
+    min_own_ = _get_minimum_size();
+    min_custom_ = c;
+    min_combined_ = {std::max(min_own_.x, c.x), std::max(min_own_.y, c.y)};
+    min_valid_ = true;
+    return min_combined_;
+}
+
+void Control::update_minimum_size() {
+    for (Control* c = this; c; c = c->parent_control()) {
+        c->min_valid_ = false;
+        c->layout_dirty_ = true;
+    }
+    if (gui_) gui_->minimum_changed();
+}
+
+void Control::note_minimum(Vec2 own) const {
+    if (min_valid_ && (own != min_own_ || custom_minimum_size != min_custom_))
+        const_cast<Control*>(this)->update_minimum_size();
 }
 
 void Control::set_rect(const Rect& r) {
     position = r.position;
     Vec2 s{std::max(0.0, r.size.x), std::max(0.0, r.size.y)};
     if (s != size_) {
+        const bool wider = s.x != size_.x;
         size_ = s;
+        layout_dirty_ = true;
+        // Wrapped text is as tall as its width makes it: the folds above take it again in the
+        // layout's second pass.
+        if (wider && _minimum_depends_on_width())
+            if (Control* p = parent_control()) p->update_minimum_size();
         resized.emit();
     }
 }
@@ -182,10 +218,61 @@ void Control::_layout_children() {
     for (Control* c : controls_of(this)) place_by_anchors(*c, size_);
 }
 
-void Control::layout_tree() {
+namespace {
+
+// A child's rectangle against its parent's view; a turned or scaled child always counts as in.
+bool in_view(const Control& c, const Rect& view) {
+    if (c.rotation != 0.0 || c.scale != Vec2{1, 1}) return true;
+    const Rect r = c.rect();
+    return r.position.y <= view.end().y && r.end().y >= view.position.y &&
+           r.position.x <= view.end().x && r.end().x >= view.position.x;
+}
+
+}  // namespace
+
+void Control::layout_tree(const std::optional<Rect>& view, Vec2 visible) {
+    layout_dirty_ = false;
     _layout_children();
-    for (auto& ch : children()) {
-        if (auto* c = dynamic_cast<Control*>(ch.get())) c->layout_tree();
+    const std::optional<Rect> inner = _children_view(view);
+    for (size_t i = 0; i < children().size(); ++i) {
+        Node* n = children()[i].get();
+        if (!n) continue;
+        auto* c = dynamic_cast<Control*>(n);
+        if (!c) {
+            // Controls below a node that is not one stand on their own again.
+            layout_top_level(n, visible);
+            continue;
+        }
+        if (!inner) {
+            c->set_culled(false);
+            c->layout_tree(std::nullopt, visible);
+        } else if (in_view(*c, *inner)) {
+            c->set_culled(false);
+            const bool plain = c->rotation == 0.0 && c->scale == Vec2{1, 1};
+            c->layout_tree(plain ? std::optional<Rect>(Rect{inner->position - c->position,
+                                                             inner->size})
+                                 : std::nullopt,
+                           visible);
+        } else {
+            // Outside the view: laid out only when something in it changed, so that what it
+            // holds stands where it will show, and drawn not at all.
+            c->set_culled(true);
+            if (c->layout_dirty_) c->layout_tree(std::nullopt, visible);
+        }
+    }
+}
+
+void layout_top_level(Node* n, Vec2 visible) {
+    for (size_t i = 0; i < n->children().size(); ++i) {
+        Node* ch = n->children()[i].get();
+        if (!ch) continue;
+        if (auto* c = dynamic_cast<Control*>(ch)) {
+            Control::place_by_anchors(*c, visible);
+            c->set_culled(false);
+            c->layout_tree(std::nullopt, visible);
+        } else {
+            layout_top_level(ch, visible);
+        }
     }
 }
 

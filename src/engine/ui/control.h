@@ -65,9 +65,15 @@ public:
     int size_flags_vertical = SIZE_FILL;
     double size_flags_stretch_ratio = 1.0;
 
-    // The larger of `custom_minimum_size` and what the content needs.
+    // The larger of `custom_minimum_size` and what the content needs. A container keeps its
+    // fold of its children's from one layout to the next until something it depends on
+    // changes: a child added or removed, or, found as the layout places the children, a child
+    // shown, hidden or measuring otherwise. A control outside a scroll list's view is not laid
+    // out, so a change inside it shows once it comes into view (or after `update_minimum_size`).
     Vec2 get_combined_minimum_size() const;
     virtual Vec2 _get_minimum_size() const { return {}; }
+    // Marks the kept minimum of this control and of its ancestors stale.
+    void update_minimum_size();
 
     // The laid-out rectangle, in the parent's units (containers and the layout set it).
     Vec2 size() const { return size_; }
@@ -112,8 +118,23 @@ public:
 
 protected:
     friend class Gui;
+    friend class ScrollContainer;
     // Places the children: by their anchors here, by the container's rule in containers.
     virtual void _layout_children();
+    // True for a control whose minimum folds its children's (containers): it keeps the fold and
+    // reports the one it finds while placing them (`note_minimum`). Any other control measures
+    // itself at each call (a label keeps its own measure of its text).
+    virtual bool _minimum_size_from_children() const { return false; }
+    // A control whose minimum follows its width (wrapped text).
+    virtual bool _minimum_depends_on_width() const { return false; }
+    // A container's own minimum (`_get_minimum_size`) as its layout finds it now: a change from
+    // the kept one marks it and its ancestors stale, and the layout runs a second pass.
+    void note_minimum(Vec2 own) const;
+    // The part of this control's rectangle (local units) that its children are laid out and
+    // drawn in, or none for all of it: a scroll list's page with a margin.
+    virtual std::optional<Rect> _children_view(const std::optional<Rect>& view) const {
+        return view;
+    }
     virtual void _on_gui_input(const InputEvent& /*local*/) {}
     virtual void _on_focus_changed(bool /*focused*/) {}
     static void place_by_anchors(Control& child, Vec2 parent_size);
@@ -123,10 +144,23 @@ protected:
     void _exit_tree() override;
 
 private:
-    void layout_tree();
+    // Lays this control's subtree out; `view` (local units) is the part a scroll list shows,
+    // children wholly outside it are left out of the layout and the drawing.
+    void layout_tree(const std::optional<Rect>& view, Vec2 visible);
     Gui* gui_ = nullptr;
     Vec2 size_;
+    friend void layout_top_level(Node* n, Vec2 visible);
+    // A container's kept minimum and what it was made of.
+    mutable Vec2 min_combined_, min_own_, min_custom_;
+    mutable bool min_valid_ = false;
+    // Something inside changed since the last layout (new, resized, a minimum gone stale): a
+    // row outside a scroll list's view is laid out once more then, and not again until it is.
+    bool layout_dirty_ = true;
 };
+
+// Lays out the controls under `n` that stand on their own (below no control, or below a node
+// that is not one) in the visible area.
+void layout_top_level(Node* n, Vec2 visible);
 
 // Anchors (fractions of the parent's size) and offsets (units) in one call.
 void place_control(Control* c, double al, double at, double ar, double ab, double ol, double ot,

@@ -8,10 +8,18 @@ Gui::Gui(SceneTree& tree, Input& input, Fonts* fonts, Images* images)
     : tree_(tree), input_(input), fonts_(fonts), images_(images) {
     adopt(tree_.root());
     added_ = tree_.node_added.connect([this](Node* n) {
-        if (auto* c = dynamic_cast<Control*>(n)) c->gui_ = this;
+        if (auto* c = dynamic_cast<Control*>(n)) {
+            c->gui_ = this;
+            c->update_minimum_size();
+        }
         hit_order_stale_ = true;
     });
-    removed_ = tree_.node_removed.connect([this](Node*) { hit_order_stale_ = true; });
+    removed_ = tree_.node_removed.connect([this](Node* n) {
+        // Still under its parent here.
+        if (auto* c = dynamic_cast<Control*>(n))
+            if (Control* p = c->parent_control()) p->update_minimum_size();
+        hit_order_stale_ = true;
+    });
     input_.gui_input = [this](const InputEvent& ev) { route(ev); };
 }
 
@@ -36,30 +44,11 @@ void Gui::forget(Control* c) {
 }
 
 void Gui::layout() {
-    std::function<void(Node*)> walk = [&](Node* n) {
-        for (auto& ch : n->children()) {
-            if (auto* c = dynamic_cast<Control*>(ch.get())) {
-                // Top-level controls sit in the visible area.
-                Control::place_by_anchors(*c, visible_);
-                c->layout_tree();
-                // Controls below a non-control inside this one are top-level again.
-                std::function<void(Node*)> inner = [&](Node* m) {
-                    for (auto& k : m->children()) {
-                        if (dynamic_cast<Control*>(k.get()))
-                            inner(k.get());
-                        else
-                            walk(k.get());
-                    }
-                };
-                inner(c);
-            } else {
-                walk(ch.get());
-            }
-        }
-    };
-    // Wrapped text knows its height only once its width is known: two passes settle it.
-    walk(tree_.root());
-    walk(tree_.root());
+    const uint64_t before = minimum_changes_;
+    ++laying_out_;
+    layout_top_level(tree_.root(), visible_);
+    if (minimum_changes_ != before) layout_top_level(tree_.root(), visible_);
+    --laying_out_;
     hit_order_stale_ = true;
 }
 

@@ -37,9 +37,17 @@ public:
     // The visible area that top-level controls are anchored to.
     void set_visible_size(Vec2 s) { visible_ = s; }
     Vec2 visible_size() const { return visible_; }
-    // Places every control (the frame loop calls it before drawing). The controls' hit order is
-    // taken afresh at the next pointer event, then reused for the frame's other events.
+    // Places every control (the frame loop calls it before drawing), from the minimum sizes
+    // the containers keep; a minimum found changed on the way brings a second pass, which
+    // settles wrapped text too. Inside a scroll list only the rows in its view (with a margin)
+    // are laid out and drawn. The controls' hit order is taken afresh at the next pointer
+    // event, then reused for the frame's other events.
     void layout();
+    // A kept minimum size went stale (Control::update_minimum_size).
+    void minimum_changed() { ++minimum_changes_; }
+    // While a layout runs, containers answer from their kept minimum sizes; a read at any other
+    // time measures afresh (and marks a kept size found stale).
+    static bool laying_out() { return laying_out_ > 0; }
 
     // The controls' phase of an input event.
     void route(const InputEvent& ev);
@@ -90,6 +98,8 @@ private:
     mutable std::vector<HitEntry> hit_order_;
     mutable bool hit_order_stale_ = true;
     mutable Camera2D* hit_camera_ = nullptr;
+    uint64_t minimum_changes_ = 0;
+    static inline int laying_out_ = 0;
 };
 
 }  // namespace velk

@@ -62,14 +62,25 @@ Vec2 Label::_get_minimum_size() const {
     Fonts* f = fonts();
     if (!f) return {};
     if (autowrap == Autowrap::Off) {
+        MeasureCache& m = measure_;
+        if (m.fonts == f && m.font_size == font_size && m.outline_size == outline_size &&
+            m.clip_text == clip_text && m.text == text)
+            return m.size;
         double w = 0;
         size_t count = 0;
         for_each_line(text, [&](std::string_view l) {
             if (!clip_text) w = std::max(w, f->width(l, font_size));
             ++count;
         });
-        if (clip_text) return {0, line_height() * double(count)};
-        return {std::ceil(w + outline_size * 2), std::ceil(line_height() * double(count))};
+        m.text = text;
+        m.font_size = font_size;
+        m.outline_size = outline_size;
+        m.clip_text = clip_text;
+        m.fonts = f;
+        m.size = clip_text ? Vec2{0, line_height() * double(count)}
+                           : Vec2{std::ceil(w + outline_size * 2),
+                                  std::ceil(line_height() * double(count))};
+        return m.size;
     }
     // A wrapping label is as narrow as it is given; its height follows its width.
     const size_t count = wrapped_lines().size();

@@ -27,6 +27,7 @@ public:
     bool clip_text = false;
 
     Vec2 _get_minimum_size() const override;
+    bool _minimum_depends_on_width() const override { return autowrap != Autowrap::Off; }
     // The lines as drawn at the current width.
     std::vector<std::string> lines() const;
     double line_height() const;
@@ -48,6 +49,17 @@ private:
         std::vector<std::string> lines;
     };
     mutable LinesCache cache_;
+    // The unwrapped text's measure, taken again only when the text or the look changes (the
+    // rows of a long list are measured every frame).
+    struct MeasureCache {
+        std::string text;
+        double font_size = -1;
+        int outline_size = 0;
+        bool clip_text = false;
+        const Fonts* fonts = nullptr;
+        Vec2 size;
+    };
+    mutable MeasureCache measure_;
     // The drawn lines' glyphs, laid out again only when a line, the font size or the scale
     // changes.
     mutable std::vector<TextRun> runs_;

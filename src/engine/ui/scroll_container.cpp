@@ -1,5 +1,7 @@
 #include "engine/ui/scroll_container.h"
 
+#include "engine/ui/gui.h"
+
 namespace velk {
 
 ScrollContainer::ScrollContainer(std::string name) : Control(std::move(name)) {
@@ -34,8 +36,12 @@ void ScrollContainer::set_scroll_vertical(int v) {
 
 void ScrollContainer::_layout_children() {
     Control* c = content();
-    if (!c) return;
+    if (!c) {
+        note_minimum({});
+        return;
+    }
     Vec2 m = c->get_combined_minimum_size();
+    note_minimum({m.x, 0});
     // A scrolling list leaves a gutter for the bar, so the bar never hides a row's edge.
     double gutter = show_scroll_bar && m.y > size().y ? scroll_bar_width + 2 : 0.0;
     c->set_rect({{0, 0}, {std::max(0.0, size().x - gutter), std::max(m.y, size().y)}});
@@ -43,9 +49,26 @@ void ScrollContainer::_layout_children() {
     c->position.y = -scroll_;
 }
 
+std::optional<Rect> ScrollContainer::_children_view(const std::optional<Rect>& view) const {
+    const double margin = std::max(VIEW_MARGIN, size().y * 0.5);
+    Rect page{{-1e9, -margin}, {2e9, size().y + 2 * margin}};
+    if (view) {
+        const Vec2 lo{std::max(page.position.x, view->position.x),
+                      std::max(page.position.y, view->position.y)};
+        const Vec2 hi{std::min(page.end().x, view->end().x), std::min(page.end().y, view->end().y)};
+        page = {lo, {std::max(0.0, hi.x - lo.x), std::max(-1.0, hi.y - lo.y)}};
+    }
+    return page;
+}
+
 void ScrollContainer::ensure_control_visible(const Control* target) {
     Control* c = content();
     if (!c || !target || !is_ancestor_of(target)) return;
+    // A row outside the view was placed but not laid out inside: lay it out to measure.
+    Control* outer = nullptr;
+    for (const Control* a = target; a && a != c; a = a->parent_control())
+        if (a->is_culled()) outer = const_cast<Control*>(a);
+    if (outer) outer->layout_tree(std::nullopt, gui() ? gui()->visible_size() : Vec2{540, 960});
     // The target's top and bottom in the content's units.
     Transform2D to_content = c->global_transform().inverse() * target->global_transform();
     double top = to_content.xform({0, 0}).y, bottom = to_content.xform(target->size()).y;

@@ -1,7 +1,8 @@
 #pragma once
 // A vertical scroll area: one content child as wide as the page, the offset clamped to the
 // content's height minus the page, a scroll bar, the mouse wheel, and scrolling a descendant
-// into view.
+// into view. The content's rows wholly outside the page and a margin around it are placed but
+// neither laid out inside nor drawn, so a long list costs what it shows.
 #include "engine/ui/control.h"
 
 namespace velk {
@@ -30,9 +31,14 @@ public:
     void ensure_control_visible(const Control* c);
 
     Vec2 _get_minimum_size() const override;
+    // Rows within this many units above and below the page, or half a page if more, are laid
+    // out, so focus moving to the next row finds it placed.
+    static constexpr double VIEW_MARGIN = 120.0;
 
 protected:
     void _layout_children() override;
+    bool _minimum_size_from_children() const override { return true; }
+    std::optional<Rect> _children_view(const std::optional<Rect>& view) const override;
     void _on_gui_input(const InputEvent& ev) override;
     void _draw(Canvas& canvas) override;
 

@@ -137,6 +137,29 @@ TEST(Input, FingersTakeTheLowestFreeIndexAndKeepIt) {
     EXPECT_EQ(s.input.touches().size(), 1u);
 }
 
+TEST(Input, ConnectedPadsFollowPlugsInDeviceOrderFromKeptStorage) {
+    Input in;
+    const std::vector<int>& pads = in.connected_pads();
+    struct Step {
+        int device;
+        bool plug;
+        std::vector<int> expected;
+    } steps[] = {
+        {9, true, {9}},       {2, true, {2, 9}},   {5, true, {2, 5, 9}},
+        {5, true, {2, 5, 9}},  // a second report of one pad lists it once
+        {2, false, {5, 9}},   {4, false, {5, 9}},  // an unknown device changes nothing
+        {9, false, {5}},      {5, false, {}},
+    };
+    for (const Step& s : steps) {
+        if (s.plug)
+            in.pad_connected({s.device, "Pad", "Raw pad", 0x045e});
+        else
+            in.pad_disconnected(s.device);
+        EXPECT_EQ(in.connected_pads(), s.expected) << "device " << s.device;
+        EXPECT_EQ(&in.connected_pads(), &pads) << "one kept list, not a copy per call";
+    }
+}
+
 TEST(Input, PadHotPlugAndFocusLossReleaseWhatWasHeld) {
     Input in;
     std::vector<std::pair<int, bool>> notices;

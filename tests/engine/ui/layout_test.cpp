@@ -155,3 +155,183 @@ TEST(UiLayout, MinimumSizesGrowWithTheirText) {
     EXPECT_NE(cut->lines()[0].find("\u2026"), std::string::npos);
     EXPECT_LE(s.display.fonts().width(cut->lines()[0], 16), 60);
 }
+
+namespace {
+
+// A panel holding a column of a title and a row of two labels: nested folds of minimum sizes.
+struct Nested {
+    PanelContainer* panel;
+    VBoxContainer* column;
+    Label* title;
+    HBoxContainer* row;
+    Label* left;
+    Label* right;
+};
+
+Nested build_nested(Node* parent) {
+    Nested n;
+    n.panel = parent->add<PanelContainer>();
+    n.panel->style.content_margin = {6, 4, 6, 4};
+    n.column = n.panel->add<VBoxContainer>();
+    n.title = n.column->add<Label>("Title");
+    n.row = n.column->add<HBoxContainer>();
+    n.left = n.row->add<Label>("left");
+    n.right = n.row->add<Label>("right");
+    return n;
+}
+
+}  // namespace
+
+TEST(UiLayout, KeptMinimumSizesFollowEveryChangeBelowThem) {
+    // Each change is made to one tree laid out before (its minimum sizes kept), and the same
+    // state built afresh gives the truth.
+    struct Case {
+        const char* change;
+        void (*apply)(Nested&);
+    } cases[] = {
+        {"a deep label's text grows", [](Nested& n) { n.right->text = "a much longer text than before"; }},
+        {"a deep label's text shrinks", [](Nested& n) { n.right->text = "r"; }},
+        {"a label's font grows", [](Nested& n) { n.left->font_size = 40; }},
+        {"a deep child is hidden", [](Nested& n) { n.row->hide(); }},
+        {"a label is hidden", [](Nested& n) { n.right->hide(); }},
+        {"a child is added", [](Nested& n) { n.row->add<Label>("one more label"); }},
+        {"a child is removed", [](Nested& n) { n.row->remove_child(n.right); }},
+        {"a container's own minimum", [](Nested& n) { n.row->custom_minimum_size = {300, 90}; }},
+        {"a separation", [](Nested& n) { n.column->separation = 50; }},
+        {"a panel's margins", [](Nested& n) { n.panel->style.content_margin = {30, 30, 30, 30}; }},
+    };
+    for (const Case& c : cases) {
+        UiScreen s;
+        Nested kept = build_nested(s.tree.root());
+        s.layout();
+        s.layout();
+        const Vec2 before = kept.panel->get_combined_minimum_size();
+        c.apply(kept);
+        s.layout();
+        UiScreen fresh;
+        Nested truth = build_nested(fresh.tree.root());
+        c.apply(truth);
+        fresh.layout();
+        const Vec2 want = truth.panel->get_combined_minimum_size();
+        EXPECT_NE(want, before) << c.change << ": the case changes the minimum";
+        EXPECT_EQ(kept.panel->get_combined_minimum_size(), want) << c.change;
+        EXPECT_EQ(kept.panel->size(), truth.panel->size()) << c.change;
+        EXPECT_EQ(kept.title->global_rect(), truth.title->global_rect()) << c.change;
+        if (kept.row->is_visible()) {
+            EXPECT_EQ(kept.row->global_rect(), truth.row->global_rect()) << c.change;
+        }
+    }
+}
+
+namespace {
+
+// A row that counts its layouts.
+class CountingPanel : public PanelContainer {
+public:
+    int layouts = 0;
+
+protected:
+    void _layout_children() override {
+        ++layouts;
+        PanelContainer::_layout_children();
+    }
+};
+
+// A scroll list of `count` rows, each a panel around a label, 40 units high; the page is 400.
+struct LongList {
+    UiScreen s;
+    ScrollContainer* scroll;
+    VBoxContainer* content;
+    std::vector<CountingPanel*> rows;
+    std::vector<Label*> labels;
+    explicit LongList(int count) {
+        scroll = s.add<ScrollContainer>();
+        place_control(scroll, 0, 0, 1, 0, 0, 100, 0, 500);
+        content = scroll->add<VBoxContainer>();
+        content->separation = 0;
+        for (int i = 0; i < count; ++i) {
+            auto* row = content->add<CountingPanel>();
+            row->custom_minimum_size = {0, 40};
+            labels.push_back(row->add<Label>("Row " + std::to_string(i)));
+            rows.push_back(row);
+        }
+        s.layout();
+    }
+    bool drawn(const CanvasItem* item) {
+        for (const DrawEntry& e : draw_order(s.tree.root(), s.gui.visible_size()))
+            if (e.item == item) return true;
+        return false;
+    }
+    // Lays out once more and tells which rows that laid out.
+    std::vector<bool> layout_counting() {
+        for (CountingPanel* r : rows) r->layouts = 0;
+        s.layout();
+        std::vector<bool> out;
+        for (CountingPanel* r : rows) out.push_back(r->layouts > 0);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(UiLayout, AScrollListLaysOutAndDrawsOnlyTheRowsInItsView) {
+    LongList l(300);
+    ASSERT_EQ(l.content->size().y, 300 * 40) << "every row counts in the list's height";
+    EXPECT_EQ(l.rows[299]->rect().position.y, 299 * 40) << "rows outside are still placed";
+    EXPECT_GT(l.labels[299]->size().x, 0) << "a new row is laid out once, wherever it stands";
+    struct Row {
+        int index;
+        bool laid_out, drawn;
+    };
+    auto check = [&](const char* when, std::initializer_list<Row> rows) {
+        const std::vector<bool> laid_out = l.layout_counting();
+        for (const Row& r : rows) {
+            EXPECT_EQ(laid_out[size_t(r.index)], r.laid_out) << when << ", row " << r.index;
+            EXPECT_EQ(l.drawn(l.rows[size_t(r.index)]), r.drawn) << when << ", row " << r.index;
+            EXPECT_EQ(l.drawn(l.labels[size_t(r.index)]), r.drawn) << when << ", row " << r.index;
+        }
+    };
+    // The page shows rows 0 to 9; the margin reaches half a page past it.
+    check("at the top", {{0, true, true}, {9, true, true}, {14, true, true}, {20, false, false},
+                         {150, false, false}, {299, false, false}});
+    l.scroll->set_scroll_vertical(150 * 40);
+    check("scrolled down", {{0, false, false}, {140, false, false}, {146, true, true},
+                            {150, true, true}, {159, true, true}, {299, false, false}});
+    EXPECT_EQ(l.labels[150]->global_rect().position.y, 100 + l.rows[150]->style.content_margin[1]);
+    EXPECT_EQ(l.s.gui.control_at({270, 120}), l.rows[150]) << "the row under the pointer";
+    l.scroll->set_scroll_vertical(l.scroll->max_scroll());
+    check("at the end", {{150, false, false}, {290, true, true}, {299, true, true}});
+    // A row outside the view that changes is laid out again once, and still not drawn.
+    l.rows[150]->add<Label>("one more");
+    check("a row outside changed", {{150, true, false}, {149, false, false}, {299, true, true}});
+    check("and settled", {{150, false, false}, {299, true, true}});
+}
+
+TEST(UiLayout, ARowChangedOutsideTheViewShowsItsChangeOnceScrolledIn) {
+    LongList l(200);
+    const double height = l.content->size().y;
+    // Three lines instead of one, far below the page.
+    l.labels[120]->text = "one\ntwo\nthree";
+    l.s.layout();
+    l.scroll->set_scroll_vertical(118 * 40);
+    l.s.layout();
+    EXPECT_GT(l.rows[120]->size().y, 40) << "taller once in view";
+    EXPECT_EQ(l.content->size().y, height - 40 + l.rows[120]->size().y);
+    EXPECT_EQ(l.rows[121]->rect().position.y, l.rows[120]->rect().end().y) << "the rows below move";
+}
+
+TEST(UiLayout, ScrollingARowOutsideTheViewIntoViewShowsAllOfIt) {
+    LongList l(200);
+    // A button inside the 150th row, laid out nowhere yet.
+    auto* button = l.rows[150]->add<Button>("Buy");
+    button->size_flags_vertical = SIZE_SHRINK_END;
+    button->custom_minimum_size = {0, 30};
+    l.s.layout();
+    ASSERT_TRUE(l.rows[150]->is_culled());
+    l.scroll->ensure_control_visible(button);
+    l.s.layout();
+    const Rect page = l.scroll->global_rect(), shown = button->global_rect();
+    EXPECT_GE(shown.position.y, page.position.y);
+    EXPECT_LE(shown.end().y, page.end().y);
+    EXPECT_TRUE(l.drawn(button));
+}
