@@ -84,8 +84,9 @@ TEST(StoryReplays, TapsAdvanceOncePerHalfSecondAndTheLastCloses) {
     h.tap();  // 300 ms later: ignored
     EXPECT_EQ(h.line(), lines[1]);
     // Back leaves the replay standing.
-    EXPECT_TRUE(h.hub->stack().back());
+    h.env.escape();
     EXPECT_TRUE(h.replays().is_open());
+    EXPECT_EQ(h.line(), lines[1]);
     for (size_t i = 2; i < lines.size(); ++i) {
         h.env.run_for(0.55);
         h.replays()._replay_advance();
