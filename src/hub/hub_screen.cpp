@@ -423,8 +423,8 @@ public:
         full_rect(label);
     }
     bool keeps_paused() const override { return false; }
+    // The hub's rules know it stands: Back closes nothing, the tab keys and home are held.
     bool back() override { return true; }
-    InputAnswer input(const InputEvent&) override { return InputAnswer::Stop; }
     Label* label = nullptr;
 };
 

@@ -10,6 +10,7 @@ class HubScreen::InputHost : public HubInputHost {
 public:
     explicit InputHost(HubScreen& hub) : hub_(hub) {}
 
+    ScreenStack& screens() override { return hub_.stack_; }
     MenuHost& menus() override { return hub_.menus_; }
     bool connection_overlay_up() const override { return hub_.connection_overlay_up(); }
     bool reward_screen_shown() const override { return hub_.reward_shown && hub_.reward_shown(); }
@@ -49,8 +50,8 @@ void HubScreen::InputHostDelete::operator()(InputHost* host) const { delete host
 void HubScreen::connect_input() {
     input_host_.reset(new InputHost(*this));
     input_ = std::make_unique<HubInput>(services_, *input_host_);
-    // Connected before any menu's list, so the hub sees each event first; a hub outside the
-    // tree (built, not yet or no longer shown) routes nothing.
+    // The hub's one router: every event, before the lists (which listen after the routers) and
+    // the controls; a hub outside the tree (built, not yet or no longer shown) routes nothing.
     if (auto* in = services_.find<Input>())
         in->input_event.connect(lifetime(), [this](const InputEvent& ev) {
             if (is_inside_tree()) input_->handle(ev);

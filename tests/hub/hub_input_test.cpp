@@ -53,6 +53,7 @@ struct Hub : HudEnv, HubInputHost {
         input().input_event.connect([this](const InputEvent& ev) { routing.handle(ev); });
         step();
     }
+    ScreenStack& screens() override { return stack; }
     MenuHost& menus() override { return host; }
     bool connection_overlay_up() const override { return connection; }
     bool reward_screen_shown() const override { return reward; }
@@ -209,6 +210,35 @@ TEST(HubInput, BackClosesTheTopmostThingFirst) {
     h.tab = Hub::OPTIONS;
     EXPECT_TRUE(h.pad(PadButton::B));
     EXPECT_EQ(h.tab, int(Hub::ENTITY));
+}
+
+// Every event walks the hub's stack first: a screen that takes it or stops it keeps it from the
+// hub's own rules; what every screen lets by gets them.
+TEST(HubInput, TheStackAnswersBeforeTheHubsRules) {
+    struct Case {
+        InputAnswer answer;
+        bool claimed;
+        int tab_after;
+    };
+    const Case cases[] = {{InputAnswer::Take, true, Hub::OPTIONS},
+                          {InputAnswer::Stop, false, Hub::OPTIONS},
+                          {InputAnswer::Pass, true, Hub::ENTITY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        Hub h;
+        h.tab = Hub::OPTIONS;
+        int reached = 0;
+        auto* screen = h.root->add<Screen>("Probe");
+        screen->input_rule = [&reached, &c](const InputEvent&) {
+            ++reached;
+            return c.answer;
+        };
+        h.stack.push(screen);
+        EXPECT_EQ(h.escape(), c.claimed);
+        EXPECT_EQ(h.tab, c.tab_after);
+        EXPECT_EQ(h.pad(PadButton::B), c.answer == InputAnswer::Take);
+        EXPECT_EQ(reached, 4) << "Escape's press and release, B's press and release";
+    }
 }
 
 TEST(HubInput, EscapeOverTheExchangePopupThenClosesTheShop) {
