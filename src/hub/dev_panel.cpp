@@ -139,6 +139,7 @@ void DevPanel::reload_hub() {
 void DevPanel::start_run() {
     services_.get<GameManager>().resuming_run = false;
     if (SceneTree* t = hub_.tree()) {
+        // Leaving the scene: the run starts unpaused.
         t->set_paused(false);
         t->change_scene(HubScreen::RUN_SCENE_PATH);
     }
@@ -450,59 +451,6 @@ void DevPanel::build() {
         save.hide_rate_popup = false;
         save.save_data();
     }, After::Close);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The hub's side
-
-void HubScreen::_count_dev_tap(Vec2 position) {
-    Button* dev = _dev_btn.get();
-    if (!dev || dev->is_visible()) return;
-    if (!services_.os().dev_environment || _current_tab != Tab::ENTITY) return;
-    const Vec2 origin{0, 0};
-    if (_player_center == origin || (position - _player_center).length() > DEV_TAP_RADIUS) return;
-    if (dev_reveal_.tap(save_.player_name)) dev->show();
-}
-
-void HubScreen::build_dev_button() {
-    Control* column = bottom_half_.get();
-    if (!column) return;
-    auto* b = column->add<Button>("DEV", "DevBtn");
-    UIUtils::apply_button_style(b);
-    b->font_size = 12;
-    b->custom_minimum_size = {80, 28};
-    b->size_flags_horizontal = SIZE_SHRINK_CENTER;
-    b->hide();
-    b->pressed.connect(b->lifetime(), [this] { _show_dev_popup(); });
-    _dev_btn = b;
-}
-
-void HubScreen::_show_dev_popup() {
-    VBoxContainer* col = kit_.make_popup("DEV");
-    col->add<DevPanel>(*this, services_);
-    kit_.add_popup_close(col);
-}
-
-void HubScreen::_show_reset_confirm() {
-    VBoxContainer* col = kit_.make_popup(t("CONFIRM_RESET"));
-    kit_.popup()->set_name("ResetConfirm");
-    auto* r = col->add<HBoxContainer>("Choices");
-    r->alignment = BoxAlignment::Center;
-    r->separation = 20;
-    r->mouse_filter = MouseFilter::Ignore;
-    for (bool yes : {true, false}) {
-        auto b = ui_->make_button(t(yes ? "YES" : "NO"), {100, 44}, 18);
-        if (yes) b->font_color = b->font_hover_color = {0.9, 0.3, 0.3, 1};
-        auto* btn = static_cast<Button*>(r->add_child(std::move(b)));
-        btn->pressed.connect(btn->lifetime(), [this, yes] {
-            if (yes) {
-                save_.reset_all();
-                if (firebase_) firebase_->dev_reset_identity();
-            }
-            _close_popup();
-            if (yes) _rebuild();
-        });
-    }
 }
 
 }  // namespace velk

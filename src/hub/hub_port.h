@@ -35,6 +35,15 @@ public:
     virtual bool reward_standing() const = 0;
     virtual bool reward_due_now() const = 0;
 
+    // ---- What the banner strip reads
+    // The entity tab shows with nothing over it: no menu, no popup but a notice that lets
+    // touches through, no reward screen, story replay, connection wait or exchange popup.
+    virtual bool home_idle() const = 0;
+    // The title at the top and the navigation row of the entity tab (null while not built); the
+    // strip moves them down while it shows.
+    virtual Control* title_area() const = 0;
+    virtual Control* nav_row() const = 0;
+
     // The gold frame of the selected button of a row.
     static void _highlight_button(Button* btn);
 

@@ -246,7 +246,9 @@ public:
     StoryReplays& story_replays() { return *replays_; }
     BannerView* banner_view() const;
     Control* entity_area() const { return entity_content_.get(); }
-    Control* title_area() const { return title_label_.get(); }
+    Control* title_area() const override { return title_label_.get(); }
+    Control* nav_row() const override { return _nav_container.get(); }
+    bool home_idle() const override;
 
     // ---- Seams for the parts built beside the hub ----------------------------------------------
     // The progression menus by index (0 endergy, 1 shop, 2 character, 3 absolute), through the
