@@ -63,7 +63,6 @@ class BestiaryTab;
 
 class HubScreen : public Control, public HubPort {
 public:
-    static constexpr const char* RUN_SCENE_PATH = "scenes/main";
     static constexpr double PLAYER_RADIUS = 30.0;
     static constexpr double DEV_TAP_WINDOW = 5.0;
     static constexpr double DEV_TAP_RADIUS = 80.0;
@@ -134,13 +133,13 @@ public:
     void _show_pseudo_popup(hub::LaunchAction then);
     void _show_rename_popup();
     // Validates, charges and applies a rename; the error text, "" on success.
-    std::string _on_rename_submit(const std::string& typed);
+    std::string _on_rename_submit(const std::string& typed) override;
     // Validates and stores a first name, then goes on with the action that asked for it.
-    std::string _on_pseudo_submit(const std::string& typed);
+    std::string _on_pseudo_submit(const std::string& typed) override;
     int64_t _get_rename_cost() const;
     // A text of the current language.
     std::string t_key(const std::string& key) const override;
-    std::string _random_pseudo();
+    std::string _random_pseudo() override;
 
     // ---- Entity tab ----------------------------------------------------------------------------
     Vec2 _player_center;

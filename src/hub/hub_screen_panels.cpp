@@ -141,7 +141,20 @@ void HubScreen::build_dev_button() {
 
 void HubScreen::_show_dev_popup() {
     VBoxContainer* col = kit_.make_popup("DEV");
-    col->add<DevPanel>(*this, services_);
+    DevPanel::Seams seams;
+    seams.reopen = [this] { _show_dev_popup(); };
+    seams.message = [this](const std::string& text) { show_message(text); };
+    seams.rebuild = [this] { _rebuild(); };
+    seams.reset_confirm = [this] { _show_reset_confirm(); };
+    seams.icloud_diag = [this] { _show_icloud_diag_popup(); };
+    if (build_metacoin_counter) seams.metacoin_counter = [this] { build_metacoin_counter(*this); };
+    if (cloud.conflict)
+        seams.conflict = [this](const Json& c, const Json& d, const std::string& name,
+                                std::function<void()> use_cloud, std::function<void()> use_device) {
+            cloud.conflict(*this, c, d, name, std::move(use_cloud), std::move(use_device));
+        };
+    seams.restore_life = &dev_restore_life_;
+    col->add<DevPanel>(*this, services_, std::move(seams));
     kit_.add_popup_close(col);
 }
 
