@@ -77,20 +77,14 @@ bool HubInput::key_step(const InputEvent& ev) {
         return true;
     }
     const Input* in = services_.find<Input>();
-    if (in && in->event_is_action(ev, "ui_accept")) {
-        // The accept key presses no hub control: it only advances a story replay.
-        if (down && host_.story_replay_open()) host_.replay_advance();
-        return true;
-    }
+    // The accept key presses no hub control (a story replay took its own on the stack).
+    if (in && in->event_is_action(ev, "ui_accept")) return true;
     return false;
 }
 
 bool HubInput::pad_step(const InputEvent& ev) {
-    if (host_.story_replay_open()) {
-        if (!pressed(ev, "pad_dash")) return false;
-        host_.replay_advance();
-        return true;
-    }
+    // A story replay answers the pad on the stack: its dash advances, the rest is the focus
+    // navigation's.
     if (pressed(ev, "pad_back")) return _pad_back();
     if (pressed(ev, "pad_pause")) {
         _pad_home();

@@ -4,7 +4,7 @@
 // screen lets by gets the hub's own rules. Back (Escape, the pad's back button) closes the topmost thing
 // in a fixed order; the pad's Start goes home to the entity tab; the shoulder buttons move along
 // the menu carousel or the tabs; a horizontal swipe over an open menu moves to the next menu; a
-// tap on the figure opens the skin popup; the accept key only advances a story replay. What the
+// tap on the figure opens the skin popup; the accept key presses no hub control. What the
 // hub does not claim goes on to the controls and the pad's focus navigation.
 //
 // The routing reads and calls the hub through `HubInputHost`, so its rules are tested without
@@ -37,8 +37,8 @@ public:
     virtual void reward_ack() = 0;
     // The one hub popup, or null.
     virtual Popup* hub_popup() const = 0;
+    // A story replay stands (it answers its own keys and the pad on the stack).
     virtual bool story_replay_open() const = 0;
-    virtual void replay_advance() = 0;
     virtual int current_tab() const = 0;
     virtual void on_tab_pressed(int tab) = 0;
     virtual Control* tab_button(int tab) const = 0;

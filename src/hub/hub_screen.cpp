@@ -105,7 +105,6 @@ HubScreen::HubScreen(Services& services)
 void HubScreen::wire_panels() {
     reward_ack = [this] { _reward_ack(false); };
     story_replay_open = [this] { return replays_->is_open(); };
-    story_replay_advance = [this] { replays_->_replay_advance(); };
     dev_tap = [this](Vec2 position) { _count_dev_tap(position); };
     build_metacoin_counter = [](HubScreen& h) { h.metacoins()._build_metacoin_counter(); };
     // The endergy reactor changes the passive rate: the collector follows an alteration bought.

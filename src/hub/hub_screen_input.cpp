@@ -21,9 +21,6 @@ public:
     bool story_replay_open() const override {
         return hub_.story_replay_open && hub_.story_replay_open();
     }
-    void replay_advance() override {
-        if (hub_.story_replay_advance) hub_.story_replay_advance();
-    }
     int current_tab() const override { return int(hub_._current_tab); }
     void on_tab_pressed(int tab) override { hub_._on_tab_pressed(hub::Tab(tab)); }
     Control* tab_button(int tab) const override {

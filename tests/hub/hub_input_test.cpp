@@ -37,7 +37,7 @@ struct Hub : HudEnv, HubInputHost {
     Button* play = root->add<Button>("Play");
     std::vector<Button*> tabs;
     bool connection = false, reward = false, replay = false;
-    int tab = ENTITY, acks = 0, advances = 0, skins = 0, dev_taps = 0;
+    int tab = ENTITY, acks = 0, skins = 0, dev_taps = 0;
     std::vector<int> tab_presses;
 
     Hub() {
@@ -60,7 +60,6 @@ struct Hub : HudEnv, HubInputHost {
     void reward_ack() override { ++acks; }
     Popup* hub_popup() const override { return kit.popup(); }
     bool story_replay_open() const override { return replay; }
-    void replay_advance() override { ++advances; }
     int current_tab() const override { return tab; }
     void on_tab_pressed(int t) override {
         tab = t;
@@ -270,13 +269,6 @@ TEST(HubInput, ATextFieldTakesEveryKeyAndTheAcceptKeyPressesNothing) {
     h.gui().grab_focus(h.play);
     for (KeyCode k : {keys::RETURN, keys::SPACE, keys::KP_ENTER}) EXPECT_TRUE(test::key_tap(h, k));
     EXPECT_EQ(presses, 0);
-    EXPECT_EQ(h.advances, 0);
-    h.replay = true;
-    EXPECT_TRUE(test::key_tap(h, keys::RETURN));
-    EXPECT_EQ(h.advances, 1);
-    EXPECT_TRUE(h.pad(PadButton::A));  // the pad's dash advances it too
-    EXPECT_EQ(h.advances, 2);
-    EXPECT_FALSE(h.pad(PadButton::B));  // and leaves the rest to the focus navigation
 }
 
 TEST(HubInput, TheShoulderButtonsCycleTheUnlockedTabsOrTheMenus) {
