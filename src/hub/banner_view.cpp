@@ -10,8 +10,7 @@
 #include "engine/media/text_layout.h"
 #include "engine/media/texture.h"
 #include "engine/services.h"
-#include "hub/hub_screen.h"
-#include "hub/story_replays.h"
+#include "hub/hub_port.h"
 #include "platform/promo_banner.h"
 #include "profile/save_manager.h"
 #include "ui/ui_utils.h"
@@ -116,10 +115,10 @@ std::pair<std::string, std::string> BannerView::_promo_split_text(const std::str
 // ---------------------------------------------------------------------------------------------
 // Building
 
-BannerView* BannerView::build(HubScreen& hub, BannerView* previous) {
+BannerView* BannerView::build(HubPort& hub, BannerView* previous) {
     PromoBanner* service = hub.services().find<PromoBanner>();
     if (!service) return nullptr;
-    auto* view = hub.add<BannerView>(hub, *service);
+    auto* view = hub.root().add<BannerView>(hub, *service);
     // The title outlives the strips: the new one takes the place the title had before any
     // shift, and the old one, freed at the end of the frame, leaves the title alone.
     if (previous) view->_promo_title_base = std::exchange(previous->_promo_title_base, std::nullopt);
@@ -129,7 +128,7 @@ BannerView* BannerView::build(HubScreen& hub, BannerView* previous) {
     return view;
 }
 
-BannerView::BannerView(HubScreen& hub, PromoBanner& service)
+BannerView::BannerView(HubPort& hub, PromoBanner& service)
     : Control("PromoBannerView"), hub_(hub), service_(service) {
     set_clip_contents(true);
     mouse_filter = MouseFilter::Ignore;
@@ -284,16 +283,7 @@ void BannerView::_promo_show_current(bool animated) {
 // ---------------------------------------------------------------------------------------------
 // Per frame
 
-bool BannerView::_promo_home_visible() const {
-    if (hub_._current_tab != HubScreen::Tab::ENTITY) return false;
-    if (hub_._get_active_menu() >= 0) return false;
-    if (Popup* p = hub_.popup(); p && !p->passes_touches()) return false;
-    if (hub_.reward_shown && hub_.reward_shown()) return false;
-    if (hub_.story_replays().is_open()) return false;
-    if (hub_.connection_overlay_up()) return false;
-    if (hub_.menu_host().exchange_popup()) return false;
-    return true;
-}
+bool BannerView::_promo_home_visible() const { return hub_.home_idle(); }
 
 void BannerView::_sync_promo_banner(double dt) {
     // The animations step first, so a frame's shown height is the one drawn.
@@ -367,7 +357,7 @@ void BannerView::_on_promo_banner_close() {
 
 void BannerView::_promo_layout() {
     Display* display = hub_.services().find<Display>();
-    const double screen_w = hub_.size().x > 0 ? hub_.size().x
+    const double screen_w = hub_.root().size().x > 0 ? hub_.root().size().x
                             : display         ? display->visible_size().x
                                               : UIUtils::PHONE_COLUMN_W;
     const UIUtils& ui = hub_.services().get<UIUtils>();
@@ -459,7 +449,7 @@ int BannerView::_promo_fit_font(const std::string& text, double width, double he
 void BannerView::_promo_apply_shift(double s) {
     if (s == shift_) return;
     shift_ = s;
-    if (Control* nav = hub_._nav_container.get()) {
+    if (Control* nav = hub_.nav_row()) {
         nav->offset_top = s;
         nav->offset_bottom = s;
     }
@@ -472,7 +462,7 @@ void BannerView::_promo_apply_shift(double s) {
 }
 
 double BannerView::_promo_title_overlap(double s) {
-    Control* nav = hub_._nav_container.get();
+    Control* nav = hub_.nav_row();
     if (!nav || !_promo_title_base) return 0.0;
     double nav_bottom = 0.0;
     for (auto& c : nav->children()) {
@@ -486,11 +476,5 @@ double BannerView::_promo_title_overlap(double s) {
     const double title_top = _promo_title_base->first;
     return std::max(0.0, s + nav_bottom + PROMO_TITLE_GAP - title_top);
 }
-
-}  // namespace velk
-
-namespace velk {
-
-BannerView* HubScreen::banner_view() const { return banner_.get(); }
 
 }  // namespace velk

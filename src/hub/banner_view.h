@@ -21,7 +21,7 @@
 
 namespace velk {
 
-class HubScreen;
+class HubPort;
 class PromoBanner;
 class Fonts;
 
@@ -42,8 +42,8 @@ public:
     // Builds the strip on the hub as its newest child (null without the banner feed, the
     // navigation row and title then stay where they are).
     // `previous`: the strip a rebuild replaces (it hands over the title's place).
-    static BannerView* build(HubScreen& hub, BannerView* previous = nullptr);
-    BannerView(HubScreen& hub, PromoBanner& service);
+    static BannerView* build(HubPort& hub, BannerView* previous = nullptr);
+    BannerView(HubPort& hub, PromoBanner& service);
 
     // ---- Pure rules
     static Vec2 _promo_size_for(double width, bool wide);
@@ -104,7 +104,7 @@ private:
                      HAlign align);
     void apply_slide_alpha(int i, double a);
 
-    HubScreen& hub_;
+    HubPort& hub_;  // the strip is the hub's child: the hub outlives it
     PromoBanner& service_;
     Button* tap_ = nullptr;
     Button* close_ = nullptr;

@@ -11,7 +11,7 @@
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
-#include "hub/hub_screen.h"
+#include "hub/hub_port.h"
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "platform/achievements.h"
@@ -85,8 +85,8 @@ namespace {
 const char* yes_no(bool b, const char* yes = "OUI", const char* no = "NON") { return b ? yes : no; }
 }  // namespace
 
-DevPanel::DevPanel(HubScreen& hub, Services& services)
-    : VBoxContainer("DevPanel"), hub_(hub), services_(services) {
+DevPanel::DevPanel(HubPort& hub, Services& services, Seams seams)
+    : VBoxContainer("DevPanel"), hub_(hub), services_(services), seams_(std::move(seams)) {
     mouse_filter = MouseFilter::Ignore;
     size_flags_horizontal = SIZE_SHRINK_CENTER;  // a margin on both sides of the knobs
     if (Input* in = services.find<Input>()) {
@@ -120,27 +120,30 @@ Button* DevPanel::add_knob(const std::string& text, std::function<void()> act, A
     b->custom_minimum_size = {0, 34};
     b->size_flags_horizontal = SIZE_EXPAND_FILL;
     b->focus_mode = FocusMode::All;
-    HubScreen* hub = &hub_;
-    b->pressed.connect(b->lifetime(), [hub, act = std::move(act), after] {
+    HubPort* hub = &hub_;
+    b->pressed.connect(b->lifetime(), [hub, reopen = seams_.reopen, act = std::move(act), after] {
         if (after == After::Close) hub->_close_popup();
         if (act) act();
-        if (after == After::Reopen) hub->_show_dev_popup();
+        if (after == After::Reopen && reopen) reopen();
     });
     return b;
 }
 
-void DevPanel::message(const std::string& text) { hub_.show_message(text); }
+void DevPanel::message(const std::string& text) {
+    if (seams_.message) seams_.message(text);
+}
 
 void DevPanel::reload_hub() {
     services_.get<GameManager>().resuming_run = false;
-    if (SceneTree* t = hub_.tree()) t->change_scene(HubScreen::SCENE_PATH);
+    if (SceneTree* t = hub_.root().tree()) t->change_scene(HubPort::SCENE_PATH);
 }
 
 void DevPanel::start_run() {
     services_.get<GameManager>().resuming_run = false;
-    if (SceneTree* t = hub_.tree()) {
+    if (SceneTree* t = hub_.root().tree()) {
+        // Leaving the scene: the run starts unpaused.
         t->set_paused(false);
-        t->change_scene(HubScreen::RUN_SCENE_PATH);
+        t->change_scene(HubPort::RUN_SCENE_PATH);
     }
 }
 
@@ -168,16 +171,15 @@ void DevPanel::speedrun_try(const std::string& variant, bool altered) {
 
 void DevPanel::test_cloud_conflict(bool asc) {
     auto [cloud, device] = hub::fake_conflict_summaries(asc, services_.clock().unix_seconds());
-    HubScreen* hub = &hub_;
     Logger* log = &services_.log();
-    auto reopen = [hub, log](const char* side) {
-        return [hub, log, side] {
+    auto reopen = [again = seams_.reopen, log](const char* side) {
+        return [again, log, side] {
             log->info(std::string("[Dev] choix conflit: ") + side);
-            hub->_show_dev_popup();
+            if (again) again();
         };
     };
-    if (hub_.cloud.conflict)
-        hub_.cloud.conflict(hub_, cloud, device, asc ? "Pixel 8" : "", reopen("cloud"), reopen("appareil"));
+    if (seams_.conflict)
+        seams_.conflict(cloud, device, asc ? "Pixel 8" : "", reopen("cloud"), reopen("appareil"));
     else
         message("cloud " + std::to_string(cloud["weight"].get<int64_t>()) + " / appareil " +
                 std::to_string(device["weight"].get<int64_t>()));
@@ -193,7 +195,8 @@ void DevPanel::build() {
     PromoBanner* banner = services_.find<PromoBanner>();
     MetaRules* meta = services_.find<MetaRules>();
     Logger& log = services_.log();
-    HubScreen& hub = hub_;
+    HubPort& hub = hub_;
+    const Seams& seams = seams_;
 
     add_knob("Résoudre pool", [fb] { if (fb) fb->check_yesterday_pool(); }, After::Close);
     add_knob("Observer élites", [this, &save] {
@@ -212,18 +215,20 @@ void DevPanel::build() {
         if (text.empty()) return message("slot 1 vide");
         if (!games || !games->dev_simulate_conflict(text)) message("slot 1 illisible");
     });
-    add_knob("Simuler restauration : slot 1", [this, &save, games, &hub] {
+    add_knob("Simuler restauration : slot 1", [this, &save, games, &hub, &seams] {
         const std::string text = save.dev_read_slot(1);
         if (text.empty()) return message("slot 1 vide");
         if (!games) return;
         // One answer per press: an earlier wait is dropped.
-        hub.dev_restore_life_.reset();
-        games->cloud_load_completed_signal.connect(hub.dev_restore_life_, [&hub](bool ok) {
-            hub.dev_restore_life_.reset();
+        Lifetime* life = seams.restore_life;
+        if (!life) return;
+        life->reset();
+        games->cloud_load_completed_signal.connect(*life, [&hub, life, say = seams.message](bool ok) {
+            life->reset();
             if (ok) {
-                if (SceneTree* t = hub.tree()) t->change_scene(HubScreen::SCENE_PATH);
-            } else {
-                hub.show_message(hub.t_key("CLOUD_LOAD_FAIL"));
+                if (SceneTree* t = hub.root().tree()) t->change_scene(HubPort::SCENE_PATH);
+            } else if (say) {
+                say(hub.t_key("CLOUD_LOAD_FAIL"));
             }
         });
         games->dev_simulate_restore(text);
@@ -249,7 +254,9 @@ void DevPanel::build() {
             [games] { games->dev_force_first_session = !games->dev_force_first_session; }, After::Reopen);
         add_knob(std::string("synchronize en échec : ") + yes_no(games->dev_icloud_fail_sync()),
             [games] { games->dev_set_icloud_fail_sync(!games->dev_icloud_fail_sync()); }, After::Reopen);
-        add_knob("iCloud : diagnostic", [&hub] { hub._show_icloud_diag_popup(); });
+        add_knob("iCloud : diagnostic", [diag = seams.icloud_diag] {
+            if (diag) diag();
+        });
     }
 
     title("SAVE SLOTS (éditeur)");
@@ -321,14 +328,14 @@ void DevPanel::build() {
         add_knob(std::string("Essai : ") + label, [this, variant, altered] { speedrun_try(variant, altered); });
     }
     if (!save.speedrun_active && sr) {
-        add_knob("Speedrun : débloquer", [&save, &hub] {
+        add_knob("Speedrun : débloquer", [&save, rebuild = seams.rebuild] {
             save.speedrun_unlocked = true;
             save.save_data();
-            hub._rebuild();
+            if (rebuild) rebuild();
         }, After::Close);
-        add_knob("Speedrun : oublier celui de la semaine", [sr, &hub] {
+        add_knob("Speedrun : oublier celui de la semaine", [sr, rebuild = seams.rebuild] {
             sr->dev_reset();
-            hub._rebuild();
+            if (rebuild) rebuild();
         }, After::Close);
         add_knob(std::string("Speedrun : chrono ") + (sr->dev_duration_s == 180 ? "3 min" : "1 h") + " (prochain lancement)",
             [sr] { sr->dev_duration_s = sr->dev_duration_s == 180 ? 0 : 180; }, After::Reopen);
@@ -389,16 +396,16 @@ void DevPanel::build() {
                 save.dev_hells_met.push_back(h);
     };
     for (int64_t n : {int64_t(10), int64_t(5000)}) {
-        add_knob(n == 10 ? "+10 Metacoins (unlock)" : "+5000 ◈", [meta, meet, n, &hub] {
+        add_knob(n == 10 ? "+10 Metacoins (unlock)" : "+5000 ◈", [meta, meet, n, counter = seams.metacoin_counter] {
             meet({6});
             if (meta) meta->meta().metacoins.grant_metacoins(n);
-            if (hub.build_metacoin_counter) hub.build_metacoin_counter(hub);
+            if (counter) counter();
         });
     }
-    add_knob("Rencontre Dev H15 (marquer)", [meet, &save, &hub] {
+    add_knob("Rencontre Dev H15 (marquer)", [meet, &save, counter = seams.metacoin_counter] {
         meet({6, 15});
         save.save_data();
-        if (hub.build_metacoin_counter) hub.build_metacoin_counter(hub);
+        if (counter) counter();
     });
     add_knob("Test boss Storyteller (run suivante)", [&gm] { gm.dev_storyteller_test = true; });
     add_knob("Re-figer certificat final (test)", [&save, &gm] {
@@ -438,7 +445,9 @@ void DevPanel::build() {
         gm.debug_skip_to_cinematic = true;
         start_run();
     }, After::Close);
-    add_knob(hub.t_key("RESET_SAVE"), [&hub] { hub._show_reset_confirm(); }, After::Close);
+    add_knob(hub.t_key("RESET_SAVE"), [confirm = seams.reset_confirm] {
+        if (confirm) confirm();
+    }, After::Close);
     Button* elite = add_knob(std::string("Force Elite: ") + (save.dev_force_elite ? "ON" : "OFF"), {});
     NodeRef<Button> eref(elite);
     elite->pressed.connect(elite->lifetime(), [&save, eref] {
@@ -450,59 +459,6 @@ void DevPanel::build() {
         save.hide_rate_popup = false;
         save.save_data();
     }, After::Close);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The hub's side
-
-void HubScreen::_count_dev_tap(Vec2 position) {
-    Button* dev = _dev_btn.get();
-    if (!dev || dev->is_visible()) return;
-    if (!services_.os().dev_environment || _current_tab != Tab::ENTITY) return;
-    const Vec2 origin{0, 0};
-    if (_player_center == origin || (position - _player_center).length() > DEV_TAP_RADIUS) return;
-    if (dev_reveal_.tap(save_.player_name)) dev->show();
-}
-
-void HubScreen::build_dev_button() {
-    Control* column = bottom_half_.get();
-    if (!column) return;
-    auto* b = column->add<Button>("DEV", "DevBtn");
-    UIUtils::apply_button_style(b);
-    b->font_size = 12;
-    b->custom_minimum_size = {80, 28};
-    b->size_flags_horizontal = SIZE_SHRINK_CENTER;
-    b->hide();
-    b->pressed.connect(b->lifetime(), [this] { _show_dev_popup(); });
-    _dev_btn = b;
-}
-
-void HubScreen::_show_dev_popup() {
-    VBoxContainer* col = kit_.make_popup("DEV");
-    col->add<DevPanel>(*this, services_);
-    kit_.add_popup_close(col);
-}
-
-void HubScreen::_show_reset_confirm() {
-    VBoxContainer* col = kit_.make_popup(t("CONFIRM_RESET"));
-    kit_.popup()->set_name("ResetConfirm");
-    auto* r = col->add<HBoxContainer>("Choices");
-    r->alignment = BoxAlignment::Center;
-    r->separation = 20;
-    r->mouse_filter = MouseFilter::Ignore;
-    for (bool yes : {true, false}) {
-        auto b = ui_->make_button(t(yes ? "YES" : "NO"), {100, 44}, 18);
-        if (yes) b->font_color = b->font_hover_color = {0.9, 0.3, 0.3, 1};
-        auto* btn = static_cast<Button*>(r->add_child(std::move(b)));
-        btn->pressed.connect(btn->lifetime(), [this, yes] {
-            if (yes) {
-                save_.reset_all();
-                if (firebase_) firebase_->dev_reset_identity();
-            }
-            _close_popup();
-            if (yes) _rebuild();
-        });
-    }
 }
 
 }  // namespace velk

@@ -15,7 +15,8 @@
 
 namespace velk {
 
-class HubScreen;
+class HubPort;
+class Lifetime;
 class Services;
 
 namespace hub {
@@ -53,7 +54,21 @@ std::pair<Json, Json> fake_conflict_summaries(bool with_ascension, int64_t now);
 // The panel's list, inside the hub's popup.
 class DevPanel : public VBoxContainer {
 public:
-    DevPanel(HubScreen& hub, Services& services);
+    // What the panel asks of the hub beyond its port; the hub fills them as it opens the panel.
+    struct Seams {
+        std::function<void()> reopen;                         // the panel again, fresh
+        std::function<void(const std::string&)> message;      // a message in the hub's popup
+        std::function<void()> rebuild;                        // the hub built again
+        std::function<void()> reset_confirm;                  // the profile reset's question
+        std::function<void()> icloud_diag;                    // the simulated iCloud's report
+        std::function<void()> metacoin_counter;               // the metacoin counter again
+        // The cloud conflict dialog over two summaries; empty without the cloud part.
+        std::function<void(const Json& cloud, const Json& device, const std::string& device_name,
+                           std::function<void()> use_cloud, std::function<void()> use_device)>
+            conflict;
+        Lifetime* restore_life = nullptr;  // one cloud restore answer waited for at a time
+    };
+    DevPanel(HubPort& hub, Services& services, Seams seams);
     // The knob whose text is `text`, or null.
     Button* knob(const std::string& text) const;
 
@@ -69,8 +84,9 @@ private:
     void start_run();
     void add_endergy(double amount);
 
-    HubScreen& hub_;
+    HubPort& hub_;  // the panel stands in the hub's popup: the hub outlives it
     Services& services_;
+    Seams seams_;
     VBoxContainer* list_ = nullptr;
 };
 

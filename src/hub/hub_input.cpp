@@ -9,6 +9,7 @@
 #include "text/tr.h"
 #include "ui/pad_input.h"
 #include "ui/popup_kit.h"
+#include "ui/screen_stack.h"
 
 namespace velk {
 
@@ -27,20 +28,22 @@ bool HubInput::text_field_has_focus() const {
 void HubInput::handle(const InputEvent& ev) {
     using T = InputEvent::Type;
     PadInput* pad = services_.find<PadInput>();
+    ScreenStack& stack = host_.screens();
     if (ev.type == T::PadButton || ev.type == T::PadAxis) {
-        const bool pad_active = pad && pad->observe(ev);
-        if (pad_active && pad_step(ev)) ev.set_handled();
+        if (!pad || !pad->observe(ev)) return;  // the pad option is off, or the pad is idle
+        if (stack.walk(ev) == InputAnswer::Pass && pad_step(ev)) ev.set_handled();
         return;
     }
     if (ev.type == T::Key) {
         if (pad) pad->observe(ev);
-        if (key_step(ev)) ev.set_handled();
+        if (stack.walk(ev) == InputAnswer::Pass && key_step(ev)) ev.set_handled();
         return;
     }
     const bool touch = ev.type == T::Touch;
     const bool left = ev.type == T::MouseButton && ev.button == MouseButton::Left;
     // A tap that a list replays as a click was seen as the touch already.
     if ((!touch && !left) || (left && ev.synthetic)) return;
+    if (stack.walk(ev) != InputAnswer::Pass) return;
     // The menu under the finger receives the press as well.
     MenuHost& menus = host_.menus();
     if (menus.active() >= 0) menus.track_swipe(ev);
@@ -74,20 +77,14 @@ bool HubInput::key_step(const InputEvent& ev) {
         return true;
     }
     const Input* in = services_.find<Input>();
-    if (in && in->event_is_action(ev, "ui_accept")) {
-        // The accept key presses no hub control: it only advances a story replay.
-        if (down && host_.story_replay_open()) host_.replay_advance();
-        return true;
-    }
+    // The accept key presses no hub control (a story replay took its own on the stack).
+    if (in && in->event_is_action(ev, "ui_accept")) return true;
     return false;
 }
 
 bool HubInput::pad_step(const InputEvent& ev) {
-    if (host_.story_replay_open()) {
-        if (!pressed(ev, "pad_dash")) return false;
-        host_.replay_advance();
-        return true;
-    }
+    // A story replay answers the pad on the stack: its dash advances, the rest is the focus
+    // navigation's.
     if (pressed(ev, "pad_back")) return _pad_back();
     if (pressed(ev, "pad_pause")) {
         _pad_home();

@@ -1,9 +1,10 @@
 #pragma once
-// The hub's input routing: it sees every input event before the hub's controls do and decides
-// what the hub itself does with it. Back (Escape, the pad's back button) closes the topmost thing
+// The hub's input routing: it sees every input event before the hub's controls do. The event
+// walks the hub's screen stack first, newest first (each screen answers for itself); what every
+// screen lets by gets the hub's own rules. Back (Escape, the pad's back button) closes the topmost thing
 // in a fixed order; the pad's Start goes home to the entity tab; the shoulder buttons move along
 // the menu carousel or the tabs; a horizontal swipe over an open menu moves to the next menu; a
-// tap on the figure opens the skin popup; the accept key only advances a story replay. What the
+// tap on the figure opens the skin popup; the accept key presses no hub control. What the
 // hub does not claim goes on to the controls and the pad's focus navigation.
 //
 // The routing reads and calls the hub through `HubInputHost`, so its rules are tested without
@@ -17,6 +18,7 @@ class Services;
 class Control;
 class Popup;
 class MenuHost;
+class ScreenStack;
 
 // What the routing needs of the hub.
 class HubInputHost {
@@ -26,6 +28,8 @@ public:
     static constexpr int TAB_COUNT = 5;
 
     virtual ~HubInputHost() = default;
+    // The hub's screen stack, which every event walks first.
+    virtual ScreenStack& screens() = 0;
     virtual MenuHost& menus() = 0;
     virtual bool connection_overlay_up() const = 0;
     // A reward screen on display; acknowledged without opening the ranking board.
@@ -33,8 +37,8 @@ public:
     virtual void reward_ack() = 0;
     // The one hub popup, or null.
     virtual Popup* hub_popup() const = 0;
+    // A story replay stands (it answers its own keys and the pad on the stack).
     virtual bool story_replay_open() const = 0;
-    virtual void replay_advance() = 0;
     virtual int current_tab() const = 0;
     virtual void on_tab_pressed(int tab) = 0;
     virtual Control* tab_button(int tab) const = 0;
@@ -52,7 +56,8 @@ public:
 
     HubInput(Services& services, HubInputHost& host);
 
-    // Every input event, first: marks what the hub claims as handled.
+    // Every input event, first: the stack's walk, then the hub's rules for what passed; marks
+    // what is claimed as handled.
     void handle(const InputEvent& ev);
     // The two steps of the handler; true when the hub claimed the event.
     bool key_step(const InputEvent& ev);

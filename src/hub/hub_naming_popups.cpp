@@ -15,7 +15,7 @@
 
 namespace velk {
 
-NamePopup::NamePopup(HubScreen& hub, Kind kind) : VBoxContainer("NamePopup"), hub_(hub), kind_(kind) {
+NamePopup::NamePopup(HubPort& hub, Kind kind) : VBoxContainer("NamePopup"), hub_(hub), kind_(kind) {
     separation = 20;
     alignment = BoxAlignment::Center;
     mouse_filter = MouseFilter::Ignore;

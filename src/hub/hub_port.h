@@ -17,6 +17,7 @@ class VBoxContainer;
 class HubPort {
 public:
     static constexpr const char* SCENE_PATH = "scenes/title_screen";
+    static constexpr const char* RUN_SCENE_PATH = "scenes/main";
     static constexpr double NAV_BTN_SCALE = 1.3;
 
     // The hub's node: panels are added under it and reach the tree through it.
@@ -34,6 +35,21 @@ public:
     // A reward screen stands, or one is put up now.
     virtual bool reward_standing() const = 0;
     virtual bool reward_due_now() const = 0;
+
+    // ---- What the naming popups ask: a name drawn at random, and the hub's answer to a name
+    // typed for the first name or the paid rename ("" when it is taken, else the error).
+    virtual std::string _random_pseudo() = 0;
+    virtual std::string _on_pseudo_submit(const std::string& typed) = 0;
+    virtual std::string _on_rename_submit(const std::string& typed) = 0;
+
+    // ---- What the banner strip reads
+    // The entity tab shows with nothing over it: no menu, no popup but a notice that lets
+    // touches through, no reward screen, story replay, connection wait or exchange popup.
+    virtual bool home_idle() const = 0;
+    // The title at the top and the navigation row of the entity tab (null while not built); the
+    // strip moves them down while it shows.
+    virtual Control* title_area() const = 0;
+    virtual Control* nav_row() const = 0;
 
     // The gold frame of the selected button of a row.
     static void _highlight_button(Button* btn);

@@ -105,7 +105,6 @@ HubScreen::HubScreen(Services& services)
 void HubScreen::wire_panels() {
     reward_ack = [this] { _reward_ack(false); };
     story_replay_open = [this] { return replays_->is_open(); };
-    story_replay_advance = [this] { replays_->_replay_advance(); };
     dev_tap = [this](Vec2 position) { _count_dev_tap(position); };
     build_metacoin_counter = [](HubScreen& h) { h.metacoins()._build_metacoin_counter(); };
     // The endergy reactor changes the passive rate: the collector follows an alteration bought.
@@ -423,8 +422,8 @@ public:
         full_rect(label);
     }
     bool keeps_paused() const override { return false; }
+    // The hub's rules know it stands: Back closes nothing, the tab keys and home are held.
     bool back() override { return true; }
-    InputAnswer input(const InputEvent&) override { return InputAnswer::Stop; }
     Label* label = nullptr;
 };
 

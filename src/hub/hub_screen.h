@@ -63,7 +63,6 @@ class BestiaryTab;
 
 class HubScreen : public Control, public HubPort {
 public:
-    static constexpr const char* RUN_SCENE_PATH = "scenes/main";
     static constexpr double PLAYER_RADIUS = 30.0;
     static constexpr double DEV_TAP_WINDOW = 5.0;
     static constexpr double DEV_TAP_RADIUS = 80.0;
@@ -134,13 +133,13 @@ public:
     void _show_pseudo_popup(hub::LaunchAction then);
     void _show_rename_popup();
     // Validates, charges and applies a rename; the error text, "" on success.
-    std::string _on_rename_submit(const std::string& typed);
+    std::string _on_rename_submit(const std::string& typed) override;
     // Validates and stores a first name, then goes on with the action that asked for it.
-    std::string _on_pseudo_submit(const std::string& typed);
+    std::string _on_pseudo_submit(const std::string& typed) override;
     int64_t _get_rename_cost() const;
     // A text of the current language.
     std::string t_key(const std::string& key) const override;
-    std::string _random_pseudo();
+    std::string _random_pseudo() override;
 
     // ---- Entity tab ----------------------------------------------------------------------------
     Vec2 _player_center;
@@ -232,11 +231,10 @@ public:
     // Every input event reaches the routing (hub_input.h) before the hub's controls.
     HubInput& input() { return *input_; }
     // What the routing asks of the parts built beside the hub: the reward screen's
-    // acknowledgement by Back, the story replay (open, and the accept key's step), and a press
-    // on the figure that may count toward the developer button's reveal.
+    // acknowledgement by Back, whether a story replay stands (it answers its own keys on the
+    // stack), and a press on the figure that may count toward the developer button's reveal.
     std::function<void()> reward_ack;
     std::function<bool()> story_replay_open;
-    std::function<void()> story_replay_advance;
     std::function<void(Vec2)> dev_tap;
     // ---- Cloud save (hub/cloud_panel.h) -------------------------------------------------------
     CloudSync& cloud_sync() { return *cloud_; }
@@ -246,7 +244,9 @@ public:
     StoryReplays& story_replays() { return *replays_; }
     BannerView* banner_view() const;
     Control* entity_area() const { return entity_content_.get(); }
-    Control* title_area() const { return title_label_.get(); }
+    Control* title_area() const override { return title_label_.get(); }
+    Control* nav_row() const override { return _nav_container.get(); }
+    bool home_idle() const override;
 
     // ---- Seams for the parts built beside the hub ----------------------------------------------
     // The progression menus by index (0 endergy, 1 shop, 2 character, 3 absolute), through the

@@ -10,6 +10,7 @@ class HubScreen::InputHost : public HubInputHost {
 public:
     explicit InputHost(HubScreen& hub) : hub_(hub) {}
 
+    ScreenStack& screens() override { return hub_.stack_; }
     MenuHost& menus() override { return hub_.menus_; }
     bool connection_overlay_up() const override { return hub_.connection_overlay_up(); }
     bool reward_screen_shown() const override { return hub_.reward_shown && hub_.reward_shown(); }
@@ -19,9 +20,6 @@ public:
     Popup* hub_popup() const override { return hub_.kit_.popup(); }
     bool story_replay_open() const override {
         return hub_.story_replay_open && hub_.story_replay_open();
-    }
-    void replay_advance() override {
-        if (hub_.story_replay_advance) hub_.story_replay_advance();
     }
     int current_tab() const override { return int(hub_._current_tab); }
     void on_tab_pressed(int tab) override { hub_._on_tab_pressed(hub::Tab(tab)); }
@@ -49,8 +47,8 @@ void HubScreen::InputHostDelete::operator()(InputHost* host) const { delete host
 void HubScreen::connect_input() {
     input_host_.reset(new InputHost(*this));
     input_ = std::make_unique<HubInput>(services_, *input_host_);
-    // Connected before any menu's list, so the hub sees each event first; a hub outside the
-    // tree (built, not yet or no longer shown) routes nothing.
+    // The hub's one router: every event, before the lists (which listen after the routers) and
+    // the controls; a hub outside the tree (built, not yet or no longer shown) routes nothing.
     if (auto* in = services_.find<Input>())
         in->input_event.connect(lifetime(), [this](const InputEvent& ev) {
             if (is_inside_tree()) input_->handle(ev);

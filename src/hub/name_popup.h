@@ -12,12 +12,12 @@
 
 namespace velk {
 
-class HubScreen;
+class HubPort;
 
 class NamePopup : public VBoxContainer {
 public:
     enum class Kind { FirstName, Rename };
-    NamePopup(HubScreen& hub, Kind kind);
+    NamePopup(HubPort& hub, Kind kind);
 
     Kind kind() const { return kind_; }
     LineEdit* field() const { return field_.get(); }
@@ -31,7 +31,7 @@ protected:
     void _ready() override;
 
 private:
-    HubScreen& hub_;
+    HubPort& hub_;  // the popup is the hub's: the hub outlives it
     Kind kind_;
     NodeRef<LineEdit> field_;
     NodeRef<Label> error_;

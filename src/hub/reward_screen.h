@@ -46,7 +46,6 @@ public:
 
     bool keeps_paused() const override { return false; }
     bool back() override;
-    InputAnswer input(const InputEvent&) override { return InputAnswer::Stop; }
 
     // A centred line in the screen's look: wrapped at word boundaries, at least `min_w` wide.
     Label* add_line(Control* parent, const std::string& name, const std::string& text, double size,

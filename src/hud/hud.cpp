@@ -176,6 +176,8 @@ void Hud::_ready() {
         });
         start_log.push_back("last_stand");
     }
+    // The run's one router: every event, before the lists (which listen after the routers) and
+    // the controls. The figure's own listener only notes which device moved last.
     if (const Input* in = services_.find<Input>())
         const_cast<Input*>(in)->input_event.connect(life_, [this](const InputEvent& ev) { on_input(ev); });
     // Offers open the choice screens. With `auto_pick` (tests and tools) the first choice of every

@@ -62,6 +62,9 @@ class AttackChoiceScreen;
 class QuestPanel;
 class FusionPanel;
 class StoryOverlay;
+class TimeUpScreen;
+class ControlsChoice;
+class LastStandIntro;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -364,22 +367,19 @@ public:
     void _place_badge(Control* container, Control* glyph, int side = 0);
 
     // Reality label, safe area, speedrun clock and controls choice.
-    static constexpr Vec2 CONTROLS_CARD_SIZE{205, 250};
-    static constexpr double CONTROLS_GAP = 96.0;
-    static constexpr double CONTROLS_LOCK_S = 0.4;
     Label* _reality_label = nullptr;
     bool _speedrun_warning = false;
     std::string _speedrun_title;
     int64_t _speedrun_shown_s = -1;
-    NodeRef<Control> _time_up_overlay, _controls_overlay;
-    NodeRef<Button> _controls_joystick_card, _controls_touch_card;
     void _build_reality_label();
     void _apply_safe_area_offset();
     void _update_speedrun_hud();
     void _on_speedrun_time_up();
     void _on_special_event_seen();
     void show_controls_choice() override;
-    void _on_controls_chosen(bool joystick);
+    // The standing time-up overlay and controls choice (hud/run_overlays.h), or empty.
+    NodeRef<TimeUpScreen> time_up_overlay() const;
+    NodeRef<ControlsChoice> controls_choice() const;
 
     // Gamepad and keyboard routing. The progression menus give their inner back here; unset, Back
     // closes the menu itself.
@@ -415,16 +415,11 @@ public:
 
     // Last stand.
     Label* _absolute_label = nullptr;
-    NodeRef<Control> _ls_intro_overlay;
-    std::shared_ptr<Tween> _ls_intro_tween;
-    int ls_intro_dismissals = 0;  // `last_stand_intro_done` sent by the intro
     void _setup_last_stand_hud();
+    // The fresh stand's intro, a screen on the stack (hud/run_overlays.h) that the player
+    // dismisses; the standing one, or empty.
     void _show_last_stand_intro();
-    void _on_ls_intro_touch(const InputEvent& ev);
-    // Any dismissal of the intro (a press of a touch, a mouse, a pad or a key): once.
-    void _dismiss_last_stand_intro();
-    // The stand ended under its intro: the end screen takes its place, nothing is sent.
-    void _drop_last_stand_intro();
+    NodeRef<LastStandIntro> last_stand_intro() const;
     void _on_absolute_awarded(double amount);
     void _update_absolute_label();
     // ---- Cinematic, story and damage meter

@@ -14,6 +14,7 @@
 #include "hud/fusion_panel.h"
 #include "hud/hud_popups.h"
 #include "hud/quest_panel.h"
+#include "hud/run_overlays.h"
 #include "hud/story_overlay.h"
 #include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
@@ -172,7 +173,6 @@ void Hud::_nav_toggle_dps() {
         return;
     }
     _close_menus_silent();
-    if (SceneTree* t = tree()) t->set_paused(true);
     if (dps_factory)
         if (std::unique_ptr<OverlayMenu> m = dps_factory()) {
             auto* d = static_cast<OverlayMenu*>(add_child(std::move(m)));
@@ -206,6 +206,7 @@ void Hud::_flash_swipe() { menus_->flash(); }
 void Hud::_return_to_menu() {
     SceneTree* t = tree();
     if (!t) return;
+    // Leaving the scene: its stack goes with it, so the hub starts unpaused.
     t->set_paused(false);
     gm_._tier_overall_dmg = 0.0;
     gm_._tier_overall_res = 0.0;
@@ -413,7 +414,8 @@ void Hud::show_game_over() {
     // The creature sidebars would show through the screen's cards: the run is over.
     if (bestiary_panel) bestiary_panel->hide();
     if (bestiary_panel_prev) bestiary_panel_prev->hide();
-    if (gm_.in_last_stand) _drop_last_stand_intro();
+    // The stand ended under its intro: the end screen takes its place, nothing is sent.
+    if (LastStandIntro* intro = last_stand_intro().get()) intro->drop();
     EndScreen* es = EndScreen::open(*this, [this] { _return_to_menu(); });
     _set_dps_btn_visible(true);
     es->start();
@@ -422,8 +424,7 @@ void Hud::show_game_over() {
 void Hud::_quit_run() {
     _close_menus_silent();
     send_run_quit(services_, gm_, gm_.in_last_stand && !game_over_overlay().valid());
-    show_game_over();
-    if (SceneTree* t = tree()) t->set_paused(true);
+    show_game_over();  // the end screen stands on the stack, which keeps the run paused
 }
 
 }  // namespace velk

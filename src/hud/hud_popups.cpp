@@ -79,12 +79,11 @@ std::vector<KeptPopup*> Hud::kept_popups() const {
 }
 
 Screen* Hud::top_popup() const {
-    const std::vector<Screen*> all = screens_.screens();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (dynamic_cast<KeptPopup*>(*it) || *it == menus_->exchange_popup() ||
-            *it == menus_->equip_prompt())
-            return *it;
-    return nullptr;
+    const Screen* exchange = menus_->exchange_popup();
+    const Control* prompt = menus_->equip_prompt();
+    return screens_.find_if([&](Screen* s) {
+        return dynamic_cast<KeptPopup*>(s) || s == exchange || s == prompt;
+    });
 }
 
 void Hud::drop_popup(Screen* popup, bool release) {
@@ -328,7 +327,7 @@ void Hud::_close_unlock_popup(NodeRef<Control> overlay) {
     _unpause_by_rule(Closing::Keeper);
 }
 
-bool Hud::_has_unlock_popup() { return !kept_popups().empty(); }
+bool Hud::_has_unlock_popup() { return screens_.find<KeptPopup>() != nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Rating request

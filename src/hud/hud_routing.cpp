@@ -58,38 +58,6 @@ InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     PadInput* pad = services_.find<PadInput>();
-    // The last stand's intro yields to a pad button or a key as to a press of the screen: a
-    // player with neither touch nor mouse could not start the stand otherwise.
-    if (_ls_intro_overlay.valid()) {
-        bool dismiss = false;
-        if (ev.type == T::PadButton && ev.pressed && is_intro_dismiss_button(ev.pad_button)) {
-            dismiss = pad && pad->observe(ev);  // not with the pad option off
-        } else if (ev.type == T::Key && ev.pressed && !ev.echo && is_intro_dismiss_key(ev.key)) {
-            if (pad) pad->observe(ev);
-            dismiss = true;
-        }
-        if (dismiss) {
-            ev.set_handled();
-            _dismiss_last_stand_intro();
-            return;
-        }
-    }
-    // The time-up overlay and the controls choice have one way out each, their own buttons:
-    // no shortcut may open a menu under them, whose closing would let the run go on.
-    if (_time_up_overlay.valid() || _controls_overlay.valid()) {
-        if (ev.is_pad() || ev.type == T::Key) {
-            if (pad) pad->observe(ev);
-        }
-        if (ev.type != T::Key) return;
-        ev.set_handled();
-        // Enter or Space leaves the ended speedrun: the keyboard's one way out.
-        const Input* in = services_.find<Input>();
-        if (Control* o = _time_up_overlay.get();
-            o && in && ev.pressed && !ev.echo && in->event_is_action_pressed(ev, "ui_accept"))
-            if (auto* leave = dynamic_cast<Button*>(o->get_node("Column/LeaveButton")))
-                leave->press();
-        return;
-    }
     // The screens on the stack answer first, newest first; the HUD's own keys get what they let by.
     if (ev.is_pad()) {
         if (!pad || !pad->observe(ev)) return;  // the pad option is off

@@ -222,6 +222,7 @@ void EndScreen::replay_stand() {
     h->gm_ref().resuming_run = false;
     SceneTree* tr = tree();
     if (!tr) return;
+    // Leaving the scene: the new stand starts unpaused.
     tr->set_paused(false);
     tr->change_scene(RUN_SCENE_PATH);
 }

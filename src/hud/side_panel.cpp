@@ -42,9 +42,10 @@ InputAnswer SidePanel::input(const InputEvent& ev) {
     }
     if (ev.type != InputEvent::Type::Key) return InputAnswer::Pass;
     // A standing panel's own key closes it (and the other with it).
-    bool own = false;
-    for (Screen* s : h->screens().screens())
-        if (auto* p = dynamic_cast<SidePanel*>(s); p && p->own_key() == ev.key) own = true;
+    const bool own = h->screens().any_of([&ev](Screen* s) {
+        auto* p = dynamic_cast<SidePanel*>(s);
+        return p && p->own_key() == ev.key;
+    });
     if (ev.key == keys::ESCAPE || own) {
         if (ev.pressed && !ev.echo) h->_close_tier_subpanels();
         return InputAnswer::Take;

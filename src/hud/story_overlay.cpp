@@ -10,7 +10,7 @@
 
 namespace velk {
 
-StoryOverlay::StoryOverlay(StoryDialogue& d) : Screen("StoryOverlay") {
+StoryOverlay::StoryOverlay(StoryDialogue& d) : Screen("StoryOverlay"), dialogue_(&d) {
     gui_input.connect(life, [&d](const InputEvent& ev) {
         if (!StoryStage::is_tap(ev)) return;
         ev.set_handled();
@@ -19,8 +19,10 @@ StoryOverlay::StoryOverlay(StoryDialogue& d) : Screen("StoryOverlay") {
 }
 
 InputAnswer StoryOverlay::input(const InputEvent& ev) {
-    // The dialogue's own listener advances on Space, Enter and the pad's dash; nothing else of
-    // the keys or the pad reaches the run under it.
+    // Space, Enter and the pad's dash advance; the step's one button (copy key, wishlist)
+    // answers the pad's X and the C key. Nothing else of the keys or the pad reaches the run
+    // under it; a held advance key's release and repeats are taken with it.
+    if (dialogue_ && dialogue_->handle_story_key(ev)) return InputAnswer::Take;
     if (ev.type == InputEvent::Type::Key) {
         const bool advance = ev.key == keys::SPACE || ev.key == keys::RETURN || ev.key == keys::KP_ENTER;
         return advance ? InputAnswer::Take : InputAnswer::Stop;
@@ -32,14 +34,7 @@ InputAnswer StoryOverlay::input(const InputEvent& ev) {
 }
 
 StoryDialogue::StoryDialogue(HudPort& hud, std::function<bool()> run_ended)
-    : StoryStage(hud.services()), hud_(hud), run_ended_(std::move(run_ended)) {
-    // Space, Enter and the pad's dash button advance while the overlay is open; the step's one
-    // button (copy key, wishlist) also answers the pad's X and the C key.
-    if (Input* in = hud.services().find<Input>())
-        in->input_event.connect(life_, [this](const InputEvent& ev) {
-            if (is_open()) handle_story_key(ev);
-        });
-}
+    : StoryStage(hud.services()), hud_(hud), run_ended_(std::move(run_ended)) {}
 
 StoryDialogue::~StoryDialogue() {
     if (wait_timer_) wait_timer_->cancel();
@@ -89,14 +84,13 @@ void StoryDialogue::_open_story_overlay() {
 }
 
 void StoryDialogue::_present() {
-    if (SceneTree* t = hud_.layer().tree()) t->set_paused(true);
     auto* ov = hud_.layer().add<StoryOverlay>(*this);
     ov->services = &hud_.services();
     ov->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     ov->set_process_mode(ProcessMode::Always);
     ov->set_z_index(Z_MAX);
     ov->mouse_filter = MouseFilter::Stop;
-    hud_.screens().push(ov);
+    hud_.screens().push(ov);  // the stack keeps the run paused while it stands
     build_stage(ov);
 }
 

@@ -28,6 +28,9 @@ public:
     InputAnswer input(const InputEvent& ev) override;
     Services* services = nullptr;  // the input map the pad's dash is read from
     Lifetime life;
+
+private:
+    StoryDialogue* dialogue_;  // the HUD's, which outlives its overlay
 };
 
 class StoryDialogue : public StoryStage {

@@ -16,6 +16,7 @@
 #include "engine/math.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "menus/endergy_look.h"
 #include "ui/overlay_menu.h"
 
 namespace velk {
@@ -31,9 +32,6 @@ class PanelContainer;
 struct EndergyUpgrade;
 
 namespace endergy_screen {
-
-inline constexpr Color BACKGROUND = Color::from_rgba8(0x14, 0x14, 0x14);
-inline constexpr Color DIM = Color::from_rgba8(0x5a, 0x5a, 0x5a);
 
 enum class RowKind { Stat, Unique, Ascension, Infinite };
 

@@ -43,12 +43,12 @@ public:
     explicit EndergyPurchasePopup(Services& services);
     void open() override;
     void rebuild() override;
-    // Modal on a screen stack: Back closes it, nothing beneath sees an event.
+    // Back closes it. Its keys and pad buttons are its opener's `input_rule` (the run keeps them
+    // off the field under it), else the scene's rules (the hub's Back chain closes it first).
     bool back() override {
         closed.emit();
         return true;
     }
-    InputAnswer input(const InputEvent&) override { return InputAnswer::Stop; }
 
     // One exchange, or as many as the matter pays (capped as `offer` says); false when nothing
     // was exchanged.

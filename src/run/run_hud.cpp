@@ -6,7 +6,6 @@
 #include "engine/media/input.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
-#include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
@@ -167,6 +166,7 @@ void RunHud::_process(double dt) {
         input->is_mouse_button_pressed(MouseButton::Left)) {
         game_over_shown_ = false;
         if (SceneTree* t = tree()) {
+            // Leaving the scene: the new run starts unpaused.
             t->set_paused(false);
             gm_.resuming_run = false;
             t->change_scene(RUN_SCENE_PATH);

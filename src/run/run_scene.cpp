@@ -857,8 +857,8 @@ void RunScene::finish_death_sequence() {
     if (end_screen_shown_) return;
     end_screen_shown_ = true;
     death_clock_ = -1;
+    // The HUD's end screen stands on its stack, which keeps the run paused.
     if (RunHud* h = hud_.get()) h->show_game_over();
-    if (SceneTree* t = tree()) t->set_paused(true);
 }
 
 void RunScene::_on_second_chance() {

@@ -81,31 +81,20 @@ void ScreenStack::release_pause() {
 }
 
 void ScreenStack::settle() {
+    if (walking_ > 0) return;  // the walk's end applies what it held back; the next frame settles
     const size_t before = entries_.size();
     std::erase_if(entries_, [](const NodeRef<Screen>& e) { return !standing(e); });
     if (entries_.size() != before) release_pause();
 }
 
-bool ScreenStack::back() {
-    const std::vector<Screen*> all = screens();
-    ++walking_;
-    bool acted = false;
-    for (auto it = all.rbegin(); it != all.rend() && !acted; ++it) {
-        NodeRef<Screen> ref(*it);
-        if (standing(ref)) acted = (*it)->back();
-    }
-    end_walk();
-    return acted;
-}
-
 InputAnswer ScreenStack::walk(const InputEvent& ev) {
-    const std::vector<Screen*> all = screens();
+    // Pushes and pops wait for the walk's end, so the entries stay as they are while it goes
+    // down them; an entry freed meanwhile is skipped.
     ++walking_;
     InputAnswer answer = InputAnswer::Pass;
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        NodeRef<Screen> ref(*it);
-        if (!standing(ref)) continue;
-        answer = (*it)->input(ev);
+    for (size_t i = entries_.size(); i-- > 0;) {
+        if (!standing(entries_[i])) continue;
+        answer = entries_[i].get()->input(ev);
         if (answer == InputAnswer::Pass) continue;
         if (answer == InputAnswer::Take) ev.set_handled();
         break;

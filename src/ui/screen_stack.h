@@ -6,9 +6,11 @@
 //   stack.push(hud.add<QuitConfirm>(...));   // on top: takes input first, pauses if it keeps it
 //   screen->close();                           // leaves the stack, freed at the end of the frame
 //
-// Newest first, Back goes to the top screen that answers it; an event walks down from the top
-// until a screen takes or stops it. Pushes and pops asked for during such a walk apply when the
-// walk ends, so a screen may close itself or open another from its own handler.
+// An event walks down from the top until a screen takes or stops it; what every screen lets by
+// goes to the scene's own rules (its router's keys and its Back chain). Pushes and pops asked
+// for during a walk apply when the walk ends, so a screen may close itself or open another from
+// its own handler. Only the stack pauses the game: a pausing stack pauses when a screen that
+// keeps the pause is pushed and lets the game go on when the last such screen leaves.
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,8 +37,7 @@ public:
 
     // While it stands on a pausing stack, the game stays paused.
     virtual bool keeps_paused() const { return true; }
-    // Back reached this screen; true when it acted (or swallowed Back), false to let the screen
-    // below answer.
+    // The scene's Back chain reached this screen; true when it acted (or swallowed Back).
     virtual bool back() { return false; }
     // An event that reached this screen from the top of the stack: `input_rule`'s answer, else
     // Pass. A screen class answers by overriding it; the rule is for a screen whose class is
@@ -73,23 +74,29 @@ public:
     Screen* top() const;
     bool contains(const Screen* screen) const;
     bool empty() const { return top() == nullptr; }
-    // The standing screens, oldest first.
+    // The standing screens, oldest first (a copy: for lists, not for checks made every frame).
     std::vector<Screen*> screens() const;
+    // The newest standing screen for which `pred` holds, or null; copies nothing, so the checks
+    // made every frame allocate nothing.
+    template <class Pred>
+    Screen* find_if(Pred pred) const {
+        for (size_t i = entries_.size(); i-- > 0;)
+            if (Screen* s = entries_[i].get(); s && standing(entries_[i]) && pred(s)) return s;
+        return nullptr;
+    }
+    template <class Pred>
+    bool any_of(Pred pred) const {
+        return find_if(pred) != nullptr;
+    }
     // The newest standing screen of type T, or null.
     template <class T>
     T* find() const {
-        std::vector<Screen*> all = screens();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (auto* s = dynamic_cast<T*>(*it)) return s;
-        return nullptr;
+        return static_cast<T*>(find_if([](Screen* s) { return dynamic_cast<T*>(s) != nullptr; }));
     }
 
     // Whether a standing screen keeps the game paused.
     bool keeps_paused() const;
 
-    // Back, newest first: the first screen whose `back` answers true ends it. False when none
-    // answered (the owner's own Back rule may then act).
-    bool back();
     // Walks the event from the top down; true when a screen took it (it is then marked handled).
     // Stop ends the walk with false, as does reaching the bottom.
     bool dispatch(const InputEvent& ev) { return walk(ev) == InputAnswer::Take; }

@@ -9,7 +9,9 @@ namespace velk {
 TouchScroll::TouchScroll(Input& input, std::string name)
     : ScrollContainer(std::move(name)), input_(input) {
     set_process_mode(ProcessMode::Always);  // lists coast under pause menus too
-    input_.input_event.connect(lifetime(), [this](const InputEvent& ev) { on_input(ev); });
+    // After the scene's router (the HUD's, the hub's): a swipe between menus that starts on the
+    // list is the router's first, and the list takes only what it let by, before the controls.
+    input_.input_event_late.connect(lifetime(), [this](const InputEvent& ev) { on_input(ev); });
 }
 
 void TouchScroll::on_input(const InputEvent& ev) {

@@ -102,15 +102,21 @@ struct HubEnv {
         ev.text = text;
         input().dispatch(ev);
     }
-    void key(int code) {
+    // A press and its release; true when the press was claimed.
+    bool key(int code) {
+        bool claimed = false;
         for (bool pressed : {true, false}) {
             InputEvent ev;
             ev.type = InputEvent::Type::Key;
             ev.pressed = pressed;
             ev.key = code;
             input().dispatch(ev);
+            if (pressed) claimed = ev.handled;
         }
+        return claimed;
     }
+    // Back as the player presses it: Escape.
+    bool escape() { return key(keys::ESCAPE); }
     PixelImage shot(const std::string& path) {
         Display& d = services->get<Display>();
         gui().layout();

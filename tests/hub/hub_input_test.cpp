@@ -37,7 +37,7 @@ struct Hub : HudEnv, HubInputHost {
     Button* play = root->add<Button>("Play");
     std::vector<Button*> tabs;
     bool connection = false, reward = false, replay = false;
-    int tab = ENTITY, acks = 0, advances = 0, skins = 0, dev_taps = 0;
+    int tab = ENTITY, acks = 0, skins = 0, dev_taps = 0;
     std::vector<int> tab_presses;
 
     Hub() {
@@ -53,13 +53,13 @@ struct Hub : HudEnv, HubInputHost {
         input().input_event.connect([this](const InputEvent& ev) { routing.handle(ev); });
         step();
     }
+    ScreenStack& screens() override { return stack; }
     MenuHost& menus() override { return host; }
     bool connection_overlay_up() const override { return connection; }
     bool reward_screen_shown() const override { return reward; }
     void reward_ack() override { ++acks; }
     Popup* hub_popup() const override { return kit.popup(); }
     bool story_replay_open() const override { return replay; }
-    void replay_advance() override { ++advances; }
     int current_tab() const override { return tab; }
     void on_tab_pressed(int t) override {
         tab = t;
@@ -211,6 +211,35 @@ TEST(HubInput, BackClosesTheTopmostThingFirst) {
     EXPECT_EQ(h.tab, int(Hub::ENTITY));
 }
 
+// Every event walks the hub's stack first: a screen that takes it or stops it keeps it from the
+// hub's own rules; what every screen lets by gets them.
+TEST(HubInput, TheStackAnswersBeforeTheHubsRules) {
+    struct Case {
+        InputAnswer answer;
+        bool claimed;
+        int tab_after;
+    };
+    const Case cases[] = {{InputAnswer::Take, true, Hub::OPTIONS},
+                          {InputAnswer::Stop, false, Hub::OPTIONS},
+                          {InputAnswer::Pass, true, Hub::ENTITY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        Hub h;
+        h.tab = Hub::OPTIONS;
+        int reached = 0;
+        auto* screen = h.root->add<Screen>("Probe");
+        screen->input_rule = [&reached, &c](const InputEvent&) {
+            ++reached;
+            return c.answer;
+        };
+        h.stack.push(screen);
+        EXPECT_EQ(h.escape(), c.claimed);
+        EXPECT_EQ(h.tab, c.tab_after);
+        EXPECT_EQ(h.pad(PadButton::B), c.answer == InputAnswer::Take);
+        EXPECT_EQ(reached, 4) << "Escape's press and release, B's press and release";
+    }
+}
+
 TEST(HubInput, EscapeOverTheExchangePopupThenClosesTheShop) {
     Hub h;
     h.host.open(MenuHost::SHOP_MENU);
@@ -240,13 +269,6 @@ TEST(HubInput, ATextFieldTakesEveryKeyAndTheAcceptKeyPressesNothing) {
     h.gui().grab_focus(h.play);
     for (KeyCode k : {keys::RETURN, keys::SPACE, keys::KP_ENTER}) EXPECT_TRUE(test::key_tap(h, k));
     EXPECT_EQ(presses, 0);
-    EXPECT_EQ(h.advances, 0);
-    h.replay = true;
-    EXPECT_TRUE(test::key_tap(h, keys::RETURN));
-    EXPECT_EQ(h.advances, 1);
-    EXPECT_TRUE(h.pad(PadButton::A));  // the pad's dash advances it too
-    EXPECT_EQ(h.advances, 2);
-    EXPECT_FALSE(h.pad(PadButton::B));  // and leaves the rest to the focus navigation
 }
 
 TEST(HubInput, TheShoulderButtonsCycleTheUnlockedTabsOrTheMenus) {

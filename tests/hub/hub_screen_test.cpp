@@ -189,7 +189,7 @@ TEST(HubScreen, TheConnectionOverlayHoldsPlayUntilTheProfileOrTheTimeOut) {
     ASSERT_TRUE(hub._connection_overlay);
     EXPECT_EQ(hub._connection_label->text, "Connecting...");
     EXPECT_EQ(hub.stack().top(), hub._connection_overlay.get());
-    EXPECT_TRUE(hub.stack().back()) << "Back closes nothing while it waits";
+    EXPECT_TRUE(env.escape()) << "Back closes nothing while it waits";
     EXPECT_TRUE(hub._connection_overlay);
     Button* play = static_cast<Button*>(hub.find_child("PlayBtn"));
     EXPECT_TRUE(play->disabled);

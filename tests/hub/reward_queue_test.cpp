@@ -165,14 +165,14 @@ TEST_F(RewardQueueTest, AScreenWaitsForAnIdleHubAndItsButtonsForTheLock) {
 
     // Back (Escape, the pad's back) and Continue do nothing for 1.2 seconds.
     env.step(30);
-    EXPECT_TRUE(hub->stack().back());
+    EXPECT_TRUE(env.escape());
     queue().ack(false);
     EXPECT_TRUE(queue().shown());
     EXPECT_LT(screen->lock_bar()->offset_right, RewardScreen::TRACK_W);
     env.step(45);
     EXPECT_FALSE(screen->continue_button()->disabled);
     EXPECT_EQ(screen->lock_bar()->offset_right, RewardScreen::TRACK_W);
-    EXPECT_TRUE(hub->stack().back());
+    EXPECT_TRUE(env.escape());
     EXPECT_FALSE(queue().shown());
 }
 

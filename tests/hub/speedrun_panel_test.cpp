@@ -156,7 +156,7 @@ TEST_F(SpeedrunPanelTest, ThePressOpensTheRulesOrTheBoardAndAWaitingRewardScreen
     EXPECT_NE(find_button(hub->popup(), "Start"), nullptr);
     EXPECT_TRUE(shows_part(hub->popup(), "left to start an attempt this week."));
     // Back does nothing on the rules popup: Later is its way out.
-    EXPECT_TRUE(hub->stack().back());
+    EXPECT_TRUE(env.escape());
     EXPECT_TRUE(hub->has_popup());
     env.tap(find_button(hub->popup(), "Later"));
     env.step();
@@ -312,7 +312,7 @@ TEST_F(SpeedrunPanelTest, InTheProfileTheHourThatEndsOpensTheTimeUpPopupOncePerH
     ASSERT_NE(panel().banner(), nullptr);
     EXPECT_EQ(popup_title(), "Time's up!");
     EXPECT_EQ(find_button(hub->popup(), "Return"), nullptr);
-    EXPECT_TRUE(hub->stack().back());
+    EXPECT_TRUE(env.escape());
     EXPECT_EQ(popup_title(), "Time's up!") << "Back does nothing: leaving is the only way";
     hub->_close_popup();
     env.step(3);

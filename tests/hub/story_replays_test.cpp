@@ -83,10 +83,28 @@ TEST(StoryReplays, TapsAdvanceOncePerHalfSecondAndTheLastCloses) {
     h.env.run_for(0.3);
     h.tap();  // 300 ms later: ignored
     EXPECT_EQ(h.line(), lines[1]);
-    // Back leaves the replay standing.
-    EXPECT_TRUE(h.hub->stack().back());
+    // Enter and the pad's dash reach the replay through the hub's stack; the pad's B is left to
+    // the focus navigation and Back leaves the replay standing.
+    h.env.run_for(0.55);
+    EXPECT_TRUE(h.env.key(keys::RETURN));
+    EXPECT_EQ(h.line(), lines[2]);
+    Input& in = h.env.input();
+    in.pad_connected({0, "Xbox Wireless Controller", "", 0x045E});
+    auto pad = [&in](PadButton b) {
+        InputEvent down = InputEvent::pad_button_event(0, b, true);
+        in.dispatch(down);
+        in.dispatch(InputEvent::pad_button_event(0, b, false));
+        return down.handled;
+    };
+    h.env.run_for(0.55);
+    EXPECT_TRUE(pad(PadButton::A));
+    EXPECT_EQ(h.line(), lines[3]);
+    EXPECT_FALSE(pad(PadButton::B));
+    EXPECT_EQ(h.line(), lines[3]);
+    h.env.escape();
     EXPECT_TRUE(h.replays().is_open());
-    for (size_t i = 2; i < lines.size(); ++i) {
+    EXPECT_EQ(h.line(), lines[3]);
+    for (size_t i = 4; i < lines.size(); ++i) {
         h.env.run_for(0.55);
         h.replays()._replay_advance();
         EXPECT_EQ(h.line(), lines[i]);

@@ -5,7 +5,10 @@
 
 #include <cmath>
 
+#include "hud/attack_choice_screen.h"
 #include "hud/hud_input_helpers.h"
+#include "hud/tier_bonus_screen.h"
+#include "hud/run_overlays.h"
 #include "online/speedrun.h"
 #include "rules/meta_rules.h"
 #include "run/player.h"
@@ -154,13 +157,13 @@ TEST(HudSpeedrunClock, BlinksInTheLastMinuteAndRoundsTheSecondsUp) {
             << c.left;
         EXPECT_TRUE(h._reality_label->is_visible());
     }
-    EXPECT_FALSE(h._time_up_overlay.valid());
+    EXPECT_FALSE(h.time_up_overlay().valid());
     // At zero it is yellow again, and the hour is over.
     speedrun_ends_in(env, 0);
     h._update_speedrun_hud();
     EXPECT_EQ(h._reality_label->text, title + " 00:00");
     EXPECT_TRUE(near_rgb(h._reality_label->font_color, UIUtils::YELLOW, 0.01));
-    EXPECT_TRUE(h._time_up_overlay.valid());
+    EXPECT_TRUE(h.time_up_overlay().valid());
 }
 
 TEST(HudSpeedrunClock, TheHourEndsUnderAMenuAndOneTimeUpOverlayOpensAboveIt) {
@@ -177,10 +180,10 @@ TEST(HudSpeedrunClock, TheHourEndsUnderAMenuAndOneTimeUpOverlayOpensAboveIt) {
     const std::string before = h._reality_label->text;
     env.run_for(0.6);
     EXPECT_NE(h._reality_label->text, before) << "the clock counts on while paused";
-    EXPECT_FALSE(h._time_up_overlay.valid());
+    EXPECT_FALSE(h.time_up_overlay().valid());
     env.run_for(1.0);
-    ASSERT_TRUE(h._time_up_overlay.valid());
-    EXPECT_EQ(h._time_up_overlay->z_index(), 300);
+    ASSERT_TRUE(h.time_up_overlay().valid());
+    EXPECT_EQ(h.time_up_overlay()->z_index(), 300);
     // The signal as well as the frame test: still one overlay.
     env.services->get<Speedrun>().time_up.emit();
     h._on_speedrun_time_up();
@@ -194,13 +197,13 @@ TEST(HudSpeedrunClock, AnHourThatRanOutBeforeTheRunShowsTheOverlayAtStartUp) {
     env.save().speedrun_active = true;
     speedrun_ends_in(env, -5);
     env.open();
-    EXPECT_TRUE(env.hud()._time_up_overlay.valid());
+    EXPECT_TRUE(env.hud().time_up_overlay().valid());
     EXPECT_TRUE(env.tree.is_paused());
     // Outside a speedrun nothing of it.
     HudEnv plain;
     plain.open();
     plain.hud()._on_speedrun_time_up();
-    EXPECT_FALSE(plain.hud()._time_up_overlay.valid());
+    EXPECT_FALSE(plain.hud().time_up_overlay().valid());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,7 +230,7 @@ TEST(HudControlsChoice, AskedOnceOnATouchDeviceOutsideASpeedrun) {
         env.step();
         SCOPED_TRACE(testing::Message() << c.touch_device << c.asked << c.speedrun);
         EXPECT_EQ(env.hud().should_ask_controls(), c.touch_device && !c.asked && !c.speedrun);
-        EXPECT_EQ(env.hud()._controls_overlay.valid(), c.shown);
+        EXPECT_EQ(env.hud().controls_choice().valid(), c.shown);
         if (c.shown) {
             EXPECT_TRUE(env.tree.is_paused());
             env.hud().show_controls_choice();  // a second call opens no second choice
@@ -252,13 +255,14 @@ TEST(HudControlsChoice, CardsIgnorePressesForTheFirstMomentsThenTheFirstPressDec
         env.open(false);
         env.step();
         Hud& h = env.hud();
-        ASSERT_TRUE(h._controls_overlay.valid());
+        ASSERT_TRUE(h.controls_choice().valid());
         env.run_for(c.wait);
-        Button* card = (c.joystick_card ? h._controls_joystick_card : h._controls_touch_card).get();
+        NodeRef<ControlsChoice> choice = h.controls_choice();
+        Button* card = (c.joystick_card ? choice->joystick_card : choice->touch_card).get();
         ASSERT_NE(card, nullptr);
         tap(env, centre_of(env, card));
         SCOPED_TRACE(testing::Message() << c.wait << " " << c.joystick_card);
-        EXPECT_EQ(h._controls_overlay.valid(), !c.decided);
+        EXPECT_EQ(h.controls_choice().valid(), !c.decided);
         EXPECT_EQ(env.save().controls_asked, c.decided);
         EXPECT_EQ(env.tree.is_paused(), !c.decided);
         if (c.decided) {
@@ -267,7 +271,7 @@ TEST(HudControlsChoice, CardsIgnorePressesForTheFirstMomentsThenTheFirstPressDec
             EXPECT_EQ(env.scene().player()->use_joystick, c.joystick_card);
         }
         // A press after the choice finds nothing open.
-        h._on_controls_chosen(!c.joystick_card);
+        if (ControlsChoice* left = choice.get()) left->choose(!c.joystick_card);
         if (c.decided) {
             EXPECT_EQ(env.save().use_joystick, c.joystick_card);
         }
@@ -280,11 +284,11 @@ TEST(HudControlsChoice, APadPicksTheJoystickCardAfterTheLock) {
     env.open(false);
     env.step();
     Hud& h = env.hud();
-    ASSERT_TRUE(h._controls_overlay.valid());
+    ASSERT_TRUE(h.controls_choice().valid());
     test::pad_press(env, PadButton::DpadLeft);  // pad mode on
     env.run_for(0.6);
     test::pad_press(env, PadButton::A);
-    EXPECT_FALSE(h._controls_overlay.valid());
+    EXPECT_FALSE(h.controls_choice().valid());
     EXPECT_TRUE(env.save().use_joystick);
     EXPECT_FALSE(env.tree.is_paused());
 }
@@ -295,12 +299,12 @@ TEST(HudControlsChoiceScreenshot, TwoCardsOverTheDimmedField) {
     env.open(false);
     env.step();
     Hud& h = env.hud();
-    ASSERT_TRUE(h._controls_overlay.valid());
+    ASSERT_TRUE(h.controls_choice().valid());
     env.run_for(0.5);
     PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/hud-controls-choice.png");
     ASSERT_FALSE(img.empty());
-    const Rect joy = h._controls_joystick_card->global_rect();
-    const Rect touch = h._controls_touch_card->global_rect();
+    const Rect joy = h.controls_choice()->joystick_card->global_rect();
+    const Rect touch = h.controls_choice()->touch_card->global_rect();
     EXPECT_NEAR(joy.size.x, 205, 0.5);
     EXPECT_NEAR(joy.size.y, 250, 0.5);
     EXPECT_NEAR(touch.position.x - (joy.position.x + joy.size.x), 96, 0.5);
@@ -535,7 +539,7 @@ TEST(HudSpeedrunClock, TheTimeUpOverlayKeepsEveryShortcutOutAndItsButtonLeaves) 
     env.open();
     env.with_test_menus();
     Hud& h = env.hud();
-    ASSERT_TRUE(h._time_up_overlay.valid());
+    ASSERT_TRUE(h.time_up_overlay().valid());
     // Escape, Start, Tab and B open or close nothing; the run stays paused.
     env.gm().has_dps_meter = true;
     test::key_tap(env, keys::ESCAPE);
@@ -546,7 +550,7 @@ TEST(HudSpeedrunClock, TheTimeUpOverlayKeepsEveryShortcutOutAndItsButtonLeaves) 
     EXPECT_EQ(h._get_active_menu(), MENU_NONE);
     EXPECT_FALSE(h._dps_overlay.valid());
     EXPECT_TRUE(env.tree.is_paused());
-    EXPECT_TRUE(h._time_up_overlay.valid());
+    EXPECT_TRUE(h.time_up_overlay().valid());
     // Enter presses its one button: the speedrun is left and the run scene goes.
     int left = 0;
     env.services->get<Speedrun>().state_changed.connect([&left] { ++left; });
@@ -554,6 +558,46 @@ TEST(HudSpeedrunClock, TheTimeUpOverlayKeepsEveryShortcutOutAndItsButtonLeaves) 
     EXPECT_EQ(left, 1);
     EXPECT_FALSE(env.save().speedrun_active);
     EXPECT_FALSE(env.tree.is_paused());
+}
+
+// The tier-bonus pick lets the run go on 0.12 s after it, as its screen fades out; an hour that
+// ends in between leaves the time-up overlay standing, and the field must stay still under it.
+TEST(HudSpeedrunClock, AnHourEndingJustAfterATierBonusPickKeepsTheFieldStill) {
+    for (double ends_in : {0.0, 0.05, 0.1}) {  // after the pick, before its screen goes
+        SCOPED_TRACE(ends_in);
+        HudEnv env;
+        env.stand_in_picks = false;
+        env.save().speedrun_active = true;
+        speedrun_ends_in(env, 3600);
+        env.open();
+        env.gm().player_invincible = true;
+        Hud& h = env.hud();
+        if (!h.attack_choice_overlay().valid()) env.step();
+        if (auto* s = h.attack_choice_overlay().get()) on_attack_chosen(h, s->offered.front());
+        env.run_for(0.3);
+        auto pick = [&] {
+            TierBonusScreen* s = h.tier_bonus_overlay().get();
+            ASSERT_NE(s, nullptr);
+            h._on_tier_bonus_clicked(s->card_ids.begin()->first);
+        };
+        for (int i = 0; i < 5 && h.tier_bonus_overlay().valid(); ++i) {
+            pick();
+            env.run_for(0.3);
+        }
+        env.gm()._trigger_tier_bonus(true);
+        env.step();
+        env.run_for(0.25);
+        ASSERT_TRUE(h.tier_bonus_overlay().valid());
+        ASSERT_TRUE(env.tree.is_paused());
+        speedrun_ends_in(env, ends_in);
+        pick();
+        env.run_for(0.12 + 0.05);
+        ASSERT_TRUE(h.time_up_overlay().valid());
+        const double clock = env.scene().tier_timer;
+        env.run_for(1.0);
+        EXPECT_TRUE(env.tree.is_paused());
+        EXPECT_DOUBLE_EQ(env.scene().tier_timer, clock) << "the field moved behind the overlay";
+    }
 }
 
 TEST(HudBadges, TheShortcutButtonsCarryTheirTriggerAndKeyBesideThem) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "hud/hud_input_helpers.h"
+#include "hud/run_overlays.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
 
@@ -30,7 +31,7 @@ struct StandRun : HudEnv {
         gm().player_invincible = true;
     }
     Label* line(const char* name) {
-        Control* o = hud()._ls_intro_overlay.get();
+        Control* o = hud().last_stand_intro().get();
         return o ? static_cast<Label*>(o->get_node(std::string("Lines/") + name)) : nullptr;
     }
 };
@@ -87,7 +88,7 @@ TEST(HudLastStand, TheAbsoluteLabelShowsTheWholeRunningTotal) {
     HudEnv plain;
     plain.open();
     EXPECT_EQ(plain.hud()._absolute_label, nullptr);
-    EXPECT_FALSE(plain.hud()._ls_intro_overlay.valid());
+    EXPECT_FALSE(plain.hud().last_stand_intro().valid());
 }
 
 TEST(HudLastStand, AResumedStandHasNoIntroAndStartsFromItsRestoredTotal) {
@@ -102,10 +103,9 @@ TEST(HudLastStand, AResumedStandHasNoIntroAndStartsFromItsRestoredTotal) {
         first.tree.change_scene_now(RUN_SCENE_PATH);
         first.step();
         Hud& h = first.hud();
-        EXPECT_FALSE(h._ls_intro_overlay.valid());
+        EXPECT_FALSE(h.last_stand_intro().valid());
         EXPECT_EQ(h._absolute_label->text, "Absolute : 340");
         first.run_for(0.5);
-        EXPECT_EQ(h.ls_intro_dismissals, 0);
         // Only the fresh stand's intro was ever dismissed here: none.
         EXPECT_EQ(first.intro_done, 0);
     }
@@ -114,9 +114,9 @@ TEST(HudLastStand, AResumedStandHasNoIntroAndStartsFromItsRestoredTotal) {
 TEST(HudLastStand, TheIntroFadesInItsTwoLinesOverADarkScreenWithoutPausing) {
     StandRun r;
     Hud& h = r.hud();
-    ASSERT_TRUE(h._ls_intro_overlay.valid());
+    ASSERT_TRUE(h.last_stand_intro().valid());
     EXPECT_FALSE(r.tree.is_paused());
-    EXPECT_EQ(h._ls_intro_overlay->z_index(), 200);
+    EXPECT_EQ(h.last_stand_intro()->z_index(), 200);
     EXPECT_EQ(r.line("First")->text, "You are now the only thing that exists.");
     EXPECT_EQ(r.line("Second")->text,
               "At the end of the universe,\nthere is something knocking on the door.");
@@ -177,11 +177,12 @@ TEST(HudLastStand, EachDeviceDismissesTheIntroOnceAndAtAnyMoment) {
             SCOPED_TRACE(testing::Message() << c.device << " at " << at);
             StandRun r;
             r.run_for(at);
-            ASSERT_TRUE(r.hud()._ls_intro_overlay.valid());
-            NodeRef<Control> overlay = r.hud()._ls_intro_overlay;
+            ASSERT_TRUE(r.hud().last_stand_intro().valid());
+            NodeRef<LastStandIntro> overlay = r.hud().last_stand_intro();
+            const std::shared_ptr<Tween> fade = overlay->fade();
             c.send(r);
             EXPECT_EQ(r.intro_done, c.dismisses ? 1 : 0);
-            EXPECT_EQ(r.hud()._ls_intro_overlay.valid(), !c.dismisses);
+            EXPECT_EQ(r.hud().last_stand_intro().valid(), !c.dismisses);
             if (!c.dismisses) continue;
             // Later presses find no intro; the character screen does not open under Escape.
             c.send(r);
@@ -192,7 +193,7 @@ TEST(HudLastStand, EachDeviceDismissesTheIntroOnceAndAtAnyMoment) {
             EXPECT_FALSE(r.scene()._ls_intro_active);
             if (at < 1.0) {
                 // Dismissed during the first fade: the second line never showed.
-                EXPECT_EQ(r.hud()._ls_intro_tween, nullptr);
+                EXPECT_FALSE(fade->is_running());
             }
         }
     }
@@ -201,7 +202,7 @@ TEST(HudLastStand, EachDeviceDismissesTheIntroOnceAndAtAnyMoment) {
 TEST(HudLastStandScreenshot, TheIntroOverTheDarkField) {
     StandRun r;
     r.run_for(2.5);
-    ASSERT_TRUE(r.hud()._ls_intro_overlay.valid());
+    ASSERT_TRUE(r.hud().last_stand_intro().valid());
     PixelImage img = r.shot(std::string(VELK_SOURCE_DIR) + "/docs/hud-last-stand-intro.png");
     ASSERT_FALSE(img.empty());
     const double sx = img.width / 540.0, sy = img.height / 960.0;
@@ -225,10 +226,10 @@ TEST(HudLastStandScreenshot, TheIntroOverTheDarkField) {
 TEST(HudLastStand, AStandThatEndsUnderItsIntroShowsItsEndScreenAlone) {
     StandRun r;
     Hud& h = r.hud();
-    ASSERT_TRUE(h._ls_intro_overlay.valid());
+    ASSERT_TRUE(h.last_stand_intro().valid());
     h._quit_run();
     r.step();
-    EXPECT_FALSE(h._ls_intro_overlay.valid());
+    EXPECT_FALSE(h.last_stand_intro().valid());
     EXPECT_TRUE(h.game_over_overlay().valid());
     EXPECT_EQ(r.intro_done, 0);  // the stand never started: nothing is sent
     test::key_tap(r, keys::ESCAPE);

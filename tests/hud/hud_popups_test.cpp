@@ -687,7 +687,8 @@ TEST(HudShopPrompts, ThePromptIsTheLanguagesSentenceAndBackIsItsNo) {
     EXPECT_EQ(q->text.rfind(m->get_display_name(gm), 0), 0u) << "the name comes first in Japanese";
     EXPECT_EQ(hud.screens().top(), prompt);
     const MatrixRef before = gm.equipped_matrix;
-    EXPECT_TRUE(hud.screens().back());
+    env.input().dispatch(InputEvent::key_event(keys::ESCAPE, true, 0, false));
+    env.input().dispatch(InputEvent::key_event(keys::ESCAPE, false, 0, false));
     env.step();
     EXPECT_EQ(hud.menus().equip_prompt(), nullptr);
     EXPECT_EQ(gm.equipped_matrix, before);

@@ -1,5 +1,5 @@
-// The screen stack over a real tree: pushes and pops, the pause it holds, Back newest first and
-// the walk of an event down the stack; the popup kit's one slot and its back rule.
+// The screen stack over a real tree: pushes and pops, the pause it holds and the walk of an
+// event down the stack; the popup kit's one slot and its back rule.
 #include "ui/screen_stack.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +30,10 @@ public:
     }
     InputAnswer input(const InputEvent&) override {
         log_->push_back("input " + id_);
+        if (on_input) on_input();
         return answer_;
     }
-    std::function<void()> on_back;
+    std::function<void()> on_back, on_input;
 
 private:
     std::string id_;
@@ -126,40 +127,17 @@ TEST(ScreenStack, CloseAndPopsThatKeepThePause) {
     EXPECT_FALSE(env.tree.is_paused());
 }
 
-TEST(ScreenStack, BackGoesNewestFirstToTheFirstThatAnswers) {
-    struct Case {
-        const char* name;
-        std::vector<bool> answers;  // oldest first
-        bool acted;
-        std::vector<std::string> log;
-    };
-    const Case cases[] = {
-        {"the top answers", {true, true}, true, {"back s1"}},
-        {"the top passes, the one below answers", {true, false}, true, {"back s1", "back s0"}},
-        {"nobody answers", {false, false}, false, {"back s1", "back s0"}},
-        {"an empty stack", {}, false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StackEnv env;
-        for (size_t i = 0; i < c.answers.size(); ++i)
-            env.add("s" + std::to_string(i), true, c.answers[i]);
-        EXPECT_EQ(env.stack.back(), c.acted);
-        EXPECT_EQ(env.log, c.log);
-    }
-}
-
 TEST(ScreenStack, ChangesDuringAWalkApplyWhenItEnds) {
     StackEnv env;
     Probe* below = env.add("below");
-    Probe* top = env.add("top");
-    // The top closes itself and opens a new screen from its own Back.
-    top->on_back = [&] {
+    Probe* top = env.add("top", true, true, InputAnswer::Take);
+    // The top closes itself and opens a new screen from its own answer to a key.
+    top->on_input = [&] {
         top->close();
         env.stack.push(env.host->add<Probe>("opened", &env.log));
         EXPECT_EQ(env.stack.top(), below) << "the new screen comes on when the walk ends";
     };
-    EXPECT_TRUE(env.stack.back());
+    EXPECT_TRUE(env.stack.dispatch(key_press()));
     ASSERT_NE(env.stack.top(), nullptr);
     EXPECT_EQ(env.stack.top()->name(), "opened");
     EXPECT_EQ(env.stack.screens().size(), 2u);
@@ -263,7 +241,7 @@ TEST(PopupKit, BackPressesTheLastVisibleCancelButton) {
         add_button(row, "tr:YES", &other);
         add_button(row, "tr:NO", &no);
         if (c.with_return) add_button(col, "tr:RETURN", &ret)->set_visible(!c.hide_return);
-        EXPECT_TRUE(env.stack.back());
+        EXPECT_TRUE(env.kit.popup()->back());
         EXPECT_EQ(no, c.no_presses);
         EXPECT_EQ(ret, c.return_presses);
         EXPECT_EQ(other, 0);
@@ -276,7 +254,7 @@ TEST(PopupKit, BackPressesTheLastVisibleCancelButton) {
     auto* hidden = col->add<Control>("Hidden");
     hidden->set_visible(false);
     add_button(hidden, "tr:RETURN", &keep);  // inside a hidden control: not visible
-    EXPECT_TRUE(env.stack.back());
+    EXPECT_TRUE(env.kit.popup()->back());
     EXPECT_EQ(keep, 0);
     EXPECT_TRUE(env.kit.is_open());
 }
@@ -287,7 +265,7 @@ TEST(PopupKit, TheCloseButtonAndTheLayer) {
     Button* ret = env.kit.add_popup_close(col);
     EXPECT_EQ(ret->text, "tr:RETURN");
     EXPECT_GE(ret->custom_minimum_size.x, 160);
-    EXPECT_TRUE(env.stack.back()) << "Back presses the kit's own Return";
+    EXPECT_TRUE(env.kit.popup()->back()) << "Back presses the kit's own Return";
     EXPECT_FALSE(env.kit.is_open());
 
     // The layer takes every touch, unless it is a notice that lets them through.

@@ -198,3 +198,20 @@ TEST_F(List, ATouchOnAControlDrawnOverTheListIsLeftToIt) {
     EXPECT_EQ(popup_presses, 1);
     EXPECT_EQ(total_presses(), 1);
 }
+
+// The scene's router (the HUD's, the hub's) sees every event before the list, whichever was
+// connected first: a list built before the router never takes a touch the router claimed.
+TEST_F(List, ATouchTheSceneRouterClaimedNeverReachesAListBuiltBeforeIt) {
+    bool claim = true;
+    Lifetime life;
+    env.input.input_event.connect(life, [&claim](const InputEvent& ev) {
+        if (claim && ev.type == InputEvent::Type::Touch) ev.set_handled();
+    });
+    down({100, 300});
+    EXPECT_EQ(scroll->tracked_finger(), -1);
+    up({100, 300});
+    claim = false;
+    down({100, 300});
+    EXPECT_EQ(scroll->tracked_finger(), 0) << "what the router lets by is the list's";
+    up({100, 300});
+}
