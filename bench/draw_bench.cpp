@@ -4,13 +4,18 @@
 // figure owned, about 2,000 live shots, damage numbers and death puffs at their caps; each frame
 // steps the scene, lays the controls out and draws, without kills. Reported: the drawing's time
 // (clear to present, median and 99th percentile, in ms), the allocations of the whole frame
-// (C++ and the C heap's, the libraries' own included), the batches sent and the quads drawn.
-// `floor_ratio` is the drawing's median over that of BM_DrawFloor's frame with the same quads,
-// measured in the same run.
+// (C++ and the C heap's, the libraries' own included), the batches sent and what was drawn.
+// Right after each of its frames the floor draws that very frame's counts (below), timed apart;
+// `floor_ratio` is the median of the game's frames over the median of the floor's.
 //
-// BM_DrawFloor: the same counts and sizes of textured quads, filled rectangles and glyph quads,
-// drawn straight through the library with the same renderer: the least a frame of that much
-// drawing costs.
+// The floor (also alone as BM_DrawFloor, with the counts of a warm worst-case frame): exactly
+// the frame's counts and mean sizes, in output pixels, of pictures, filled rectangles, glyphs
+// and untextured triangles (strokes, polygons, arcs, box borders: every shape that is not a
+// picture), drawn straight through the library the cheapest correct way it offers: pictures
+// and glyphs already in their colour and at their size (plain copies, no tint, no scaling),
+// the rectangles in one call, the triangles in one call of one colour. What it leaves out: the
+// game's triangles shade their one-pixel rims from their colour to clear, which the floor's
+// do not; the clip changes and the order of the pieces (the floor draws kind by kind).
 //
 // `/0` draws into the headless off-screen picture (the library's software renderer); `/1` into
 // a window, skipped when there is no display (under Xvfb: `xvfb-run -a build/bench/velk_bench`).
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -153,63 +159,88 @@ struct LateGame {
     }
 };
 
-// The floor's frame: as many quads of each kind, of the same mean size, straight through SDL.
+// The floor's frame: the counts of one of the game's frames, of their mean sizes.
 struct Floor {
     SDL_Renderer* renderer;
     SDL_Texture* sprite = nullptr;
-    SDL_Texture* glyphs = nullptr;
-    Canvas::FrameStats want;
+    SDL_Texture* glyph_page = nullptr;
+    int sprite_side = 0, glyph_w = 0, glyph_h = 0;
+    std::vector<SDL_FRect> rects;
+    std::vector<SDL_Vertex> tris;
 
-    Floor(Display& d, const Canvas::FrameStats& stats) : renderer(d.renderer()), want(stats) {
-        // A 64-pixel picture with a soft edge and a page of glyph-like cells.
-        std::vector<uint32_t> px(64 * 64);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const double r = std::hypot(x - 31.5, y - 31.5);
-                const auto a = uint32_t(std::clamp(32.0 - r, 0.0, 1.0) * 255);
-                px[size_t(y) * 64 + x] = (a << 24) | 0xFFFFFF;
-            }
-        sprite = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64);
-        SDL_UpdateTexture(sprite, nullptr, px.data(), 64 * 4);
-        std::vector<uint32_t> page(256 * 256);
-        for (size_t i = 0; i < page.size(); ++i) page[i] = ((i * 2654435761u) >> 7) % 3 == 0 ? 0xFFFFFFFF : 0;
-        glyphs = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 256, 256);
-        SDL_UpdateTexture(glyphs, nullptr, page.data(), 256 * 4);
-        for (SDL_Texture* t : {sprite, glyphs}) {
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        }
-    }
+    explicit Floor(Display& d) : renderer(d.renderer()) {}
     ~Floor() {
-        SDL_DestroyTexture(sprite);
-        SDL_DestroyTexture(glyphs);
+        if (sprite) SDL_DestroyTexture(sprite);
+        if (glyph_page) SDL_DestroyTexture(glyph_page);
     }
-    static float side(double pixels, int n) {
-        return n > 0 ? float(std::sqrt(pixels / n)) : 0.f;
+    static int side(double pixels, int n) {
+        return n > 0 ? std::max(1, int(std::lround(std::sqrt(pixels / n)))) : 1;
     }
-    void draw(Display& d) {
+    // A soft-edged disc `side` pixels wide, already in its colour.
+    void make_sprite(int s) {
+        if (sprite && s == sprite_side) return;
+        if (sprite) SDL_DestroyTexture(sprite);
+        std::vector<uint32_t> px(size_t(s) * s);
+        const double c = s / 2.0;
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const double r = std::hypot(x + 0.5 - c, y + 0.5 - c);
+                const auto a = uint32_t(std::clamp(c - r, 0.0, 1.0) * 255);
+                px[size_t(y) * s + x] = (a << 24) | 0xFFC850;
+            }
+        sprite = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s, s);
+        SDL_UpdateTexture(sprite, nullptr, px.data(), s * 4);
+        SDL_SetTextureBlendMode(sprite, SDL_BLENDMODE_BLEND);
+        sprite_side = s;
+    }
+    // A page of glyph-like cells in the text's colour.
+    void make_glyph_page() {
+        if (glyph_page) return;
+        std::vector<uint32_t> page(256 * 256);
+        for (size_t i = 0; i < page.size(); ++i)
+            page[i] = ((i * 2654435761u) >> 7) % 3 == 0 ? 0xFFFFFFFF : 0;
+        glyph_page = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 256, 256);
+        SDL_UpdateTexture(glyph_page, nullptr, page.data(), 256 * 4);
+        SDL_SetTextureBlendMode(glyph_page, SDL_BLENDMODE_BLEND);
+    }
+    void draw(Display& d, const Canvas::FrameStats& want) {
         d.begin_frame();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
-        const float ps = side(want.picture_pixels, want.pictures);
-        const float rs = side(want.rect_pixels, want.rects);
-        const float gs = side(want.glyph_pixels, want.glyphs);
+        make_sprite(side(want.picture_pixels, want.pictures));
+        make_glyph_page();
         for (int i = 0; i < want.pictures; ++i) {
-            SDL_FRect r{float(i * 37 % w), float(i * 53 % h), ps, ps};
-            SDL_SetTextureColorMod(sprite, 255, Uint8(i * 7), 80);
-            SDL_RenderCopyF(renderer, sprite, nullptr, &r);
+            SDL_Rect r{i * 37 % w, i * 53 % h, sprite_side, sprite_side};
+            SDL_RenderCopy(renderer, sprite, nullptr, &r);
         }
+        // Rectangles of the frame's mean area, four times as wide as high as bars are.
+        const double rect_area = want.rects > 0 ? want.rect_pixels / want.rects : 0;
+        const float rh = float(std::sqrt(rect_area / 4)), rw = rh * 4;
+        rects.clear();
+        for (int i = 0; i < want.rects; ++i)
+            rects.push_back({float(i * 41 % w), float(i * 29 % h), rw, rh});
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        for (int i = 0; i < want.rects; ++i) {
-            SDL_FRect r{float(i * 41 % w), float(i * 29 % h), rs * 4, rs / 4};
-            SDL_SetRenderDrawColor(renderer, 200, Uint8(i * 3), 40, 220);
-            SDL_RenderFillRectF(renderer, &r);
-        }
+        SDL_SetRenderDrawColor(renderer, 200, 120, 40, 220);
+        if (!rects.empty()) SDL_RenderFillRectsF(renderer, rects.data(), int(rects.size()));
+        const int gs = side(want.glyph_pixels, want.glyphs);
+        const int gw = std::max(1, gs * 3 / 4), gh = std::max(1, gs * 5 / 4);
         for (int i = 0; i < want.glyphs; ++i) {
-            SDL_Rect src{(i * 12) % 240, (i * 16) % 240, 12, 16};
-            SDL_FRect r{float(i * 13 % w), float(i * 31 % h), gs * 0.75f, gs * 1.25f};
-            SDL_RenderCopyF(renderer, glyphs, &src, &r);
+            SDL_Rect src{(i * 12) % (256 - gw), (i * 16) % (256 - gh), gw, gh};
+            SDL_Rect r{i * 13 % w, i * 31 % h, gw, gh};
+            SDL_RenderCopy(renderer, glyph_page, &src, &r);
         }
+        // Right triangles of the frame's mean area.
+        const double tri_area = want.triangles > 0 ? want.triangle_pixels / want.triangles : 0;
+        const float leg = float(std::sqrt(2 * tri_area));
+        tris.clear();
+        const SDL_Color c{90, 200, 255, 200};
+        for (int i = 0; i < want.triangles; ++i) {
+            const float x = float(i * 43 % w), y = float(i * 59 % h);
+            tris.push_back({{x, y}, c, {0, 0}});
+            tris.push_back({{x + leg, y}, c, {0, 0}});
+            tris.push_back({{x, y + leg}, c, {0, 0}});
+        }
+        if (!tris.empty()) SDL_RenderGeometry(renderer, nullptr, tris.data(), int(tris.size()), nullptr, 0);
         d.present();
     }
 };
@@ -235,9 +266,11 @@ void BM_DrawWorstCase(benchmark::State& state) {
         g.draw();
     }
     bench::trace_end();
-    std::vector<double> ms;
-    uint64_t news = 0, mallocs = 0, frames = 0;
+    std::vector<double> ms, floor_ms;
+    uint64_t news = 0, mallocs = 0, frames = 0, made = 0;
     Canvas::FrameStats stats;
+    Floor floor(g.display());
+    for (int i = 0; i < 20; ++i) floor.draw(g.display(), g.display().canvas().frame_stats());
     for (auto _ : state) {
         const uint64_t n0 = bench::new_count(), m0 = bench::malloc_count();
         g.step();
@@ -248,14 +281,11 @@ void BM_DrawWorstCase(benchmark::State& state) {
         mallocs += bench::malloc_count() - m0;
         ++frames;
         stats = g.display().canvas().frame_stats();
-    }
-    // The floor of the same quads, in the same run and on the same renderer.
-    Floor floor(g.display(), stats);
-    std::vector<double> floor_ms;
-    for (int i = 0; i < 120; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        floor.draw(g.display());
-        if (i >= 20) floor_ms.push_back(ms_since(t0));
+        made += uint64_t(stats.tinted_made);
+        // The floor of this very frame, on the same renderer.
+        const auto t1 = std::chrono::steady_clock::now();
+        floor.draw(g.display(), stats);
+        floor_ms.push_back(ms_since(t1));
     }
     state.SetLabel(renderer_name(g.display()));
     state.counters["median_ms"] = median(ms);
@@ -269,6 +299,10 @@ void BM_DrawWorstCase(benchmark::State& state) {
     state.counters["pictures"] = stats.pictures;
     state.counters["rects"] = stats.rects;
     state.counters["glyphs"] = stats.glyphs;
+    state.counters["triangles"] = stats.triangles;
+    // Pictures made in their colour and size in a frame, and kept (the software renderer's).
+    state.counters["prepared_made"] = frames ? double(made) / double(frames) : 0;
+    state.counters["prepared_kept"] = double(g.display().canvas().prepared_pictures());
     state.counters["shots"] = g.scene->player()->shots().live();
     state.counters["creatures"] = g.scene->live_enemy_count();
     state.counters["numbers"] = g.scene->floating_texts().active_count();
@@ -287,24 +321,26 @@ void BM_DrawFloor(benchmark::State& state) {
         state.SkipWithError("no renderer");
         return;
     }
-    // The worst case's own counts, taken from a warm frame of it.
-    for (int i = 0; i < 60; ++i) {
+    // The counts of a warm worst-case frame, warmed as BM_DrawWorstCase warms it.
+    for (int i = 0; i < WARM_FRAMES; ++i) {
         g.step();
         g.draw();
     }
-    Floor floor(g.display(), g.display().canvas().frame_stats());
-    for (int i = 0; i < 20; ++i) floor.draw(g.display());
+    const Canvas::FrameStats want = g.display().canvas().frame_stats();
+    Floor floor(g.display());
+    for (int i = 0; i < 20; ++i) floor.draw(g.display(), want);
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        floor.draw(g.display());
+        floor.draw(g.display(), want);
         ms.push_back(ms_since(t0));
     }
     state.SetLabel(renderer_name(g.display()));
     state.counters["median_ms"] = median(ms);
-    state.counters["pictures"] = floor.want.pictures;
-    state.counters["rects"] = floor.want.rects;
-    state.counters["glyphs"] = floor.want.glyphs;
+    state.counters["pictures"] = want.pictures;
+    state.counters["rects"] = want.rects;
+    state.counters["glyphs"] = want.glyphs;
+    state.counters["triangles"] = want.triangles;
 }
 BENCHMARK(BM_DrawFloor)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
 

@@ -113,7 +113,7 @@ void DeathPuffs::_draw(Canvas& canvas) {
         const double a = (1.0 - p.elapsed / LIFETIME) * 0.6;
         for (const Dot& d : p.dots) {
             const double g = d.light ? 0.9 : 0.15;
-            canvas.draw_circle(d.pos, d.radius, {g, g, g, a}, true, 1.0, 8);
+            canvas.draw_circle(d.pos, d.radius, {g, g, g, a});
         }
     }
 }
@@ -141,8 +141,7 @@ void PickupBurst::_process(double dt) {
 void PickupBurst::_draw(Canvas& canvas) {
     const double t = std::min(elapsed_ / 0.6, 1.0);
     for (const Spark& s : sparks_)
-        canvas.draw_circle(s.pos, s.size * (1 - 0.5 * t), THEME_YELLOW.with_alpha(1 - t * t), true,
-                           1.0, 10);
+        canvas.draw_circle(s.pos, s.size * (1 - 0.5 * t), THEME_YELLOW.with_alpha(1 - t * t));
 }
 
 // ---- Boss death flash and bursts

@@ -12,6 +12,7 @@
 
 namespace velk {
 
+
 namespace {
 
 constexpr int PAGE_SIZE = 1024;  // glyph atlas pages, in pixels
@@ -95,9 +96,16 @@ PixelImage disc_pixels() {
 static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 &&
               offsetof(SDL_Vertex, tex_coord) == 12);
 
+namespace {
+bool is_software(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    return r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+}  // namespace
+
 Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts)
-    : renderer_(renderer), fonts_(fonts), device_alive_(std::make_shared<int>(0)),
-      generation_(++g_generations) {
+    : renderer_(renderer), software_(is_software(renderer)), fonts_(fonts),
+      device_alive_(std::make_shared<int>(0)), generation_(++g_generations) {
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -114,7 +122,10 @@ void Canvas::reset_device(SDL_Renderer* renderer) {
     pages_.clear();
     generation_ = ++g_generations;
     device_alive_ = std::make_shared<int>(0);  // textures of the old renderer are its to free
+    prepared_.clear();
+    prepared_pixels_ = 0;
     renderer_ = renderer;
+    software_ = is_software(renderer);
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -233,9 +244,21 @@ void Canvas::start_frame() {
     }
     clip_on_ = false;
     stats_ = {};
+    ++frame_no_;
 }
 
 int Canvas::begin(TextureData* tex) {
+    plain_u_ = plain_v_ = 0;
+    if (!tex && !software_ && renderer_) {
+        // Sampling costs a renderer of the graphics card nothing, while every change of
+        // texture sends the batch: plain pieces share the discs' batch through its white texel.
+        TextureData* d = discs().data();
+        if (d && upload(*d)) {
+            tex = d;
+            plain_u_ = white_u_;
+            plain_v_ = white_v_;
+        }
+    }
     SDL_Texture* t = tex ? tex->tex : nullptr;
     if (t != batch_tex_) {
         flush();
@@ -248,6 +271,24 @@ int Canvas::begin(TextureData* tex) {
     return static_cast<int>(verts_.size());
 }
 
+
+void Canvas::end_plain(int first_idx) {
+    const size_t n = idx_.size();
+    stats_.triangles += int(n - size_t(first_idx)) / 3;
+    double area = 0;
+    for (size_t i = size_t(first_idx); i + 2 < n; i += 3) {
+        const Vertex &a = verts_[size_t(idx_[i])], &b = verts_[size_t(idx_[i + 1])],
+                     &c = verts_[size_t(idx_[i + 2])];
+        area += std::abs(double(b.x - a.x) * double(c.y - a.y) -
+                         double(c.x - a.x) * double(b.y - a.y));
+    }
+    stats_.triangle_pixels += area / 2;
+}
+
+void Canvas::vertex(Vec2 p, Color c) {
+    vertex(p, c, plain_u_, plain_v_);
+}
+
 void Canvas::vertex(Vec2 p, Color c, float u, float v) {
     const Vec2 q = full_.xform(p);
     const Color m = c * modulate_;
@@ -257,7 +298,13 @@ void Canvas::vertex(Vec2 p, Color c, float u, float v) {
 
 double Canvas::quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v0, float u1,
                     float v1) {
+    double pixels = 0;
+    if (tex && software_ && prepared_quad(tex, a, b, c, u0, v0, u1, v1, pixels)) return pixels;
     const int o = begin(tex);
+    if (!tex) {
+        u0 = u1 = plain_u_;
+        v0 = v1 = plain_v_;
+    }
     vertex(a, c, u0, v0);
     vertex({b.x, a.y}, c, u1, v0);
     vertex(b, c, u1, v1);
@@ -270,6 +317,7 @@ double Canvas::quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v
 void Canvas::fill_convex(std::span<const Vec2> pts, Color c, bool aa) {
     if (pts.size() < 3) return;
     const int o = begin(nullptr);
+    const int i0 = int(idx_.size());
     Vec2 centre;
     for (auto& p : pts) centre += p;
     centre = centre / static_cast<double>(pts.size());
@@ -289,6 +337,7 @@ void Canvas::fill_convex(std::span<const Vec2> pts, Color c, bool aa) {
             for (int k : {a, b, fb, a, fb, fa}) idx_.push_back(o + k);
         }
     }
+    end_plain(i0);
 }
 
 void Canvas::stroke(std::span<const Vec2> pts, Color c, double width, bool aa, bool closed) {
@@ -303,6 +352,7 @@ void Canvas::stroke(std::span<const Vec2> pts, Color c, double width, bool aa, b
     vertex_normals(pts, closed, normals_);
     int n = static_cast<int>(pts.size());
     const int o = begin(nullptr);
+    const int i0 = int(idx_.size());
     const int lanes = aa ? 4 : 2;
     Color clear = c.with_alpha(0);
     const double core = std::max(0.0, half - f / 2.0), outer = half + f / 2.0;
@@ -324,12 +374,14 @@ void Canvas::stroke(std::span<const Vec2> pts, Color c, double width, bool aa, b
         for (int l = 0; l + 1 < lanes; ++l)
             for (int k : {a + l, a + l + 1, b + l + 1, a + l, b + l + 1, b + l}) idx_.push_back(k);
     }
+    end_plain(i0);
 }
 
 void Canvas::fill_between(std::span<const Vec2> outer, std::span<const Vec2> inner, Color c) {
     size_t n = std::min(outer.size(), inner.size());
     if (n < 2) return;
     const int o = begin(nullptr);
+    const int i0 = int(idx_.size());
     for (size_t i = 0; i < n; ++i) {
         vertex(outer[i], c);
         vertex(inner[i], c);
@@ -338,6 +390,7 @@ void Canvas::fill_between(std::span<const Vec2> outer, std::span<const Vec2> inn
         int a = o + int(i * 2), b = o + int(((i + 1) % n) * 2);
         for (int k : {a, a + 1, b + 1, a, b + 1, b}) idx_.push_back(k);
     }
+    end_plain(i0);
 }
 
 const std::vector<Vec2>& Canvas::unit_circle(int segs) {
@@ -407,8 +460,198 @@ void Canvas::draw_rect(const Rect& r, Color c, bool filled, double width) {
 }
 
 const Texture& Canvas::discs() {
-    if (!discs_.valid()) discs_ = make_texture(disc_pixels(), "", false);
+    if (!discs_.valid()) {
+        discs_ = make_texture(disc_pixels(), "", false);
+        // The middle of the largest disc: opaque white however the texels are filtered.
+        const int l = DISC_LEVELS - 1;
+        white_u_ = float(disc_x(l) + disc_cell(l) / 2.0) / float(discs_.width());
+        white_v_ = float(disc_cell(l) / 2.0) / float(discs_.height());
+    }
     return discs_;
+}
+
+uint64_t Canvas::prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int dw,
+                              int dh, uint32_t rgba) {
+    // FNV-1a over the fields; a collision is caught by comparing them.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (i * 8)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    mix(reinterpret_cast<uintptr_t>(d));
+    mix((uint64_t(uint32_t(sx)) << 32) | uint32_t(sy));
+    mix((uint64_t(uint32_t(sw)) << 32) | uint32_t(sh));
+    mix((uint64_t(uint32_t(dw)) << 32) | uint32_t(dh));
+    mix(rgba);
+    return h;
+}
+
+bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v0,
+                           float u1, float v1, double& pixels) {
+    constexpr int SMALL_AREA = 256 * 256;  // shots, glows, glyphs, icons
+    constexpr int MAX_AREA = 2048 * 2048;  // a background layer
+    const PixelImage& src = tex->pixels;
+    if (src.empty() || src.width != tex->w || src.height != tex->h) return false;
+    if (u1 <= u0 || v1 <= v0) return false;
+    // Only a quad that stays axis-aligned on the output is a plain copy.
+    const Vec2 p0 = full_.xform(a), p1 = full_.xform({b.x, a.y}), p2 = full_.xform(b),
+               p3 = full_.xform({a.x, b.y});
+    if (std::abs(p0.y - p1.y) > 1e-3 || std::abs(p0.x - p3.x) > 1e-3 ||
+        std::abs(p2.y - p3.y) > 1e-3 || std::abs(p2.x - p1.x) > 1e-3)
+        return false;
+    if (p2.x < p0.x || p2.y < p0.y) return false;  // mirrored
+    // The copy keeps the quad's size (to a quarter of a pixel) inside whole pixels, so a disc
+    // covers what it would drawn scaled; only its place snaps to the pixel grid.
+    const int qw = int(std::lround((p2.x - p0.x) * 4)), qh = int(std::lround((p2.y - p0.y) * 4));
+    const double fw = qw / 4.0, fh = qh / 4.0;
+    const int dw = int(std::ceil(fw - 1e-6)), dh = int(std::ceil(fh - 1e-6));
+    const int x0 = int(std::lround((p0.x + p2.x - dw) / 2)), y0 = int(std::lround((p0.y + p2.y - dh) / 2));
+    const int x1 = x0 + dw, y1 = y0 + dh;
+    const int sx = int(std::lround(u0 * tex->w)), sy = int(std::lround(v0 * tex->h));
+    const int sw = int(std::lround(u1 * tex->w)) - sx, sh = int(std::lround(v1 * tex->h)) - sy;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx + sw > tex->w ||
+        sy + sh > tex->h)
+        return false;
+    const int64_t area = int64_t(dw) * dh;
+    if (area > MAX_AREA || int64_t(sw) * sh > MAX_AREA) return false;
+    const bool big = area > SMALL_AREA || int64_t(sw) * sh > SMALL_AREA;
+    const Color m = c * modulate_;
+    Uint8 r8 = to8(m.r), g8 = to8(m.g), b8 = to8(m.b), a8 = to8(m.a);
+    if (a8 == 0) return true;  // nothing to see
+    // Fades step by eight levels of alpha, so a fading picture keeps a few copies, not one a frame.
+    if (a8 < 255) a8 = Uint8(std::min(255, (a8 + 4) / 8 * 8));
+    const bool plain = r8 == 255 && g8 == 255 && b8 == 255 && a8 == 255;
+    if (plain && qw == sw * 4 && qh == sh * 4) return false;  // already the library's fast copy
+    const uint32_t rgba = (uint32_t(r8) << 24) | (uint32_t(g8) << 16) | (uint32_t(b8) << 8) | a8;
+    const uint64_t key = prepared_key(tex, sx, sy, sw, sh, qw, qh, rgba);
+    auto it = prepared_.find(key);
+    if (it != prepared_.end()) {
+        const Prepared& e = it->second;
+        if (e.raw != tex || e.source.expired() || e.sx != sx || e.sy != sy || e.sw != sw ||
+            e.sh != sh || e.qw != qw || e.qh != qh || e.rgba != rgba) {
+            prepared_pixels_ -= int64_t(e.dw) * e.dh;
+            prepared_.erase(it);
+            it = prepared_.end();
+        }
+    }
+    if (it == prepared_.end()) {
+        // Making copies costs the frame; past a few a frame the picture is drawn as before.
+        if (stats_.tinted_made >= MAX_PREPARED_PER_FRAME) return false;
+        if (big) {
+            // A large picture whose size keeps changing (a zoom) is drawn as before rather
+            // than copied again every frame: one copy of it per second at most.
+            for (const auto& [k, e] : prepared_)
+                if (e.raw == tex && e.sx == sx && e.sy == sy && e.sw == sw && e.sh == sh &&
+                    e.made + 60 > frame_no_)
+                    return false;
+        }
+        // A copy of the same size unused for two seconds, or the least recently used one once
+        // the cache is full, gives its storage: a warm cache makes copies without allocating.
+        auto victim = prepared_.end(), oldest = prepared_.end();
+        for (auto j = prepared_.begin(); j != prepared_.end(); ++j) {
+            if (oldest == prepared_.end() || j->second.used < oldest->second.used) oldest = j;
+            if (victim == prepared_.end() && j->second.dw == dw && j->second.dh == dh &&
+                j->second.used + 120 < frame_no_)
+                victim = j;
+        }
+        if (victim == prepared_.end() &&
+            (prepared_.size() >= MAX_PREPARED || prepared_pixels_ + area > MAX_PREPARED_PIXELS))
+            victim = oldest;
+        std::unordered_map<uint64_t, Prepared>::node_type node;
+        if (victim != prepared_.end()) {
+            prepared_pixels_ -= int64_t(victim->second.dw) * victim->second.dh;
+            node = prepared_.extract(victim);
+        }
+        while (!prepared_.empty() && prepared_pixels_ + area > MAX_PREPARED_PIXELS) {
+            auto j = prepared_.begin();
+            for (auto k = prepared_.begin(); k != prepared_.end(); ++k)
+                if (k->second.used < j->second.used) j = k;
+            prepared_pixels_ -= int64_t(j->second.dw) * j->second.dh;
+            prepared_.erase(j);
+        }
+        std::shared_ptr<TextureData> data = node ? std::move(node.mapped().data) : nullptr;
+        // The batch may still hold the old copy: only one nobody else holds is written over.
+        if (data && data.use_count() > 1) data.reset();
+        const bool reuse = data && data->tex && data->device.lock() == device_alive_ &&
+                           data->w == dw && data->h == dh;
+        if (!data) data = std::make_shared<TextureData>();
+        if (!reuse) {
+            if (data->tex && data->device.lock() == device_alive_) SDL_DestroyTexture(data->tex);
+            data->tex = nullptr;
+            data->w = dw;
+            data->h = dh;
+            data->pixels.width = dw;
+            data->pixels.height = dh;
+        }
+        PixelImage& img = data->pixels;
+        img.rgba.resize(size_t(dw) * dh * 4);
+        const double kx = sw / fw, ky = sh / fh;
+        const double ox = (dw - fw) / 2, oy = (dh - fh) / 2;  // the content's place in the copy
+        const double tint[4] = {r8 / 255.0, g8 / 255.0, b8 / 255.0, a8 / 255.0};
+        for (int y = 0; y < dh; ++y) {
+            const double fy = sy + (y + 0.5 - oy) * ky - 0.5;
+            const int iy = int(std::floor(fy));
+            const double ty = fy - iy;
+            for (int x = 0; x < dw; ++x) {
+                const double fx = sx + (x + 0.5 - ox) * kx - 0.5;
+                const int ix = int(std::floor(fx));
+                const double tx = fx - ix;
+                // Filtered with alpha weights, so a clear texel's colour does not bleed in; past
+                // the part's edge texels count as clear.
+                double acc[4] = {0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    const int tx_i = ix + (k & 1), ty_i = iy + (k >> 1);
+                    if (tx_i < sx || tx_i >= sx + sw || ty_i < sy || ty_i >= sy + sh) continue;
+                    const double w = ((k & 1) ? tx : 1 - tx) * ((k >> 1) ? ty : 1 - ty);
+                    const uint8_t* q = &src.rgba[(size_t(ty_i) * src.width + tx_i) * 4];
+                    const double wa = w * q[3];
+                    acc[0] += wa * q[0];
+                    acc[1] += wa * q[1];
+                    acc[2] += wa * q[2];
+                    acc[3] += wa;
+                }
+                uint8_t* o = &img.rgba[(size_t(y) * dw + x) * 4];
+                for (int k = 0; k < 3; ++k)
+                    o[k] = acc[3] > 0 ? to8(acc[k] / acc[3] / 255.0 * tint[k]) : 0;
+                o[3] = to8(acc[3] / 255.0 * tint[3]);
+            }
+        }
+        if (reuse) {
+            SDL_UpdateTexture(data->tex, nullptr, img.rgba.data(), dw * 4);
+        } else {
+            if (!upload(*data)) return false;
+            // Unscaled from here on: no filtering wanted.
+            SDL_SetTextureScaleMode(data->tex, SDL_ScaleModeNearest);
+        }
+        if (!node) {
+            prepared_.emplace(key, Prepared{});
+            node = prepared_.extract(key);
+        }
+        Prepared& e = node.mapped();
+        e.source = tex->weak_from_this();
+        e.raw = tex;
+        e.sx = sx, e.sy = sy, e.sw = sw, e.sh = sh, e.dw = dw, e.dh = dh, e.rgba = rgba;
+        e.qw = qw, e.qh = qh;
+        e.data = std::move(data);
+        e.made = frame_no_;
+        node.key() = key;
+        prepared_pixels_ += area;
+        ++stats_.tinted_made;
+        it = prepared_.insert(std::move(node)).position;
+    }
+    Prepared& e = it->second;
+    e.used = frame_no_;
+    const int o = begin(e.data.get());
+    const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
+    verts_.push_back({fx0, fy0, 255, 255, 255, 255, 0, 0});
+    verts_.push_back({fx1, fy0, 255, 255, 255, 255, 1, 0});
+    verts_.push_back({fx1, fy1, 255, 255, 255, 255, 1, 1});
+    verts_.push_back({fx0, fy1, 255, 255, 255, 255, 0, 1});
+    for (int k : {0, 1, 2, 0, 2, 3}) idx_.push_back(o + k);
+    pixels = double(dw) * dh;
+    return true;
 }
 
 void Canvas::draw_circle(Vec2 center, double radius, Color c, bool filled, double width,
@@ -492,6 +735,7 @@ void Canvas::draw_style_box(const StyleBoxFlat& s, const Rect& rect) {
     rim_.resize(outer.size());
     for (size_t i = 0; i < outer.size(); ++i) rim_[i] = outer[i] - normals_[i] * f;
     const int o = begin(nullptr);
+    const int i0 = int(idx_.size());
     int n = static_cast<int>(outer.size());
     for (int i = 0; i < n; ++i) {
         vertex(outer[i], s.border_color);
@@ -501,6 +745,7 @@ void Canvas::draw_style_box(const StyleBoxFlat& s, const Rect& rect) {
         int a = o + i * 2, b = o + ((i + 1) % n) * 2;
         for (int k : {a, a + 1, b + 1, a, b + 1, b}) idx_.push_back(k);
     }
+    end_plain(i0);
 }
 
 void Canvas::draw_texture(const Texture& tex, Vec2 pos, Color tint) {

@@ -125,7 +125,9 @@ public:
         int pictures = 0;  // textured quads: pictures and discs
         int rects = 0;     // plain filled rectangles
         int glyphs = 0;
-        double picture_pixels = 0, rect_pixels = 0, glyph_pixels = 0;
+        int triangles = 0;  // untextured triangles: strokes, polygons, arcs, box borders
+        double picture_pixels = 0, rect_pixels = 0, glyph_pixels = 0, triangle_pixels = 0;
+        int tinted_made = 0;  // pictures made in their colour this frame (software renderer)
     };
     const FrameStats& frame_stats() const { return stats_; }
 
@@ -167,6 +169,11 @@ public:
     // Textures made by the media layer go through here (glyphs, pictures).
     Texture make_texture(const PixelImage& img, const std::string& path, bool placeholder);
     size_t cached_glyphs() const { return glyphs_.size(); }
+    // Pictures kept in their colour and size for the software renderer (see `Prepared`).
+    size_t prepared_pictures() const { return prepared_.size(); }
+    static constexpr size_t MAX_PREPARED = 2048;
+    static constexpr int MAX_PREPARED_PER_FRAME = 32;
+    static constexpr int64_t MAX_PREPARED_PIXELS = 6 << 20;  // 24 MB of copies at most
 
 private:
     // Laid out as the renderer's own vertex (checked where it is sent).
@@ -189,9 +196,19 @@ private:
     bool upload(TextureData& d);
     bool upload_page(GlyphPage& p);
     // Starts a piece drawn with `tex` (none: plain colour), flushing the batch when the texture
-    // changes; returns the index its first vertex will have.
+    // changes; returns the index its first vertex will have. A plain piece on a renderer that
+    // samples for free joins a batch of the discs' picture through its white texel instead.
     int begin(TextureData* tex);
-    void vertex(Vec2 p, Color c, float u = 0, float v = 0);
+    // Ends a plain piece begun at vertex `first` and index `first_idx`: counted for the frame.
+    void end_plain(int first_idx);
+    // A plain piece's vertex (see `begin`), and a textured one's.
+    void vertex(Vec2 p, Color c);
+    void vertex(Vec2 p, Color c, float u, float v);
+    // The software renderer copies a picture fast only unscaled and untinted; a tinted or
+    // scaled axis-aligned quad takes a kept copy of the picture in its colour and size when one
+    // can be had. True when the quad was drawn so.
+    bool prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v0, float u1,
+                       float v1, double& pixels);
     // An axis-aligned rectangle from `a` to `b` in two triangles that the software renderer
     // recognises as a plain copy or fill.
     // Returns the output pixels it covers.
@@ -212,7 +229,22 @@ private:
     bool text_pixels(const TextStyle& style, int& px, int& outline_px) const;
     void lay_out(TextRun& run, std::string_view text, int px, int outline_px, double size);
 
+    // A picture's part in one colour at one size in output pixels, made for the software
+    // renderer; least recently used ones go first.
+    struct Prepared {
+        std::weak_ptr<TextureData> source;
+        const TextureData* raw = nullptr;
+        int sx = 0, sy = 0, sw = 0, sh = 0, dw = 0, dh = 0;
+        int qw = 0, qh = 0;  // the drawn size, in quarters of a pixel
+        uint32_t rgba = 0;
+        std::shared_ptr<TextureData> data;
+        uint64_t used = 0, made = 0;  // frame numbers
+    };
+    static uint64_t prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int dw,
+                                 int dh, uint32_t rgba);
+
     SDL_Renderer* renderer_;
+    bool software_ = false;  // SDL's software renderer: see `prepared_quad`
     Fonts& fonts_;
     Transform2D view_;
     Transform2D xform_;
@@ -237,6 +269,11 @@ private:
     // Scratch kept between calls.
     std::vector<Vec2> pts_a_, pts_b_, rim_, normals_;
     std::vector<std::vector<Vec2>> circles_;
+    std::unordered_map<uint64_t, Prepared> prepared_;
+    uint64_t frame_no_ = 0;
+    int64_t prepared_pixels_ = 0;
+    float white_u_ = 0, white_v_ = 0;  // a texel of the discs' picture that is opaque white
+    float plain_u_ = 0, plain_v_ = 0;  // what a plain piece of the batch samples
 };
 
 }  // namespace velk

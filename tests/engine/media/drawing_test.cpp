@@ -319,8 +319,10 @@ TEST(Batching, ManyDiscsOfAnySizeGoOutInAFewBatches) {
     });
     s.render();
     const Canvas::FrameStats stats = s.display.canvas().frame_stats();
-    EXPECT_LE(stats.draw_calls, 3);
     EXPECT_EQ(stats.pictures, n) << "small discs are a picture's quads";
+    // Off-screen, the software renderer copies each disc from a copy in its colour and size:
+    // one kept per size in use, not one per disc.
+    EXPECT_LE(s.display.canvas().prepared_pictures(), 20u);
 }
 
 TEST(Batching, ADiscFromThePictureCoversWhatATracedOneDoes) {
@@ -343,6 +345,57 @@ TEST(Batching, ADiscFromThePictureCoversWhatATracedOneDoes) {
         EXPECT_NEAR(picture, traced, std::max(2.0, traced * 0.04)) << "radius " << r;
         EXPECT_TRUE(near(img.at(400, 300), WHITE)) << "radius " << r;
         EXPECT_TRUE(near(img.at(400 + int(r) + 3, 300), BLACK)) << "radius " << r;
+    }
+}
+
+TEST(Batching, ATintedDiscInItsColourCoversWhatATracedOneDoes) {
+    // The software renderer draws a tinted or scaled disc from a copy made in its colour and
+    // size; it must look like the traced disc of that colour, and fade with its alpha.
+    for (Color c : {Color{1, 0.8, 0, 1}, Color{0.2, 0.6, 1, 0.5}}) {
+        for (double r : {3.0, 9.5, 30.0}) {
+            HeadlessScreen s;
+            s.display.set_clear_color(BLACK);
+            s.sketch([&](Canvas& cv) {
+                cv.draw_circle({150, 300}, r, c, true, 1, 160);
+                cv.draw_circle({400, 300}, r, c);
+            });
+            PixelImage img = s.render();
+            auto sum = [&](int cx, int ch) {
+                double t = 0;
+                for (int y = 300 - 40; y < 300 + 40; ++y)
+                    for (int x = cx - 40; x < cx + 40; ++x) {
+                        const Color p = img.at(x, y);
+                        t += ch == 0 ? p.r : ch == 1 ? p.g : p.b;
+                    }
+                return t;
+            };
+            for (int ch = 0; ch < 3; ++ch) {
+                const double traced = sum(150, ch), copy = sum(400, ch);
+                EXPECT_NEAR(copy, traced, std::max(2.0, traced * 0.05))
+                    << "radius " << r << " channel " << ch;
+            }
+            EXPECT_TRUE(near(img.at(400, 300), img.at(150, 300), 0.03)) << "radius " << r;
+        }
+    }
+}
+
+TEST(Batching, CopiesInTheirColourStayBoundedAndFewAFrame) {
+    // A field of discs in ever new colours and sizes: the kept copies stay within their bound,
+    // a frame makes only a few, and what it cannot copy is still drawn.
+    HeadlessScreen s;
+    s.display.set_clear_color(BLACK);
+    int frame = 0;
+    s.sketch([&](Canvas& c) {
+        for (int i = 0; i < 600; ++i)
+            c.draw_circle({double(20 + i % 25 * 20), double(20 + i / 25 * 20)}, 3 + (i + frame) % 5,
+                          Color{(i * 7 + frame * 13) % 256 / 255.0, 0.5, 1.0, 1.0});
+    });
+    for (frame = 0; frame < 8; ++frame) {
+        PixelImage img = s.render();
+        const Canvas& canvas = s.display.canvas();
+        EXPECT_LE(canvas.frame_stats().tinted_made, Canvas::MAX_PREPARED_PER_FRAME);
+        EXPECT_LE(canvas.prepared_pictures(), Canvas::MAX_PREPARED);
+        EXPECT_GT(img.at(20 + 24 * 20, 20 + 23 * 20).b, 0.5) << "the last disc is drawn";
     }
 }
 
