@@ -423,6 +423,11 @@ bool SaveManager::_write_save_object(const Json& obj) {
 
 bool SaveManager::save_data() {
     if (!_writes_enabled) return true;
+    if (_change_depth > 0) {
+        // Written whole at the scope's end.
+        _profile_dirty = true;
+        return !writer_ || writer_->healthy();
+    }
     if (!writer_) {
         _stamp_save_time();
         return _write_save_object(save_object());
@@ -449,7 +454,8 @@ ProfileWriter::Stats SaveManager::writer_stats() const {
 }
 
 void SaveManager::_hand_over_if_due() {
-    if (!writer_ || (!_profile_dirty && _endergy_log_pending.empty())) return;
+    if (!writer_ || _change_depth > 0 || (!_profile_dirty && _endergy_log_pending.empty()))
+        return;
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - _last_hand_over;
     if (since.count() < WRITE_INTERVAL) return;
     if (_profile_dirty) _hand_over_profile();
@@ -476,8 +482,49 @@ void SaveManager::_hand_over_profile() {
     _hand_over_endergy_log();
 }
 
+void SaveManager::_end_change() {
+    if (--_change_depth > 0) return;
+    if (_profile_dirty) {
+        if (writer_) {
+            _hand_over_profile();
+        } else {
+            _profile_dirty = false;
+            _stamp_save_time();
+            _write_save_object(save_object());
+        }
+    }
+    std::vector<ProfileWriter::Job> held = std::move(_held_jobs);
+    _held_jobs.clear();
+    for (ProfileWriter::Job& job : held) _submit(std::move(job));
+}
+
+void SaveManager::_submit(ProfileWriter::Job job) {
+    if (_change_depth > 0) {
+        _held_jobs.push_back(std::move(job));
+        return;
+    }
+    if (writer_) {
+        // Whatever the profile owes goes first, so files land in the order they were changed.
+        if (_profile_dirty) _hand_over_profile();
+        writer_->submit(std::move(job));
+    } else if (job.remove) {
+        _remove_with_twins(job.path);
+    } else {
+        _atomic_write(job.path, job.text ? job.text() : std::string(), job.owner_only);
+    }
+}
+
+std::optional<ProfileWriter::Job> SaveManager::_pending_job(const std::string& path) const {
+    for (auto it = _held_jobs.rbegin(); it != _held_jobs.rend(); ++it)
+        if (it->path == path) return *it;
+    if (writer_) return writer_->pending(path);
+    return std::nullopt;
+}
+
 bool SaveManager::flush() {
     if (!writer_) return true;
+    // An open change is not asked for yet: it lands whole at its scope's end.
+    if (_change_depth > 0) return writer_->flush();
     if (_profile_dirty) _hand_over_profile();
     _hand_over_endergy_log();
     return writer_->flush();
@@ -493,34 +540,29 @@ void SaveManager::follow_app_events(Signal<bool>& paused_changed, Signal<bool>& 
 }
 
 bool SaveManager::queue_json_file(const std::string& path, const Json& content, bool owner_only) {
-    if (!writer_) return _atomic_write(path, to_json_text(content), owner_only);
-    // Whatever the profile owes goes first, so files land in the order they were changed.
-    if (_profile_dirty) _hand_over_profile();
+    if (!writer_ && _change_depth == 0)
+        return _atomic_write(path, to_json_text(content), owner_only);
     auto copy = std::make_shared<const Json>(content);
     ProfileWriter::Job job;
     job.path = path;
     job.owner_only = owner_only;
     job.content = copy;
     job.text = [copy] { return to_json_text(*copy); };
-    writer_->submit(std::move(job));
-    return writer_->healthy();
+    _submit(std::move(job));
+    return !writer_ || writer_->healthy();
 }
 
 void SaveManager::queue_remove_file(const std::string& path) {
-    if (!writer_) return _remove_with_twins(path);
-    if (_profile_dirty) _hand_over_profile();
     ProfileWriter::Job job;
     job.path = path;
     job.remove = true;
-    writer_->submit(std::move(job));
+    _submit(std::move(job));
 }
 
 std::optional<Json> SaveManager::read_json_value(const std::string& path) {
-    if (writer_) {
-        if (auto job = writer_->pending(path)) {
-            if (job->remove || !job->content) return std::nullopt;
-            return *job->content;
-        }
+    if (auto job = _pending_job(path)) {
+        if (job->remove || !job->content) return std::nullopt;
+        return *job->content;
     }
     auto text = services_.data().read(path);
     if (!text) return std::nullopt;
@@ -627,6 +669,8 @@ bool SaveManager::has_run_save() {
     // Asked at every drop: the paths are made in kept buffers.
     std::string& path = _run_path;
     _run_path_into(path);
+    for (auto it = _held_jobs.rbegin(); it != _held_jobs.rend(); ++it)
+        if (it->path == path) return !it->remove;
     if (writer_)
         if (std::optional<bool> removing = writer_->pending_removal(path)) return !*removing;
     if (services_.data().exists(path)) return true;
@@ -645,11 +689,9 @@ bool SaveManager::save_run(const Json& data) {
 }
 
 Json SaveManager::load_run() {
-    if (writer_) {
-        if (auto job = writer_->pending(run_path())) {
-            if (!job->remove && job->content && job->content->is_object()) return *job->content;
-            return Json::object();
-        }
+    if (auto job = _pending_job(run_path())) {
+        if (!job->remove && job->content && job->content->is_object()) return *job->content;
+        return Json::object();
     }
     return _read_with_recovery(run_path(), false).value_or(Json::object());
 }

@@ -339,6 +339,23 @@ public:
     // The file's JSON value as it will be once the handed writes are done: the newest handed
     // content, else the file on the disk; nullopt when missing (or to be removed) or not JSON.
     std::optional<Json> read_json_value(const std::string& path);
+    // A change of several steps that each save (a purchase: the price, then what it buys) is
+    // one change of the profile: while a scope is open, the saves asked for and the files
+    // handed wait, and the scope's end writes the profile once, then those files in their
+    // order. A crash so finds the whole change on the disk or none of it. Scopes nest: the
+    // outermost one writes. A flush inside a scope leaves the change for the scope's end.
+    class ChangeScope {
+    public:
+        explicit ChangeScope(SaveManager& save) : save_(save) { ++save_._change_depth; }
+        ~ChangeScope() { save_._end_change(); }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        SaveManager& save_;
+    };
+    [[nodiscard]] ChangeScope change_scope() { return ChangeScope(*this); }
+    bool in_change() const { return _change_depth > 0; }
     // Off, `save_data` does nothing: the benchmarks' baseline of a frame without saving.
     void set_writes_enabled(bool on) { _writes_enabled = on; }
     ProfileWriter::Stats writer_stats() const;
@@ -424,6 +441,10 @@ private:
     void _stamp_save_time();
     void _hand_over_if_due();
     void _hand_over_profile();
+    void _end_change();
+    // The newest version of `path` handed (held in a change scope or with the writer).
+    std::optional<ProfileWriter::Job> _pending_job(const std::string& path) const;
+    void _submit(ProfileWriter::Job job);
     bool _write_save_object(const Json& obj);
     void _apply_profile_object(const Json& obj);
     // Sets every saved field (or the PROFILE_KEYS only) from `obj`; absent keys take defaults.
@@ -452,6 +473,8 @@ private:
     bool _profile_dirty = false;
     int64_t _run_saves = 0;
     bool _writes_enabled = true;
+    int _change_depth = 0;
+    std::vector<ProfileWriter::Job> _held_jobs;  // files handed inside a change scope
     std::chrono::steady_clock::time_point _last_hand_over{};
     struct SnapshotCache;
     std::shared_ptr<SnapshotCache> _snapshot_cache;  // shared_ptr: complete only in the .cpp

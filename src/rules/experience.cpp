@@ -114,6 +114,12 @@ void GameManager::spend_gold(double amount) {
     gold_changed.emit();
 }
 
+void GameManager::buy_with_gold(double price, const std::function<void()>& grant) {
+    SaveManager::ChangeScope change = save_.change_scope();
+    spend_gold(price);
+    if (grant) grant();
+}
+
 void GameManager::_save_gold() {
     save_.gold = gold;
     save_.save_data();
