@@ -197,6 +197,32 @@ bool slots_from_value(const Json& j, std::vector<std::string>& out, size_t max) 
     return true;
 }
 
+// ---- Copying into a kept record
+
+template <class T, auto M>
+constexpr Json ProfileRecord::*tree_member() {
+    if constexpr (std::is_same_v<T, Json>) return M;
+    else return nullptr;
+}
+
+template <class T>
+void keep_assign(T& to, const T& from) {
+    to = from;  // texts, lists and records assign in place within their room
+}
+// A map with the same keys takes the values in place; its nodes, and their keys, stay.
+template <class V>
+void keep_assign(std::map<std::string, V>& to, const std::map<std::string, V>& from) {
+    if (to.size() == from.size() &&
+        std::equal(to.begin(), to.end(), from.begin(),
+                   [](const auto& a, const auto& b) { return a.first == b.first; })) {
+        auto out = to.begin();
+        for (auto in = from.begin(); in != from.end(); ++in, ++out)
+            keep_assign(out->second, in->second);
+        return;
+    }
+    to = from;
+}
+
 template <auto M, TextKind K = TextKind::NONE>
 ProfileField field(std::string_view key) {
     using T = std::remove_cvref_t<decltype(std::declval<ProfileRecord&>().*M)>;
@@ -217,6 +243,10 @@ ProfileField field(std::string_view key) {
         },
         [](ProfileRecord& r) { r.*M = profile_defaults().*M; },
         K,
+        [](ProfileRecord& to, const ProfileRecord& from) {
+            if constexpr (!std::is_same_v<T, Json>) keep_assign(to.*M, from.*M);
+        },
+        tree_member<T, M>(),
     };
 }
 

@@ -41,6 +41,11 @@ struct ProfileField {
     void (*load)(ProfileRecord&, const Json&);
     void (*reset)(ProfileRecord&);
     TextKind text = TextKind::NONE;  // the bound of its texts, for a field that holds text
+    // Copies the field into a kept record, reusing the room its texts, lists and maps already
+    // have, so that a copy of an unchanged profile allocates nothing. JSON trees are not
+    // copied (`tree` names them): the writer's snapshot shares them instead.
+    void (*copy)(ProfileRecord& to, const ProfileRecord& from) = nullptr;
+    Json ProfileRecord::*tree = nullptr;
 };
 
 // Every saved key, in the order of the record.

@@ -280,7 +280,9 @@ public:
     const std::string SAVE_PATH;
 
     // Runs the start-up: load (with its fallbacks), `launch_saved_at`, language detection.
-    explicit SaveManager(Services& services);
+    // With `background_writes` the writer starts first, so that the saves of the start-up (a
+    // migration's, a restored copy's) are handed to it instead of waiting for the disk.
+    explicit SaveManager(Services& services, bool background_writes = false);
     ~SaveManager();
     SaveManager(const SaveManager&) = delete;
     SaveManager& operator=(const SaveManager&) = delete;
@@ -334,6 +336,7 @@ public:
     // A JSON file of the store written through the writer (after the unsaved profile), or at
     // once without it; false when that write (or, handed, an earlier one) failed.
     bool queue_json_file(const std::string& path, const Json& content, bool owner_only = false);
+    bool queue_json_file(const std::string& path, Json&& content, bool owner_only = false);
     // Deletes the file and its twins in turn with the writes handed before.
     void queue_remove_file(const std::string& path);
     // The file's JSON value as it will be once the handed writes are done: the newest handed
@@ -362,7 +365,7 @@ public:
 
     // The run checkpoint of the live profile (normal or speedrun).
     bool has_run_save();
-    bool save_run(const Json& data);
+    bool save_run(Json data);  // moved to the writer: pass a checkpoint made for it
     int64_t run_saves() const { return _run_saves; }  // checkpoints asked for since the start
     Json load_run();  // {} when there is no readable checkpoint
     void clear_run_save();
@@ -481,6 +484,7 @@ private:
     // Kept buffers: balances change in the frame (kills, drops), which must not allocate. With
     // the writer, log lines wait in `_endergy_log_pending` and go with the next hand-over.
     std::string _endergy_line, _endergy_log_pending, _run_path, _run_twin_path;
+    std::string _registered_token, _registered_key;  // the secrets the log already masks
     Lifetime lifetime_;
     std::unique_ptr<ProfileWriter> writer_;  // last: its thread stops before the rest goes
 };
