@@ -44,19 +44,30 @@ struct PacedGame {
             Services s{platform, &t};
             SaveManager save(s);
             bench::fill_late_game(save);
-            save.has_played = true;
+            save.firebase_refresh_token.clear();  // offline: no sign-in traffic in the frames
+            save.has_played = !run;  // a run straight away, without the hub's first visit
             save.save_data();
         }
         services = std::make_unique<Services>(platform, &tree);
         create_media_services(*services, true);
         create_services(*services, true);
+        // Every item and matrix owned, as late in the game: a drop is a duplicate.
+        GameManager& owner = services->get<GameManager>();
+        for (const auto& [id, item] : owner._all_equipment) owner.collect_equipment(item);
+        for (const auto& [id, matrix] : owner._all_matrices) owner.collect_matrix(matrix);
+        services->get<SaveManager>().flush();
         register_scenes(tree, *services);
         tree.step(0);
         tree.change_scene_now(run ? RUN_SCENE_PATH : FIRST_SCENE);
         if (run) {
+            // The highest tier's creatures, as in run_scene_bench.cpp: the kills are real ones.
+            auto* scene = static_cast<RunScene*>(tree.current_scene());
             GameManager& gm = services->get<GameManager>();
             gm.player_invincible = true;
+            gm.current_max_tier = LAST_TIER;
             gm.player_level = GameManager::LEVEL_MAX;
+            scene->_on_tier_advanced(LAST_TIER);
+            scene->pending_spawns = 400;
         }
     }
     ~PacedGame() {

@@ -209,18 +209,31 @@ template <class T>
 void keep_assign(T& to, const T& from) {
     to = from;  // texts, lists and records assign in place within their room
 }
-// A map with the same keys takes the values in place; its nodes, and their keys, stay.
+// A list keeps its entries' room; it grows as the live one did (once per doubling), and a new
+// entry is the only one made.
+template <class T>
+void keep_assign(std::vector<T>& to, const std::vector<T>& from) {
+    if (to.capacity() < from.size()) to.reserve(std::max(from.size(), 2 * to.capacity()));
+    const size_t common = std::min(to.size(), from.size());
+    for (size_t i = 0; i < common; ++i) keep_assign(to[i], from[i]);
+    if (from.size() < to.size()) to.erase(to.begin() + static_cast<std::ptrdiff_t>(from.size()), to.end());
+    for (size_t i = common; i < from.size(); ++i) to.push_back(from[i]);
+}
+// A map keeps the nodes of the keys it still has and takes their values in place; only a new
+// key makes a node.
 template <class V>
 void keep_assign(std::map<std::string, V>& to, const std::map<std::string, V>& from) {
-    if (to.size() == from.size() &&
-        std::equal(to.begin(), to.end(), from.begin(),
-                   [](const auto& a, const auto& b) { return a.first == b.first; })) {
-        auto out = to.begin();
-        for (auto in = from.begin(); in != from.end(); ++in, ++out)
+    auto out = to.begin();
+    for (auto in = from.begin(); in != from.end(); ++in) {
+        while (out != to.end() && out->first < in->first) out = to.erase(out);
+        if (out != to.end() && out->first == in->first) {
             keep_assign(out->second, in->second);
-        return;
+            ++out;
+        } else {
+            to.emplace_hint(out, *in);
+        }
     }
-    to = from;
+    to.erase(out, to.end());
 }
 
 template <auto M, TextKind K = TextKind::NONE>
