@@ -532,6 +532,7 @@ void SaveManager::_submit(ProfileWriter::Job job) {
     if (writer_) {
         // Whatever the profile owes goes first, so files land in the order they were changed.
         if (_profile_dirty) _hand_over_profile();
+        if (_run_known && job.path == _run_known_path) _run_known = !job.remove;
         writer_->submit(std::move(job));
     } else if (job.remove) {
         _remove_with_twins(job.path);
@@ -710,14 +711,22 @@ bool SaveManager::has_run_save() {
         if (it->path == path) return !it->remove;
     if (writer_)
         if (std::optional<bool> removing = writer_->pending_removal(path)) return !*removing;
-    if (services_.data().exists(path)) return true;
+    // Asking the folder builds its full paths: with the writer, the store is the only one that
+    // writes checkpoints, so what it last wrote, removed or found stands.
+    if (writer_ && _run_known && _run_known_path == path) return *_run_known;
+    bool found = services_.data().exists(path);
     // A crash between the two renames of a checkpoint write leaves only its copies.
     for (const char* twin : {".tmp", ".bak"}) {
+        if (found) break;
         _run_twin_path = path;
         _run_twin_path += twin;
-        if (_read_json_file(_run_twin_path)) return true;
+        found = _read_json_file(_run_twin_path).has_value();
     }
-    return false;
+    if (writer_) {
+        _run_known = found;
+        _run_known_path = path;
+    }
+    return found;
 }
 
 bool SaveManager::save_run(Json data) {

@@ -485,6 +485,10 @@ private:
     // the writer, log lines wait in `_endergy_log_pending` and go with the next hand-over.
     std::string _endergy_line, _endergy_log_pending, _run_path, _run_twin_path;
     std::string _registered_token, _registered_key;  // the secrets the log already masks
+    // Whether the checkpoint at `_run_known_path` is there (or will be, once the handed jobs are
+    // done), as the store last wrote, removed or found it; kept with the writer only.
+    std::optional<bool> _run_known;
+    std::string _run_known_path;
     Lifetime lifetime_;
     std::unique_ptr<ProfileWriter> writer_;  // last: its thread stops before the rest goes
 };
