@@ -109,7 +109,7 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
     : opts_(std::move(opts)), platform_(std::move(platform)) {
     services_ = std::make_unique<Services>(*platform_, &tree_);
     create_media_services(*services_, opts_.headless);
-    create_services(*services_);
+    create_services(*services_, true);
     if (auto* cloud = services_->find<PlayGamesManager>())
         cloud->follow_app_events(services_->get<Display>().paused_changed,
                                  services_->get<Display>().focus_changed);

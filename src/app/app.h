@@ -20,8 +20,10 @@ namespace velk {
 std::unique_ptr<Platform> make_desktop_platform(const AppOptions& opts, const char* argv0,
                                                 std::string& error);
 
-// Creates the global services in start-up order. Each subsystem adds its own here.
-void create_services(Services& services);
+// Creates the global services in start-up order. Each subsystem adds its own here. With
+// `background_writes` (the game, velk-sim) the profile's writer starts before the profile is
+// read, so that no save of the start-up waits for the disk.
+void create_services(Services& services, bool background_writes = false);
 // Registers the scenes by path ("scenes/title_screen", "scenes/main").
 void register_scenes(SceneTree& tree, Services& services);
 

@@ -114,9 +114,10 @@ private:
 };
 }  // namespace
 
-void create_services(Services& services) {
+void create_services(Services& services, bool background_writes) {
     services.log().info("App", "starting");
-    auto& save = services.emplace<SaveManager>(services);  // first: the others read the profile
+    // First: the others read the profile.
+    auto& save = services.emplace<SaveManager>(services, background_writes);
     auto& firebase = services.emplace<Firebase>(services);
     services.add_ref<LeagueAccount>(firebase);
     services.add<AccountSwitch>(std::make_unique<FirebaseAccountSwitch>(firebase));

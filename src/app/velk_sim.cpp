@@ -55,9 +55,8 @@ struct Headless {
         services = std::make_unique<Services>(platform, &tree);
         // The game's own start-up, so that the profile, the page table and the rules are
         // exactly those a player's session has.
-        create_services(*services);
         // Saves as the game does: the writer takes them off the run, coalesced.
-        services->get<SaveManager>().start_background_writes();
+        create_services(*services, true);
     }
     ~Headless() {
         // What the run asked to be saved is on the disk before anything else goes.

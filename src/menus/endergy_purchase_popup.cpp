@@ -173,10 +173,12 @@ bool EndergyPurchasePopup::_buy_all() {
 
 bool EndergyPurchasePopup::exchange(int64_t count) {
     _buying = true;
-    gm_.spend_gold(double(count) * MATTER_COST);
-    save_.endergy_log_hint = "achat_matter";
-    save_.endergy = std::min(save_.endergy.value() + double(count) * amount, SaveManager::ENDERGY_MAX);
-    save_.save_data();
+    gm_.buy_with_gold(double(count) * MATTER_COST, [&] {
+        save_.endergy_log_hint = "achat_matter";
+        save_.endergy =
+            std::min(save_.endergy.value() + double(count) * amount, SaveManager::ENDERGY_MAX);
+        save_.save_data();
+    });
     gm_.endergy_changed.emit();
     build();
     _buying = false;

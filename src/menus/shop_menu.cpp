@@ -335,13 +335,11 @@ void ShopMenu::buy_entry(const shop::ShopEntry& entry) {
     if (save.gold < double(entry.price)) return;
     if (entry.item) {
         if (gm.has_equipment(entry.item->item_id)) return;
-        gm.spend_gold(double(entry.price));
-        gm.collect_equipment(entry.item);
+        gm.buy_with_gold(double(entry.price), [&] { gm.collect_equipment(entry.item); });
         item_purchased.emit(entry.item, entry.price);
     } else if (entry.matrix) {
         if (gm.has_matrix(entry.matrix->matrix_id)) return;
-        gm.spend_gold(double(entry.price));
-        gm.collect_matrix(entry.matrix);
+        gm.buy_with_gold(double(entry.price), [&] { gm.collect_matrix(entry.matrix); });
         matrix_purchased.emit(entry.matrix, entry.price);
     } else {
         return;
@@ -353,8 +351,7 @@ void ShopMenu::buy_element_slot() {
     GameManager& gm = services_.get<GameManager>();
     const auto offer = shop::element_slot_offer(gm);
     if (!offer || services_.get<SaveManager>().gold < double(offer->price)) return;
-    gm.spend_gold(double(offer->price));
-    gm.unlock_element_slot();
+    gm.buy_with_gold(double(offer->price), [&] { gm.unlock_element_slot(); });
     slot_purchased.emit();
     rebuild();
 }
@@ -363,8 +360,7 @@ void ShopMenu::buy_attack_slot() {
     GameManager& gm = services_.get<GameManager>();
     const auto offer = shop::attack_slot_offer(gm);
     if (!offer || services_.get<SaveManager>().gold < double(offer->price)) return;
-    gm.spend_gold(double(offer->price));
-    gm.unlock_attack_slot();
+    gm.buy_with_gold(double(offer->price), [&] { gm.unlock_attack_slot(); });
     attack_slot_purchased.emit();
     rebuild();
 }

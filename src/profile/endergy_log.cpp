@@ -43,16 +43,6 @@ bool SaveManager::_append_endergy_log(std::string_view lines) {
     return true;
 }
 
-void SaveManager::_hand_over_endergy_log() {
-    if (!writer_ || _endergy_log_pending.empty()) return;
-    ProfileWriter::Job job;
-    job.path = ENDERGY_LOG_PATH;
-    job.append = true;
-    job.text = [lines = _endergy_log_pending] { return lines; };
-    _endergy_log_pending.clear();  // its room stays for the next lines
-    writer_->submit(std::move(job));
-}
-
 void SaveManager::_trim_endergy_log() {
     DataDir& data = services_.data();
     auto text = data.read(ENDERGY_LOG_PATH);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace velk {
 
@@ -81,7 +83,36 @@ Json to_value(const std::map<std::string, T>& map) {
 
 // ---- Reading a stored value into the field's type; false when the kind does not fit
 
-bool from_value(const Json& j, bool& out) {
+// Which bound a field's texts take: the longest text of its kind, its lists' entries and its
+// maps' keys included. A non-text field has none.
+template <class T>
+constexpr bool holds_text = false;
+template <>
+constexpr bool holds_text<std::string> = true;
+template <>
+constexpr bool holds_text<AbsoluteNode> = true;
+template <>
+constexpr bool holds_text<EquipmentSet> = true;
+template <class T>
+constexpr bool holds_text<std::vector<T>> = holds_text<T>;
+template <class T>
+constexpr bool holds_text<std::map<std::string, T>> = true;
+
+// A stored text as the field's text, unless it is longer than the bound: a value no id, date or
+// name can be is damage, and keeping it would cost every start and every save.
+bool text_from_value(const Json& j, std::string& out, size_t max) {
+    if (j.is_string()) {
+        if (j.get_ref<const std::string&>().size() > max) return false;
+        out = j.get<std::string>();
+        return true;
+    }
+    std::string text = json_to_text(j);
+    if (text.size() > max) return false;
+    out = std::move(text);
+    return true;
+}
+
+bool from_value(const Json& j, bool& out, size_t) {
     if (j.is_boolean())
         out = j.get<bool>();
     else if (j.is_number())
@@ -90,84 +121,150 @@ bool from_value(const Json& j, bool& out) {
         return false;
     return true;
 }
-bool from_value(const Json& j, int64_t& out) {
+bool from_value(const Json& j, int64_t& out, size_t) {
     auto v = json_as_int(j);
     if (!v) return false;
     out = *v;
     return true;
 }
-bool from_value(const Json& j, double& out) {
+bool from_value(const Json& j, double& out, size_t) {
     auto v = json_as_num(j);
     if (!v) return false;
     out = *v;
     return true;
 }
-bool from_value(const Json& j, EndergyBalance& out) {
+bool from_value(const Json& j, EndergyBalance& out, size_t) {
     auto v = json_as_num(j);
     if (!v) return false;
     out = *v;
     return true;
 }
-bool from_value(const Json& j, std::string& out) {
-    out = json_to_text(j);
-    return true;
+bool from_value(const Json& j, std::string& out, size_t max) {
+    return text_from_value(j, out, max);
 }
 // Records of the save are maps; anything else stays at the default.
-bool from_value(const Json& j, Json& out) {
+bool from_value(const Json& j, Json& out, size_t) {
     if (!j.is_object()) return false;
     out = j;
     return true;
 }
-bool from_value(const Json& j, AbsoluteNode& out) {
+bool from_value(const Json& j, AbsoluteNode& out, size_t max) {
     out = absolute_node_from_json(j);
-    return true;
+    return out.type.size() <= max && out.choice.size() <= max;
 }
-bool from_value(const Json& j, EquipmentSet& out) {
+// A slot whose id is too long is left empty, as a slot of another kind of value would be.
+std::string slot_id(const Json& j, size_t max) {
+    std::string id;
+    return text_from_value(j, id, max) ? id : std::string();
+}
+bool from_value(const Json& j, EquipmentSet& out, size_t max) {
     out = EquipmentSet{};
     if (!j.is_object()) return true;
-    if (auto* n = json_find(j, "noyau")) out.noyau = json_to_text(*n);
-    if (auto* c = json_find(j, "coeur")) out.coeur = json_to_text(*c);
+    if (auto* n = json_find(j, "noyau")) out.noyau = slot_id(*n, max);
+    if (auto* c = json_find(j, "coeur")) out.coeur = slot_id(*c, max);
     if (auto* e = json_find(j, "elements"); e && e->is_array())
-        for (size_t i = 0; i < 8 && i < e->size(); ++i) out.elements[i] = json_to_text((*e)[i]);
+        for (size_t i = 0; i < 8 && i < e->size(); ++i) out.elements[i] = slot_id((*e)[i], max);
     return true;
 }
 template <class T>
-bool from_value(const Json& j, std::vector<T>& out) {
+bool from_value(const Json& j, std::vector<T>& out, size_t max) {
     if (!j.is_array()) return false;
     out.clear();
     out.reserve(j.size());
     for (const auto& e : j) {
         T v{};
-        if (from_value(e, v)) out.push_back(std::move(v));
+        if (from_value(e, v, max)) out.push_back(std::move(v));
     }
     return true;
 }
 template <class T>
-bool from_value(const Json& j, std::map<std::string, T>& out) {
+bool from_value(const Json& j, std::map<std::string, T>& out, size_t max) {
     if (!j.is_object()) return false;
     out.clear();
     for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key().size() > max) continue;
         T v{};
-        if (from_value(it.value(), v)) out.emplace(it.key(), std::move(v));
+        if (from_value(it.value(), v, max)) out.emplace(it.key(), std::move(v));
     }
     return true;
 }
+// The equipped elements are slots: a too-long id empties its slot rather than moving the
+// others up.
+bool slots_from_value(const Json& j, std::vector<std::string>& out, size_t max) {
+    if (!j.is_array()) return false;
+    out.clear();
+    for (const auto& e : j) out.push_back(slot_id(e, max));
+    return true;
+}
 
-template <auto M>
+// ---- Copying into a kept record
+
+template <class T, auto M>
+constexpr Json ProfileRecord::*tree_member() {
+    if constexpr (std::is_same_v<T, Json>) return M;
+    else return nullptr;
+}
+
+template <class T>
+void keep_assign(T& to, const T& from) {
+    to = from;  // texts, lists and records assign in place within their room
+}
+// A list keeps its entries' room; it grows as the live one did (once per doubling), and a new
+// entry is the only one made.
+template <class T>
+void keep_assign(std::vector<T>& to, const std::vector<T>& from) {
+    if (to.capacity() < from.size()) to.reserve(std::max(from.size(), 2 * to.capacity()));
+    const size_t common = std::min(to.size(), from.size());
+    for (size_t i = 0; i < common; ++i) keep_assign(to[i], from[i]);
+    if (from.size() < to.size()) to.erase(to.begin() + static_cast<std::ptrdiff_t>(from.size()), to.end());
+    for (size_t i = common; i < from.size(); ++i) to.push_back(from[i]);
+}
+// A map keeps the nodes of the keys it still has and takes their values in place; only a new
+// key makes a node.
+template <class V>
+void keep_assign(std::map<std::string, V>& to, const std::map<std::string, V>& from) {
+    auto out = to.begin();
+    for (auto in = from.begin(); in != from.end(); ++in) {
+        while (out != to.end() && out->first < in->first) out = to.erase(out);
+        if (out != to.end() && out->first == in->first) {
+            keep_assign(out->second, in->second);
+            ++out;
+        } else {
+            to.emplace_hint(out, *in);
+        }
+    }
+    to.erase(out, to.end());
+}
+
+template <auto M, TextKind K = TextKind::NONE>
 ProfileField field(std::string_view key) {
+    using T = std::remove_cvref_t<decltype(std::declval<ProfileRecord&>().*M)>;
+    static_assert(holds_text<T> == (K != TextKind::NONE),
+                  "a field that holds text takes the bound of its kind, and only such a field");
     return ProfileField{
         key,
         std::find(SaveManager::PROFILE_KEYS.begin(), SaveManager::PROFILE_KEYS.end(), key) !=
             SaveManager::PROFILE_KEYS.end(),
         [](const ProfileRecord& r) { return to_value(r.*M); },
         [](ProfileRecord& r, const Json& v) {
-            if (!from_value(v, r.*M)) r.*M = profile_defaults().*M;
+            bool ok;
+            if constexpr (K == TextKind::SLOT_ID)
+                ok = slots_from_value(v, r.*M, text_bound(K));
+            else
+                ok = from_value(v, r.*M, text_bound(K));
+            if (!ok) r.*M = profile_defaults().*M;
         },
         [](ProfileRecord& r) { r.*M = profile_defaults().*M; },
+        K,
+        [](ProfileRecord& to, const ProfileRecord& from) {
+            if constexpr (!std::is_same_v<T, Json>) keep_assign(to.*M, from.*M);
+        },
+        tree_member<T, M>(),
     };
 }
 
 #define VELK_FIELD(name) field<&ProfileRecord::name>(#name)
+#define VELK_TEXT(name, kind) field<&ProfileRecord::name, TextKind::kind>(#name)
 
 std::vector<ProfileField> build_fields() {
     return {
@@ -191,12 +288,12 @@ std::vector<ProfileField> build_fields() {
         VELK_FIELD(light_lightning),
         VELK_FIELD(fx_opacity),
         VELK_FIELD(pad_enabled),
-        VELK_FIELD(kb_layout),
+        VELK_TEXT(kb_layout, ID),
         VELK_FIELD(hud_advanced_stats),
         VELK_FIELD(black_background),
         VELK_FIELD(show_damage_info),
-        VELK_FIELD(language),
-        VELK_FIELD(player_name),
+        VELK_TEXT(language, ID),
+        VELK_TEXT(player_name, NAME),
         // Modes
         VELK_FIELD(simulation_mode),
         VELK_FIELD(hell_level),
@@ -218,26 +315,26 @@ std::vector<ProfileField> build_fields() {
         VELK_FIELD(pending_absolute),
         VELK_FIELD(metacoins),
         VELK_FIELD(pending_metacoins),
-        VELK_FIELD(metacoin_upgrades),
+        VELK_TEXT(metacoin_upgrades, ID),
         // Equipment
-        VELK_FIELD(collected_matrix_ids),
-        VELK_FIELD(equipped_matrix_id),
-        VELK_FIELD(collected_equipment_ids),
-        VELK_FIELD(equipped_noyau_id),
-        VELK_FIELD(equipped_coeur_id),
-        VELK_FIELD(equipped_element_ids),
+        VELK_TEXT(collected_matrix_ids, ID),
+        VELK_TEXT(equipped_matrix_id, ID),
+        VELK_TEXT(collected_equipment_ids, ID),
+        VELK_TEXT(equipped_noyau_id, ID),
+        VELK_TEXT(equipped_coeur_id, ID),
+        VELK_TEXT(equipped_element_ids, SLOT_ID),
         VELK_FIELD(element_slots_unlocked),
         VELK_FIELD(attack_slots_unlocked),
-        VELK_FIELD(equipment_reality_levels),
-        VELK_FIELD(sin_item_hell_levels),
+        VELK_TEXT(equipment_reality_levels, ID),
+        VELK_TEXT(sin_item_hell_levels, ID),
         VELK_FIELD(active_set),
-        VELK_FIELD(equipment_sets),
+        VELK_TEXT(equipment_sets, ID),
         VELK_FIELD(sets_unlocked),
         VELK_FIELD(max_sets),
         VELK_FIELD(stand_sets_active),
-        VELK_FIELD(inactive_bank_sets),
+        VELK_TEXT(inactive_bank_sets, ID),
         VELK_FIELD(inactive_bank_active_set),
-        VELK_FIELD(absolute_nodes),
+        VELK_TEXT(absolute_nodes, ID),
         // Unlocks
         VELK_FIELD(dash_unlocked),
         VELK_FIELD(tentacle_unlocked),
@@ -255,7 +352,7 @@ std::vector<ProfileField> build_fields() {
         // Endergy upgrades
         VELK_FIELD(endergy_ever_collected),
         VELK_FIELD(endergy_upgrades_unlocked),
-        VELK_FIELD(endergy_purchases),
+        VELK_TEXT(endergy_purchases, ID),
         VELK_FIELD(total_endergy_earned_in_reality),
         VELK_FIELD(last_endergy_collection),
         VELK_FIELD(endergy_storage_hours),
@@ -265,50 +362,50 @@ std::vector<ProfileField> build_fields() {
         VELK_FIELD(soleil_ever_killed),
         VELK_FIELD(sim_exit_available),
         VELK_FIELD(daily_best_level),
-        VELK_FIELD(daily_best_date),
+        VELK_TEXT(daily_best_date, DATE),
         VELK_FIELD(best_tier_reached),
         VELK_FIELD(has_seen_deus_cinematic),
         // Codex
-        VELK_FIELD(ever_looted_ids),
-        VELK_FIELD(ever_fused_ids),
-        VELK_FIELD(ever_seen_elite_names),
-        VELK_FIELD(ever_seen_tier99_names),
-        VELK_FIELD(ever_seen_hard_mode_names),
+        VELK_TEXT(ever_looted_ids, ID),
+        VELK_TEXT(ever_fused_ids, ID),
+        VELK_TEXT(ever_seen_elite_names, NAME),
+        VELK_TEXT(ever_seen_tier99_names, NAME),
+        VELK_TEXT(ever_seen_hard_mode_names, NAME),
         VELK_FIELD(ever_seen_deus_hell),
         VELK_FIELD(ever_seen_deus_hell_x),
         // Leagues and account
         VELK_FIELD(cloud_pvp_tier),
-        VELK_FIELD(cloud_pool_id),
-        VELK_FIELD(last_rewarded_pool_id),
+        VELK_TEXT(cloud_pool_id, ID),
+        VELK_TEXT(last_rewarded_pool_id, ID),
         VELK_FIELD(yesterday_pool_data),
-        VELK_FIELD(cached_top_names),
-        VELK_FIELD(firebase_user_id),
-        VELK_FIELD(firebase_refresh_token),
+        VELK_TEXT(cached_top_names, NAME),
+        VELK_TEXT(firebase_user_id, ID),
+        VELK_TEXT(firebase_refresh_token, TOKEN),
         VELK_FIELD(cloud_synced),
         // Quests
         VELK_FIELD(quests_unlocked),
-        VELK_FIELD(daily_quest_ids),
-        VELK_FIELD(daily_quest_progress),
-        VELK_FIELD(daily_quest_collected),
+        VELK_TEXT(daily_quest_ids, ID),
+        VELK_TEXT(daily_quest_progress, ID),
+        VELK_TEXT(daily_quest_collected, ID),
         VELK_FIELD(daily_quest_bonus_collected),
-        VELK_FIELD(daily_quest_date),
-        VELK_FIELD(weekly_quest_ids),
-        VELK_FIELD(weekly_quest_progress),
-        VELK_FIELD(weekly_quest_collected),
+        VELK_TEXT(daily_quest_date, DATE),
+        VELK_TEXT(weekly_quest_ids, ID),
+        VELK_TEXT(weekly_quest_progress, ID),
+        VELK_TEXT(weekly_quest_collected, ID),
         VELK_FIELD(weekly_quest_bonus_collected),
-        VELK_FIELD(weekly_quest_date),
+        VELK_TEXT(weekly_quest_date, DATE),
         VELK_FIELD(quest_sub_tab),
         // Storyteller
         VELK_FIELD(dev_hells_met),
         VELK_FIELD(dev_final_dialogue_seen),
-        VELK_FIELD(dev_steam_key),
-        VELK_FIELD(dev_finish_date),
-        VELK_FIELD(dev_finish_build),
+        VELK_TEXT(dev_steam_key, TOKEN),
+        VELK_TEXT(dev_finish_date, DATE),
+        VELK_TEXT(dev_finish_build, NAME),
         VELK_FIELD(dev_finish_snapshot),
         // Achievements
-        VELK_FIELD(achievements_unlocked),
-        VELK_FIELD(achievements_reported),
-        VELK_FIELD(bosses_defeated),
+        VELK_TEXT(achievements_unlocked, ID),
+        VELK_TEXT(achievements_reported, ID),
+        VELK_TEXT(bosses_defeated, NAME),
         // Ascension
         VELK_FIELD(ascension_unlocked),
         VELK_FIELD(ascension_active),
@@ -318,7 +415,7 @@ std::vector<ProfileField> build_fields() {
         VELK_FIELD(inactive_profile),
         // Speedrun
         VELK_FIELD(speedrun_unlocked),
-        VELK_FIELD(applied_grant_ids),
+        VELK_TEXT(applied_grant_ids, ID),
         VELK_FIELD(speedrun_ledger),
         // Bookkeeping
         VELK_FIELD(saved_at),
@@ -328,6 +425,7 @@ std::vector<ProfileField> build_fields() {
 }
 
 #undef VELK_FIELD
+#undef VELK_TEXT
 
 }  // namespace
 

@@ -6,8 +6,10 @@
 namespace velk {
 
 ProfileWriter::ProfileWriter(WriteFn write, RemoveFn remove, AppendFn append)
-    : write_(std::move(write)), remove_(std::move(remove)), append_(std::move(append)),
-      thread_([this] { run(); }) {}
+    : write_(std::move(write)), remove_(std::move(remove)), append_(std::move(append)) {
+    queue_.reserve(16);
+    thread_ = std::thread([this] { run(); });
+}
 
 ProfileWriter::~ProfileWriter() {
     {
@@ -22,14 +24,24 @@ void ProfileWriter::submit(Job job) {
     {
         std::lock_guard lock(mutex_);
         ++stats_.handed;
-        // Only the last queued job may be replaced: a file handed after it must still land
-        // after it (a checkpoint after the profile it goes with).
         // Appended texts add up: none replaces another or a whole file.
-        if (!queue_.empty() && queue_.back().path == job.path && !job.append &&
-            !queue_.back().append)
-            queue_.back() = std::move(job);
-        else
+        auto waiting = queue_.end();
+        if (!job.append)
+            waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) {
+                return !j.append && j.path == job.path;
+            });
+        if (waiting == queue_.end()) {
             queue_.push_back(std::move(job));
+        } else {
+            ++stats_.replaced;
+            if (job.leads) {
+                *waiting = std::move(job);
+            } else {
+                // Behind everything handed before it, the version it replaces included.
+                std::move(waiting + 1, queue_.end(), waiting);
+                queue_.back() = std::move(job);
+            }
+        }
     }
     wake_.notify_one();
 }
@@ -68,6 +80,13 @@ ProfileWriter::Stats ProfileWriter::stats() const {
     return stats_;
 }
 
+namespace {
+std::string text_of(const ProfileWriter::Job& job) {
+    if (job.source) return job.source->text();
+    return job.text ? job.text() : std::string();
+}
+}  // namespace
+
 void ProfileWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -75,7 +94,7 @@ void ProfileWriter::run() {
         if (queue_.empty()) return;  // stopping, and everything handed is done
         in_flight_ = queue_.front();
         Job job = std::move(queue_.front());
-        queue_.pop_front();
+        queue_.erase(queue_.begin());
         lock.unlock();
 
         const auto start = std::chrono::steady_clock::now();
@@ -83,9 +102,9 @@ void ProfileWriter::run() {
         if (job.remove)
             remove_(job.path);
         else if (job.append)
-            ok = append_ && append_(job.path, job.text ? job.text() : std::string());
+            ok = append_ && append_(job.path, text_of(job));
         else
-            ok = write_(job.path, job.text ? job.text() : std::string(), job.owner_only);
+            ok = write_(job.path, text_of(job), job.owner_only);
         job = Job{};  // the snapshot is freed here, not under the lock
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
 

@@ -1,21 +1,34 @@
 #pragma once
 // The profile store's writer: a thread of its own that serialises and writes the files handed
-// to it, one at a time, so that a frame never waits for the disk. Files land in the order they
-// were handed; a file handed again while it is the last one waiting replaces that version, so
-// the newest content wins and a burst of requests makes one write.
+// to it, one at a time, so that a frame never waits for the disk. Each file waits at most once:
+// a file handed again replaces its waiting version, so the newest content wins and a burst of
+// requests, of several files in turn too, makes one write per file.
+//
+// The order files land in keeps what a crash may find consistent. A file handed again goes to
+// the back, behind everything handed before it (a checkpoint after the profile it goes with),
+// unless it `leads`: the profile, whose newest version takes the place of its waiting one, so
+// that it is never behind what was handed after its older version. A checkpoint may so lag its
+// profile, never run ahead of it.
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/json.h"
 
 namespace velk {
+
+// What a file's text is made from, handed over by the frame and read on the writer's thread.
+// The frame may fill it again once the writer holds no job of it (its `use_count` is 1).
+struct TextSource {
+    virtual ~TextSource() = default;
+    virtual std::string text() const = 0;
+};
 
 class ProfileWriter {
 public:
@@ -24,7 +37,9 @@ public:
         bool remove = false;  // deletes the file and its twins instead of writing it
         bool append = false;  // adds the text at the file's end; never replaced by a later job
         bool owner_only = false;
+        bool leads = false;   // a newer version takes the place of the waiting one (above)
         std::function<std::string()> text;    // the file's text, built on the writer's thread
+        std::shared_ptr<const TextSource> source;  // or made from this, when set
         std::shared_ptr<const Json> content;  // what the file will hold, for reads before then
     };
     // Each runs on the writer's thread; `write` answers whether the text became the file.
@@ -51,6 +66,7 @@ public:
     struct Stats {
         int64_t handed = 0;      // jobs submitted
         int64_t done = 0;        // jobs carried out (a replaced job never is)
+        int64_t replaced = 0;    // jobs that a newer version of their file replaced
         int64_t failed = 0;
         double busy_seconds = 0;  // wall time spent serialising and writing
     };
@@ -65,7 +81,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::deque<Job> queue_;
+    std::vector<Job> queue_;  // keeps its room: handing a job over allocates nothing
     std::optional<Job> in_flight_;
     bool stop_ = false;
     bool failed_ = false;

@@ -1,6 +1,7 @@
 #include "profile/save_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -84,10 +85,11 @@ EndergyBalance& EndergyBalance::operator=(double v) {
     return *this;
 }
 
-SaveManager::SaveManager(Services& services)
+SaveManager::SaveManager(Services& services, bool background_writes)
     : SAVE_PATH(services.os().dev_environment ? "save_data_editor.json" : "save_data.json"),
       services_(services) {
     endergy.owner_ = this;
+    if (background_writes) start_background_writes();
     if (SceneTree* tree = services_.tree()) {
         play_clock_ =
             tree->root()->add<StepNode>("SaveManagerClock", [this](double dt) { _process(dt); });
@@ -183,9 +185,16 @@ AudioOutput* SaveManager::_audio() const {
 }
 
 void SaveManager::_register_secrets() {
+    // At every hand-over: only a secret not registered yet is copied to the log.
     Logger& log = services_.log();
-    if (!firebase_refresh_token.empty()) log.add_secret(firebase_refresh_token);
-    if (!dev_steam_key.empty()) log.add_secret(dev_steam_key);
+    if (!firebase_refresh_token.empty() && firebase_refresh_token != _registered_token) {
+        log.add_secret(firebase_refresh_token);
+        _registered_token = firebase_refresh_token;
+    }
+    if (!dev_steam_key.empty() && dev_steam_key != _registered_key) {
+        log.add_secret(dev_steam_key);
+        _registered_key = dev_steam_key;
+    }
 }
 
 // ---- Atomic JSON files
@@ -323,93 +332,100 @@ Json build_save_object(const ProfileRecord& r, const SaveExtras& x) {
     return obj;
 }
 
-// A copy of the profile taken on the frame thread; the writer serialises it. The lists, maps
-// and JSON trees (most of a late-game profile, and seldom changed during a run) are not in the
-// record's copy: each is shared with the previous snapshot while it is unchanged, and put back
-// into the record on the writer's thread.
-struct ProfileSnapshot {
-    ProfileRecord record;
-    std::vector<std::function<void(ProfileRecord&)>> fills;
-    SaveExtras extras;
-};
+// Fills `x` in place (its texts keep their room).
+void fill_extras(SaveExtras& x, const SaveManager& s, LeagueAccount* league) {
+    x.league = league && league->league_signed_in() && league->league_profile_loaded();
+    x.league_tier = x.league ? league->league_tier() : 0;
+    if (x.league) x.league_pool = league->league_pool_id();
+    else x.league_pool.clear();
+    x.speedrun = s.speedrun_active;
+    if (x.speedrun) {
+        x.speedrun_date = s.speedrun_date;
+        x.speedrun_variant = s.speedrun_variant;
+    } else {
+        x.speedrun_date.clear();
+        x.speedrun_variant.clear();
+    }
+}
 
 SaveExtras save_extras(const SaveManager& s, LeagueAccount* league) {
     SaveExtras x;
-    if (league && league->league_signed_in() && league->league_profile_loaded()) {
-        x.league = true;
-        x.league_tier = league->league_tier();
-        x.league_pool = league->league_pool_id();
-    }
-    if (s.speedrun_active) {
-        x.speedrun = true;
-        x.speedrun_date = s.speedrun_date;
-        x.speedrun_variant = s.speedrun_variant;
-    }
+    fill_extras(x, s, league);
     return x;
 }
 
-// One large field shared between snapshots: the value last handed over, and the live value
-// while it is moved aside for the record's copy.
-struct SharedFieldBase {
-    virtual ~SharedFieldBase() = default;
-    virtual void share(const ProfileRecord& live, ProfileSnapshot& snap) = 0;
-    virtual void stash(ProfileRecord& live) = 0;
-    virtual void restore(ProfileRecord& live) = 0;
+// A copy of the profile taken on the frame thread; the writer serialises it. The record is
+// kept from one hand-over to the next, so the copy reuses the room of its texts, lists and
+// maps. The JSON trees (the other ascension profile is most of a late-game save) are shared,
+// each made again only when it changed, and put into the record on the writer's thread.
+struct ProfileSnapshot : TextSource {
+    using Trees = std::vector<std::pair<Json ProfileRecord::*, std::shared_ptr<const Json>>>;
+    ProfileRecord record;
+    Trees trees;
+    SaveExtras extras;
+
+    std::string text() const override {
+        // Only the writer's thread touches the record's trees, while it holds the snapshot.
+        auto& r = const_cast<ProfileRecord&>(record);
+        for (const auto& [member, tree] : trees) r.*member = *tree;
+        return to_json_text(build_save_object(record, extras));
+    }
 };
 
-template <class T>
-struct SharedField : SharedFieldBase {
-    explicit SharedField(T ProfileRecord::*m) : member(m) {}
-    void share(const ProfileRecord& live, ProfileSnapshot& snap) override {
-        if (!last || *last != live.*member) last = std::make_shared<const T>(live.*member);
-        snap.fills.push_back([m = member, v = last](ProfileRecord& r) { r.*m = *v; });
-    }
-    void stash(ProfileRecord& live) override { held = std::move(live.*member); }
-    void restore(ProfileRecord& live) override { live.*member = std::move(held); }
-    T ProfileRecord::*member;
-    std::shared_ptr<const T> last;
-    T held;
+// Kept endergy log lines, appended by the writer.
+struct LogLines : TextSource {
+    std::string lines;
+    std::string text() const override { return lines; }
 };
+
+// A JSON file of the store (the run checkpoint), moved in by the frame.
+struct JsonFile : TextSource {
+    Json value;
+    std::string text() const override { return to_json_text(value); }
+};
+
+// The first kept object the writer holds no job of, else a new one (the pool grows only while
+// more jobs wait than it has objects: the writer keeps one waiting job per file).
+template <class T>
+std::shared_ptr<T> free_one(std::vector<std::shared_ptr<T>>& pool) {
+    for (const auto& p : pool) {
+        if (p.use_count() == 1) {
+            // The writer's last release of it happens before what the frame now writes.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return p;
+        }
+    }
+    pool.push_back(std::make_shared<T>());
+    return pool.back();
+}
 
 }  // namespace
 
 struct SaveManager::SnapshotCache {
-    std::vector<std::unique_ptr<SharedFieldBase>> fields;
+    std::vector<std::shared_ptr<ProfileSnapshot>> snapshots;
+    std::vector<std::shared_ptr<LogLines>> logs;
+    std::vector<std::shared_ptr<JsonFile>> files;
+    ProfileSnapshot::Trees trees;  // the trees last handed over, by field
 
-    template <class T>
-    void add(T ProfileRecord::*m) {
-        fields.push_back(std::make_unique<SharedField<T>>(m));
-    }
     SnapshotCache() {
-        using R = ProfileRecord;
-        for (auto m : {&R::collected_matrix_ids, &R::collected_equipment_ids,
-                       &R::equipped_element_ids, &R::ever_looted_ids, &R::ever_fused_ids,
-                       &R::ever_seen_elite_names, &R::ever_seen_tier99_names,
-                       &R::ever_seen_hard_mode_names, &R::cached_top_names, &R::daily_quest_ids,
-                       &R::weekly_quest_ids, &R::achievements_unlocked, &R::bosses_defeated,
-                       &R::applied_grant_ids})
-            add(m);
-        for (auto m : {&R::metacoin_upgrades, &R::equipment_reality_levels,
-                       &R::sin_item_hell_levels, &R::endergy_purchases, &R::daily_quest_progress,
-                       &R::weekly_quest_progress})
-            add(m);
-        for (auto m : {&R::daily_quest_collected, &R::weekly_quest_collected}) add(m);
-        for (auto m : {&R::equipment_sets, &R::inactive_bank_sets}) add(m);
-        for (auto m : {&R::yesterday_pool_data, &R::dev_finish_snapshot, &R::inactive_profile,
-                       &R::speedrun_ledger})
-            add(m);
-        add(&R::absolute_nodes);
-        add(&R::dev_hells_met);
-        add(&R::achievements_reported);
+        snapshots.reserve(4);
+        logs.reserve(4);
+        files.reserve(4);
+        for (const auto& f : profile_fields())
+            if (f.tree)
+                trees.emplace_back(f.tree, std::make_shared<const Json>(profile_defaults().*f.tree));
     }
-    // Fills `snap` with a copy of `live`: the large fields shared, the rest copied.
-    void take(ProfileRecord& live, ProfileSnapshot& snap) {
-        snap.fills.reserve(fields.size());
-        for (auto& f : fields) f->share(live, snap);
-        for (auto& f : fields) f->stash(live);
-        snap.record = live;
-        for (auto& f : fields) f->restore(live);
+    // A snapshot of `live`, copied into a kept record.
+    std::shared_ptr<ProfileSnapshot> take(const ProfileRecord& live) {
+        std::shared_ptr<ProfileSnapshot> snap = free_one(snapshots);
+        for (const auto& f : profile_fields()) f.copy(snap->record, live);
+        for (auto& [member, last] : trees)
+            if (*last != live.*member) last = std::make_shared<const Json>(live.*member);
+        snap->trees = trees;  // shares them; the list keeps its room
+        return snap;
     }
+    std::shared_ptr<LogLines> log_lines() { return free_one(logs); }
+    std::shared_ptr<JsonFile> json_file() { return free_one(files); }
 };
 
 Json SaveManager::save_object() const {
@@ -423,6 +439,11 @@ bool SaveManager::_write_save_object(const Json& obj) {
 
 bool SaveManager::save_data() {
     if (!_writes_enabled) return true;
+    if (_change_depth > 0) {
+        // Written whole at the scope's end.
+        _profile_dirty = true;
+        return !writer_ || writer_->healthy();
+    }
     if (!writer_) {
         _stamp_save_time();
         return _write_save_object(save_object());
@@ -449,7 +470,8 @@ ProfileWriter::Stats SaveManager::writer_stats() const {
 }
 
 void SaveManager::_hand_over_if_due() {
-    if (!writer_ || (!_profile_dirty && _endergy_log_pending.empty())) return;
+    if (!writer_ || _change_depth > 0 || (!_profile_dirty && _endergy_log_pending.empty()))
+        return;
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - _last_hand_over;
     if (since.count() < WRITE_INTERVAL) return;
     if (_profile_dirty) _hand_over_profile();
@@ -461,23 +483,77 @@ void SaveManager::_hand_over_profile() {
     _last_hand_over = std::chrono::steady_clock::now();
     _stamp_save_time();
     _register_secrets();
-    auto snap = std::make_shared<ProfileSnapshot>();
     if (!_snapshot_cache) _snapshot_cache = std::make_shared<SnapshotCache>();
-    _snapshot_cache->take(*this, *snap);
-    snap->extras = save_extras(*this, _league());
+    std::shared_ptr<ProfileSnapshot> snap = _snapshot_cache->take(*this);
+    fill_extras(snap->extras, *this, _league());
     ProfileWriter::Job job;
-    job.path = save_path();
+    job.path = speedrun_active ? _speedrun_save_path() : SAVE_PATH;
     job.owner_only = true;
-    job.text = [snap] {
-        for (auto& fill : snap->fills) fill(snap->record);
-        return to_json_text(build_save_object(snap->record, snap->extras));
-    };
+    job.leads = true;
+    job.source = std::move(snap);
     writer_->submit(std::move(job));
     _hand_over_endergy_log();
 }
 
+void SaveManager::_hand_over_endergy_log() {
+    if (!writer_ || _endergy_log_pending.empty()) return;
+    if (!_snapshot_cache) _snapshot_cache = std::make_shared<SnapshotCache>();
+    std::shared_ptr<LogLines> lines = _snapshot_cache->log_lines();
+    lines->lines = _endergy_log_pending;  // both keep their room for the next lines
+    _endergy_log_pending.clear();
+    ProfileWriter::Job job;
+    job.path = ENDERGY_LOG_PATH;
+    job.append = true;
+    job.source = std::move(lines);
+    writer_->submit(std::move(job));
+}
+
+void SaveManager::_end_change() {
+    if (--_change_depth > 0) return;
+    if (_profile_dirty) {
+        if (writer_) {
+            _hand_over_profile();
+        } else {
+            _profile_dirty = false;
+            _stamp_save_time();
+            _write_save_object(save_object());
+        }
+    }
+    std::vector<ProfileWriter::Job> held = std::move(_held_jobs);
+    _held_jobs.clear();
+    for (ProfileWriter::Job& job : held) _submit(std::move(job));
+}
+
+void SaveManager::_submit(ProfileWriter::Job job) {
+    if (_change_depth > 0) {
+        _held_jobs.push_back(std::move(job));
+        return;
+    }
+    if (writer_) {
+        // Whatever the profile owes goes first, so files land in the order they were changed.
+        if (_profile_dirty) _hand_over_profile();
+        if (_run_known && job.path == _run_known_path) _run_known = !job.remove;
+        writer_->submit(std::move(job));
+    } else if (job.remove) {
+        _remove_with_twins(job.path);
+    } else {
+        _atomic_write(job.path,
+                      job.source ? job.source->text() : job.text ? job.text() : std::string(),
+                      job.owner_only);
+    }
+}
+
+std::optional<ProfileWriter::Job> SaveManager::_pending_job(const std::string& path) const {
+    for (auto it = _held_jobs.rbegin(); it != _held_jobs.rend(); ++it)
+        if (it->path == path) return *it;
+    if (writer_) return writer_->pending(path);
+    return std::nullopt;
+}
+
 bool SaveManager::flush() {
     if (!writer_) return true;
+    // An open change is not asked for yet: it lands whole at its scope's end.
+    if (_change_depth > 0) return writer_->flush();
     if (_profile_dirty) _hand_over_profile();
     _hand_over_endergy_log();
     return writer_->flush();
@@ -493,34 +569,38 @@ void SaveManager::follow_app_events(Signal<bool>& paused_changed, Signal<bool>& 
 }
 
 bool SaveManager::queue_json_file(const std::string& path, const Json& content, bool owner_only) {
-    if (!writer_) return _atomic_write(path, to_json_text(content), owner_only);
-    // Whatever the profile owes goes first, so files land in the order they were changed.
-    if (_profile_dirty) _hand_over_profile();
-    auto copy = std::make_shared<const Json>(content);
+    if (!writer_ && _change_depth == 0)
+        return _atomic_write(path, to_json_text(content), owner_only);
+    return queue_json_file(path, Json(content), owner_only);
+}
+
+bool SaveManager::queue_json_file(const std::string& path, Json&& content, bool owner_only) {
+    if (!writer_ && _change_depth == 0)
+        return _atomic_write(path, to_json_text(content), owner_only);
+    // Moved into a kept file object: handing a checkpoint over copies nothing.
+    if (!_snapshot_cache) _snapshot_cache = std::make_shared<SnapshotCache>();
+    std::shared_ptr<JsonFile> file = _snapshot_cache->json_file();
+    file->value = std::move(content);
     ProfileWriter::Job job;
     job.path = path;
     job.owner_only = owner_only;
-    job.content = copy;
-    job.text = [copy] { return to_json_text(*copy); };
-    writer_->submit(std::move(job));
-    return writer_->healthy();
+    job.content = std::shared_ptr<const Json>(file, &file->value);
+    job.source = std::move(file);
+    _submit(std::move(job));
+    return !writer_ || writer_->healthy();
 }
 
 void SaveManager::queue_remove_file(const std::string& path) {
-    if (!writer_) return _remove_with_twins(path);
-    if (_profile_dirty) _hand_over_profile();
     ProfileWriter::Job job;
     job.path = path;
     job.remove = true;
-    writer_->submit(std::move(job));
+    _submit(std::move(job));
 }
 
 std::optional<Json> SaveManager::read_json_value(const std::string& path) {
-    if (writer_) {
-        if (auto job = writer_->pending(path)) {
-            if (job->remove || !job->content) return std::nullopt;
-            return *job->content;
-        }
+    if (auto job = _pending_job(path)) {
+        if (job->remove || !job->content) return std::nullopt;
+        return *job->content;
     }
     auto text = services_.data().read(path);
     if (!text) return std::nullopt;
@@ -627,29 +707,38 @@ bool SaveManager::has_run_save() {
     // Asked at every drop: the paths are made in kept buffers.
     std::string& path = _run_path;
     _run_path_into(path);
+    for (auto it = _held_jobs.rbegin(); it != _held_jobs.rend(); ++it)
+        if (it->path == path) return !it->remove;
     if (writer_)
         if (std::optional<bool> removing = writer_->pending_removal(path)) return !*removing;
-    if (services_.data().exists(path)) return true;
+    // Asking the folder builds its full paths: with the writer, the store is the only one that
+    // writes checkpoints, so what it last wrote, removed or found stands.
+    if (writer_ && _run_known && _run_known_path == path) return *_run_known;
+    bool found = services_.data().exists(path);
     // A crash between the two renames of a checkpoint write leaves only its copies.
     for (const char* twin : {".tmp", ".bak"}) {
+        if (found) break;
         _run_twin_path = path;
         _run_twin_path += twin;
-        if (_read_json_file(_run_twin_path)) return true;
+        found = _read_json_file(_run_twin_path).has_value();
     }
-    return false;
+    if (writer_) {
+        _run_known = found;
+        _run_known_path = path;
+    }
+    return found;
 }
 
-bool SaveManager::save_run(const Json& data) {
+bool SaveManager::save_run(Json data) {
     ++_run_saves;
-    return queue_json_file(run_path(), data);
+    _run_path_into(_run_path);
+    return queue_json_file(_run_path, std::move(data));
 }
 
 Json SaveManager::load_run() {
-    if (writer_) {
-        if (auto job = writer_->pending(run_path())) {
-            if (!job->remove && job->content && job->content->is_object()) return *job->content;
-            return Json::object();
-        }
+    if (auto job = _pending_job(run_path())) {
+        if (!job->remove && job->content && job->content->is_object()) return *job->content;
+        return Json::object();
     }
     return _read_with_recovery(run_path(), false).value_or(Json::object());
 }

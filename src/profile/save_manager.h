@@ -280,7 +280,9 @@ public:
     const std::string SAVE_PATH;
 
     // Runs the start-up: load (with its fallbacks), `launch_saved_at`, language detection.
-    explicit SaveManager(Services& services);
+    // With `background_writes` the writer starts first, so that the saves of the start-up (a
+    // migration's, a restored copy's) are handed to it instead of waiting for the disk.
+    explicit SaveManager(Services& services, bool background_writes = false);
     ~SaveManager();
     SaveManager(const SaveManager&) = delete;
     SaveManager& operator=(const SaveManager&) = delete;
@@ -334,18 +336,36 @@ public:
     // A JSON file of the store written through the writer (after the unsaved profile), or at
     // once without it; false when that write (or, handed, an earlier one) failed.
     bool queue_json_file(const std::string& path, const Json& content, bool owner_only = false);
+    bool queue_json_file(const std::string& path, Json&& content, bool owner_only = false);
     // Deletes the file and its twins in turn with the writes handed before.
     void queue_remove_file(const std::string& path);
     // The file's JSON value as it will be once the handed writes are done: the newest handed
     // content, else the file on the disk; nullopt when missing (or to be removed) or not JSON.
     std::optional<Json> read_json_value(const std::string& path);
+    // A change of several steps that each save (a purchase: the price, then what it buys) is
+    // one change of the profile: while a scope is open, the saves asked for and the files
+    // handed wait, and the scope's end writes the profile once, then those files in their
+    // order. A crash so finds the whole change on the disk or none of it. Scopes nest: the
+    // outermost one writes. A flush inside a scope leaves the change for the scope's end.
+    class ChangeScope {
+    public:
+        explicit ChangeScope(SaveManager& save) : save_(save) { ++save_._change_depth; }
+        ~ChangeScope() { save_._end_change(); }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        SaveManager& save_;
+    };
+    [[nodiscard]] ChangeScope change_scope() { return ChangeScope(*this); }
+    bool in_change() const { return _change_depth > 0; }
     // Off, `save_data` does nothing: the benchmarks' baseline of a frame without saving.
     void set_writes_enabled(bool on) { _writes_enabled = on; }
     ProfileWriter::Stats writer_stats() const;
 
     // The run checkpoint of the live profile (normal or speedrun).
     bool has_run_save();
-    bool save_run(const Json& data);
+    bool save_run(Json data);  // moved to the writer: pass a checkpoint made for it
     int64_t run_saves() const { return _run_saves; }  // checkpoints asked for since the start
     Json load_run();  // {} when there is no readable checkpoint
     void clear_run_save();
@@ -424,6 +444,10 @@ private:
     void _stamp_save_time();
     void _hand_over_if_due();
     void _hand_over_profile();
+    void _end_change();
+    // The newest version of `path` handed (held in a change scope or with the writer).
+    std::optional<ProfileWriter::Job> _pending_job(const std::string& path) const;
+    void _submit(ProfileWriter::Job job);
     bool _write_save_object(const Json& obj);
     void _apply_profile_object(const Json& obj);
     // Sets every saved field (or the PROFILE_KEYS only) from `obj`; absent keys take defaults.
@@ -452,12 +476,19 @@ private:
     bool _profile_dirty = false;
     int64_t _run_saves = 0;
     bool _writes_enabled = true;
+    int _change_depth = 0;
+    std::vector<ProfileWriter::Job> _held_jobs;  // files handed inside a change scope
     std::chrono::steady_clock::time_point _last_hand_over{};
     struct SnapshotCache;
     std::shared_ptr<SnapshotCache> _snapshot_cache;  // shared_ptr: complete only in the .cpp
     // Kept buffers: balances change in the frame (kills, drops), which must not allocate. With
     // the writer, log lines wait in `_endergy_log_pending` and go with the next hand-over.
     std::string _endergy_line, _endergy_log_pending, _run_path, _run_twin_path;
+    std::string _registered_token, _registered_key;  // the secrets the log already masks
+    // Whether the checkpoint at `_run_known_path` is there (or will be, once the handed jobs are
+    // done), as the store last wrote, removed or found it; kept with the writer only.
+    std::optional<bool> _run_known;
+    std::string _run_known_path;
     Lifetime lifetime_;
     std::unique_ptr<ProfileWriter> writer_;  // last: its thread stops before the rest goes
 };

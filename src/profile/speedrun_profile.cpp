@@ -60,6 +60,7 @@ bool SaveManager::enter_speedrun(bool fresh, const std::string& variant, const s
         json_str(*profile, "speedrun_variant") != variant) {
         profile = _build_speedrun_profile(*real, variant, date);
         _remove_with_twins(_speedrun_run_path());
+        _run_known.reset();
     }
     for (auto key : SPEEDRUN_CARRIED_KEYS)
         if (const Json* v = json_find(*real, key)) (*profile)[key] = *v;
@@ -130,6 +131,7 @@ void SaveManager::clear_speedrun_files() {
     flush();
     _remove_with_twins(_speedrun_save_path());
     _remove_with_twins(_speedrun_run_path());
+    _run_known.reset();
 }
 
 Json SaveManager::speedrun_save_info() {

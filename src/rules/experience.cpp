@@ -114,6 +114,12 @@ void GameManager::spend_gold(double amount) {
     gold_changed.emit();
 }
 
+void GameManager::buy_with_gold(double price, const std::function<void()>& grant) {
+    SaveManager::ChangeScope change = save_.change_scope();
+    spend_gold(price);
+    if (grant) grant();
+}
+
 void GameManager::_save_gold() {
     save_.gold = gold;
     save_.save_data();
@@ -124,7 +130,7 @@ void GameManager::_patch_run_save_gold(double spent) {
     Json run = save_.load_run();
     if (!run.is_object() || run.empty()) return;
     run["gold"] = std::max(0.0, json_num(run, "gold", 0.0) - spent);
-    save_.save_run(run);
+    save_.save_run(std::move(run));
 }
 
 void GameManager::add_endergy(double amount) {

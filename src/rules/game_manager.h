@@ -513,6 +513,9 @@ public:
     void add_xp(double amount);
     void add_gold(double amount);
     void spend_gold(double amount);
+    // A purchase with matter: `spend_gold` of the price and then `grant` (what it buys) are one
+    // change of the profile, saved together, so a crash never keeps the price without the grant.
+    void buy_with_gold(double price, const std::function<void()>& grant);
     void _save_gold();
     void _patch_run_save_gold(double spent);
     void add_endergy(double amount);

@@ -131,7 +131,7 @@ void GameManager::save_run_state() {
 void GameManager::_write_run_save(std::optional<Json> pickups) {
     Json r = build_run_save();
     if (pickups) r["phase_pickups"] = std::move(*pickups);
-    save_.save_run(r);
+    save_.save_run(std::move(r));
 }
 
 bool GameManager::restore_run_state() {

@@ -3,11 +3,14 @@
 // and focus, the back press, the run's own buttons, and its picture.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 
 #include "hud/hud_fixture.h"
 #include "hud/hud_input_helpers.h"
+#include "engine/data_dir.h"
 #include "menus/codex.h"
+#include "menus/endergy_purchase_popup.h"
 #include "menus/menu_helpers.h"
 #include "menus/shop_menu.h"
 #include "profile/save_manager.h"
@@ -46,6 +49,49 @@ struct HubShop : HudEnv {
 };
 
 int count_named(Node* root, const std::string& name) { return int(test::named(root, name).size()); }
+
+// The game's in-memory data folder, keeping the text of every profile the store writes. Each
+// call holds a lock: the background writer writes from its own thread.
+class RecordingDataDir : public DataDir {
+    template <class F>
+    auto on(F f) {
+        std::lock_guard lock(mutex_);
+        return f();
+    }
+
+public:
+    RecordingDataDir(std::unique_ptr<DataDir> inner, std::string profile)
+        : inner_(std::move(inner)), watched_(std::move(profile) + ".tmp") {}
+    std::optional<std::string> read(std::string_view n, size_t max) override { return on([&] { return inner_->read(n, max); }); }
+    bool write(std::string_view n, std::string_view d, WriteOptions o) override {
+        return on([&] {
+            if (n == watched_) profiles_.emplace_back(d);
+            return inner_->write(n, d, o);
+        });
+    }
+    bool append(std::string_view n, std::string_view d) override { return on([&] { return inner_->append(n, d); }); }
+    bool rename(std::string_view f, std::string_view t) override { return on([&] { return inner_->rename(f, t); }); }
+    bool remove(std::string_view n) override { return on([&] { return inner_->remove(n); }); }
+    bool exists(std::string_view n) override { return on([&] { return inner_->exists(n); }); }
+    std::vector<std::string> list(std::string_view d) override { return on([&] { return inner_->list(d); }); }
+    std::optional<int64_t> modified_time(std::string_view n) override { return on([&] { return inner_->modified_time(n); }); }
+    std::optional<int64_t> size(std::string_view n) override { return on([&] { return inner_->size(n); }); }
+    bool make_dir(std::string_view d) override { return on([&] { return inner_->make_dir(d); }); }
+    bool sync() override { return on([&] { return inner_->sync(); }); }
+    bool make_owner_only(std::string_view n) override { return on([&] { return inner_->make_owner_only(n); }); }
+    std::vector<Json> profiles() {
+        std::lock_guard lock(mutex_);
+        std::vector<Json> out;
+        for (const std::string& text : profiles_) out.push_back(*parse_json(text).value);
+        return out;
+    }
+
+private:
+    std::unique_ptr<DataDir> inner_;
+    std::string watched_;
+    std::mutex mutex_;
+    std::vector<std::string> profiles_;
+};
 
 }  // namespace
 
@@ -192,6 +238,92 @@ TEST(ShopMenu, APurchasePaysOnlyForAGrantThatHappens) {
         EXPECT_EQ(gm.element_slots_unlocked, 7);
         EXPECT_EQ(gm.max_attacks, 5);
         EXPECT_EQ(signals, 0);
+    }
+}
+
+// A purchase is one change of the profile: every profile written while buying, with or
+// without the background writer and in a run with its checkpoint, holds both the price and what
+// it bought, or neither. A save that landed between the two would lose the price on a crash.
+TEST(ShopMenu, EveryProfileWrittenByAPurchaseHoldsThePriceAndTheGrantTogether) {
+    enum Kind { ITEM, MATRIX, ELEMENT_SLOT, ATTACK_SLOT, EXCHANGE };
+    struct Case {
+        Kind kind;
+        bool writer;
+        bool run_checkpoint;
+    };
+    const Case cases[] = {
+        {ITEM, false, false},         {MATRIX, false, false},       {ELEMENT_SLOT, false, false},
+        {ATTACK_SLOT, false, false},  {EXCHANGE, false, false},     {ITEM, true, true},
+        {MATRIX, true, true},         {ELEMENT_SLOT, true, true},   {ATTACK_SLOT, true, true},
+        {EXCHANGE, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << (c.writer ? ", writer" : "")
+                                          << (c.run_checkpoint ? ", run checkpoint" : ""));
+        const double gold = 2e13;
+        HubShop env(gold);
+        SaveManager& save = env.save();
+        GameManager& gm = env.gm();
+        auto recording = std::make_unique<RecordingDataDir>(std::move(env.platform.data), save.SAVE_PATH);
+        RecordingDataDir& disk = *recording;
+        env.platform.data = std::move(recording);
+        if (c.writer) save.start_background_writes();
+        if (c.run_checkpoint) {
+            gm.save_run_state();
+            ASSERT_TRUE(save.has_run_save());
+        }
+        ASSERT_TRUE(save.flush());
+        ShopMenu& shop = env.open_shop(c.run_checkpoint);
+
+        const EquipmentRef item = gm.get_equipment_by_id("shop_shard_fury");
+        const auto matrices = shop::get_shop_matrices(gm);
+        ASSERT_TRUE(item);
+        ASSERT_FALSE(matrices.empty());
+        const MatrixRef matrix = matrices.front().matrix;
+        const int64_t slots = save.element_slots_unlocked, attacks = save.attack_slots_unlocked;
+        const double endergy = save.endergy;
+        double price = 0;
+        // Whether a written profile holds what the purchase gives.
+        std::function<bool(const Json&)> granted;
+        switch (c.kind) {
+        case ITEM:
+            price = double(item->shop_price);
+            shop.buy_entry({item, nullptr, item->shop_price});
+            granted = [&](const Json& p) { return p["collected_equipment_ids"].dump().find("\"" + item->item_id + "\"") != std::string::npos; };
+            break;
+        case MATRIX:
+            price = double(matrices.front().price);
+            shop.buy_entry(matrices.front());
+            granted = [&](const Json& p) { return p["collected_matrix_ids"].dump().find("\"" + matrix->matrix_id + "\"") != std::string::npos; };
+            break;
+        case ELEMENT_SLOT:
+            price = 25'000;
+            shop.buy_element_slot();
+            granted = [&](const Json& p) { return json_int(p, "element_slots_unlocked", 0) == slots + 1; };
+            break;
+        case ATTACK_SLOT:
+            price = 75'000;
+            shop.buy_attack_slot();
+            granted = [&](const Json& p) { return json_int(p, "attack_slots_unlocked", 0) == attacks + 1; };
+            break;
+        case EXCHANGE: {
+            price = endergy_exchange::MATTER_COST;
+            auto* popup = env.tree.root()->add<EndergyPurchasePopup>(*env.services);
+            popup->open();
+            ASSERT_TRUE(popup->_buy_one());
+            granted = [&](const Json& p) { return json_num(p, "endergy", 0) > endergy; };
+            break;
+        }
+        }
+        ASSERT_EQ(save.gold, gold - price) << "the purchase was made";
+        ASSERT_TRUE(save.flush());
+        const std::vector<Json> written = disk.profiles();
+        ASSERT_FALSE(written.empty());
+        for (size_t i = 0; i < written.size(); ++i) {
+            const double paid = gold - json_num(written[i], "gold", -1);
+            EXPECT_EQ(paid, granted(written[i]) ? price : 0.0) << "profile " << i << " of " << written.size();
+        }
+        EXPECT_TRUE(granted(written.back()));
     }
 }
 

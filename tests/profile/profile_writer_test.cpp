@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/app.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "profile/save_manager.h"
@@ -115,13 +116,135 @@ TEST(ProfileWriter, FilesLandInTheOrderHandedAndABurstOfOneFileMakesOneWrite) {
     EXPECT_TRUE(w.pending("run")->remove);
     gate.unlock();
     ASSERT_TRUE(w.flush());
-    // Files land in the order they were handed: the fifty profiles in a row make one write,
-    // the profile handed after the ledger lands after it.
-    EXPECT_EQ(written, (std::vector<std::string>{"first=1", "profile=49", "ledger=a",
-                                                 "profile=last", "run removed"}));
+    // Each file waits once: the fifty-one profiles make one write, with the newest content,
+    // behind the ledger handed before the last of them.
+    EXPECT_EQ(written, (std::vector<std::string>{"first=1", "ledger=a", "profile=last",
+                                                 "run removed"}));
     EXPECT_FALSE(w.pending("profile"));
     EXPECT_EQ(w.stats().handed, 55);
-    EXPECT_EQ(w.stats().done, 5);
+    EXPECT_EQ(w.stats().done, 4);
+    EXPECT_EQ(w.stats().replaced, 51);
+}
+
+// The profile and the checkpoint handed in turn while the writer is busy: one write per file,
+// the newest content, and never a checkpoint before the profile handed before it (the profile
+// leads: its newest version takes its waiting one's place).
+TEST(ProfileWriter, AProfileAndACheckpointInTurnMakeOneWriteEachInASafeOrder) {
+    struct Case {
+        const char* handed;  // P: a profile, C: a checkpoint, L: endergy log lines
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"PCPC", {"profile=3", "run=4"}},
+        {"PCPCPCPC", {"profile=7", "run=8"}},
+        {"CPC", {"profile=2", "run=3"}},
+        {"PCP", {"profile=3", "run=2"}},
+        {"LPLP", {"log=1", "profile=4", "log=3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handed);
+        std::mutex gate;
+        gate.lock();
+        std::vector<std::string> written;
+        auto record = [&](const std::string& path, const std::string& text) {
+            if (path == "busy") std::lock_guard hold(gate);
+            else written.push_back(path + "=" + text);
+            return true;
+        };
+        ProfileWriter w([&](const std::string& p, const std::string& t, bool) { return record(p, t); },
+                        [](const std::string&) {}, record);
+        ProfileWriter::Job busy;
+        busy.path = "busy";
+        w.submit(std::move(busy));
+        while (!w.pending("busy")) std::this_thread::yield();
+        int n = 0;
+        for (const char* k = c.handed; *k; ++k) {
+            ProfileWriter::Job j;
+            j.path = *k == 'P' ? "profile" : *k == 'C' ? "run" : "log";
+            j.leads = *k == 'P';
+            j.append = *k == 'L';
+            j.text = [text = std::to_string(++n)] { return text; };
+            w.submit(std::move(j));
+        }
+        gate.unlock();
+        ASSERT_TRUE(w.flush());
+        EXPECT_EQ(written, c.written);
+    }
+}
+
+// The writer's snapshots are kept records, filled again at each hand-over: whatever changed in
+// between (lists that grow and shrink, maps whose keys change, the JSON trees, the account's
+// league), every written profile is exactly the live one.
+TEST(ProfileWriter, EveryHandOverWritesTheLiveProfileWhateverChangedSinceTheLast) {
+    WriterGame g;
+    SaveManager& s = *g.save;
+    const std::function<void(SaveManager&)> changes[] = {
+        [](SaveManager& s) {
+            s.collected_equipment_ids = {"item_long_enough_to_leave_the_string_a", "b"};
+            s.endergy_purchases = {{"end_radar", 1}, {"end_passive_mult_long_key", 2}};
+            s.inactive_profile = Json{{"gold", 5}};
+            s.player_name = "a name longer than the small buffer of a text";
+        },
+        [](SaveManager& s) {
+            s.collected_equipment_ids.push_back("c");
+            s.endergy_purchases["end_radar"] = 7;  // same keys, new value
+            s.achievements_reported["gc"].push_back("ach_1");
+        },
+        [](SaveManager& s) {
+            s.collected_equipment_ids = {"z"};  // shorter
+            s.endergy_purchases = {{"end_other", 3}};  // other keys
+            s.inactive_profile = Json{{"gold", 6}, {"metacoins", 1}};
+            s.player_name = "short";
+            s.equipment_sets = {EquipmentSet{"noyau_x", "coeur_y", {"e1", "", "", "", "", "", "", ""}}};
+        },
+        [](SaveManager& s) {
+            s.collected_equipment_ids.clear();
+            s.endergy_purchases.clear();
+            s.equipment_sets.clear();
+            s.speedrun_ledger = Json{{"shards", 4}};
+            s.gold = 12345;
+        },
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(changes); ++i) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", change " << i);
+            changes[i](s);
+            s.save_data();
+            ASSERT_TRUE(s.flush());
+            Json disk = g.disk(s.SAVE_PATH);
+            Json live = s.save_object();
+            // The hand-over stamps the time it was taken; the rest is the live profile.
+            disk.erase("saved_at");
+            live.erase("saved_at");
+            ASSERT_EQ(disk, live);
+        }
+    }
+}
+
+// The game's start hands its saves (here a migration's, which raises the reality levels) to the
+// writer: none waits for the disk before the first frame.
+TEST(ProfileWriter, TheStartsSaveGoesToTheWriterBeforeTheFirstFrame) {
+    test::TempDir dir;
+    auto platform = std::make_unique<Platform>(Platform::for_tests());
+    platform->data = std::make_unique<FsDataDir>(dir.path(), *platform->log);
+    platform->resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+    const std::string name = platform->os.dev_environment ? "save_data_editor.json" : "save_data.json";
+    ASSERT_TRUE(platform->data->write(
+        name, to_json_text(Json{{"simulations_completed", 3},
+                                {"collected_equipment_ids", {"item_a"}},
+                                {"equipment_reality_levels", {{"item_a", 1}}}})));
+    AppOptions o;
+    o.headless = true;
+    o.frames = 1;
+    o.fixed_dt = 1.0 / 60.0;
+    App app(o, std::move(platform));
+    SaveManager& save = app.services().get<SaveManager>();
+    EXPECT_EQ(save.equipment_reality_levels["item_a"], 3);
+    EXPECT_GE(save.writer_stats().handed, 1) << "the migration's save was written at once";
+    ASSERT_TRUE(save.flush());
+    auto text = app.services().data().read(name);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(json_int((*parse_json(*text).value)["equipment_reality_levels"], "item_a", 0), 3);
 }
 
 TEST(ProfileWriter, FlushWaitsUntilTheFilesHoldTheNewestState) {

@@ -1,0 +1,106 @@
+// The saved texts' bounds: a stored text that no id, date or name can be is dropped at the load
+// as a value of the wrong type is, and so costs no later start or save.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "profile/profile_fields.h"
+#include "support/profile_env.h"
+
+namespace velk {
+namespace {
+
+using test::ProfileEnv;
+
+TEST(ProfileFields, AStoredTextIsKeptUpToTheBoundOfItsKindAndDroppedPastIt) {
+    struct Case {
+        const char* key;
+        TextKind kind;
+        std::function<Json(const std::string&)> stored;
+        // The loaded field, for a text that was kept or dropped.
+        std::function<void(const SaveManager&, const std::string&, bool kept)> check;
+    };
+    const auto as_is = [](const std::string& t) { return Json(t); };
+    const Case cases[] = {
+        {"equipped_matrix_id", TextKind::ID, as_is,
+         [](auto& s, auto& t, bool kept) { EXPECT_EQ(s.equipped_matrix_id, kept ? t : "matrix_base"); }},
+        {"equipped_noyau_id", TextKind::ID, as_is,
+         [](auto& s, auto& t, bool kept) { EXPECT_EQ(s.equipped_noyau_id, kept ? t : ""); }},
+        {"firebase_user_id", TextKind::ID, as_is,
+         [](auto& s, auto& t, bool kept) { EXPECT_EQ(s.firebase_user_id, kept ? t : ""); }},
+        {"daily_best_date", TextKind::DATE, as_is,
+         [](auto& s, auto& t, bool kept) { EXPECT_EQ(s.daily_best_date, kept ? t : ""); }},
+        {"player_name", TextKind::NAME, as_is,
+         [](auto& s, auto& t, bool kept) { EXPECT_EQ(s.player_name, kept ? t : ""); }},
+        {"firebase_refresh_token", TextKind::TOKEN, as_is,
+         [](auto& s, auto& t, bool kept) { EXPECT_EQ(s.firebase_refresh_token, kept ? t : ""); }},
+        // A list of ids drops the entry and keeps the others.
+        {"collected_equipment_ids", TextKind::ID,
+         [](const std::string& t) { return Json::array({"noyau_a", t, "coeur_b"}); },
+         [](auto& s, auto& t, bool kept) {
+             const std::vector<std::string> want =
+                 kept ? std::vector<std::string>{"noyau_a", t, "coeur_b"}
+                      : std::vector<std::string>{"noyau_a", "coeur_b"};
+             EXPECT_EQ(s.collected_equipment_ids, want);
+         }},
+        // Slots keep their places: the slot is left empty.
+        {"equipped_element_ids", TextKind::SLOT_ID,
+         [](const std::string& t) { return Json::array({"element_a", t, "element_b"}); },
+         [](auto& s, auto& t, bool kept) {
+             std::vector<std::string> want{"element_a", kept ? t : "", "element_b"};
+             want.resize(8);
+             EXPECT_EQ(s.equipped_element_ids, want);
+         }},
+        // A map drops the entry whose key is too long.
+        {"endergy_purchases", TextKind::ID,
+         [](const std::string& t) { return Json{{t, 3}, {"end_radar", 1}}; },
+         [](auto& s, auto& t, bool kept) {
+             EXPECT_EQ(s.endergy_purchases.count(t), kept ? 1u : 0u);
+             EXPECT_EQ(s.endergy_purchases.at("end_radar"), 1);
+         }},
+        {"equipment_sets", TextKind::ID,
+         [](const std::string& t) { return Json::array({Json{{"noyau", t}, {"coeur", "coeur_b"}}}); },
+         [](auto& s, auto& t, bool kept) {
+             ASSERT_EQ(s.equipment_sets.size(), 1u);
+             EXPECT_EQ(s.equipment_sets[0].noyau, kept ? t : "");
+             EXPECT_EQ(s.equipment_sets[0].coeur, "coeur_b");
+         }},
+        {"ever_seen_elite_names", TextKind::NAME,
+         [](const std::string& t) { return Json::array({t, "Lt. John Crusher"}); },
+         [](auto& s, auto& t, bool kept) {
+             const std::vector<std::string> want =
+                 kept ? std::vector<std::string>{t, "Lt. John Crusher"}
+                      : std::vector<std::string>{"Lt. John Crusher"};
+             EXPECT_EQ(s.ever_seen_elite_names, want);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(find_profile_field(c.key)->text, c.kind) << c.key;
+        const size_t bound = text_bound(c.kind);
+        for (const bool kept : {true, false}) {
+            SCOPED_TRACE(std::string(c.key) + (kept ? " at its bound" : " past its bound"));
+            const std::string text(kept ? bound : bound + 1, 'x');
+            ProfileEnv env;
+            env.put_json("save_data.json", Json{{"gold", 5.0}, {c.key, c.stored(text)}});
+            auto save = env.start();
+            EXPECT_EQ(save->gold, 5.0) << "the rest of the save is read";
+            c.check(*save, text, kept);
+        }
+    }
+}
+
+TEST(ProfileFields, AHugeTextIsGoneFromTheNextSave) {
+    ProfileEnv env;
+    const std::string huge(10 << 20, 'x');
+    env.put_json("save_data.json", Json{{"gold", 5.0},
+                                        {"equipped_noyau_id", huge},
+                                        {"daily_best_date", huge},
+                                        {"firebase_user_id", huge}});
+    auto save = env.start();
+    ASSERT_TRUE(save->save_data());
+    EXPECT_LT(env.text("save_data.json").size(), size_t{64} << 10);
+    EXPECT_EQ(env.json("save_data.json")["gold"], 5.0);
+}
+
+}  // namespace
+}  // namespace velk
