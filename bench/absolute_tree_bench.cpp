@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "screen_bench.h"
 #include "app/app.h"
 #include "engine/media/display.h"
 #include "engine/media/input.h"
@@ -37,18 +38,11 @@
 #include "ui/touch_scroll.h"
 
 using namespace velk;
+using velk::bench::has_display;
+using velk::bench::ms_since;
+using velk::bench::renderer_name;
 
 namespace {
-
-bool has_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-double ms_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
-}
 
 // This thread's CPU time, in ms.
 double cpu_now_ms() {
@@ -61,12 +55,6 @@ double pct(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-std::string renderer_name(Display& d) {
-    SDL_RendererInfo info{};
-    if (!d.renderer() || SDL_GetRendererInfo(d.renderer(), &info) != 0 || !info.name) return "?";
-    return info.name;
 }
 
 struct TreeScreen {

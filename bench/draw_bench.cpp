@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "screen_bench.h"
 #include "app/app.h"
 #include "engine/media/display.h"
 #include "engine/media/input.h"
@@ -48,29 +49,14 @@
 #include "run/shot.h"
 
 using namespace velk;
+using velk::bench::has_display;
+using velk::bench::ms_since;
+using velk::bench::renderer_name;
 
 namespace {
 
 constexpr int SHOTS = 2000;
 constexpr int WARM_FRAMES = 600;  // ten seconds: every family has fired and its tables are sized
-
-bool has_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-double ms_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
-}
-
-// The renderer's name as the library reports it ("software", "opengl", ...), shown as the
-// benchmark's label.
-std::string renderer_name(Display& d) {
-    SDL_RendererInfo info{};
-    if (!d.renderer() || SDL_GetRendererInfo(d.renderer(), &info) != 0 || !info.name) return "?";
-    return info.name;
-}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
