@@ -174,7 +174,8 @@ struct Floor {
                 const auto a = uint32_t(std::clamp(c - r, 0.0, 1.0) * 255);
                 px[size_t(y) * s + x] = (a << 24) | 0xFFC850;
             }
-        sprite = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s, s);
+        sprite =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s, s);
         SDL_UpdateTexture(sprite, nullptr, px.data(), s * 4);
         SDL_SetTextureBlendMode(sprite, SDL_BLENDMODE_BLEND);
         sprite_side = s;
@@ -185,7 +186,8 @@ struct Floor {
         std::vector<uint32_t> page(256 * 256);
         for (size_t i = 0; i < page.size(); ++i)
             page[i] = ((i * 2654435761u) >> 7) % 3 == 0 ? 0xFFFFFFFF : 0;
-        glyph_page = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 256, 256);
+        glyph_page = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STATIC, 256, 256);
         SDL_UpdateTexture(glyph_page, nullptr, page.data(), 256 * 4);
         SDL_SetTextureBlendMode(glyph_page, SDL_BLENDMODE_BLEND);
     }
@@ -226,7 +228,8 @@ struct Floor {
             tris.push_back({{x + leg, y}, c, {0, 0}});
             tris.push_back({{x, y + leg}, c, {0, 0}});
         }
-        if (!tris.empty()) SDL_RenderGeometry(renderer, nullptr, tris.data(), int(tris.size()), nullptr, 0);
+        if (!tris.empty())
+            SDL_RenderGeometry(renderer, nullptr, tris.data(), int(tris.size()), nullptr, 0);
         d.present();
     }
 };
@@ -267,7 +270,7 @@ void BM_DrawWorstCase(benchmark::State& state) {
         mallocs += bench::malloc_count() - m0;
         ++frames;
         stats = g.display().canvas().frame_stats();
-        made += uint64_t(stats.tinted_made);
+        made += uint64_t(stats.prepared_made);
         // The floor of this very frame, on the same renderer.
         const auto t1 = std::chrono::steady_clock::now();
         floor.draw(g.display(), stats);

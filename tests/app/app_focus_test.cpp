@@ -10,28 +10,12 @@
 #include "app/app.h"
 #include "engine/net/http_client.h"
 #include "online/firebase.h"
+#include "online/local_backend_settings.h"
 #include "velk-backend/server/backend_server.h"
 
 using namespace velk;
 
 namespace {
-
-constexpr const char* API_KEY = "velk-test-key-0123456789";
-
-backend::ServerOptions server_options() {
-    backend::ServerOptions o;
-    o.api_key = API_KEY;
-    o.store.project_id = "velk-test";
-    return o;
-}
-
-std::string settings_text(const std::string& base) {
-    Json s = {{"api_key", API_KEY},     {"project_id", "velk-test"},
-              {"auth_host", base},      {"token_host", base},
-              {"firestore_host", base}, {"functions_base_url", base + "/functions/"},
-              {"ca_file", ""},          {"request_timeout_s", 5}};
-    return to_json_text(s);
-}
 
 SDL_Event window_event(Uint8 what) {
     SDL_Event e{};
@@ -54,11 +38,11 @@ bool pump(App& app, const std::function<bool()>& done, double max_real_s = 15.0)
 }  // namespace
 
 TEST(AppFocus, RegainingFocusAsksTheBackendForAFreshToken) {
-    backend::BackendServer server(server_options());
+    backend::BackendServer server(test::local_backend_options());
     server.start();
     auto platform = std::make_unique<Platform>(Platform::for_tests());
     static_cast<MemoryDataDir&>(*platform->data)
-        .write("online_settings.json", settings_text(server.base_url()));
+        .write("online_settings.json", test::local_backend_settings(server.base_url()));
     AppOptions o;
     o.headless = true;
     App app(o, std::move(platform));

@@ -12,7 +12,6 @@
 
 namespace velk {
 
-
 namespace {
 
 constexpr int PAGE_SIZE = 1024;  // glyph atlas pages, in pixels
@@ -72,6 +71,11 @@ int disc_x(int level) {
     return x;
 }
 
+bool is_software(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    return r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
 // White discs fading to clear over one pixel past their radius, as a drawn disc's rim does.
 PixelImage disc_pixels() {
     PixelImage img;
@@ -95,13 +99,6 @@ PixelImage disc_pixels() {
 
 static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 &&
               offsetof(SDL_Vertex, tex_coord) == 12);
-
-namespace {
-bool is_software(SDL_Renderer* r) {
-    SDL_RendererInfo info{};
-    return r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-}
-}  // namespace
 
 Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts)
     : renderer_(renderer), software_(is_software(renderer)), fonts_(fonts),
@@ -270,7 +267,6 @@ int Canvas::begin(TextureData* tex) {
     }
     return static_cast<int>(verts_.size());
 }
-
 
 void Canvas::end_plain(int first_idx) {
     const size_t n = idx_.size();
@@ -470,8 +466,8 @@ const Texture& Canvas::discs() {
     return discs_;
 }
 
-uint64_t Canvas::prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int dw,
-                              int dh, uint32_t rgba) {
+uint64_t Canvas::prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int qw,
+                              int qh, uint32_t rgba) {
     // FNV-1a over the fields; a collision is caught by comparing them.
     uint64_t h = 1469598103934665603ull;
     auto mix = [&](uint64_t v) {
@@ -483,7 +479,7 @@ uint64_t Canvas::prepared_key(const TextureData* d, int sx, int sy, int sw, int 
     mix(reinterpret_cast<uintptr_t>(d));
     mix((uint64_t(uint32_t(sx)) << 32) | uint32_t(sy));
     mix((uint64_t(uint32_t(sw)) << 32) | uint32_t(sh));
-    mix((uint64_t(uint32_t(dw)) << 32) | uint32_t(dh));
+    mix((uint64_t(uint32_t(qw)) << 32) | uint32_t(qh));
     mix(rgba);
     return h;
 }
@@ -507,7 +503,8 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
     const int qw = int(std::lround((p2.x - p0.x) * 4)), qh = int(std::lround((p2.y - p0.y) * 4));
     const double fw = qw / 4.0, fh = qh / 4.0;
     const int dw = int(std::ceil(fw - 1e-6)), dh = int(std::ceil(fh - 1e-6));
-    const int x0 = int(std::lround((p0.x + p2.x - dw) / 2)), y0 = int(std::lround((p0.y + p2.y - dh) / 2));
+    const int x0 = int(std::lround((p0.x + p2.x - dw) / 2));
+    const int y0 = int(std::lround((p0.y + p2.y - dh) / 2));
     const int x1 = x0 + dw, y1 = y0 + dh;
     const int sx = int(std::lround(u0 * tex->w)), sy = int(std::lround(v0 * tex->h));
     const int sw = int(std::lround(u1 * tex->w)) - sx, sh = int(std::lround(v1 * tex->h)) - sy;
@@ -538,7 +535,7 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
     }
     if (it == prepared_.end()) {
         // Making copies costs the frame; past a few a frame the picture is drawn as before.
-        if (stats_.tinted_made >= MAX_PREPARED_PER_FRAME) return false;
+        if (stats_.prepared_made >= MAX_PREPARED_PER_FRAME) return false;
         if (big) {
             // A large picture whose size keeps changing (a zoom) is drawn as before rather
             // than copied again every frame: one copy of it per second at most.
@@ -638,7 +635,7 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
         e.made = frame_no_;
         node.key() = key;
         prepared_pixels_ += area;
-        ++stats_.tinted_made;
+        ++stats_.prepared_made;
         it = prepared_.insert(std::move(node)).position;
     }
     Prepared& e = it->second;

@@ -127,7 +127,7 @@ public:
         int glyphs = 0;
         int triangles = 0;  // untextured triangles: strokes, polygons, arcs, box borders
         double picture_pixels = 0, rect_pixels = 0, glyph_pixels = 0, triangle_pixels = 0;
-        int tinted_made = 0;  // pictures made in their colour this frame (software renderer)
+        int prepared_made = 0;  // copies made in their colour and size (software renderer)
     };
     const FrameStats& frame_stats() const { return stats_; }
 
@@ -199,7 +199,7 @@ private:
     // changes; returns the index its first vertex will have. A plain piece on a renderer that
     // samples for free joins a batch of the discs' picture through its white texel instead.
     int begin(TextureData* tex);
-    // Ends a plain piece begun at vertex `first` and index `first_idx`: counted for the frame.
+    // Ends a plain piece whose indices start at `first_idx`: counted for the frame.
     void end_plain(int first_idx);
     // A plain piece's vertex (see `begin`), and a textured one's.
     void vertex(Vec2 p, Color c);
@@ -240,8 +240,8 @@ private:
         std::shared_ptr<TextureData> data;
         uint64_t used = 0, made = 0;  // frame numbers
     };
-    static uint64_t prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int dw,
-                                 int dh, uint32_t rgba);
+    static uint64_t prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int qw,
+                                 int qh, uint32_t rgba);
 
     SDL_Renderer* renderer_;
     bool software_ = false;  // SDL's software renderer: see `prepared_quad`

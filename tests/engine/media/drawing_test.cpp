@@ -325,6 +325,22 @@ TEST(Batching, ManyDiscsOfAnySizeGoOutInAFewBatches) {
     EXPECT_LE(s.display.canvas().prepared_pictures(), 20u);
 }
 
+namespace {
+
+// The sum of one channel (0 red, 1 green, 2 blue) over the square of half side `half` around
+// (cx, cy): what a drawn shape covers there, against a black background.
+double channel_sum(const PixelImage& img, int cx, int cy, int half, int ch) {
+    double sum = 0;
+    for (int y = cy - half; y < cy + half; ++y)
+        for (int x = cx - half; x < cx + half; ++x) {
+            const Color p = img.at(x, y);
+            sum += ch == 0 ? p.r : ch == 1 ? p.g : p.b;
+        }
+    return sum;
+}
+
+}  // namespace
+
 TEST(Batching, ADiscFromThePictureCoversWhatATracedOneDoes) {
     // Traced with a count of segments given; the same disc from the picture, radius by radius.
     for (double r : {2.5, 6.0, 13.0, 40.0, 100.0}) {
@@ -335,13 +351,8 @@ TEST(Batching, ADiscFromThePictureCoversWhatATracedOneDoes) {
             c.draw_circle({400, 300}, r, WHITE);
         });
         PixelImage img = s.render();
-        auto coverage = [&](int cx) {
-            double sum = 0;
-            for (int y = 300 - 110; y < 300 + 110; ++y)
-                for (int x = cx - 110; x < cx + 110; ++x) sum += img.at(x, y).r;
-            return sum;
-        };
-        const double traced = coverage(150), picture = coverage(400);
+        const double traced = channel_sum(img, 150, 300, 110, 0),
+                     picture = channel_sum(img, 400, 300, 110, 0);
         EXPECT_NEAR(picture, traced, std::max(2.0, traced * 0.04)) << "radius " << r;
         EXPECT_TRUE(near(img.at(400, 300), WHITE)) << "radius " << r;
         EXPECT_TRUE(near(img.at(400 + int(r) + 3, 300), BLACK)) << "radius " << r;
@@ -360,17 +371,9 @@ TEST(Batching, ATintedDiscInItsColourCoversWhatATracedOneDoes) {
                 cv.draw_circle({400, 300}, r, c);
             });
             PixelImage img = s.render();
-            auto sum = [&](int cx, int ch) {
-                double t = 0;
-                for (int y = 300 - 40; y < 300 + 40; ++y)
-                    for (int x = cx - 40; x < cx + 40; ++x) {
-                        const Color p = img.at(x, y);
-                        t += ch == 0 ? p.r : ch == 1 ? p.g : p.b;
-                    }
-                return t;
-            };
             for (int ch = 0; ch < 3; ++ch) {
-                const double traced = sum(150, ch), copy = sum(400, ch);
+                const double traced = channel_sum(img, 150, 300, 40, ch),
+                             copy = channel_sum(img, 400, 300, 40, ch);
                 EXPECT_NEAR(copy, traced, std::max(2.0, traced * 0.05))
                     << "radius " << r << " channel " << ch;
             }
@@ -393,7 +396,7 @@ TEST(Batching, CopiesInTheirColourStayBoundedAndFewAFrame) {
     for (frame = 0; frame < 8; ++frame) {
         PixelImage img = s.render();
         const Canvas& canvas = s.display.canvas();
-        EXPECT_LE(canvas.frame_stats().tinted_made, Canvas::MAX_PREPARED_PER_FRAME);
+        EXPECT_LE(canvas.frame_stats().prepared_made, Canvas::MAX_PREPARED_PER_FRAME);
         EXPECT_LE(canvas.prepared_pictures(), Canvas::MAX_PREPARED);
         EXPECT_GT(img.at(20 + 24 * 20, 20 + 23 * 20).b, 0.5) << "the last disc is drawn";
     }
