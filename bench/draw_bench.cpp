@@ -19,6 +19,10 @@
 //
 // `/0` draws into the headless off-screen picture (the library's software renderer); `/1` into
 // a window, skipped when there is no display (under Xvfb: `xvfb-run -a build/bench/velk_bench`).
+// Headless, the game's plain triangles are filled by the canvas itself (engine/media/raster.h),
+// row span by row span; the floor's still go through the library, which fills each blended
+// triangle through a temporary picture of its bounding box. So `/0`'s ratio says how far the
+// game is from the library's cheapest drawing, not from the canvas's own filling.
 #include <benchmark/benchmark.h>
 #include <SDL2/SDL.h>
 

@@ -76,6 +76,10 @@ bool is_software(SDL_Renderer* r) {
     return r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
+SDL_Surface* usable_target(SDL_Surface* s) {
+    return s && s->format && s->format->format == SDL_PIXELFORMAT_RGBA32 ? s : nullptr;
+}
+
 // White discs fading to clear over one pixel past their radius, as a drawn disc's rim does.
 PixelImage disc_pixels() {
     PixelImage img;
@@ -100,8 +104,9 @@ PixelImage disc_pixels() {
 static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 &&
               offsetof(SDL_Vertex, tex_coord) == 12);
 
-Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts)
-    : renderer_(renderer), software_(is_software(renderer)), fonts_(fonts),
+Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts, SDL_Surface* target)
+    : renderer_(renderer), software_(is_software(renderer)), target_(usable_target(target)),
+      fonts_(fonts),
       device_alive_(std::make_shared<int>(0)), generation_(++g_generations) {
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
@@ -110,7 +115,7 @@ Canvas::~Canvas() {
     glyphs_.clear();
 }
 
-void Canvas::reset_device(SDL_Renderer* renderer) {
+void Canvas::reset_device(SDL_Renderer* renderer, SDL_Surface* target) {
     flush();
     batch_hold_.reset();
     batch_tex_ = nullptr;
@@ -123,6 +128,7 @@ void Canvas::reset_device(SDL_Renderer* renderer) {
     prepared_pixels_ = 0;
     renderer_ = renderer;
     software_ = is_software(renderer);
+    target_ = renderer ? usable_target(target) : nullptr;
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -221,11 +227,30 @@ void Canvas::set_clip_pixels(std::optional<Rect> r) {
     SDL_RenderSetClipRect(renderer_, &rect);
 }
 
+bool Canvas::fill_plain_batch() {
+    if (!target_ || batch_tex_) return false;
+    // What the renderer holds queued lies under this batch.
+    if (SDL_RenderFlush(renderer_) != 0) return false;
+    if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return false;
+    RasterTarget t{static_cast<uint8_t*>(target_->pixels), target_->pitch, target_->w, target_->h};
+    if (clip_on_) {
+        t.clip_x0 = clip_[0], t.clip_y0 = clip_[1];
+        t.clip_x1 = clip_[0] + clip_[2], t.clip_y1 = clip_[1] + clip_[3];
+    } else {
+        t.clip_x1 = t.w, t.clip_y1 = t.h;
+    }
+    const bool ok = fill_triangles(t, verts_, idx_);
+    if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);
+    return ok;
+}
+
 void Canvas::flush() {
     if (renderer_ && !idx_.empty()) {
-        SDL_RenderGeometry(renderer_, batch_tex_, reinterpret_cast<const SDL_Vertex*>(verts_.data()),
-                           static_cast<int>(verts_.size()), idx_.data(),
-                           static_cast<int>(idx_.size()));
+        if (!fill_plain_batch())
+            SDL_RenderGeometry(renderer_, batch_tex_,
+                               reinterpret_cast<const SDL_Vertex*>(verts_.data()),
+                               static_cast<int>(verts_.size()), idx_.data(),
+                               static_cast<int>(idx_.size()));
         ++stats_.draw_calls;
         stats_.vertices += static_cast<int>(verts_.size());
     }

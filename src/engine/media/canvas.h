@@ -18,10 +18,12 @@
 
 #include "engine/math.h"
 #include "engine/media/fonts.h"
+#include "engine/media/raster.h"
 #include "engine/media/texture.h"
 #include "engine/media/transform.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace velk {
@@ -79,7 +81,9 @@ struct TextRun {
 
 class Canvas {
 public:
-    Canvas(SDL_Renderer* renderer, Fonts& fonts);
+    // `target`: the picture a software renderer draws into, when the canvas may fill plain
+    // triangles into it itself (see raster.h); it must be 32-bit RGBA and outlive the renderer.
+    Canvas(SDL_Renderer* renderer, Fonts& fonts, SDL_Surface* target = nullptr);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -88,7 +92,7 @@ public:
     // Moves drawing to another renderer (a resized off-screen picture). Pictures made before are
     // uploaded again from their pixels when next drawn; call it with nullptr before the old
     // renderer is destroyed.
-    void reset_device(SDL_Renderer* renderer);
+    void reset_device(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
 
     // Layout units to output pixels, set by the frame (letterbox, camera).
     void set_view(const Transform2D& view) {
@@ -177,11 +181,7 @@ public:
 
 private:
     // Laid out as the renderer's own vertex (checked where it is sent).
-    struct Vertex {
-        float x, y;
-        uint8_t r, g, b, a;
-        float u, v;
-    };
+    using Vertex = RasterVertex;
     struct Glyph {
         int page = -1;  // -1: nothing to draw (a space, a missing glyph)
         int x = 0, y = 0, w = 0, h = 0;  // in the page's pixels
@@ -194,6 +194,9 @@ private:
         int dirty_y0 = 0, dirty_y1 = 0;  // rows written since the last upload
     };
     bool upload(TextureData& d);
+    // Fills the gathered plain batch into `target_` after what the renderer has queued; false
+    // when it cannot, and the renderer is to draw it.
+    bool fill_plain_batch();
     bool upload_page(GlyphPage& p);
     // Starts a piece drawn with `tex` (none: plain colour), flushing the batch when the texture
     // changes; returns the index its first vertex will have. A plain piece on a renderer that
@@ -245,6 +248,7 @@ private:
 
     SDL_Renderer* renderer_;
     bool software_ = false;  // SDL's software renderer: see `prepared_quad`
+    SDL_Surface* target_ = nullptr;  // its picture, when plain batches are filled by the canvas
     Fonts& fonts_;
     Transform2D view_;
     Transform2D xform_;

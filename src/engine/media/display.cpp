@@ -140,9 +140,9 @@ void Display::resize(int w, int h) {
     }
     renderer_name_ = name_of(renderer_);
     if (canvas_)
-        canvas_->reset_device(renderer_);
+        canvas_->reset_device(renderer_, surface_);
     else
-        canvas_ = std::make_unique<Canvas>(renderer_, *fonts_);
+        canvas_ = std::make_unique<Canvas>(renderer_, *fonts_, surface_);
     update_output_size();
 }
 
@@ -187,7 +187,10 @@ PixelImage Display::read_pixels() {
     img.width = w;
     img.height = h;
     img.rgba.resize(size_t(w) * h * 4);
-    if (canvas_) canvas_->set_clip_pixels(std::nullopt);  // sends what is gathered first
+    if (canvas_) {  // what is gathered is drawn first
+        canvas_->flush();
+        canvas_->set_clip_pixels(std::nullopt);
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) !=
         0)

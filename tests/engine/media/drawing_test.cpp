@@ -374,7 +374,9 @@ TEST(Batching, ATintedDiscInItsColourCoversWhatATracedOneDoes) {
             for (int ch = 0; ch < 3; ++ch) {
                 const double traced = channel_sum(img, 150, 300, 40, ch),
                              copy = channel_sum(img, 400, 300, 40, ch);
-                EXPECT_NEAR(copy, traced, std::max(2.0, traced * 0.05))
+                // The smallest disc covers some forty pixels, and sampling them at their
+                // centres moves either sum by a pixel or two.
+                EXPECT_NEAR(copy, traced, std::max(2.5, traced * 0.05))
                     << "radius " << r << " channel " << ch;
             }
             EXPECT_TRUE(near(img.at(400, 300), img.at(150, 300), 0.03)) << "radius " << r;

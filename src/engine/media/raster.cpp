@@ -1,0 +1,154 @@
+#include "engine/media/raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velk {
+
+namespace {
+
+// Vertices snap to a sixteenth of a pixel; edge functions are then exact in 64-bit integers,
+// so two triangles sharing an edge agree on every pixel of it.
+constexpr int SUB = 16;
+constexpr float LIMIT = float(1 << 23);
+
+int64_t floor_div(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+int64_t ceil_div(int64_t a, int64_t b) {  // b > 0
+    return -floor_div(-a, b);
+}
+
+// x / 255 rounded, for x in [0, 255 * 255].
+inline int div255(int x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline void blend(uint8_t* d, int r, int g, int b, int a) {
+    if (a >= 255) {
+        d[0] = uint8_t(r), d[1] = uint8_t(g), d[2] = uint8_t(b), d[3] = 255;
+        return;
+    }
+    if (a <= 0) return;
+    const int ia = 255 - a;
+    d[0] = uint8_t(div255(r * a + d[0] * ia));
+    d[1] = uint8_t(div255(g * a + d[1] * ia));
+    d[2] = uint8_t(div255(b * a + d[2] * ia));
+    d[3] = uint8_t(a + div255(d[3] * ia));
+}
+
+struct Pt {
+    int64_t x, y;
+};
+
+// Edge a→b of a triangle wound so its inside is where the edge function is positive.
+struct Edge {
+    int64_t ax, ay, dx, dy;
+    int64_t k;  // the least value inside: 0 on a top-left edge, 1 elsewhere
+    Edge(Pt a, Pt b) : ax(a.x), ay(a.y), dx(b.x - a.x), dy(b.y - a.y) {
+        // Either direction of a shared edge is claimed by exactly one of its two triangles.
+        k = (dy < 0 || (dy == 0 && dx > 0)) ? 0 : 1;
+    }
+    // The edge function at sub-pixel point (px, py).
+    int64_t at(int64_t px, int64_t py) const { return dx * (py - ay) - dy * (px - ax); }
+    // Narrows the row of pixel centres at `py` to the columns inside this edge.
+    void narrow(int64_t py, int64_t& x0, int64_t& x1) const {
+        const int64_t c = dx * (py - ay) + dy * ax;  // edge function = c - dy * px
+        if (dy == 0) {
+            if (c < k) x1 = x0 - 1;
+        } else if (dy < 0) {
+            const int64_t m = -dy;  // c + m * (SUB * x + SUB / 2) >= k
+            x0 = std::max(x0, ceil_div(k - c - m * (SUB / 2), m * SUB));
+        } else {  // c - dy * (SUB * x + SUB / 2) >= k
+            x1 = std::min(x1, floor_div(c - k - dy * (SUB / 2), dy * SUB));
+        }
+    }
+};
+
+void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex* v1,
+              const RasterVertex* v2) {
+    Pt p0{std::lround(v0->x * SUB), std::lround(v0->y * SUB)};
+    Pt p1{std::lround(v1->x * SUB), std::lround(v1->y * SUB)};
+    Pt p2{std::lround(v2->x * SUB), std::lround(v2->y * SUB)};
+    int64_t area = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    if (area == 0) return;
+    if (area < 0) {
+        std::swap(p1, p2);
+        std::swap(v1, v2);
+        area = -area;
+    }
+    if (v0->a == 0 && v1->a == 0 && v2->a == 0) return;
+    const int64_t miny = std::min({p0.y, p1.y, p2.y}), maxy = std::max({p0.y, p1.y, p2.y});
+    const int64_t minx = std::min({p0.x, p1.x, p2.x}), maxx = std::max({p0.x, p1.x, p2.x});
+    const int64_t y0 = std::max<int64_t>(t.clip_y0, ceil_div(miny - SUB / 2, SUB));
+    const int64_t y1 = std::min<int64_t>(t.clip_y1 - 1, floor_div(maxy - SUB / 2, SUB));
+    const int64_t bx0 = std::max<int64_t>(t.clip_x0, ceil_div(minx - SUB / 2, SUB));
+    const int64_t bx1 = std::min<int64_t>(t.clip_x1 - 1, floor_div(maxx - SUB / 2, SUB));
+    if (y0 > y1 || bx0 > bx1) return;
+    // e0 is opposite vertex 0: its function over the area is vertex 0's weight, and so on.
+    const Edge e0(p1, p2), e1(p2, p0), e2(p0, p1);
+    const bool same_rgb = v0->r == v1->r && v1->r == v2->r && v0->g == v1->g &&
+                          v1->g == v2->g && v0->b == v1->b && v1->b == v2->b;
+    const bool uniform = same_rgb && v0->a == v1->a && v1->a == v2->a;
+    // Each channel is a plane over the pixels: its value at the row's first pixel and its step.
+    const double inv = 1.0 / double(area);
+    const double ch0[4] = {double(v0->r), double(v0->g), double(v0->b), double(v0->a)};
+    const double ch1[4] = {double(v1->r), double(v1->g), double(v1->b), double(v1->a)};
+    const double ch2[4] = {double(v2->r), double(v2->g), double(v2->b), double(v2->a)};
+    double step[4];
+    for (int c = 0; c < 4; ++c)
+        step[c] = -double(SUB) * (e0.dy * ch0[c] + e1.dy * ch1[c] + e2.dy * ch2[c]) * inv;
+    for (int64_t y = y0; y <= y1; ++y) {
+        const int64_t py = y * SUB + SUB / 2;
+        int64_t x0 = bx0, x1 = bx1;
+        e0.narrow(py, x0, x1);
+        e1.narrow(py, x0, x1);
+        e2.narrow(py, x0, x1);
+        if (x0 > x1) continue;
+        uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
+        uint8_t* const end = d + (x1 - x0 + 1) * 4;
+        if (uniform) {
+            for (; d != end; d += 4) blend(d, v0->r, v0->g, v0->b, v0->a);
+            continue;
+        }
+        const int64_t px = x0 * SUB + SUB / 2;
+        const double w0 = double(e0.at(px, py)) * inv, w1 = double(e1.at(px, py)) * inv,
+                     w2 = double(e2.at(px, py)) * inv;
+        double val[4];
+        for (int c = 0; c < 4; ++c) val[c] = w0 * ch0[c] + w1 * ch1[c] + w2 * ch2[c];
+        auto to8 = [](double x) { return std::clamp(int(x + 0.5), 0, 255); };
+        if (same_rgb) {  // a rim fading to clear: only alpha changes
+            for (double a = val[3]; d != end; d += 4, a += step[3])
+                blend(d, v0->r, v0->g, v0->b, to8(a));
+            continue;
+        }
+        for (; d != end; d += 4) {
+            blend(d, to8(val[0]), to8(val[1]), to8(val[2]), to8(val[3]));
+            for (int c = 0; c < 4; ++c) val[c] += step[c];
+        }
+    }
+}
+
+}  // namespace
+
+bool fill_triangles(const RasterTarget& t, std::span<const RasterVertex> verts,
+                    std::span<const int> idx) {
+    if (!t.pixels || idx.size() % 3 != 0) return false;
+    for (const RasterVertex& v : verts)
+        if (!(std::abs(v.x) < LIMIT && std::abs(v.y) < LIMIT)) return false;  // NaN fails too
+    for (int i : idx)
+        if (i < 0 || size_t(i) >= verts.size()) return false;
+    RasterTarget c = t;
+    c.clip_x0 = std::max(c.clip_x0, 0);
+    c.clip_y0 = std::max(c.clip_y0, 0);
+    c.clip_x1 = std::min(c.clip_x1, c.w);
+    c.clip_y1 = std::min(c.clip_y1, c.h);
+    if (c.clip_x0 >= c.clip_x1 || c.clip_y0 >= c.clip_y1) return true;
+    for (size_t i = 0; i + 2 < idx.size(); i += 3)
+        fill_one(c, &verts[size_t(idx[i])], &verts[size_t(idx[i + 1])], &verts[size_t(idx[i + 2])]);
+    return true;
+}
+
+}  // namespace velk
