@@ -569,18 +569,30 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
                     e.made + 60 > frame_no_)
                     return false;
         }
-        // A copy of the same size unused for two seconds, or the least recently used one once
-        // the cache is full, gives its storage: a warm cache makes copies without allocating.
-        auto victim = prepared_.end(), oldest = prepared_.end();
+        // A copy unused for two seconds gives its storage (one of the same size first, else
+        // one whose pixels have room), and so does the least recently used one once the cache
+        // is full (one with room first): a warm cache makes copies without allocating.
+        const size_t need = size_t(area) * 4;
+        auto same = prepared_.end(), roomy = prepared_.end(), roomy_lru = prepared_.end(),
+             oldest = prepared_.end();
         for (auto j = prepared_.begin(); j != prepared_.end(); ++j) {
-            if (oldest == prepared_.end() || j->second.used < oldest->second.used) oldest = j;
-            if (victim == prepared_.end() && j->second.dw == dw && j->second.dh == dh &&
-                j->second.used + 120 < frame_no_)
-                victim = j;
+            const Prepared& e = j->second;
+            if (oldest == prepared_.end() || e.used < oldest->second.used) oldest = j;
+            const bool room = e.data && e.data->pixels.rgba.capacity() >= need;
+            if (room && e.used < frame_no_ &&
+                (roomy_lru == prepared_.end() || e.used < roomy_lru->second.used))
+                roomy_lru = j;
+            if (e.used + 120 >= frame_no_) continue;
+            if (e.dw == dw && e.dh == dh) {
+                same = j;
+                break;
+            }
+            if (room && roomy == prepared_.end()) roomy = j;
         }
+        auto victim = same != prepared_.end() ? same : roomy;
         if (victim == prepared_.end() &&
             (prepared_.size() >= MAX_PREPARED || prepared_pixels_ + area > MAX_PREPARED_PIXELS))
-            victim = oldest;
+            victim = roomy_lru != prepared_.end() ? roomy_lru : oldest;
         std::unordered_map<uint64_t, Prepared>::node_type node;
         if (victim != prepared_.end()) {
             prepared_pixels_ -= int64_t(victim->second.dw) * victim->second.dh;
