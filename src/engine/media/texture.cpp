@@ -169,7 +169,7 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
+            if (stop_) break;
             std::unique_ptr<Job> job = std::move(queue_.front());
             queue_.pop_front();
             busy_ = job->id;
@@ -180,6 +180,8 @@ private:
             done_.push_back(std::move(job));
             finished_.notify_all();
         }
+        lock.unlock();
+        SDL_TLSCleanup();  // the library's per-thread error text; its own threads do this
     }
 
     std::mutex mutex_;
