@@ -5,6 +5,12 @@
 // folder written anew before each start. Arg 2: the first start on a fresh copy of a folder
 // written once (as a profile brought from another device); arg 3: that folder started again, as
 // the first start left it (its caps migrated and saved).
+// Counters, as the first frame is drawn: `pictures_decoded_before_first_frame`, the pictures the
+// main thread decoded or waited for (the ones that frame shows); `pictures_left_to_worker`, the
+// ones the start asked for and left to the picture worker (its decodes run beside the start and
+// are not on the main thread's time); `writes_before_first_frame` and
+// `writes_handed_before_first_frame`, the profile writer's jobs done and handed by then (the
+// start's own saves are held until that frame is drawn).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
