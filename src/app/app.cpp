@@ -109,7 +109,12 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
     : opts_(std::move(opts)), platform_(std::move(platform)) {
     services_ = std::make_unique<Services>(*platform_, &tree_);
     create_media_services(*services_, opts_.headless);
-    create_services(*services_, true);
+    // Until the first frame is drawn, the pictures asked for are decoded off the frame: what the
+    // start builds and does not show yet (hidden tabs, the menus' icons) waits for no decode,
+    // and what the first frame shows is decoded as it is drawn.
+    images_ = services_->find<Images>();
+    if (images_) images_->set_deferred(true);
+    create_services(*services_, true, true);
     if (auto* cloud = services_->find<PlayGamesManager>())
         cloud->follow_app_events(services_->get<Display>().paused_changed,
                                  services_->get<Display>().focus_changed);
@@ -177,9 +182,17 @@ void App::frame(double dt) {
     services_->get<Audio>().update(dt);
     input.end_frame();
     layout_gui();
+    if (images_) images_->poll();
     display.begin_frame();
     display.draw(tree_.root());
     display.present();
+    if (!first_frame_drawn_) {
+        first_frame_drawn_ = true;
+        // From now on a picture asked for is drawn soon after: decoded when asked for.
+        if (images_) images_->set_deferred(false);
+        // The start's saves go to the writer from the next frame's step on.
+        if (auto* save = services_->find<SaveManager>()) save->hold_hand_overs(false);
+    }
 }
 
 int App::run() {

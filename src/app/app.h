@@ -22,8 +22,12 @@ std::unique_ptr<Platform> make_desktop_platform(const AppOptions& opts, const ch
 
 // Creates the global services in start-up order. Each subsystem adds its own here. With
 // `background_writes` (the game, velk-sim) the profile's writer starts before the profile is
-// read, so that no save of the start-up waits for the disk.
-void create_services(Services& services, bool background_writes = false);
+// read, so that no save of the start-up waits for the disk. With `hold_start_saves` (the game)
+// the saves asked for from the profile's load on (a migration's, the achievements caught up)
+// stay in memory until the caller lets go (`SaveManager::hold_hand_overs`): nothing is written
+// before the first frame unless something flushes to read the files.
+void create_services(Services& services, bool background_writes = false,
+                     bool hold_start_saves = false);
 // Registers the scenes by path ("scenes/title_screen", "scenes/main").
 void register_scenes(SceneTree& tree, Services& services);
 
@@ -61,6 +65,8 @@ private:
     std::unique_ptr<Platform> platform_;
     SceneTree tree_;
     std::unique_ptr<Services> services_;
+    Images* images_ = nullptr;  // none without a display
+    bool first_frame_drawn_ = false;
     std::optional<InputScript> script_;
     double elapsed_ = 0.0;
     Lifetime life_;  // the app's own connections to its services' signals

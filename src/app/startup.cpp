@@ -114,10 +114,11 @@ private:
 };
 }  // namespace
 
-void create_services(Services& services, bool background_writes) {
+void create_services(Services& services, bool background_writes, bool hold_start_saves) {
     services.log().info("App", "starting");
     // First: the others read the profile.
     auto& save = services.emplace<SaveManager>(services, background_writes);
+    if (hold_start_saves) save.hold_hand_overs(true);
     auto& firebase = services.emplace<Firebase>(services);
     services.add_ref<LeagueAccount>(firebase);
     services.add<AccountSwitch>(std::make_unique<FirebaseAccountSwitch>(firebase));

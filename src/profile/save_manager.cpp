@@ -93,8 +93,13 @@ SaveManager::SaveManager(Services& services, bool background_writes)
     if (SceneTree* tree = services_.tree()) {
         play_clock_ =
             tree->root()->add<StepNode>("SaveManagerClock", [this](double dt) { _process(dt); });
-        // The next scene may read the files; whatever the last one asked for lands first.
-        tree->scene_changed.connect(lifetime_, [this](const std::string&) { flush(); });
+        // The next scene may read the files; whatever the last one asked for lands first. The
+        // first scene follows none: the start's saves go their way (whoever reads the files
+        // flushes first), so that its first frame waits for no disk.
+        tree->scene_changed.connect(lifetime_, [this](const std::string&) {
+            if (_scene_seen) flush();
+            _scene_seen = true;
+        });
     }
     // The portrait lock belongs to the mobile ports; a desktop window has no orientation.
     // Taken before the load: a migration may rewrite the file and stamp a new `saved_at`.
@@ -470,7 +475,8 @@ ProfileWriter::Stats SaveManager::writer_stats() const {
 }
 
 void SaveManager::_hand_over_if_due() {
-    if (!writer_ || _change_depth > 0 || (!_profile_dirty && _endergy_log_pending.empty()))
+    if (!writer_ || _hold_hand_overs || _change_depth > 0 ||
+        (!_profile_dirty && _endergy_log_pending.empty()))
         return;
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - _last_hand_over;
     if (since.count() < WRITE_INTERVAL) return;
@@ -764,7 +770,8 @@ int64_t SaveManager::shards_floor() {
 void SaveManager::note_shards(int64_t total) {
     if (total <= shards_floor()) return;
     _shards_floor = total;
-    _atomic_write(_shards_floor_path(), to_json_text(Json{{"shards", total}}));
+    // Through the writer when there is one: neither the load nor a frame waits for the disk.
+    queue_json_file(_shards_floor_path(), Json{{"shards", total}});
 }
 
 void SaveManager::_apply_shards_floor() {

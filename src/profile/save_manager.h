@@ -331,6 +331,9 @@ public:
     // of them failed (each failure is also logged). Called before the files are read back or
     // the profile is swapped, and on pause, focus loss, scene switch, the run's end and quit.
     bool flush();
+    // While held, a save asked for waits in memory instead of going to the writer; a flush still
+    // hands it over and waits. The game's start holds its saves until its first frame is drawn.
+    void hold_hand_overs(bool on) { _hold_hand_overs = on; }
     // Pause and focus loss flush at once.
     void follow_app_events(Signal<bool>& paused_changed, Signal<bool>& focus_changed);
     // A JSON file of the store written through the writer (after the unsaved profile), or at
@@ -474,6 +477,8 @@ private:
     // The writes off the frame: the profile changed since its last snapshot, and when that
     // snapshot was handed over.
     bool _profile_dirty = false;
+    bool _hold_hand_overs = false;
+    bool _scene_seen = false;  // a scene was set: a change from it flushes
     int64_t _run_saves = 0;
     bool _writes_enabled = true;
     int _change_depth = 0;

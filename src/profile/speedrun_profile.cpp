@@ -128,6 +128,18 @@ void SaveManager::exit_speedrun() {
 
 void SaveManager::clear_speedrun_files() {
     if (speedrun_active) return;
+    // Every start asks; mostly there is nothing to clear, and then nothing waits for the disk.
+    DataDir& data = services_.data();
+    auto present = [&](const std::string& path) {
+        if (_pending_job(path)) return true;
+        for (const std::string& name : {path, path + ".bak", path + ".tmp"})
+            if (data.exists(name)) return true;
+        return false;
+    };
+    if (!present(_speedrun_save_path()) && !present(_speedrun_run_path())) {
+        _run_known.reset();
+        return;
+    }
     flush();
     _remove_with_twins(_speedrun_save_path());
     _remove_with_twins(_speedrun_run_path());

@@ -286,6 +286,8 @@ TEST(ProfileWriter, PauseFocusLossAndSceneSwitchFlush) {
     WriterGame g;
     g.save->follow_app_events(paused, focus);
     g.tree.register_scene("scenes/next", [] { return std::make_unique<Node>(); });
+    // A switch leaves a scene; the start's first scene follows none and flushes nothing.
+    g.tree.change_scene_now("scenes/next");
     struct Case {
         const char* name;
         std::function<void()> act;

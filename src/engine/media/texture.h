@@ -1,8 +1,11 @@
 #pragma once
 // Pictures on the graphics device: loaded from the game's resources (PNG, JPEG, WebP), a
 // placeholder when one is missing, and the outline looks drawn around a picture's visible pixels.
+// The start asks for pictures it does not show yet: those PNGs are decoded on a worker thread.
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +29,9 @@ public:
     Vec2 size() const { return {double(width()), double(height())}; }
     // True for the stand-in drawn when the picture could not be loaded.
     bool is_placeholder() const;
+    // True while its pixels are still being decoded off the frame (its size is known already):
+    // until they arrive it draws nothing.
+    bool waiting() const;
     const std::string& path() const;
     TextureData* data() const { return data_.get(); }
     bool operator==(const Texture& o) const { return data_ == o.data_; }
@@ -71,7 +77,8 @@ std::string encode_image(const PixelImage& img, std::string_view format);
 
 class Canvas;
 
-// Loads pictures once by resource path and keeps them.
+// Loads pictures once by resource path and keeps them. Main thread only; its worker thread
+// (started by the first deferred picture) sees nothing but the bytes it is handed.
 class Images {
 public:
     Images(Canvas& canvas, Resources& resources, Logger& log);
@@ -79,8 +86,27 @@ public:
     Images(const Images&) = delete;
     Images& operator=(const Images&) = delete;
 
-    // "sprites/slime.png"; the placeholder (logged once) when it can't be read.
+    // "sprites/slime.png"; the placeholder (logged once) when it can't be read. While deferred,
+    // a PNG comes back at its size at once and its pixels follow from the worker (`poll`);
+    // outside, a picture asked for is ready when it comes back.
     Texture load(const std::string& path);
+    // The start turns this on while it builds what it may not show yet, and off once its first
+    // frame is drawn.
+    void set_deferred(bool on) { deferred_ = on; }
+    bool deferred() const { return deferred_; }
+    // Gives the pictures the worker has finished their pixels; once a frame, before drawing.
+    void poll();
+    // Something needs `tex` drawn now: a decode still waiting is finished at once (taken back
+    // from the worker's queue, or awaited if the worker is on it).
+    void ready(const Texture& tex);
+
+    struct Counts {
+        int64_t decoded_here = 0;  // decoded on the main thread, in its frame
+        int64_t awaited = 0;       // needed while the worker was on it (or done, not yet polled)
+        int64_t decoded_off = 0;   // decoded by the worker and handed over by `poll`
+        int64_t waiting = 0;       // deferred and not handed over yet
+    };
+    Counts counts() const;
     // A picture made in code from RGBA pixels.
     Texture from_pixels(const PixelImage& img, const std::string& name = "");
     // The picture with `look` applied, padded by the outline width on every side; cached.
@@ -99,6 +125,19 @@ private:
     };
     std::vector<Look> looks_;
     Texture placeholder_;
+
+    class Decoder;  // the worker thread and its queues
+    struct Waiting {
+        uint64_t job = 0;
+        std::weak_ptr<TextureData> target;
+    };
+    void adopt(Waiting& w, PixelImage img, const std::string& error);
+    std::unique_ptr<Decoder> decoder_;
+    std::vector<Waiting> waiting_;
+    bool deferred_ = false;
+    int64_t decoded_here_ = 0;
+    int64_t awaited_ = 0;
+    int64_t decoded_off_ = 0;
 };
 
 // The pixels of a look applied to `src` (exposed for tests).

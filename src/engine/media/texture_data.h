@@ -14,6 +14,7 @@ struct TextureData : std::enable_shared_from_this<TextureData> {
     int w = 0;
     int h = 0;
     bool placeholder = false;
+    bool waiting = false;  // its pixels are still being decoded off the frame (Images)
     std::string path;
     PixelImage pixels;           // kept for the outline looks
     std::weak_ptr<void> device;  // the renderer frees its textures itself once it is gone

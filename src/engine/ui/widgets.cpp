@@ -68,6 +68,8 @@ std::pair<Rect, Rect> TextureRect::placement() const {
 
 void TextureRect::_draw_control(Canvas& canvas) {
     if (!texture.valid()) return;
+    // Shown now: a picture the start left to the worker is decoded at once if not done yet.
+    if (texture.waiting() && gui() && gui()->images()) gui()->images()->ready(texture);
     Texture tex = texture;
     auto [dst, src] = placement();
     if (look.kind != OutlineLook::Kind::None && gui() && gui()->images()) {
