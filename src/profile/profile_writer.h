@@ -9,7 +9,6 @@
 // unless it `leads`: the profile, whose newest version takes the place of its waiting one, so
 // that it is never behind what was handed after its older version. A checkpoint may so lag its
 // profile, never run ahead of it.
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -33,21 +32,6 @@ struct TextSource {
     // for a text that is not JSON. Read on the frame thread while the writer may read it too.
     virtual std::optional<Json> value() const { return std::nullopt; }
 };
-
-// The first kept source the writer holds no job of, else a new one (the pool grows only while
-// more jobs wait than it has objects: the writer keeps one waiting job per file).
-template <class T>
-std::shared_ptr<T> free_source(std::vector<std::shared_ptr<T>>& pool) {
-    for (const auto& p : pool) {
-        if (p.use_count() == 1) {
-            // The writer's last release of it happens before what the frame now writes.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return p;
-        }
-    }
-    pool.push_back(std::make_shared<T>());
-    return pool.back();
-}
 
 class ProfileWriter {
 public:

@@ -9,6 +9,7 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/step_node.h"
+#include "profile/kept_sources.h"
 #include "profile/profile_fields.h"
 
 namespace velk {
@@ -395,30 +396,30 @@ std::optional<Json> job_value(const ProfileWriter::Job& job) {
 }  // namespace
 
 struct SaveManager::SnapshotCache {
-    std::vector<std::shared_ptr<ProfileSnapshot>> snapshots;
-    std::vector<std::shared_ptr<LogLines>> logs;
-    std::vector<std::shared_ptr<JsonFile>> files;
+    KeptSources<ProfileSnapshot> snapshots;
+    KeptSources<LogLines> logs;
+    KeptSources<JsonFile> files;
     ProfileSnapshot::Trees trees;  // the trees last handed over, by field
 
     SnapshotCache() {
-        snapshots.reserve(4);
-        logs.reserve(4);
-        files.reserve(4);
         for (const auto& f : profile_fields())
             if (f.tree)
                 trees.emplace_back(f.tree, std::make_shared<const Json>(profile_defaults().*f.tree));
     }
     // A snapshot of `live`, copied into a kept record.
     std::shared_ptr<ProfileSnapshot> take(const ProfileRecord& live) {
-        std::shared_ptr<ProfileSnapshot> snap = free_source(snapshots);
+        snapshots.keep(KEPT_SOURCES_PER_FILE, [&](ProfileSnapshot& s) {
+            for (const auto& f : profile_fields()) f.copy(s.record, live);
+        });
+        std::shared_ptr<ProfileSnapshot> snap = snapshots.take();
         for (const auto& f : profile_fields()) f.copy(snap->record, live);
         for (auto& [member, last] : trees)
             if (*last != live.*member) last = std::make_shared<const Json>(live.*member);
         snap->trees = trees;  // shares them; the list keeps its room
         return snap;
     }
-    std::shared_ptr<LogLines> log_lines() { return free_source(logs); }
-    std::shared_ptr<JsonFile> json_file() { return free_source(files); }
+    std::shared_ptr<LogLines> log_lines() { return logs.take(); }
+    std::shared_ptr<JsonFile> json_file() { return files.take(); }
 };
 
 Json SaveManager::save_object() const {

@@ -21,6 +21,7 @@
 #include "engine/signal.h"
 #include "profile/equipment_item.h"
 #include "profile/item_context.h"
+#include "profile/kept_sources.h"
 #include "profile/mob_data.h"
 #include "profile/power_matrix.h"
 #include "rules/attack_catalogue.h"
@@ -610,7 +611,7 @@ private:
     SaveManager& save_;
     std::function<void()> checkpoint_writer_;
     // The checkpoint files handed to the writer, filled again once it holds no job of them.
-    std::vector<std::shared_ptr<RunCheckpointFile>> checkpoint_files_;
+    KeptSources<RunCheckpointFile> checkpoint_files_;
     ScopedConnection cloud_hook_;
     Lifetime lifetime_;
 };

@@ -213,7 +213,11 @@ Json GameManager::build_run_save() const {
 void GameManager::save_run_state() { _write_run_save(false); }
 
 void GameManager::_write_run_save(bool need_pickups) {
-    std::shared_ptr<RunCheckpointFile> file = free_source(checkpoint_files_);
+    checkpoint_files_.keep(KEPT_SOURCES_PER_FILE, [this](RunCheckpointFile& f) {
+        fill_run_checkpoint(f.record);
+        if (phase_pickup_fill) phase_pickup_fill(f.record.pickups);
+    });
+    std::shared_ptr<RunCheckpointFile> file = checkpoint_files_.take();
     RunCheckpointRecord& r = file->record;
     r.pickups_from = RunCheckpointRecord::Pickups::None;
     r.pickups.clear();

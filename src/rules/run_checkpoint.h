@@ -22,6 +22,7 @@ struct PhasePickupEntry {
 
 // The run scene's exploration pickups: the phase and the pickups lying on the field.
 struct PhasePickupRecord {
+    PhasePickupRecord() { entries_.reserve(8); }  // a phase lays out a handful
     int64_t phase = -1;
     // Empties the record; the entries keep their room.
     void clear() {

@@ -385,6 +385,15 @@ std::unique_ptr<Enemy> RunScene::acquire_enemy() {
         slot = static_cast<uint32_t>(slots_.size());
         e = std::make_unique<Enemy>(*this, "E" + std::to_string(slot));
         e->_reset_for_reuse(slot | (1u << SLOT_BITS));
+        // Room for the longest texts of the creature table: a creature set up again in the
+        // frame copies its definition without allocating.
+        size_t name = 0, sprite = 0;
+        for (const MobData& m : table_.mobs) {
+            name = std::max(name, m.mob_name.size());
+            sprite = std::max(sprite, m.sprite_texture.size());
+        }
+        e->mob_data.mob_name.reserve(name);
+        e->mob_data.sprite_texture.reserve(sprite);
         slots_.push_back(e.get());
     }
     (void)slot;
