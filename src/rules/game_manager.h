@@ -326,10 +326,11 @@ public:
     // scene's pickup record.
     bool _checkpoint_allowed();
     void save_run_state();
-    // Fills a kept checkpoint file and hands it over. At a drop (`need_pickups`) the run scene's
-    // pickup record is required and nothing is written without it; the run's own saves write
-    // without one.
-    void _write_run_save(bool need_pickups);
+    // The checkpoint with the run scene's pickup record when it offers one. At a drop
+    // (`need_pickups`) nothing is written without it; the run's own saves write without one.
+    void _write_run_save_with_scene(bool need_pickups);
+    // The checkpoint with `pickups` as its pickup record (none when nullopt).
+    void _write_run_save(std::optional<Json> pickups);
     // The checkpoint's members copied into `out`, whose room is kept; not its pickups, and the
     // offer's choices only when `out` does not already share equal ones.
     void fill_run_checkpoint(RunCheckpointRecord& out) const;
@@ -612,6 +613,9 @@ private:
     std::function<void()> checkpoint_writer_;
     // The checkpoint files handed to the writer, filled again once it holds no job of them.
     KeptSources<RunCheckpointFile> checkpoint_files_;
+    // A kept file the writer holds no job of, and its hand-over once its pickups are set.
+    std::shared_ptr<RunCheckpointFile> _checkpoint_file();
+    void _hand_over_checkpoint(std::shared_ptr<RunCheckpointFile> file);
     ScopedConnection cloud_hook_;
     Lifetime lifetime_;
 };

@@ -58,7 +58,7 @@ void GameManager::_install_run_arc_hooks() {
     set_checkpoint_writer([this] {
         if (!_checkpoint_allowed() || (!phase_pickup_fill && !phase_pickup_source)) return;
         // Only the run scene offers a pickup record; the record is built once per checkpoint.
-        _write_run_save(true);
+        _write_run_save_with_scene(true);
     });
     run_rule_hooks.save_run_state = [this] { save_run_state(); };
     run_rule_hooks.try_spawn_elite = [this] { _try_spawn_elite(); };
@@ -210,29 +210,45 @@ Json GameManager::build_run_save() const {
     return r.to_json();
 }
 
-void GameManager::save_run_state() { _write_run_save(false); }
+void GameManager::save_run_state() { _write_run_save_with_scene(false); }
 
-void GameManager::_write_run_save(bool need_pickups) {
+std::shared_ptr<RunCheckpointFile> GameManager::_checkpoint_file() {
     checkpoint_files_.keep(KEPT_SOURCES_PER_FILE, [this](RunCheckpointFile& f) {
         fill_run_checkpoint(f.record);
         if (phase_pickup_fill) phase_pickup_fill(f.record.pickups);
     });
-    std::shared_ptr<RunCheckpointFile> file = checkpoint_files_.take();
-    RunCheckpointRecord& r = file->record;
-    r.pickups_from = RunCheckpointRecord::Pickups::None;
-    r.pickups.clear();
-    if (phase_pickup_fill && phase_pickup_fill(r.pickups)) {
-        r.pickups_from = RunCheckpointRecord::Pickups::Record;
-    } else if (phase_pickup_source) {
-        if (std::optional<Json> pickups = phase_pickup_source()) {
-            r.pickups_json = std::move(*pickups);
-            r.pickups_from = RunCheckpointRecord::Pickups::Json;
+    return checkpoint_files_.take();
+}
+
+void GameManager::_hand_over_checkpoint(std::shared_ptr<RunCheckpointFile> file) {
+    fill_run_checkpoint(file->record);
+    save_.save_run(std::shared_ptr<const TextSource>(std::move(file)));
+}
+
+void GameManager::_write_run_save_with_scene(bool need_pickups) {
+    if (phase_pickup_fill) {
+        std::shared_ptr<RunCheckpointFile> file = _checkpoint_file();
+        RunCheckpointRecord& r = file->record;
+        r.pickups.clear();
+        if (phase_pickup_fill(r.pickups)) {
+            r.pickups_from = RunCheckpointRecord::Pickups::Record;
+            r.pickups_json = nullptr;
+            _hand_over_checkpoint(std::move(file));
+            return;
         }
     }
-    if (r.pickups_from != RunCheckpointRecord::Pickups::Json) r.pickups_json = nullptr;
-    if (need_pickups && r.pickups_from == RunCheckpointRecord::Pickups::None) return;
-    fill_run_checkpoint(r);
-    save_.save_run(std::shared_ptr<const TextSource>(std::move(file)));
+    std::optional<Json> pickups = phase_pickup_source ? phase_pickup_source() : std::nullopt;
+    if (need_pickups && !pickups) return;
+    _write_run_save(std::move(pickups));
+}
+
+void GameManager::_write_run_save(std::optional<Json> pickups) {
+    std::shared_ptr<RunCheckpointFile> file = _checkpoint_file();
+    RunCheckpointRecord& r = file->record;
+    r.pickups.clear();
+    r.pickups_from = pickups ? RunCheckpointRecord::Pickups::Json : RunCheckpointRecord::Pickups::None;
+    r.pickups_json = pickups ? std::move(*pickups) : Json(nullptr);
+    _hand_over_checkpoint(std::move(file));
 }
 
 bool GameManager::restore_run_state() {

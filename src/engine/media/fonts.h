@@ -1,6 +1,8 @@
 #pragma once
 // The game's fonts: a chain of font files where each character is taken from the first file that
 // has it (Latin, symbols, Cyrillic, CJK), measured in layout units at any size.
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
