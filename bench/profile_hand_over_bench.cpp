@@ -68,6 +68,8 @@ struct PacedGame {
             gm.player_level = GameManager::LEVEL_MAX;
             scene->_on_tier_advanced(LAST_TIER);
             scene->pending_spawns = 400;
+            // A run past its first tier has its checkpoint, so every drop writes it again.
+            gm.save_run_state();
         }
     }
     ~PacedGame() {
@@ -103,6 +105,7 @@ void paced_frames(benchmark::State& state, bool run, int kills) {
     uint64_t allocs = 0, hand_over_allocs = 0;
     int64_t frames = 0, hand_over_frames = 0;
     const int64_t handed_before = g.save().writer_stats().handed;
+    const int64_t checkpoints_before = g.save().run_saves();
     bench::trace_begin();
     for (auto _ : state) {
         const int64_t handed = g.save().writer_stats().handed;
@@ -123,6 +126,7 @@ void paced_frames(benchmark::State& state, bool run, int kills) {
     state.counters["allocs_per_hand_over_frame"] =
         hand_over_frames ? double(hand_over_allocs) / double(hand_over_frames) : 0.0;
     state.counters["jobs_handed"] = double(g.save().writer_stats().handed - handed_before);
+    state.counters["checkpoints"] = double(g.save().run_saves() - checkpoints_before);
 }
 
 }  // namespace

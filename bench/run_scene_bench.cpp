@@ -67,6 +67,8 @@ struct Field {
         gm.level_up.connect(lifetime, [this] { ++level_ups; });
         scene->_on_tier_advanced(LAST_TIER);
         scene->pending_spawns = 400;
+        // A run past its first tier has its checkpoint, so every drop writes it again.
+        gm.save_run_state();
         // Every item owned: a drop is a duplicate, turned into endergy and matter with a popup.
         gm.equipment_duplicate_matter.connect(lifetime, [this](const EquipmentRef&, const std::array<double, 2>&) { ++drops; });
     }
@@ -145,6 +147,7 @@ void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, boo
     main.us.reserve(100000);
     after.us.reserve(100000);
     int fewest = INT32_MAX, drops = 0, level_ups = 0;
+    const int64_t checkpoints_before = f.services->get<SaveManager>().run_saves();
     bench::trace_begin();  // and the measured frames
     for (auto _ : state) {
         const int before = f.killed, drops_before = f.drops, ups_before = f.level_ups;
@@ -167,6 +170,9 @@ void run_frames(benchmark::State& state, int kills, bool draw, bool on_disk, boo
     state.counters["creatures"] = f.scene->live_enemy_count();
     state.counters["fewest_kills"] = kills > 0 ? fewest : 0;
     state.counters["drops_per_frame"] = main.per_frame(uint64_t(drops));
+    // Checkpoints written in the measured frames (with the refill frames'): one at each drop.
+    state.counters["checkpoints_per_frame"] = main.per_frame(
+        uint64_t(f.services->get<SaveManager>().run_saves() - checkpoints_before));
     state.counters["level_ups_per_frame"] = main.per_frame(uint64_t(level_ups));
     state.counters["level"] = double(f.services->get<GameManager>().player_level);
     state.counters["numbers"] = f.scene->floating_texts().active_count();

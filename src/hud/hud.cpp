@@ -459,7 +459,9 @@ void Hud::_update_all() {
 
 void Hud::_update_level() {
     const std::string level = GameManager::fmt_level(gm_.player_level);
-    if (_level_shown.changed(level, _lang())) level_label->text = fill(t("LV_FMT"), {level});
+    // Filled in place: a burst of level-ups changes it many times a second.
+    if (_level_shown.changed(level, _lang()))
+        fill_into(level_label->text, tr_text(tr_, "LV_FMT"), {level});
 }
 
 void Hud::_update_tier() {

@@ -219,6 +219,8 @@ public:
     // A popup to fill (the oldest pushed out when two show), or null during the tier-bonus
     // choice, when notices are dropped; `_show_loot` then places and starts it.
     LootPopup* _next_loot_popup();
+    // The slot's popup, made again when it is gone.
+    LootPopup* _loot_slot(NodeRef<LootPopup>& slot);
     void _show_loot(LootPopup& popup);
     void _show_generic_loot(std::string_view icon_text, std::string_view name,
                             std::string_view desc = "");

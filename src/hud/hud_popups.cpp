@@ -138,6 +138,12 @@ void Hud::ready_sets_and_popups() {
                                     });
     g.rate_popup_requested.connect(life_, [this] { _show_rate_popup(); });  // 26
     g.endergy_gained.connect(life_, [this](int64_t amount) { _show_endergy_popup(amount); });
+    // Made now, so that no drop of the run makes a node or a name: the two popups, and the
+    // name of every item, which a duplicate's popup shows in a burst of kills.
+    for (NodeRef<LootPopup>& slot : _loot_pool) _loot_slot(slot);
+    _loot_names.reserve(g._all_equipment.size());
+    for (const auto& [id, item] : g._all_equipment)
+        if (item) _loot_item_name(*item);
 }
 
 // A popup that did not pause the run itself (it opened over a menu) lets it go on only when no
@@ -172,21 +178,25 @@ LootPopup* Hud::_next_loot_popup() {
         loot_popups.erase(loot_popups.begin());
     }
     for (NodeRef<LootPopup>& slot : _loot_pool) {
-        LootPopup* p = slot.get();
-        if (!p || p->is_queued_for_deletion()) {
-            p = add<LootPopup>(ui_, LOOT_ICON_SIZE);
-            slot = p;
-            p->ended.connect(life_, [this, ref = slot] {
-                std::erase_if(loot_popups,
-                              [&](const NodeRef<LootPopup>& q) { return q.get() == ref.get(); });
-            });
-        }
+        LootPopup* p = _loot_slot(slot);
         if (!p->running()) {
             p->clear();
             return p;
         }
     }
     return nullptr;
+}
+
+LootPopup* Hud::_loot_slot(NodeRef<LootPopup>& slot) {
+    LootPopup* p = slot.get();
+    if (p && !p->is_queued_for_deletion()) return p;
+    p = add<LootPopup>(ui_, LOOT_ICON_SIZE);
+    p->take_room();
+    slot = p;
+    p->ended.connect(life_, [this, ref = slot] {
+        std::erase_if(loot_popups, [&](const NodeRef<LootPopup>& q) { return q.get() == ref.get(); });
+    });
+    return p;
 }
 
 void Hud::_show_loot(LootPopup& popup) {

@@ -48,6 +48,7 @@ LootPopup::LootPopup(const UIUtils* ui, double icon_size)
     tags_ = col->add<HBoxContainer>("EndergyMultTags");
     tags_->separation = 6;
     tags_->mouse_filter = MouseFilter::Ignore;
+    while (tags_->child_count() < MOST_TAGS) add_tag();
     hide();
     clear();
 }
@@ -82,17 +83,26 @@ void LootPopup::set_desc(std::string_view text) {
 void LootPopup::show_gains() { gains_->show(); }
 
 void LootPopup::set_tags(const std::vector<std::string>& tags) {
-    while (tags_->child_count() < tags.size()) {
-        Label* tag = line(tags_, "Tag", 10, UIUtils::YELLOW, 2);
-        tag->outline_color = {0, 0, 0, 1};
-        tag->mouse_filter = MouseFilter::Ignore;
-    }
+    while (tags_->child_count() < tags.size()) add_tag();
     for (size_t i = 0; i < tags_->child_count(); ++i) {
         auto* tag = static_cast<Label*>(tags_->child(i));
         if (i < tags.size() && tag->text != tags[i]) tag->text = tags[i];
         tag->set_visible(i < tags.size());
     }
     tags_->set_visible(!tags.empty());
+}
+
+void LootPopup::add_tag() {
+    Label* tag = line(tags_, "Tag", 10, UIUtils::YELLOW, 2);
+    tag->outline_color = {0, 0, 0, 1};
+    tag->mouse_filter = MouseFilter::Ignore;
+    tag->hide();
+}
+
+void LootPopup::take_room() const {
+    for (const Label* l : {icon_text_, name_, desc_, endergy_, matter_}) l->_get_minimum_size();
+    for (size_t i = 0; i < tags_->child_count(); ++i)
+        static_cast<const Label*>(tags_->child(i))->_get_minimum_size();
 }
 
 void LootPopup::start(double seconds) {

@@ -28,7 +28,13 @@ public:
     Label& endergy_gain() { return *endergy_; }
     Label& matter_gain() { return *matter_; }
     void show_gains();
+    // Up to MOST_TAGS are made with the popup; more are added when asked for.
     void set_tags(const std::vector<std::string>& tags);
+    static constexpr size_t MOST_TAGS = 4;  // reality, hell, absolute flux, metacoin gain
+
+    // Measures every text once, so that the labels' measures take their room when the popup
+    // is made rather than at its first notice.
+    void take_room() const;
 
     // Shows it for `seconds`, counting also while the run is paused; then it hides and `ended`
     // fires.
@@ -42,6 +48,7 @@ protected:
     void _process(double dt) override;
 
 private:
+    void add_tag();
     const UIUtils* ui_;
     double icon_size_;
     Control* icon_ = nullptr;  // the picture badge, refit for each item

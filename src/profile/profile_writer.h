@@ -28,6 +28,9 @@ namespace velk {
 struct TextSource {
     virtual ~TextSource() = default;
     virtual std::string text() const = 0;
+    // What the file will hold, for reads before it lands (a job without `content`); nothing
+    // for a text that is not JSON. Read on the frame thread while the writer may read it too.
+    virtual std::optional<Json> value() const { return std::nullopt; }
 };
 
 class ProfileWriter {

@@ -9,6 +9,7 @@
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/step_node.h"
+#include "profile/kept_sources.h"
 #include "profile/profile_fields.h"
 
 namespace velk {
@@ -389,48 +390,41 @@ struct JsonFile : TextSource {
     std::string text() const override { return to_json_text(value); }
 };
 
-// The first kept object the writer holds no job of, else a new one (the pool grows only while
-// more jobs wait than it has objects: the writer keeps one waiting job per file).
-template <class T>
-std::shared_ptr<T> free_one(std::vector<std::shared_ptr<T>>& pool) {
-    for (const auto& p : pool) {
-        if (p.use_count() == 1) {
-            // The writer's last release of it happens before what the frame now writes.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return p;
-        }
-    }
-    pool.push_back(std::make_shared<T>());
-    return pool.back();
+// What a waiting job's file will hold; nullopt for a removal or a text that is not JSON.
+std::optional<Json> job_value(const ProfileWriter::Job& job) {
+    if (job.remove) return std::nullopt;
+    if (job.content) return *job.content;
+    if (job.source) return job.source->value();
+    return std::nullopt;
 }
 
 }  // namespace
 
 struct SaveManager::SnapshotCache {
-    std::vector<std::shared_ptr<ProfileSnapshot>> snapshots;
-    std::vector<std::shared_ptr<LogLines>> logs;
-    std::vector<std::shared_ptr<JsonFile>> files;
+    KeptSources<ProfileSnapshot> snapshots;
+    KeptSources<LogLines> logs;
+    KeptSources<JsonFile> files;
     ProfileSnapshot::Trees trees;  // the trees last handed over, by field
 
     SnapshotCache() {
-        snapshots.reserve(4);
-        logs.reserve(4);
-        files.reserve(4);
         for (const auto& f : profile_fields())
             if (f.tree)
                 trees.emplace_back(f.tree, std::make_shared<const Json>(profile_defaults().*f.tree));
     }
     // A snapshot of `live`, copied into a kept record.
     std::shared_ptr<ProfileSnapshot> take(const ProfileRecord& live) {
-        std::shared_ptr<ProfileSnapshot> snap = free_one(snapshots);
+        snapshots.keep(KEPT_SOURCES_PER_FILE, [&](ProfileSnapshot& s) {
+            for (const auto& f : profile_fields()) f.copy(s.record, live);
+        });
+        std::shared_ptr<ProfileSnapshot> snap = snapshots.take();
         for (const auto& f : profile_fields()) f.copy(snap->record, live);
         for (auto& [member, last] : trees)
             if (*last != live.*member) last = std::make_shared<const Json>(live.*member);
         snap->trees = trees;  // shares them; the list keeps its room
         return snap;
     }
-    std::shared_ptr<LogLines> log_lines() { return free_one(logs); }
-    std::shared_ptr<JsonFile> json_file() { return free_one(files); }
+    std::shared_ptr<LogLines> log_lines() { return logs.take(); }
+    std::shared_ptr<JsonFile> json_file() { return files.take(); }
 };
 
 Json SaveManager::save_object() const {
@@ -604,10 +598,7 @@ void SaveManager::queue_remove_file(const std::string& path) {
 }
 
 std::optional<Json> SaveManager::read_json_value(const std::string& path) {
-    if (auto job = _pending_job(path)) {
-        if (job->remove || !job->content) return std::nullopt;
-        return *job->content;
-    }
+    if (auto job = _pending_job(path)) return job_value(*job);
     auto text = services_.data().read(path);
     if (!text) return std::nullopt;
     auto parsed = parse_json(*text);
@@ -741,9 +732,19 @@ bool SaveManager::save_run(Json data) {
     return queue_json_file(_run_path, std::move(data));
 }
 
+bool SaveManager::save_run(std::shared_ptr<const TextSource> file) {
+    ++_run_saves;
+    _run_path_into(_run_path);
+    ProfileWriter::Job job;
+    job.path = _run_path;
+    job.source = std::move(file);
+    _submit(std::move(job));
+    return !writer_ || writer_->healthy();
+}
+
 Json SaveManager::load_run() {
     if (auto job = _pending_job(run_path())) {
-        if (!job->remove && job->content && job->content->is_object()) return *job->content;
+        if (std::optional<Json> v = job_value(*job); v && v->is_object()) return std::move(*v);
         return Json::object();
     }
     return _read_with_recovery(run_path(), false).value_or(Json::object());

@@ -369,6 +369,9 @@ public:
     // The run checkpoint of the live profile (normal or speedrun).
     bool has_run_save();
     bool save_run(Json data);  // moved to the writer: pass a checkpoint made for it
+    // The checkpoint from a kept source whose `value` is its object: handing it over copies
+    // nothing (the run's checkpoint at a drop, rules/run_checkpoint.h).
+    bool save_run(std::shared_ptr<const TextSource> file);
     int64_t run_saves() const { return _run_saves; }  // checkpoints asked for since the start
     Json load_run();  // {} when there is no readable checkpoint
     void clear_run_save();

@@ -21,6 +21,7 @@
 #include "engine/signal.h"
 #include "profile/equipment_item.h"
 #include "profile/item_context.h"
+#include "profile/kept_sources.h"
 #include "profile/mob_data.h"
 #include "profile/power_matrix.h"
 #include "rules/attack_catalogue.h"
@@ -37,6 +38,9 @@ namespace velk {
 
 class Services;
 class SaveManager;
+struct PhasePickupRecord;
+struct RunCheckpointRecord;
+struct RunCheckpointFile;
 
 // One choice of a tier-bonus offer: a string-keyed record (`id`, `name_key`, `desc_key`,
 // `dmg_pct`, `rarity`, `is_fusion`, `is_overall`, ...), stored as it stands in the checkpoint.
@@ -305,6 +309,9 @@ public:
     // The run director's exploration-pickup record while the run scene is the current scene;
     // unset (or nullopt) elsewhere, and then no later checkpoint is written.
     std::function<std::optional<Json>()> phase_pickup_source;
+    // The same record filled in place (the run scene's: no allocation once warm); asked first,
+    // and the JSON one only when this gives none. False: no record.
+    std::function<bool(PhasePickupRecord&)> phase_pickup_fill;
     RunArcMeta* run_arc_meta() const;
     AchievementEvents* achievement_events() const;
     // Hands the checkpoint, elite, event and last-stand rules to the kill and offer rules.
@@ -319,7 +326,14 @@ public:
     // scene's pickup record.
     bool _checkpoint_allowed();
     void save_run_state();
+    // The checkpoint with the run scene's pickup record when it offers one. At a drop
+    // (`need_pickups`) nothing is written without it; the run's own saves write without one.
+    void _write_run_save_with_scene(bool need_pickups);
+    // The checkpoint with `pickups` as its pickup record (none when nullopt).
     void _write_run_save(std::optional<Json> pickups);
+    // The checkpoint's members copied into `out`, whose room is kept; not its pickups, and the
+    // offer's choices only when `out` does not already share equal ones.
+    void fill_run_checkpoint(RunCheckpointRecord& out) const;
     Json build_run_save() const;
     bool restore_run_state();
 
@@ -597,6 +611,11 @@ private:
     Services& services_;
     SaveManager& save_;
     std::function<void()> checkpoint_writer_;
+    // The checkpoint files handed to the writer, filled again once it holds no job of them.
+    KeptSources<RunCheckpointFile> checkpoint_files_;
+    // A kept file the writer holds no job of, and its hand-over once its pickups are set.
+    std::shared_ptr<RunCheckpointFile> _checkpoint_file();
+    void _hand_over_checkpoint(std::shared_ptr<RunCheckpointFile> file);
     ScopedConnection cloud_hook_;
     Lifetime lifetime_;
 };

@@ -1,5 +1,7 @@
 // The run checkpoint: when it is written, what it holds, and what a resume reads back,
 // recomputes and leaves neutral.
+#include "rules/run_checkpoint.h"
+
 #include <algorithm>
 
 #include "engine/services.h"
@@ -40,6 +42,7 @@ constexpr RealMember ACCUMULATORS[] = {
     {"_tier_overall_res", &GameManager::_tier_overall_res},
     {"_tier_overall_vie", &GameManager::_tier_overall_vie},
 };
+static_assert(std::size(ACCUMULATORS) == RunCheckpointRecord::ACCUMULATOR_COUNT);
 
 std::vector<std::string> read_text_list(const Json& rec, std::string_view key) {
     std::vector<std::string> out;
@@ -53,10 +56,9 @@ std::vector<std::string> read_text_list(const Json& rec, std::string_view key) {
 
 void GameManager::_install_run_arc_hooks() {
     set_checkpoint_writer([this] {
-        if (!_checkpoint_allowed() || !phase_pickup_source) return;
+        if (!_checkpoint_allowed() || (!phase_pickup_fill && !phase_pickup_source)) return;
         // Only the run scene offers a pickup record; the record is built once per checkpoint.
-        if (std::optional<Json> pickups = phase_pickup_source())
-            _write_run_save(std::move(pickups));
+        _write_run_save_with_scene(true);
     });
     run_rule_hooks.save_run_state = [this] { save_run_state(); };
     run_rule_hooks.try_spawn_elite = [this] { _try_spawn_elite(); };
@@ -72,7 +74,30 @@ bool GameManager::_checkpoint_allowed() {
     return !is_dead && !run_resume_disabled && save_.has_run_save();
 }
 
-Json GameManager::build_run_save() const {
+PhasePickupEntry& PhasePickupRecord::add() {
+    if (count_ == entries_.size()) entries_.emplace_back();
+    return entries_[count_++];
+}
+
+Json PhasePickupRecord::to_json() const {
+    Json list = Json::array();
+    for (size_t i = 0; i < count_; ++i) {
+        const PhasePickupEntry& p = entries_[i];
+        list.push_back({{"id", p.id},
+                        {"line1", p.line1},
+                        {"line2", p.line2},
+                        {"stat", p.stat},
+                        {"value", p.value},
+                        {"pickup_key", p.pickup_key},
+                        {"maxed_from", p.maxed_from},
+                        {"orig_stat", p.orig_stat},
+                        {"dx", p.dx},
+                        {"dy", p.dy}});
+    }
+    return {{"phase", phase}, {"pickups", list}};
+}
+
+Json RunCheckpointRecord::to_json() const {
     Json r = Json::object();
     r["player_level"] = player_level;
     r["player_xp"] = player_xp;
@@ -81,8 +106,8 @@ Json GameManager::build_run_save() const {
     r["current_max_tier"] = current_max_tier;
     r["tier_kill_progress"] = tier_kill_progress;
     r["total_kills"] = total_kills;
-    r["chosen_path"] = static_cast<int64_t>(chosen_path);
-    for (const RealMember& m : ACCUMULATORS) r[m.key] = this->*m.field;
+    r["chosen_path"] = chosen_path;
+    for (size_t i = 0; i < ACCUMULATOR_COUNT; ++i) r[ACCUMULATORS[i].key] = accumulators[i];
     r["collected_major_stats"] = collected_major_stats;
     r["unlocked_attacks"] = unlocked_attacks;
     r["fusion_slot_attack"] = fusion_slot_attack;
@@ -105,33 +130,125 @@ Json GameManager::build_run_save() const {
     r["glitch_event_seen_this_run"] = glitch_event_seen_this_run;
     r["is_faille_mode"] = is_faille_mode;
     r["current_faille_type"] = current_faille_type;
-    r["_elite_spawned_tiers"] = _elite_spawned_tiers;
+    r["_elite_spawned_tiers"] = elite_spawned_tiers;
     r["run_endergy_gained"] = run_endergy_gained;
     r["run_matter_gained"] = run_matter_gained;
-    r["_saved_tier_choices"] = _saved_tier_choices;
-    r["_tier_echo_active"] = _tier_echo_active;
+    r["_saved_tier_choices"] = saved_tier_choices ? Json(*saved_tier_choices) : Json::array();
+    r["_tier_echo_active"] = tier_echo_active;
     r["in_last_stand"] = in_last_stand;
     r["stand_tier"] = stand_tier;
-    r["hell_level"] = save_.hell_level;
-    r["last_stand_mode"] = save_.last_stand_mode;
-    r["sim_mode"] = save_.simulation_mode;
+    r["hell_level"] = hell_level;
+    r["last_stand_mode"] = last_stand_mode;
+    r["sim_mode"] = sim_mode;
     r["last_stand_wave"] = last_stand_wave;
     r["last_stand_absolute_gained"] = last_stand_absolute_gained;
     r["base_atk"] = base_atk;
     r["base_hp"] = base_hp;
     r["base_def"] = base_def;
     r["base_luck"] = base_luck;
+    if (pickups_from == Pickups::Record) r["phase_pickups"] = pickups.to_json();
+    else if (pickups_from == Pickups::Json) r["phase_pickups"] = pickups_json;
     return r;
 }
 
-void GameManager::save_run_state() {
-    _write_run_save(phase_pickup_source ? phase_pickup_source() : std::nullopt);
+void GameManager::fill_run_checkpoint(RunCheckpointRecord& r) const {
+    r.player_level = player_level;
+    r.player_xp = player_xp;
+    r.player_current_hp = player_current_hp;
+    r.gold = gold;
+    r.current_max_tier = current_max_tier;
+    r.tier_kill_progress = tier_kill_progress;
+    r.total_kills = total_kills;
+    r.chosen_path = static_cast<int64_t>(chosen_path);
+    for (size_t i = 0; i < RunCheckpointRecord::ACCUMULATOR_COUNT; ++i)
+        r.accumulators[i] = this->*ACCUMULATORS[i].field;
+    // Assigning keeps the room of the record's texts (a list's copy does while it does not grow).
+    r.collected_major_stats = collected_major_stats;
+    r.unlocked_attacks = unlocked_attacks;
+    r.fusion_slot_attack = fusion_slot_attack;
+    r.fusion_slot_active = fusion_slot_active;
+    r.hold_uses = hold_uses;
+    r.freeze_uses = freeze_uses;
+    r.rerolls_remaining = rerolls_remaining;
+    r.bans_remaining = bans_remaining;
+    r.banned_bonuses = banned_bonuses;
+    r.has_second_chance = has_second_chance;
+    r.in_glitch_phase = in_glitch_phase;
+    r.glitch_wave = glitch_wave;
+    r.glitch_kill_progress = glitch_kill_progress;
+    r.in_within_phase = in_within_phase;
+    r.within_wave = within_wave;
+    r.within_kill_progress = within_kill_progress;
+    r.within_base_level = within_base_level;
+    r.within_rare_name = within_rare_name;
+    r.glitch_event_seen_this_run = glitch_event_seen_this_run;
+    r.is_faille_mode = is_faille_mode;
+    r.current_faille_type = current_faille_type;
+    r.elite_spawned_tiers = _elite_spawned_tiers;
+    r.run_endergy_gained = run_endergy_gained;
+    r.run_matter_gained = run_matter_gained;
+    // An offer stays open over many drops: its choices are copied once, then shared.
+    if (!r.saved_tier_choices || *r.saved_tier_choices != _saved_tier_choices)
+        r.saved_tier_choices = std::make_shared<const std::vector<Json>>(_saved_tier_choices);
+    r.tier_echo_active = _tier_echo_active;
+    r.in_last_stand = in_last_stand;
+    r.stand_tier = stand_tier;
+    r.hell_level = save_.hell_level;
+    r.last_stand_mode = save_.last_stand_mode;
+    r.sim_mode = save_.simulation_mode;
+    r.last_stand_wave = last_stand_wave;
+    r.last_stand_absolute_gained = last_stand_absolute_gained;
+    r.base_atk = base_atk;
+    r.base_hp = base_hp;
+    r.base_def = base_def;
+    r.base_luck = base_luck;
+}
+
+Json GameManager::build_run_save() const {
+    RunCheckpointRecord r;
+    fill_run_checkpoint(r);
+    return r.to_json();
+}
+
+void GameManager::save_run_state() { _write_run_save_with_scene(false); }
+
+std::shared_ptr<RunCheckpointFile> GameManager::_checkpoint_file() {
+    checkpoint_files_.keep(KEPT_SOURCES_PER_FILE, [this](RunCheckpointFile& f) {
+        fill_run_checkpoint(f.record);
+        if (phase_pickup_fill) phase_pickup_fill(f.record.pickups);
+    });
+    return checkpoint_files_.take();
+}
+
+void GameManager::_hand_over_checkpoint(std::shared_ptr<RunCheckpointFile> file) {
+    fill_run_checkpoint(file->record);
+    save_.save_run(std::shared_ptr<const TextSource>(std::move(file)));
+}
+
+void GameManager::_write_run_save_with_scene(bool need_pickups) {
+    if (phase_pickup_fill) {
+        std::shared_ptr<RunCheckpointFile> file = _checkpoint_file();
+        RunCheckpointRecord& r = file->record;
+        r.pickups.clear();
+        if (phase_pickup_fill(r.pickups)) {
+            r.pickups_from = RunCheckpointRecord::Pickups::Record;
+            r.pickups_json = nullptr;
+            _hand_over_checkpoint(std::move(file));
+            return;
+        }
+    }
+    std::optional<Json> pickups = phase_pickup_source ? phase_pickup_source() : std::nullopt;
+    if (need_pickups && !pickups) return;
+    _write_run_save(std::move(pickups));
 }
 
 void GameManager::_write_run_save(std::optional<Json> pickups) {
-    Json r = build_run_save();
-    if (pickups) r["phase_pickups"] = std::move(*pickups);
-    save_.save_run(std::move(r));
+    std::shared_ptr<RunCheckpointFile> file = _checkpoint_file();
+    RunCheckpointRecord& r = file->record;
+    r.pickups.clear();
+    r.pickups_from = pickups ? RunCheckpointRecord::Pickups::Json : RunCheckpointRecord::Pickups::None;
+    r.pickups_json = pickups ? std::move(*pickups) : Json(nullptr);
+    _hand_over_checkpoint(std::move(file));
 }
 
 bool GameManager::restore_run_state() {

@@ -100,6 +100,12 @@ void RunScene::_ready() {
         if (!s || !s->is_inside_tree()) return std::nullopt;
         return s->get_phase_pickup_save_data();
     };
+    gm_.phase_pickup_fill = [self = NodeRef<RunScene>(this)](PhasePickupRecord& out) {
+        RunScene* s = self.get();
+        if (!s || !s->is_inside_tree()) return false;
+        s->fill_phase_pickups(out);
+        return true;
+    };
     start_run();
 }
 
@@ -379,6 +385,15 @@ std::unique_ptr<Enemy> RunScene::acquire_enemy() {
         slot = static_cast<uint32_t>(slots_.size());
         e = std::make_unique<Enemy>(*this, "E" + std::to_string(slot));
         e->_reset_for_reuse(slot | (1u << SLOT_BITS));
+        // Room for the longest texts of the creature table: a creature set up again in the
+        // frame copies its definition without allocating.
+        size_t name = 0, sprite = 0;
+        for (const MobData& m : table_.mobs) {
+            name = std::max(name, m.mob_name.size());
+            sprite = std::max(sprite, m.sprite_texture.size());
+        }
+        e->mob_data.mob_name.reserve(name);
+        e->mob_data.sprite_texture.reserve(sprite);
         slots_.push_back(e.get());
     }
     (void)slot;
@@ -669,23 +684,30 @@ void RunScene::_restore_phase_bonuses(const Json& state) {
 }
 
 Json RunScene::get_phase_pickup_save_data() const {
-    Json list = Json::array();
+    PhasePickupRecord record;
+    fill_phase_pickups(record);
+    return record.to_json();
+}
+
+void RunScene::fill_phase_pickups(PhasePickupRecord& out) const {
+    out.clear();
+    out.phase = _current_phase;
     const Vec2 at = player_ ? player_->position : Vec2{};
     for (const auto& ref : _phase_bonuses) {
         const ExplorationPickup* p = ref.get();
         if (!p || p->is_queued_for_deletion()) continue;
-        list.push_back({{"id", p->bonus_id},
-                        {"line1", p->line1},
-                        {"line2", p->line2},
-                        {"stat", p->stat},
-                        {"value", p->value},
-                        {"pickup_key", p->pickup_key},
-                        {"maxed_from", p->maxed_from},
-                        {"orig_stat", p->orig_stat},
-                        {"dx", p->position.x - at.x},
-                        {"dy", p->position.y - at.y}});
+        PhasePickupEntry& e = out.add();
+        e.id = p->bonus_id;
+        e.line1 = p->line1;
+        e.line2 = p->line2;
+        e.stat = p->stat;
+        e.value = p->value;
+        e.pickup_key = p->pickup_key;
+        e.maxed_from = p->maxed_from;
+        e.orig_stat = p->orig_stat;
+        e.dx = p->position.x - at.x;
+        e.dy = p->position.y - at.y;
     }
-    return {{"phase", _current_phase}, {"pickups", list}};
 }
 
 void RunScene::take_major(ExplorationPickup& p) {

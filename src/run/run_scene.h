@@ -13,6 +13,7 @@
 #include "engine/json.h"
 #include "engine/media/canvas_item.h"
 #include "engine/spatial_grid.h"
+#include "rules/run_checkpoint.h"
 #include "rules/run_driver.h"
 #include "run/creature_table.h"
 #include "run/effects.h"
@@ -41,6 +42,8 @@ public:
     void on_enemy_killed();
     void spawn_death_fx(Vec2 pos);
     Json get_phase_pickup_save_data() const;
+    // The same record filled in place (the checkpoint at a drop).
+    void fill_phase_pickups(PhasePickupRecord& out) const;
 
     bool game_over = false;
     int pending_spawns = 0;

@@ -9,6 +9,7 @@
 #include "hud/hud_fixture.h"
 #include "hud/stand_in_screens.h"
 #include "menus/menu_host.h"
+#include "rules/scaling.h"
 #include "text/text_fill.h"
 #include "text/tr.h"
 #include "ui/pad_input.h"
@@ -272,6 +273,37 @@ TEST(HudLootPopups, KeptPopupsShowEachNewNoticeWithItsOwnTextsAndIcon) {
     ASSERT_EQ(hud.loot_popups.size(), 1u);
     EXPECT_DOUBLE_EQ(hud.loot_popups[0]->offset_bottom, -260.0);
     expect_duplicate(hud.loot_popups[0].get(), a, "+1 Endergy", "+2 Matter");
+}
+
+// The popups and the items' names are made with the HUD, so that no drop makes them: nothing
+// shows before the first notice, and a duplicate's name follows the language and the item's
+// hell level as they are at its drop, not as they were when the HUD was made.
+TEST(HudLootPopups, MadeWithTheHudAndADuplicatesNameIsTheOneOfItsDrop) {
+    HudEnv env;
+    Hud& hud = open_hud(env);
+    GameManager& gm = env.gm();
+    EXPECT_EQ(live_named(&hud, "LootPopup"), 0);
+    EXPECT_TRUE(hud.loot_popups.empty());
+    const EquipmentRef sin = gm.get_equipment_by_id(SIN_ITEM_IDS[0]);
+    ASSERT_TRUE(sin);
+    auto shown_name = [&] {
+        gm.equipment_duplicate_matter.emit(sin, {1, 2});
+        const std::vector<std::string> names = popup_names(hud);  // the newest last
+        return names.empty() ? std::string("?") : names.back();
+    };
+    Tr& tr = env.services->get<Tr>();
+    for (const char* lang : {"en", "fr", "ja", "en"}) {
+        SCOPED_TRACE(lang);
+        tr.set_language(lang);
+        EXPECT_EQ(shown_name(), sin->get_display_name(gm));
+    }
+    const std::string plain = sin->get_display_name(gm);
+    env.save().sin_item_hell_levels[sin->item_id] = 4;
+    const std::string raised = sin->get_display_name(gm);
+    ASSERT_NE(raised, plain);
+    EXPECT_EQ(shown_name(), raised);
+    env.save().sin_item_hell_levels.erase(sin->item_id);
+    EXPECT_EQ(shown_name(), plain);
 }
 
 TEST(HudAbilityPopups, EachWaitsHalfASecondPausesAndTheLastCloseResumes) {

@@ -10,8 +10,10 @@
 #include "app/app.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
+#include "profile/kept_sources.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
+#include "rules/run_checkpoint.h"
 #include "support/temp_dir.h"
 
 namespace velk {
@@ -219,6 +221,122 @@ TEST(ProfileWriter, EveryHandOverWritesTheLiveProfileWhateverChangedSinceTheLast
             ASSERT_EQ(disk, live);
         }
     }
+}
+
+// A kept source is filled again only when no job holds it; they are taken in turn, so each
+// follows the content as it grows, and one more is made only while all are held.
+TEST(ProfileWriter, AKeptSourceIsNeverTakenWhileAJobHoldsIt) {
+    struct Probe {
+        int filled = 0;
+    };
+    KeptSources<Probe> kept;
+    kept.keep(KEPT_SOURCES_PER_FILE, [](Probe& p) { p.filled = 1; });
+    kept.keep(KEPT_SOURCES_PER_FILE, [](Probe& p) { p.filled = 2; });  // already kept
+    ASSERT_EQ(kept.size(), KEPT_SOURCES_PER_FILE);
+    std::vector<std::shared_ptr<Probe>> held;
+    for (size_t i = 0; i < KEPT_SOURCES_PER_FILE; ++i) held.push_back(kept.take());
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i]->filled, 1);
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(held[i], held[j]);
+    }
+    const std::shared_ptr<Probe> extra = kept.take();  // every kept one is held
+    EXPECT_EQ(kept.size(), KEPT_SOURCES_PER_FILE + 1);
+    for (const auto& h : held) EXPECT_NE(extra, h);
+    // Released in any order, they come back in turn.
+    Probe* second = held[1].get();
+    Probe* first = held[0].get();
+    held[1].reset();
+    held[0].reset();
+    EXPECT_EQ(kept.take().get(), first);
+    EXPECT_EQ(kept.take().get(), second);
+}
+
+// A checkpoint at a drop is copied into one of the kept files, filled again once the writer is
+// done with it: whatever changed between drops (lists that grow and shrink, texts, the open
+// offer, the pickups on the field), every checkpoint reads back and lands as the live run.
+TEST(ProfileWriter, EveryCheckpointAtADropIsTheLiveRunWhateverChangedSinceTheLast) {
+    WriterGame g;
+    GameManager& gm = *g.gm;
+    struct Pickup {
+        std::string id;
+        double value, dx;
+    };
+    std::vector<Pickup> field;
+    int64_t phase = 0;
+    gm.phase_pickup_fill = [&](PhasePickupRecord& out) {
+        out.phase = phase;
+        for (const Pickup& p : field) {
+            PhasePickupEntry& e = out.add();
+            e.id = p.id;
+            e.line1 = "line of " + p.id;
+            e.stat = "damage";
+            e.value = p.value;
+            e.dx = p.dx;
+            e.dy = -p.dx;
+        }
+        return true;
+    };
+    // The pickups' part as the run scene's record reads.
+    auto pickups_json = [&] {
+        Json list = Json::array();
+        for (const Pickup& p : field)
+            list.push_back({{"id", p.id}, {"line1", "line of " + p.id}, {"line2", ""},
+                            {"stat", "damage"}, {"value", p.value}, {"pickup_key", ""},
+                            {"maxed_from", ""}, {"orig_stat", ""}, {"dx", p.dx}, {"dy", -p.dx}});
+        return Json{{"phase", phase}, {"pickups", list}};
+    };
+    gm.save_run_state();  // the run has its checkpoint: every drop writes it again
+    const std::function<void()> changes[] = {
+        [&] {
+            gm.gold = 10;
+            gm.unlocked_attacks = {"projectile_with_a_name_past_the_small_buffer", "orbit"};
+            gm.banned_bonuses = {"size"};
+            gm.within_rare_name = "a rare name longer than the small buffer of a text";
+            gm._saved_tier_choices = {Json{{"id", "damage"}, {"rarity", 2}}};
+            field = {{"pickup_a_with_a_long_identifier", 1.5, 10}, {"b", 2, 20}, {"c", 3, 30}};
+        },
+        [&] {
+            gm.gold = 11;
+            gm.unlocked_attacks.push_back("cone");
+            gm._elite_spawned_tiers = {3, 4, 5};
+            field.pop_back();
+            phase = 1;
+        },
+        [&] {
+            gm.gold = 12;
+            gm.unlocked_attacks = {"z"};  // shorter
+            gm.banned_bonuses.clear();
+            gm.within_rare_name = "short";
+            gm._saved_tier_choices.clear();
+            field.clear();
+        },
+        [&] {
+            gm.gold = 13;
+            gm._saved_tier_choices = {Json{{"id", "size"}}, Json{{"id", "crit"}}};
+            field = {{"d", 4, 40}};
+        },
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(changes); ++i) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", change " << i);
+            changes[i]();
+            // A burst of drops in one frame: the last one's run is what lands.
+            for (int drop = 0; drop < 4; ++drop) {
+                gm.tier_kill_progress = 10.0 * drop;
+                gm.checkpoint_run_if_active();
+            }
+            Json want = gm.build_run_save();
+            want["phase_pickups"] = pickups_json();
+            EXPECT_EQ(g.save->load_run(), want) << "read back before it lands";
+            ASSERT_TRUE(g.save->flush());
+            EXPECT_EQ(g.disk(g.save->run_path()), want);
+        }
+    }
+    // Without the run scene's record (another scene is current), a drop writes none.
+    gm.phase_pickup_fill = [](PhasePickupRecord&) { return false; };
+    const int64_t asked = g.save->run_saves();
+    gm.checkpoint_run_if_active();
+    EXPECT_EQ(g.save->run_saves(), asked);
 }
 
 // The game's start hands its saves (here a migration's, which raises the reality levels) to the

@@ -22,6 +22,8 @@ struct Field : test::RunEnv {
         s->hud()->auto_pick = true;
     }
     int live() { return s->live_enemy_count(); }
+    // The pickups of the checkpoint as it reads now.
+    Json load_run_pickups() { return save().load_run()["phase_pickups"]["pickups"]; }
     Enemy* place(int64_t tier, Vec2 offset, bool elite = false, std::string name = "Probe") {
         MobData m;
         m.mob_name = std::move(name);
@@ -343,6 +345,53 @@ TEST(RunScene, MajorPickupsSurroundThePlayerAndTravelInTheCheckpoint) {
     ASSERT_EQ(again._phase_bonuses.size(), 1u);
     EXPECT_EQ(again._current_phase, 0);
     EXPECT_EQ(again._phase_bonuses[0]->position, base);
+}
+
+// A drop rewrites the checkpoint with the run and the pickups lying on the field as they are at
+// that drop, written at once or handed to the writer, and a new session resumes from it.
+TEST(RunScene, TheCheckpointAtADropHoldsTheRunAndTheFieldsPickupsOfThatMoment) {
+    for (const bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "with the writer" : "written at once");
+        Field f;
+        if (writer) f.save().start_background_writes();
+        f.gm().save_run_state();
+        const EquipmentRef item = f.gm()._all_equipment.begin()->second;
+        auto expect_checkpoint = [&] {
+            Json want = f.gm().build_run_save();
+            want["phase_pickups"] = f.s->get_phase_pickup_save_data();
+            EXPECT_EQ(f.save().load_run(), want);
+            ASSERT_TRUE(f.save().flush());
+            auto text = f.files().read(f.save().run_path());
+            ASSERT_TRUE(text);
+            EXPECT_EQ(*parse_json(*text).value, want);
+        };
+        f.gm().gold = 321;
+        f.gm().equipment_duplicate_matter.emit(item, {1, 2});
+        expect_checkpoint();
+        ASSERT_EQ(f.load_run_pickups().size(), f.s->_phase_bonuses.size());
+
+        // The figure takes a major and walks on; the next drop has one pickup fewer.
+        ExplorationPickup* first = f.s->_phase_bonuses.front().get();
+        f.s->player()->position = first->position;
+        f.step();
+        f.s->player()->position += Vec2{35, -12};
+        f.gm().gold = 654;
+        f.gm().equipment_duplicate_matter.emit(item, {1, 2});
+        expect_checkpoint();
+        const Json stored = f.save().load_run()["phase_pickups"];
+        const Json& pickups = stored["pickups"];
+        ASSERT_EQ(pickups.size(), f.s->_phase_bonuses.size());
+
+        // A new scene resumes them at the same offsets from the figure.
+        RunScene& again = f.open(false);
+        again._restore_phase_bonuses(stored);
+        ASSERT_EQ(again._phase_bonuses.size(), pickups.size());
+        const Vec2 base = again.player()->position;
+        for (size_t i = 0; i < pickups.size(); ++i) {
+            EXPECT_NEAR(again._phase_bonuses[i]->position.x - base.x, double(pickups[i]["dx"]), 1e-9);
+            EXPECT_EQ(again._phase_bonuses[i]->bonus_id, pickups[i]["id"]);
+        }
+    }
 }
 
 TEST(RunScene, FarMiniPickupsGoAtTheTenSecondMarkAndComeBackElsewhereWithTheirBonus) {

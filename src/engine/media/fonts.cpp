@@ -75,25 +75,56 @@ void* Fonts::handle(int face, int px) {
     return font;
 }
 
+Fonts::FixedCache::FixedCache(size_t room_log2)
+    : slots_(size_t(1) << room_log2), shift_(64 - static_cast<int>(room_log2)) {}
+
+size_t Fonts::FixedCache::index(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+const int* Fonts::FixedCache::find(uint64_t key) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = index(key);; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.used) return nullptr;
+        if (s.key == key) return &s.value;
+    }
+}
+
+void Fonts::FixedCache::put(uint64_t key, int value) {
+    if (4 * (used_ + 1) > 3 * slots_.size()) {
+        for (Slot& s : slots_) s.used = false;
+        used_ = 0;
+    }
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = index(key);; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.used && s.key != key) continue;
+        if (!s.used) ++used_;
+        s = {key, value, true};
+        return;
+    }
+}
+
 int Fonts::face_for(char32_t cp) {
-    if (auto it = coverage_.find(cp); it != coverage_.end()) return it->second;
+    if (const int* known = coverage_.find(cp)) return *known;
     int found = -1;
     for (size_t i = 0; i < faces_.size() && found < 0; ++i)
         if (TTF_GlyphIsProvided32(as_font(faces_[i].by_size.begin()->second), cp))
             found = static_cast<int>(i);
-    coverage_[cp] = found;
+    coverage_.put(cp, found);
     return found;
 }
 
 int Fonts::advance(int face, int px, char32_t cp) {
     uint64_t key = (uint64_t(uint32_t(face)) << 53) ^ (uint64_t(uint32_t(px)) << 32) ^ cp;
-    if (auto it = advances_.find(key); it != advances_.end()) return it->second;
+    if (const int* known = advances_.find(key)) return *known;
     int adv = 0;
     if (auto* f = as_font(handle(face, px))) {
         int minx, maxx, miny, maxy;
         if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &adv) != 0) adv = 0;
     }
-    advances_[key] = adv;
+    advances_.put(key, adv);
     return adv;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The game's fonts: a chain of font files where each character is taken from the first file that
 // has it (Latin, symbols, Cyrillic, CJK), measured in layout units at any size.
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/log.h"
@@ -51,10 +52,31 @@ private:
     };
     static int px_for(double size);
 
+    // A table of fixed room, made once, so that measuring a text never allocates (labels are
+    // measured in the frame); when three quarters full it starts over.
+    class FixedCache {
+    public:
+        explicit FixedCache(size_t room_log2);
+        const int* find(uint64_t key) const;
+        void put(uint64_t key, int value);
+        size_t size() const { return used_; }
+
+    private:
+        struct Slot {
+            uint64_t key = 0;
+            int value = 0;
+            bool used = false;
+        };
+        size_t index(uint64_t key) const;
+        std::vector<Slot> slots_;
+        size_t used_ = 0;
+        int shift_;
+    };
+
     Logger& log_;
     std::vector<Face> faces_;
-    std::unordered_map<char32_t, int> coverage_;
-    std::unordered_map<uint64_t, int> advances_;
+    FixedCache coverage_{12};  // code point -> face
+    FixedCache advances_{14};  // face, pixel size and code point -> advance
     bool ttf_ok_ = false;
 };
 

@@ -72,6 +72,9 @@ Vec2 Label::_get_minimum_size() const {
             if (!clip_text) w = std::max(w, f->width(l, font_size));
             ++count;
         });
+        // As much room as the text has: a label kept for changing texts measures them anew
+        // without allocating.
+        if (m.text.capacity() < text.capacity()) m.text.reserve(text.capacity());
         m.text = text;
         m.font_size = font_size;
         m.outline_size = outline_size;

@@ -130,6 +130,30 @@ TEST(Fonts, MeasuresScaleWithSize) {
     EXPECT_EQ(lines.front(), "un deux");
 }
 
+// The measures are kept in tables of fixed room that start over when they fill: past that,
+// every width is still the one a fresh set of fonts measures.
+TEST(Fonts, MeasuresStayTrueOnceTheirTablesHaveStartedOver) {
+    Logger log;
+    Fonts kept(log, Fonts::system_chain());
+    ASSERT_TRUE(kept.available());
+    const std::string texts[] = {"Niveau 42", "+12.5k Endergy", "漢字かなカナ", "Жя ★ é"};
+    std::vector<double> before;
+    for (const std::string& t : texts) before.push_back(kept.width(t, 13));
+    // More code points and sizes than either table holds.
+    std::string many;
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 4200; ++cp) utf8_append(many, cp);
+    for (double size : {5.0, 9.0, 17.0}) kept.width(many, size);
+    Fonts fresh(log, Fonts::system_chain());
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_DOUBLE_EQ(kept.width(texts[i], 13), before[i]);
+        EXPECT_DOUBLE_EQ(kept.width(texts[i], 13), fresh.width(texts[i], 13));
+        EXPECT_DOUBLE_EQ(kept.width(texts[i], 17), fresh.width(texts[i], 17));
+    }
+    EXPECT_DOUBLE_EQ(kept.width(many, 9), fresh.width(many, 9));
+    EXPECT_EQ(kept.face_for(U'漢'), fresh.face_for(U'漢'));
+}
+
 TEST(Drawing, TextWithOutlineIsRimmedInTheOutlineColour) {
     HeadlessScreen s;
     const Color red{1, 0, 0, 1};
