@@ -188,35 +188,67 @@ void star_points(std::vector<Vec2>& pts, Vec2 c, double outer, double inner) {
     }
 }
 
-// Signed distance from `p` to the closed polygon `pts`: negative inside.
-double signed_distance(std::span<const Vec2> pts, Vec2 p) {
-    double best = 1e300;
-    bool inside = false;
-    for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-        const Vec2 a = pts[j], b = pts[i];
-        const Vec2 ab = b - a;
-        const double t = std::clamp((p - a).dot(ab) / std::max(1e-12, ab.dot(ab)), 0.0, 1.0);
-        best = std::min(best, (a + ab * t).distance_squared_to(p));
-        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) / (b.y - a.y) * ab.x)
-            inside = !inside;
-    }
-    const double d = std::sqrt(best);
-    return inside ? -d : d;
-}
-
-// Paints the polygon into the cell at `x0` in `color`, shaded as the canvas shades a polygon:
-// opaque inside, fading to clear over the pixel outside its edge.
+// Paints the polygon `pts` (pixels, star-shaped around its centroid) into the cell at `x0` in
+// `color` as the canvas draws it: a fan from the centroid, opaque, and a rim one pixel wide
+// along the corners' mitred normals, fading to clear; each triangle sampled at the pixels'
+// centres and laid over the others.
 void paint_polygon(PixelImage& img, int x0, int side, std::span<const Vec2> pts, Color color) {
+    const size_t n = pts.size();
+    Vec2 centre;
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        centre += pts[i];
+        area += pts[i].cross(pts[(i + 1) % n]);
+    }
+    centre = centre / double(n);
+    const double sign = area > 0 ? -1.0 : 1.0;  // outward for either winding
+    std::vector<Vec2> rim(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 d1 = (pts[i] - pts[(i + n - 1) % n]).normalized(),
+                   d2 = (pts[(i + 1) % n] - pts[i]).normalized();
+        const Vec2 n1{-d1.y, d1.x}, n2{-d2.y, d2.x};
+        Vec2 m = (n1 + n2).normalized();
+        if (m.length_squared() == 0.0) m = n1;
+        const double dot = m.dot(n1);
+        rim[i] = pts[i] + m * ((dot > 0.25 ? 1.0 / dot : 4.0) * sign);
+    }
+    std::vector<float> alpha(size_t(side) * size_t(side), 0.0f);
+    auto triangle = [&](Vec2 a, Vec2 b, Vec2 c, double aa, double ab, double ac) {
+        const double det = (b - a).cross(c - a);
+        if (std::abs(det) < 1e-12) return;
+        const int xa = std::max(0, int(std::floor(std::min({a.x, b.x, c.x})))),
+                  xb = std::min(side - 1, int(std::ceil(std::max({a.x, b.x, c.x})))),
+                  ya = std::max(0, int(std::floor(std::min({a.y, b.y, c.y})))),
+                  yb = std::min(side - 1, int(std::ceil(std::max({a.y, b.y, c.y}))));
+        for (int y = ya; y <= yb; ++y)
+            for (int x = xa; x <= xb; ++x) {
+                const Vec2 p{x + 0.5, y + 0.5};
+                const double wb = (p - a).cross(c - a) / det, wc = (b - a).cross(p - a) / det,
+                             wa = 1 - wb - wc;
+                if (wa < 0 || wb < 0 || wc < 0) continue;
+                float& dst = alpha[size_t(y) * size_t(side) + size_t(x)];
+                const double src = wa * aa + wb * ab + wc * ac;
+                dst = float(src + dst * (1 - src));
+            }
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        triangle(centre, pts[i], pts[j], 1, 1, 1);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        triangle(pts[i], pts[j], rim[j], 1, 1, 0);
+        triangle(pts[i], rim[j], rim[i], 1, 0, 0);
+    }
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            const double d = signed_distance(pts, {x + 0.5, y + 0.5});
-            const double a = std::clamp(1.0 - d, 0.0, 1.0);
+            const double a = alpha[size_t(y) * size_t(side) + size_t(x)];
             if (a <= 0) continue;
             uint8_t* px = &img.rgba[(size_t(y) * size_t(img.width) + size_t(x0 + x)) * 4];
             px[0] = uint8_t(std::lround(color.r * 255));
             px[1] = uint8_t(std::lround(color.g * 255));
             px[2] = uint8_t(std::lround(color.b * 255));
-            px[3] = uint8_t(std::lround(a * color.a * 255));
+            px[3] = uint8_t(std::lround(std::min(1.0, a) * color.a * 255));
         }
 }
 
@@ -251,10 +283,11 @@ const Texture* StarPictures::get(Canvas& canvas, double radius, double pixel) {
         }
     if (made_this_frame_ >= MADE_PER_FRAME) return nullptr;
     ++made_this_frame_;
-    // The widest rim (the shooting star's) and its fading pixel, with a clear pixel around.
+    // The widest rim (the shooting star's) and its fading edge, mitred up to four pixels past
+    // a tip, with a clear pixel around.
     double outer = 0, inner = 0;
     star_radii(ShotLook::EtoileFilante, true, radius, outer, inner);
-    const int side = 2 * int(std::ceil(outer / pixel + 2));
+    const int side = 2 * int(std::ceil(outer / pixel + 5));
     PixelImage img;
     img.width = 3 * side;
     img.height = side;
