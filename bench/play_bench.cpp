@@ -30,7 +30,10 @@
 // Left out: the pacing and the wait for the display's refresh (frames run back to back, vsync
 // off), the player's own choices (the first is always taken and no menu is opened), death (the
 // figure is invincible, so the run goes on), the disk's wait (the writer thread saves off the
-// frame as in the game), a sound device (the sound runs into the dummy output).
+// frame as in the game), a sound device (the sound runs into the dummy output), the rules' run
+// up to tier 29 (made once, before the measure). This figure kills the creatures about as fast
+// as they come: about ten are on the field at a time, against the hundred of the drawing's
+// worst case (bench/draw_bench.cpp).
 //
 // The first argument: `0` headless (the library's software renderer into the off-screen
 // picture); `1` a window, skipped when there is no display (under Xvfb: `xvfb-run -a
@@ -209,6 +212,7 @@ void BM_PlayLateTiers(benchmark::State& state) {
         bool game_end = false;
         Lifetime life;
         gm.deus_cinematic_started.connect(life, [&] { game_end = true; });
+        const bool verbose = std::getenv("VELK_PLAY_VERBOSE") != nullptr;
         double t = 0;
         auto play = [&](double seconds, bool measured) {
             for (double end = t + seconds; t < end && !game_end; t += STEP) {
@@ -232,19 +236,14 @@ void BM_PlayLateTiers(benchmark::State& state) {
                 creatures += scene->live_enemy_count();
                 if (Player* p = scene->player()) shots += p->shots().live();
                 ++frames;
-                if (std::getenv("VELK_PLAY_VERBOSE") && int(frames) % 300 == 0) {
-                    int looks[8] = {}, crits = 0, offscreen = 0;
-                    const Vec2 at = scene->player()->position;
-                    scene->player()->shots().for_each_live([&](const Shot& sh) {
-                        ++looks[int(sh.look)];
-                        crits += sh.is_crit;
-                        offscreen += std::abs(sh.pos.x - at.x) > 300 || std::abs(sh.pos.y - at.y) > 500;
-                    });
-                    fprintf(stderr, "looks %d %d %d %d %d %d %d crit %d off %d\n", looks[0], looks[1], looks[2], looks[3], looks[4], looks[5], looks[6], crits, offscreen);
-                }
-                if (std::getenv("VELK_PLAY_VERBOSE") && int(frames) % 60 == 0)
-                    fprintf(stderr, "t=%.0f tier=%lld creatures=%d shots=%d tris=%d pics=%d glyphs=%d calls=%d wall=%.1f cpu=%.1f paused=%d boss=%d\n", t,
-                            (long long)gm.current_max_tier, scene->live_enemy_count(), scene->player()->shots().live(), s.triangles, s.pictures, s.glyphs, s.draw_calls, wall.back(), cpu.back(), int(app.tree().is_paused()), int(gm.boss_active));
+                if (verbose && int(frames) % 60 == 0)
+                    std::fprintf(stderr,
+                                 "t=%.0f s tier=%lld creatures=%d shots=%d triangles=%d "
+                                 "pictures=%d glyphs=%d draw_calls=%d wall=%.1f ms cpu=%.1f ms\n",
+                                 t, static_cast<long long>(gm.current_max_tier),
+                                 scene->live_enemy_count(), scene->player()->shots().live(),
+                                 s.triangles, s.pictures, s.glyphs, s.draw_calls, wall.back(),
+                                 cpu.back());
             }
             return true;
         };
