@@ -25,7 +25,8 @@
 // wall time (median, p90, p99: what the frame rate follows; the display's refresh is not waited
 // for), the share of frames over 16.7 ms of wall time, what the canvas drew (median and max of
 // draw calls and triangles, median pictures and glyphs), the field (mean creatures and shots),
-// the tiers and the seconds measured. `VELK_PLAY_VERBOSE=1` prints a line a second.
+// the tiers and the seconds measured. `VELK_PLAY_VERBOSE=1` prints a line a second;
+// `VELK_PLAY_SCREENSHOT=FILE.png` keeps the last frame's picture.
 //
 // Left out: the pacing and the wait for the display's refresh (frames run back to back, vsync
 // off), the player's own choices (the first is always taken and no menu is opened), death (the
@@ -250,6 +251,12 @@ void BM_PlayLateTiers(benchmark::State& state) {
         if (!play(WARM_SECONDS, false) || game_end || !play(PLAY_SECONDS, true)) {
             state.SkipWithError("the run ended before the measure did");
             return;
+        }
+        // `VELK_PLAY_SCREENSHOT=FILE.png` keeps the last frame, to look at what was measured.
+        if (const char* shot = std::getenv("VELK_PLAY_SCREENSHOT")) {
+            display.begin_frame();
+            display.draw(app.tree().root());
+            display.save_png(shot);
         }
         tier_end = gm.current_max_tier;
         kills = gm.total_kills - kills0;
