@@ -8,10 +8,12 @@
 // drawing, present) at fixed 1/60 s steps. The figure is steered in a circle (one turn in
 // CIRCLE_SECONDS) so that creatures, drops, experience and effects pile up around it as in
 // play; its attacks fire as in play; level-ups take their first choice at the end of the frame
-// that offered them (the HUD's stand-in for the player's pick). The run stays at tier 29 as the
-// game's Hold keeps it (its progress is held at naught each frame; the Hold's limits are left
-// out), so no boss comes. WARM_SECONDS are played first, then PLAY_SECONDS are measured (ending
-// early, should the closing cinematic start: it is not play).
+// that offered them (the HUD's stand-in for the player's pick). With the third argument 1 the
+// run stays at tier 29 as the game's Hold keeps it (its progress is held at naught each frame;
+// the Hold's limits are left out), so no boss comes; with 0 it climbs the last tiers as in play,
+// bosses included, the field filling up to a hundred creatures, until the last boss falls
+// (about 13 s with the shot loadout). WARM_SECONDS are played first, then up to PLAY_SECONDS are
+// measured, ending when the closing cinematic starts (it is not play).
 //
 // The second argument is the loadout: 0 the attacks the rules' run picked (the first choice of
 // every offer, six attacks for seed 7: projectile, wings, aura, tentacle, cone, rapidfire); 1 the
@@ -32,9 +34,9 @@
 // off), the player's own choices (the first is always taken and no menu is opened), death (the
 // figure is invincible, so the run goes on), the disk's wait (the writer thread saves off the
 // frame as in the game), a sound device (the sound runs into the dummy output), the rules' run
-// up to tier 29 (made once, before the measure). This figure kills the creatures about as fast
-// as they come: about ten are on the field at a time, against the hundred of the drawing's
-// worst case (bench/draw_bench.cpp).
+// up to tier 29 (made once, before the measure). Held at tier 29 this figure kills the creatures
+// about as fast as they come: about ten are on the field at a time, against the hundred of the
+// climb and of the drawing's worst case (bench/draw_bench.cpp).
 //
 // The first argument: `0` headless (the library's software renderer into the off-screen
 // picture); `1` a window, skipped when there is no display (under Xvfb: `xvfb-run -a
@@ -152,6 +154,7 @@ RunScene* run_scene(App& app) { return dynamic_cast<RunScene*>(app.tree().curren
 void BM_PlayLateTiers(benchmark::State& state) {
     const bool window = state.range(0) == 1;
     const bool shot_loadout = state.range(1) == 1;
+    const bool held = state.range(2) == 1;
     if (window && !bench::has_display()) {
         state.SkipWithError("no display");
         return;
@@ -222,7 +225,7 @@ void BM_PlayLateTiers(benchmark::State& state) {
                 if (Player* p = scene->player())
                     p->scripted_direction = Vec2::from_angle(TAU * t / CIRCLE_SECONDS);
                 gm.player_invincible = true;  // a dash's end clears it
-                gm.tier_kill_progress = 0;    // the tier held, as the Hold keeps it
+                if (held) gm.tier_kill_progress = 0;  // the tier held, as the Hold keeps it
                 const auto w0 = std::chrono::steady_clock::now();
                 const double c0 = thread_cpu_ms();
                 app.frame(STEP);
@@ -292,7 +295,9 @@ void BM_PlayLateTiers(benchmark::State& state) {
     state.counters["seconds"] = frames * STEP;
 }
 BENCHMARK(BM_PlayLateTiers)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1}})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
     ->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
