@@ -81,6 +81,9 @@ struct LateGame {
     Random rng{11};
 
     explicit LateGame(bool headless) {
+        // The drawing's own time, not the display's refresh: without this a window's present
+        // waits for it, and both the game's frame and the floor's read about 16 ms under Xvfb.
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         platform.log->set_quiet(true);
         platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
         services = std::make_unique<Services>(platform, &tree);

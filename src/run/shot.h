@@ -51,6 +51,36 @@ struct Shot {
     double hit_radius() const { return radius() + HIT_REACH; }
 };
 
+// The star shots' looks as pictures, kept per size: one quad instead of two rimmed star
+// polygons (60 triangles), so hundreds of star shots cost what as many discs do. Each picture
+// holds three cells side by side: the white rim of the stars, the black rim of the shooting
+// stars and the yellow star over them, each shaded as the polygon's one-pixel rim is.
+class StarPictures {
+public:
+    enum Cell { STARS_RIM = 0, FILANTE_RIM = 1, FILL = 2 };
+    // The picture for a star of `radius` layout units with `pixel` units a pixel, or nullptr
+    // when it is not kept and no more may be made in this frame (the polygons are drawn then).
+    const Texture* get(Canvas& canvas, double radius, double pixel);
+    // Draws the rim and the star of `look` (Stars or EtoileFilante) at `at`; false when no
+    // picture could be had.
+    bool draw(Canvas& canvas, Vec2 at, ShotLook look, double radius, double opacity);
+    // A new frame: a few pictures may be made again.
+    void start_frame() { made_this_frame_ = 0; }
+    static constexpr size_t KEPT = 6;
+    static constexpr int MADE_PER_FRAME = 2;
+
+private:
+    struct Entry {
+        double radius = 0, pixel = 0;
+        int side = 0;  // one cell's side in pixels
+        uint64_t used = 0;
+        Texture tex;
+    };
+    std::vector<Entry> kept_;
+    uint64_t uses_ = 0;
+    int made_this_frame_ = 0;
+};
+
 class ShotPool : public CanvasItem {
 public:
     static constexpr double FRACTAL_SPLIT_ANGLE = 0.55;
@@ -73,6 +103,7 @@ public:
     void clear();
     // One frame of every shot (the node's `_process` calls it).
     void step(double dt);
+    StarPictures& star_pictures() { return stars_; }
 
 protected:
     void _process(double dt) override { step(dt); }
@@ -92,6 +123,8 @@ private:
     std::vector<uint32_t> free_;
     std::vector<uint32_t> grid_ids_;
     std::vector<Vec2> poly_;
+    StarPictures stars_;
+    std::vector<uint32_t> star_shots_;  // the frame's star shots left for their pictures
     int live_ = 0;
 };
 
@@ -108,7 +141,12 @@ private:
     std::vector<Vec2> poly_;  // kept from frame to frame: drawing allocates nothing once warm
 };
 
-// Draws one shot's look (for the pool and for tests).
-void draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& scratch);
+// Draws one shot's look (for the pool and for tests). With `stars`, a star shot draws only its
+// crit halo here and returns true: its star is left for `StarPictures::draw`, in a pass of its
+// own so that the pictures share one batch.
+bool draw_shot_look(Canvas& canvas, Vec2 at, const Shot& s, std::vector<Vec2>& scratch,
+                    StarPictures* stars = nullptr);
+// Whether a shot drawn at `at` may show inside `visible` (the canvas's visible rectangle).
+bool shot_may_show(const Rect& visible, Vec2 at, const Shot& s);
 
 }  // namespace velk

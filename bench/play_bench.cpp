@@ -1,0 +1,303 @@
+// Real play at the last tiers, in the game's own frame, in a window and headless.
+//
+// BM_PlayLateTiers: a data folder with a large late-game profile (every attack slot bought) on
+// which the game's rules have played a seeded run up to tier 29 (`sim_run`, the first choice of
+// every offer), leaving its checkpoint. The game then starts on a copy of that folder as it does
+// for a player (`App`, the hub as first scene), the hub's Resume takes the checkpoint, and the
+// run plays on in the real frame (`App::frame`: events, the scene tree's step, sound, layout,
+// drawing, present) at fixed 1/60 s steps. The figure is steered in a circle (one turn in
+// CIRCLE_SECONDS) so that creatures, drops, experience and effects pile up around it as in
+// play; its attacks fire as in play; level-ups take their first choice at the end of the frame
+// that offered them (the HUD's stand-in for the player's pick). With the third argument 1 the
+// run stays at tier 29 as the game's Hold keeps it (its progress is held at naught each frame;
+// the Hold's limits are left out), so no boss comes; with 0 it climbs the last tiers as in play,
+// bosses included, the field filling up to a hundred creatures, until the last boss falls
+// (about 13 s with the shot loadout). WARM_SECONDS are played first, then up to PLAY_SECONDS are
+// measured, ending when the closing cinematic starts (it is not play).
+//
+// The second argument is the loadout: 0 the attacks the rules' run picked (the first choice of
+// every offer, six attacks for seed 7: projectile, wings, aura, tentacle, cone, rapidfire); 1 the
+// same checkpoint with the shot families a player builds for the late game instead (stars,
+// shooting stars, fractal, rapid fire, lively shots beside the base attack) and the projectile
+// count at its cap, as that player's earlier picks would have left them: the heavy case of real
+// play.
+//
+// Reported, over the measured frames: the main thread's CPU time of a frame (median, p90, p99,
+// max; the renderer's own worker threads, as Mesa's llvmpipe has, are not in it), the frame's
+// wall time (median, p90, p99: what the frame rate follows; the display's refresh is not waited
+// for), the share of frames over 16.7 ms of wall time, what the canvas drew (median and max of
+// draw calls and triangles, median pictures and glyphs), the field (mean creatures and shots),
+// the tiers and the seconds measured. `VELK_PLAY_VERBOSE=1` prints a line a second;
+// `VELK_PLAY_SCREENSHOT=FILE.png` keeps the last frame's picture.
+//
+// Left out: the pacing and the wait for the display's refresh (frames run back to back, vsync
+// off), the player's own choices (the first is always taken and no menu is opened), death (the
+// figure is invincible, so the run goes on), the disk's wait (the writer thread saves off the
+// frame as in the game), a sound device (the sound runs into the dummy output), the rules' run
+// up to tier 29 (made once, before the measure). Held at tier 29 this figure kills the creatures
+// about as fast as they come: about ten are on the field at a time, against the hundred of the
+// climb and of the drawing's worst case (bench/draw_bench.cpp).
+//
+// The first argument: `0` headless (the library's software renderer into the off-screen
+// picture); `1` a window, skipped when there is no display (under Xvfb: `xvfb-run -a
+// build/bench/velk_bench`).
+#include <benchmark/benchmark.h>
+#include <SDL2/SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/velk_sim.h"
+#include "bench_game.h"
+#include "engine/media/canvas.h"
+#include "engine/media/display.h"
+#include "hub/hub_screen.h"
+#include "late_game_profile.h"
+#include "rules/bosses.h"
+#include "rules/game_manager.h"
+#include "rules/meta_run_counters.h"
+#include "run/player.h"
+#include "run/run_hud.h"
+#include "run/run_scene.h"
+#include "run/shot.h"
+#include "screen_bench.h"
+
+using namespace velk;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t START_TIER = 29;
+constexpr double WARM_SECONDS = 5;
+constexpr double PLAY_SECONDS = 60;
+constexpr double CIRCLE_SECONDS = 6;
+constexpr double STEP = 1.0 / 60.0;
+constexpr uint64_t SEED = 7;
+
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
+}
+
+// The late-game profile, then the rules' own play of a run to START_TIER: the folder a player
+// who has reached it holds, with the run's checkpoint.
+bool write_late_run(const std::string& dir, std::string& error) {
+    {
+        Platform platform = Platform::for_tests();
+        platform.log->set_quiet(true);
+        platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
+        SceneTree tree;
+        Services services{platform, &tree};
+        SaveManager save(services);
+        services.add_ref<SaveManager>(save);
+        {
+            GameManager gm(services);
+            bench::fill_late_game(save);
+            save.player_name = "Bench";
+            // A late player has bought every attack slot and the fusion slot.
+            save.attack_slots_unlocked = 5;
+            save.endergy_purchases["end_fusion_slot"] = 1;
+            save.save_data();
+        }
+        save.flush();
+    }
+    SimRunConfig config;
+    config.data_dir = dir;
+    config.resources_root = VELK_SOURCE_DIR;
+    config.seed = SEED;
+    config.until_tier = START_TIER;
+    const SimOutcome out = sim_run(config);
+    if (out.exit_code != 0) {
+        error = "the rules' run to tier " + std::to_string(START_TIER) + " failed: " + out.error;
+        return false;
+    }
+    if (json_str(out.report, "stop") != "tier reached") {
+        error = "the rules' run stopped before its tier: " + out.report.dump();
+        return false;
+    }
+    return true;
+}
+
+// The heavy loadout: the checkpoint's attacks and projectile count as a player who built the
+// late game on shots would hold them (see the top).
+void give_shot_loadout(const std::string& dir) {
+    Platform platform = Platform::for_tests();
+    platform.log->set_quiet(true);
+    platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
+    Services services{platform};
+    SaveManager save(services);
+    save.load_data();
+    Json run = save.load_run();
+    run["unlocked_attacks"] =
+        Json::array({"projectile", "stars", "etoile_filante", "fractal", "rapidfire", "vif"});
+    run["_tier_projectile_count"] = double(PROJECTILE_CAP);
+    save.save_run(std::move(run));
+    save.flush();
+}
+
+RunScene* run_scene(App& app) { return dynamic_cast<RunScene*>(app.tree().current_scene()); }
+
+void BM_PlayLateTiers(benchmark::State& state) {
+    const bool window = state.range(0) == 1;
+    const bool shot_loadout = state.range(1) == 1;
+    const bool held = state.range(2) == 1;
+    if (window && !bench::has_display()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    bench::BenchFolder source, folder;
+    std::string error;
+    if (!write_late_run(source.path, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (shot_loadout) give_shot_loadout(source.path);
+    std::vector<double> cpu, wall, calls, tris, pics, glyphs;
+    double creatures = 0, shots = 0, frames = 0;
+    int64_t tier_start = 0, tier_end = 0, kills = 0, attacks = 0;
+    std::string renderer;
+    for (auto _ : state) {
+        fs::remove_all(folder.path);
+        fs::copy(source.path, folder.path, fs::copy_options::recursive);
+        // The frame's own cost, not the display's refresh: no wait for it at present.
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        AppOptions opts;
+        opts.headless = !window;
+        opts.fixed_dt = STEP;
+        opts.seed = SEED;
+        opts.data_dir = folder.path;
+        auto platform = make_desktop_platform(opts, VELK_SOURCE_DIR "/velk", error);
+        if (!platform) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        platform->log->set_quiet(true);
+        App app(opts, std::move(platform));
+        Display& display = app.services().get<Display>();
+        if (!display.ok()) {
+            state.SkipWithError("no renderer");
+            return;
+        }
+        renderer = bench::renderer_name(display);
+        // As `App::run` begins; then the hub's Resume, as the player presses it.
+        app.tree().change_scene_now(FIRST_SCENE);
+        for (int i = 0; i < 30; ++i) app.frame(STEP);
+        auto* hub = dynamic_cast<HubScreen*>(app.tree().current_scene());
+        if (!hub) {
+            state.SkipWithError("the hub did not start");
+            return;
+        }
+        hub->_on_resume_run();
+        for (int i = 0; i < 10 && !run_scene(app); ++i) app.frame(STEP);
+        RunScene* scene = run_scene(app);
+        if (!scene) {
+            state.SkipWithError("Resume did not start the run");
+            return;
+        }
+        GameManager& gm = app.services().get<GameManager>();
+        tier_start = gm.current_max_tier;
+        gm.player_invincible = true;
+        scene->hud()->auto_pick = true;
+        const int64_t kills0 = gm.total_kills;
+        bool game_end = false;
+        Lifetime life;
+        gm.deus_cinematic_started.connect(life, [&] { game_end = true; });
+        const bool verbose = std::getenv("VELK_PLAY_VERBOSE") != nullptr;
+        double t = 0;
+        auto play = [&](double seconds, bool measured) {
+            for (double end = t + seconds; t < end && !game_end; t += STEP) {
+                // A new run scene after an end or a switch is not this run.
+                if (run_scene(app) != scene) return false;
+                if (Player* p = scene->player())
+                    p->scripted_direction = Vec2::from_angle(TAU * t / CIRCLE_SECONDS);
+                gm.player_invincible = true;  // a dash's end clears it
+                if (held) gm.tier_kill_progress = 0;  // the tier held, as the Hold keeps it
+                const auto w0 = std::chrono::steady_clock::now();
+                const double c0 = thread_cpu_ms();
+                app.frame(STEP);
+                if (!measured) continue;
+                cpu.push_back(thread_cpu_ms() - c0);
+                wall.push_back(bench::ms_since(w0));
+                const Canvas::FrameStats& s = display.canvas().frame_stats();
+                calls.push_back(s.draw_calls);
+                tris.push_back(s.triangles);
+                pics.push_back(s.pictures);
+                glyphs.push_back(s.glyphs);
+                creatures += scene->live_enemy_count();
+                if (Player* p = scene->player()) shots += p->shots().live();
+                ++frames;
+                if (verbose && int(frames) % 60 == 0)
+                    std::fprintf(stderr,
+                                 "t=%.0f s tier=%lld creatures=%d shots=%d triangles=%d "
+                                 "pictures=%d glyphs=%d draw_calls=%d wall=%.1f ms cpu=%.1f ms\n",
+                                 t, static_cast<long long>(gm.current_max_tier),
+                                 scene->live_enemy_count(), scene->player()->shots().live(),
+                                 s.triangles, s.pictures, s.glyphs, s.draw_calls, wall.back(),
+                                 cpu.back());
+            }
+            return true;
+        };
+        if (!play(WARM_SECONDS, false) || game_end || !play(PLAY_SECONDS, true)) {
+            state.SkipWithError("the run ended before the measure did");
+            return;
+        }
+        // `VELK_PLAY_SCREENSHOT=FILE.png` keeps the last frame, to look at what was measured.
+        if (const char* shot = std::getenv("VELK_PLAY_SCREENSHOT")) {
+            display.begin_frame();
+            display.draw(app.tree().root());
+            display.save_png(shot);
+        }
+        tier_end = gm.current_max_tier;
+        kills = gm.total_kills - kills0;
+        attacks = int64_t(gm.unlocked_attacks.size());
+    }
+    auto over = [&](double ms) {
+        return wall.empty() ? 0.0
+                            : double(std::count_if(wall.begin(), wall.end(),
+                                                   [ms](double w) { return w > ms; })) /
+                                  double(wall.size());
+    };
+    state.SetLabel(renderer);
+    state.counters["cpu_median_ms"] = quantile(cpu, 0.5);
+    state.counters["cpu_p90_ms"] = quantile(cpu, 0.9);
+    state.counters["cpu_p99_ms"] = quantile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = quantile(cpu, 1.0);
+    state.counters["wall_median_ms"] = quantile(wall, 0.5);
+    state.counters["wall_p90_ms"] = quantile(wall, 0.9);
+    state.counters["wall_p99_ms"] = quantile(wall, 0.99);
+    state.counters["over_16_7ms"] = over(1000.0 / 60.0);
+    state.counters["draw_calls"] = quantile(calls, 0.5);
+    state.counters["draw_calls_max"] = quantile(calls, 1.0);
+    state.counters["triangles"] = quantile(tris, 0.5);
+    state.counters["triangles_max"] = quantile(tris, 1.0);
+    state.counters["pictures"] = quantile(pics, 0.5);
+    state.counters["glyphs"] = quantile(glyphs, 0.5);
+    state.counters["creatures"] = frames ? creatures / frames : 0;
+    state.counters["shots"] = frames ? shots / frames : 0;
+    state.counters["tier_start"] = double(tier_start);
+    state.counters["tier_end"] = double(tier_end);
+    state.counters["kills"] = double(kills);
+    state.counters["attacks"] = double(attacks);
+    state.counters["seconds"] = frames * STEP;
+}
+BENCHMARK(BM_PlayLateTiers)
+    ->ArgsProduct({{0, 1}, {0, 1}, {1}})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
