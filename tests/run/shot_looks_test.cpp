@@ -20,11 +20,10 @@ class PolygonShots : public CanvasItem {
 public:
     PolygonShots() : CanvasItem("PolygonShots") {}
     std::vector<Shot> shots;
-    Vec2 shift;  // in output pixels
 
 protected:
     void _draw(Canvas& canvas) override {
-        const Vec2 origin = global_position() + shift * canvas.pixel();
+        const Vec2 origin = global_position();
         for (const Shot& s : shots) draw_shot_look(canvas, s.pos - origin, s, pts_);
     }
 
@@ -105,11 +104,8 @@ TEST(ShotLooks, AStarShotFromItsPictureShowsWhatItsPolygonsShowed) {
         ASSERT_EQ(ref->shots.size(), 24u);
         // Still, so that every shot sits at a whole output pixel.
         if (f.p->camera()) f.p->camera()->offset = {};
-
-        // The headless renderer samples a polygon at the pixels' corners, a renderer of the
-        // graphics card at their centres, as the pictures are shaded: the reference is drawn
-        // half a pixel right and down to be sampled where the card samples it.
-        ref->shift = {-0.5, -0.5};
+        // Headless, the polygons are sampled at the pixels' centres, as a graphics card
+        // samples them and as the pictures are shaded.
         ref->hide();
         frame(f);  // the pictures of the three sizes are made over the first frames
         const PixelImage pictures = frame(f);
