@@ -623,33 +623,45 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
         img.rgba.resize(size_t(dw) * dh * 4);
         const double kx = sw / fw, ky = sh / fh;
         const double ox = (dw - fw) / 2, oy = (dh - fh) / 2;  // the content's place in the copy
-        const double tint[4] = {r8 / 255.0, g8 / 255.0, b8 / 255.0, a8 / 255.0};
+        // Filtered with alpha weights, so a clear texel's colour does not bleed in; past the
+        // part's edge texels count as clear (weight 0, read from a texel inside). A column's
+        // taps and weights are the same on every row, so they are worked out once.
+        auto taps = [](double f, int lo, int n, Tap& t) {
+            const int i = int(std::floor(f));
+            const double w1 = f - i;
+            t.i0 = std::clamp(i, lo, lo + n - 1);
+            t.i1 = std::clamp(i + 1, lo, lo + n - 1);
+            t.w0 = (i >= lo && i < lo + n) ? 1 - w1 : 0;
+            t.w1 = (i + 1 >= lo && i + 1 < lo + n) ? w1 : 0;
+        };
+        columns_.resize(size_t(dw));
+        for (int x = 0; x < dw; ++x)
+            taps(sx + (x + 0.5 - ox) * kx - 0.5, sx, sw, columns_[size_t(x)]);
+        // Texel values and the tint are both out of 255.
+        constexpr double K = 1.0 / (255.0 * 255.0);
+        const double tint[3] = {r8 * K, g8 * K, b8 * K}, tint_a = a8 * K;
+        const size_t stride = size_t(src.width) * 4;
         for (int y = 0; y < dh; ++y) {
-            const double fy = sy + (y + 0.5 - oy) * ky - 0.5;
-            const int iy = int(std::floor(fy));
-            const double ty = fy - iy;
-            for (int x = 0; x < dw; ++x) {
-                const double fx = sx + (x + 0.5 - ox) * kx - 0.5;
-                const int ix = int(std::floor(fx));
-                const double tx = fx - ix;
-                // Filtered with alpha weights, so a clear texel's colour does not bleed in; past
-                // the part's edge texels count as clear.
+            Tap row;
+            taps(sy + (y + 0.5 - oy) * ky - 0.5, sy, sh, row);
+            const uint8_t* r0 = &src.rgba[size_t(row.i0) * stride];
+            const uint8_t* r1 = &src.rgba[size_t(row.i1) * stride];
+            uint8_t* o = &img.rgba[size_t(y) * dw * 4];
+            for (int x = 0; x < dw; ++x, o += 4) {
+                const Tap& c = columns_[size_t(x)];
+                const uint8_t* q[4] = {r0 + c.i0 * 4, r0 + c.i1 * 4, r1 + c.i0 * 4, r1 + c.i1 * 4};
+                const double w[4] = {c.w0 * row.w0, c.w1 * row.w0, c.w0 * row.w1, c.w1 * row.w1};
                 double acc[4] = {0, 0, 0, 0};
                 for (int k = 0; k < 4; ++k) {
-                    const int tx_i = ix + (k & 1), ty_i = iy + (k >> 1);
-                    if (tx_i < sx || tx_i >= sx + sw || ty_i < sy || ty_i >= sy + sh) continue;
-                    const double w = ((k & 1) ? tx : 1 - tx) * ((k >> 1) ? ty : 1 - ty);
-                    const uint8_t* q = &src.rgba[(size_t(ty_i) * src.width + tx_i) * 4];
-                    const double wa = w * q[3];
-                    acc[0] += wa * q[0];
-                    acc[1] += wa * q[1];
-                    acc[2] += wa * q[2];
+                    const double wa = w[k] * q[k][3];
+                    acc[0] += wa * q[k][0];
+                    acc[1] += wa * q[k][1];
+                    acc[2] += wa * q[k][2];
                     acc[3] += wa;
                 }
-                uint8_t* o = &img.rgba[(size_t(y) * dw + x) * 4];
-                for (int k = 0; k < 3; ++k)
-                    o[k] = acc[3] > 0 ? to8(acc[k] / acc[3] / 255.0 * tint[k]) : 0;
-                o[3] = to8(acc[3] / 255.0 * tint[3]);
+                const double inv = acc[3] > 0 ? 1.0 / acc[3] : 0.0;
+                for (int k = 0; k < 3; ++k) o[k] = to8(acc[k] * inv * tint[k]);
+                o[3] = to8(acc[3] * tint_a);
             }
         }
         if (reuse) {

@@ -272,6 +272,12 @@ private:
     FrameStats stats_;
     // Scratch kept between calls.
     std::vector<Vec2> pts_a_, pts_b_, rim_, normals_;
+    // A copy's filtering: the two texels a column (or a row) reads, with their weights.
+    struct Tap {
+        int i0 = 0, i1 = 0;
+        double w0 = 0, w1 = 0;
+    };
+    std::vector<Tap> columns_;
     std::vector<std::vector<Vec2>> circles_;
     std::unordered_map<uint64_t, Prepared> prepared_;
     uint64_t frame_no_ = 0;

@@ -130,7 +130,7 @@ TEST(Raster, FillsWhatTheSoftwareRendererFills) {
 
 TEST(Raster, TrianglesSharingEdgesCoverEachPixelOnce) {
     // A translucent disc of many triangles and a square of two: any pixel covered twice would
-    // be darker than its neighbours.
+    // come out lighter than its neighbours.
     std::vector<RasterVertex> v;
     std::vector<int> idx;
     fan(v, idx, 50.5, 60.25, 40, 64, {255, 255, 255, 128});
@@ -194,7 +194,8 @@ TEST(Raster, RefusesWhatItCannotFillAndDrawsNothingThen) {
         // A whole good triangle comes first: nothing of the batch may be drawn.
         std::vector<RasterVertex> v = k.v;
         std::vector<int> idx = {int(v.size()), int(v.size()) + 1, int(v.size()) + 2};
-        for (auto [x, y] : {std::pair{0.0, 0.0}, {160.0, 0.0}, {0.0, 120.0}}) v.push_back(vtx(x, y, c));
+        for (auto [x, y] : {std::pair{0.0, 0.0}, {160.0, 0.0}, {0.0, 120.0}})
+            v.push_back(vtx(x, y, c));
         idx.insert(idx.end(), k.idx.begin(), k.idx.end());
         Picture p, before;
         EXPECT_FALSE(fill_triangles(p.target(), v, idx));
