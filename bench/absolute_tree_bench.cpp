@@ -40,38 +40,18 @@
 using namespace velk;
 using velk::bench::has_display;
 using velk::bench::ms_since;
+using velk::bench::quantile;
 using velk::bench::renderer_name;
+using velk::bench::thread_cpu_ms;
 
 namespace {
 
-// This thread's CPU time, in ms.
-double cpu_now_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
-double pct(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-struct TreeScreen {
-    Platform platform = Platform::for_tests(nullptr, 3);
-    SceneTree tree;
-    std::unique_ptr<Services> services;
+struct TreeScreen : bench::ScreenGame {
     AbsoluteMenu* menu = nullptr;
     double layout_ms = 0, draw_ms = 0;
 
-    TreeScreen(int nodes, bool headless) {
-        platform.log->set_quiet(true);
-        platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
-        services = std::make_unique<Services>(platform, &tree);
-        create_media_services(*services, headless);
-        create_services(*services);
-        register_scenes(tree, *services);
-        tree.step(0);
+    TreeScreen(int nodes, bool headless) : ScreenGame(headless, 3) {
         SaveManager& save = services->get<SaveManager>();
         // Overall nodes take no cap, so every row keeps its level button; half their levels.
         static const char* const choices[] = {"dmg", "res", "vie"};
@@ -84,27 +64,22 @@ struct TreeScreen {
         menu->open();
         for (int i = 0; i < 10; ++i) frame();
     }
-    ~TreeScreen() {
-        while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
-        services.reset();
-    }
-    Display& display() { return services->get<Display>(); }
 
     // As `App::frame`: step, lay out, draw.
     void frame() {
         tree.step(1.0 / 60.0);
         static_cast<ManualClock&>(*platform.clock).advance(1.0 / 60.0);
         services->get<Input>().end_frame();
-        const double t0 = cpu_now_ms();
+        const double t0 = thread_cpu_ms();
         Gui& gui = services->get<Gui>();
         gui.set_visible_size(display().visible_size());
         gui.layout();
-        const double t1 = cpu_now_ms();
+        const double t1 = thread_cpu_ms();
         layout_ms = t1 - t0;
         display().begin_frame();
         display().draw(tree.root());
         display().present();
-        draw_ms = cpu_now_ms() - t1;
+        draw_ms = thread_cpu_ms() - t1;
     }
 };
 
@@ -124,19 +99,19 @@ void BM_AbsoluteTreeFrame(benchmark::State& state) {
         if (at <= list->max_scroll() - 3000 || at >= list->max_scroll()) dir = -dir;
         list->set_scroll_vertical(at);
         const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = cpu_now_ms();
+        const double c0 = thread_cpu_ms();
         s.frame();
-        cpu.push_back(cpu_now_ms() - c0);
+        cpu.push_back(thread_cpu_ms() - c0);
         ms.push_back(ms_since(t0));
         layout.push_back(s.layout_ms);
         draw.push_back(s.draw_ms);
     }
     state.SetLabel(renderer_name(s.display()));
-    state.counters["cpu_ms"] = pct(cpu, 0.5);
-    state.counters["median_ms"] = pct(ms, 0.5);
-    state.counters["p99_ms"] = pct(ms, 0.99);
-    state.counters["layout_cpu_ms"] = pct(layout, 0.5);
-    state.counters["draw_cpu_ms"] = pct(draw, 0.5);
+    state.counters["cpu_ms"] = quantile(cpu, 0.5);
+    state.counters["median_ms"] = quantile(ms, 0.5);
+    state.counters["p99_ms"] = quantile(ms, 0.99);
+    state.counters["layout_cpu_ms"] = quantile(layout, 0.5);
+    state.counters["draw_cpu_ms"] = quantile(draw, 0.5);
 }
 BENCHMARK(BM_AbsoluteTreeFrame)
     ->ArgsProduct({{100, 400, 1200}, {0, 1}})
@@ -156,10 +131,10 @@ void BM_AbsoluteTreePurchase(benchmark::State& state) {
     for (auto _ : state) {
         // A node near the end, in view since the screen opened there; each takes five levels.
         const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = cpu_now_ms();
+        const double c0 = thread_cpu_ms();
         const bool bought = s.menu->_buy_level(next);
         s.frame();
-        cpu.push_back(cpu_now_ms() - c0);
+        cpu.push_back(thread_cpu_ms() - c0);
         ms.push_back(ms_since(t0));
         if (!bought) {
             state.SkipWithError("the purchase was refused");
@@ -171,9 +146,9 @@ void BM_AbsoluteTreePurchase(benchmark::State& state) {
         for (int i = 0; i < 6; ++i) s.frame();
     }
     state.SetLabel(renderer_name(s.display()));
-    state.counters["cpu_ms"] = pct(cpu, 0.5);
-    state.counters["median_ms"] = pct(ms, 0.5);
-    state.counters["p99_ms"] = pct(ms, 0.99);
+    state.counters["cpu_ms"] = quantile(cpu, 0.5);
+    state.counters["median_ms"] = quantile(ms, 0.5);
+    state.counters["p99_ms"] = quantile(ms, 0.99);
 }
 BENCHMARK(BM_AbsoluteTreePurchase)
     ->ArgsProduct({{100, 400, 1200}, {0, 1}})
@@ -189,15 +164,9 @@ namespace {
 // six slots), over the game's services in memory. Timed: `abs_migrate_caps` alone, which moves
 // every level over a cap and then saves once (the small in-memory profile here) and derives.
 void BM_AbsoluteCapsMigration(benchmark::State& state) {
-    Platform platform = Platform::for_tests(nullptr, 3);
-    platform.log->set_quiet(true);
-    platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
-    SceneTree tree;
-    Services services(platform, &tree);
-    create_media_services(services, true);
-    create_services(services);
-    SaveManager& save = services.get<SaveManager>();
-    AbsoluteTree& abs = services.get<MetaRules>().meta().absolute;
+    bench::ScreenGame g(true, 3);
+    SaveManager& save = g.services->get<SaveManager>();
+    AbsoluteTree& abs = g.services->get<MetaRules>().meta().absolute;
     std::vector<AbsoluteNode> over;
     for (int64_t i = 0; i < state.range(0); ++i)
         over.push_back(AbsoluteNode{"attack", std::to_string(i % 6), 10});
@@ -205,11 +174,11 @@ void BM_AbsoluteCapsMigration(benchmark::State& state) {
     for (auto _ : state) {
         save.absolute_nodes = over;
         save.absolute = 0;
-        const double c0 = cpu_now_ms();
+        const double c0 = thread_cpu_ms();
         abs.abs_migrate_caps();
-        ms.push_back(cpu_now_ms() - c0);
+        ms.push_back(thread_cpu_ms() - c0);
     }
-    state.counters["cpu_ms"] = pct(ms, 0.5);
+    state.counters["cpu_ms"] = quantile(ms, 0.5);
     state.counters["refunded"] = save.absolute;
 }
 BENCHMARK(BM_AbsoluteCapsMigration)->Arg(120)->Arg(1200)->Iterations(5)->Unit(benchmark::kMillisecond);

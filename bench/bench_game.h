@@ -38,11 +38,19 @@ struct BenchGame {
     std::unique_ptr<GameManager> gm;
 
     explicit BenchGame(bool on_disk) {
+        if (on_disk) folder = std::make_unique<BenchFolder>();
+        open(folder ? folder->path : std::string());
+    }
+    // On `dir`, a folder the benchmark keeps: what it writes there stays after `close`.
+    explicit BenchGame(const std::string& dir) { open(dir); }
+    // The rules go, then the store writes everything it holds to the folder.
+    void close() {
+        gm.reset();
+        save->flush();
+    }
+    void open(const std::string& dir) {
         platform.log->set_quiet(true);
-        if (on_disk) {
-            folder = std::make_unique<BenchFolder>();
-            platform.data = std::make_unique<FsDataDir>(folder->path, *platform.log);
-        }
+        if (!dir.empty()) platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
         save = std::make_unique<SaveManager>(services);
         services.add_ref<SaveManager>(*save);
         gm = std::make_unique<GameManager>(services);

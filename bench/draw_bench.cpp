@@ -55,6 +55,7 @@
 using namespace velk;
 using velk::bench::has_display;
 using velk::bench::ms_since;
+using velk::bench::quantile;
 using velk::bench::renderer_name;
 
 namespace {
@@ -62,35 +63,11 @@ namespace {
 constexpr int SHOTS = 2000;
 constexpr int WARM_FRAMES = 600;  // ten seconds: every family has fired and its tables are sized
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-double p99(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * 99 / 100)];
-}
-
-struct LateGame {
-    Platform platform = Platform::for_tests(nullptr, 5);
-    SceneTree tree;
-    std::unique_ptr<Services> services;
+struct LateGame : bench::ScreenGame {
     RunScene* scene = nullptr;
     Random rng{11};
 
-    explicit LateGame(bool headless) {
-        // The drawing's own time, not the display's refresh: without this a window's present
-        // waits for it, and both the game's frame and the floor's read about 16 ms under Xvfb.
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        platform.log->set_quiet(true);
-        platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
-        services = std::make_unique<Services>(platform, &tree);
-        create_media_services(*services, headless);
-        create_services(*services);
-        register_scenes(tree, *services);
-        tree.step(0);
+    explicit LateGame(bool headless) : ScreenGame(headless, 5) {
         SaveManager& save = services->get<SaveManager>();
         GameManager& gm = services->get<GameManager>();
         save.has_played = true;
@@ -108,11 +85,6 @@ struct LateGame {
                                "astral", "paratonnerre", "nef_arme", "vortex",     "eclair"};
         scene->pending_spawns = 400;
     }
-    ~LateGame() {
-        while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
-        services.reset();
-    }
-    Display& display() { return services->get<Display>(); }
 
     // One frame without kills: the field full, the shots topped up, 40 hits (the numbers fill
     // their cap) and 20 puffs asked for.
@@ -284,10 +256,10 @@ void BM_DrawWorstCase(benchmark::State& state) {
         floor_ms.push_back(ms_since(t1));
     }
     state.SetLabel(renderer_name(g.display()));
-    state.counters["median_ms"] = median(ms);
-    state.counters["p99_ms"] = p99(ms);
-    state.counters["floor_ms"] = median(floor_ms);
-    state.counters["floor_ratio"] = median(floor_ms) > 0 ? median(ms) / median(floor_ms) : 0;
+    state.counters["median_ms"] = quantile(ms, 0.5);
+    state.counters["p99_ms"] = quantile(ms, 0.99);
+    state.counters["floor_ms"] = quantile(floor_ms, 0.5);
+    state.counters["floor_ratio"] = quantile(floor_ms, 0.5) > 0 ? quantile(ms, 0.5) / quantile(floor_ms, 0.5) : 0;
     state.counters["allocs_per_frame"] = frames ? double(news) / double(frames) : 0;
     state.counters["mallocs_per_frame"] = frames ? double(mallocs) / double(frames) : 0;
     state.counters["draw_calls"] = stats.draw_calls;
@@ -332,7 +304,7 @@ void BM_DrawFloor(benchmark::State& state) {
         ms.push_back(ms_since(t0));
     }
     state.SetLabel(renderer_name(g.display()));
-    state.counters["median_ms"] = median(ms);
+    state.counters["median_ms"] = quantile(ms, 0.5);
     state.counters["pictures"] = want.pictures;
     state.counters["rects"] = want.rects;
     state.counters["glyphs"] = want.glyphs;

@@ -70,6 +70,8 @@
 #include "screen_bench.h"
 
 using namespace velk;
+using velk::bench::quantile;
+using velk::bench::thread_cpu_ms;
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,39 +83,19 @@ constexpr double CIRCLE_SECONDS = 6;
 constexpr double STEP = 1.0 / 60.0;
 constexpr uint64_t SEED = 7;
 
-double thread_cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double quantile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
-}
-
 // The late-game profile, then the rules' own play of a run to START_TIER: the folder a player
 // who has reached it holds, with the run's checkpoint.
 bool write_late_run(const std::string& dir, std::string& error) {
     {
-        Platform platform = Platform::for_tests();
-        platform.log->set_quiet(true);
-        platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
-        SceneTree tree;
-        Services services{platform, &tree};
-        SaveManager save(services);
-        services.add_ref<SaveManager>(save);
-        {
-            GameManager gm(services);
-            bench::fill_late_game(save);
-            save.player_name = "Bench";
-            // A late player has bought every attack slot and the fusion slot.
-            save.attack_slots_unlocked = 5;
-            save.endergy_purchases["end_fusion_slot"] = 1;
-            save.save_data();
-        }
-        save.flush();
+        bench::BenchGame g(dir);
+        SaveManager& save = *g.save;
+        bench::fill_late_game(save);
+        save.player_name = "Bench";
+        // A late player has bought every attack slot and the fusion slot.
+        save.attack_slots_unlocked = 5;
+        save.endergy_purchases["end_fusion_slot"] = 1;
+        save.save_data();
+        g.close();
     }
     SimRunConfig config;
     config.data_dir = dir;

@@ -25,20 +25,11 @@ using namespace velk;
 namespace {
 
 void write_profile(const std::string& dir, bool saved_run) {
-    Platform platform = Platform::for_tests();
-    platform.log->set_quiet(true);
-    platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
-    SceneTree tree;
-    Services services{platform, &tree};
-    SaveManager save(services);
-    services.add_ref<SaveManager>(save);
-    {
-        GameManager gm(services);
-        bench::fill_late_game(save, 11);
-        save.save_data();
-        if (saved_run) gm.save_run_state();
-    }
-    save.flush();
+    bench::BenchGame g(dir);
+    bench::fill_late_game(*g.save, 11);
+    g.save->save_data();
+    if (saved_run) g.gm->save_run_state();
+    g.close();
 }
 
 // What one start did before its first frame was drawn.
