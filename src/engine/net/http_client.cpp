@@ -66,7 +66,7 @@ std::optional<std::string> read_file(const std::string& path) {
 
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(Logger& log) : log_(log) {
+    CurlHttpClient(Logger& log, CurlHttpOptions options) : log_(log), options_(std::move(options)) {
         // libcurl's global set-up is process-wide by its own design: once, at first use.
         static GlobalCurl global;
         multi_ = curl_multi_init();
@@ -132,6 +132,8 @@ public:
         if (!t->ca_blob.empty()) {
             curl_blob blob{t->ca_blob.data(), t->ca_blob.size(), CURL_BLOB_NOCOPY};
             curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        } else if (!options_.system_ca_file.empty()) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, options_.system_ca_file.c_str());
         }
         switch (request.method) {
             case HttpMethod::Get:
@@ -361,7 +363,9 @@ private:
             return std::nullopt;
         }
         std::string bundle;
-        if (CURL* probe = curl_easy_init()) {
+        if (!options_.system_ca_file.empty()) {
+            if (auto sys = read_file(options_.system_ca_file)) bundle = std::move(*sys);
+        } else if (CURL* probe = curl_easy_init()) {
             char* system_path = nullptr;
             if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &system_path) == CURLE_OK &&
                 system_path) {
@@ -376,6 +380,7 @@ private:
     }
 
     Logger& log_;
+    const CurlHttpOptions options_;
     CURLM* multi_ = nullptr;
     HttpRequestId next_id_ = 0;
     std::map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
@@ -392,8 +397,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpClient> make_curl_http_client(Logger& log) {
-    return std::make_unique<CurlHttpClient>(log);
+std::unique_ptr<HttpClient> make_curl_http_client(Logger& log, CurlHttpOptions options) {
+    return std::make_unique<CurlHttpClient>(log, std::move(options));
 }
 
 HttpClient& shared_http_client(Services& services) {

@@ -86,9 +86,16 @@ protected:
     Lifetime lifetime_;
 };
 
+// How the libcurl client trusts its peers.
+struct CurlHttpOptions {
+    // The PEM bundle that stands for the system's certificate store; "": libcurl's own (the
+    // system's bundle and certificate folder).
+    std::string system_ca_file;
+};
+
 // The libcurl client: one multi handle, TLS peers verified against the system's store, and one
 // worker thread (started at the first large answer) for the digests.
-std::unique_ptr<HttpClient> make_curl_http_client(Logger& log);
+std::unique_ptr<HttpClient> make_curl_http_client(Logger& log, CurlHttpOptions options = {});
 
 // The game's one HTTP client, registered in `services` on first use and attached to its tree.
 HttpClient& shared_http_client(Services& services);
