@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -238,31 +239,156 @@ TEST_F(HttpClientTest, ARequestCancelledWhileItsAnswerIsDigestedNeverCallsBack) 
     EXPECT_EQ(http->in_flight(), 0u);
 }
 
-TEST(HttpClientTls, LocalCertificateIsTrustedOnlyThroughTheExtraCaFile) {
+// A loopback backend over HTTPS with a throw-away certificate, and a second certificate that
+// nothing serves (a wrong CA).
+class HttpClientTls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(write_self_signed_certificate(dir.file("cert.pem"), dir.file("key.pem")));
+        ASSERT_TRUE(write_self_signed_certificate(dir.file("other.pem"), dir.file("other.key")));
+        std::ofstream(dir.file("not-a-certificate.pem")) << "-----BEGIN CERTIFICATE-----\nAAAA\n";
+        backend::ServerOptions opts;
+        opts.cert_file = dir.file("cert.pem");
+        opts.key_file = dir.file("key.pem");
+        server = std::make_unique<backend::BackendServer>(opts);
+        ASSERT_NE(server->start(), 0);
+        ASSERT_EQ(server->base_url().rfind("https://", 0), 0u);
+    }
+    std::unique_ptr<HttpClient> client(CurlHttpOptions options = {}) {
+        return make_curl_http_client(log, std::move(options));
+    }
+    HttpRequest sign_up(const std::string& extra_ca_file = "") const {
+        HttpRequest r;
+        r.method = HttpMethod::Post;
+        r.url = server->base_url() + "/v1/accounts:signUp";
+        r.body = "{}";
+        r.timeout_s = 5.0;
+        r.extra_ca_file = extra_ca_file;
+        return r;
+    }
+    size_t sign_ups() const { return server->count_requests("POST", "accounts:signUp"); }
+    size_t lines_containing(const std::string& needle) const {
+        size_t n = 0;
+        for (const auto& line : capture->lines) n += line.find(needle) != std::string::npos;
+        return n;
+    }
+
     TempDir dir;
-    ASSERT_TRUE(write_self_signed_certificate(dir.file("cert.pem"), dir.file("key.pem")));
-    backend::ServerOptions opts;
-    opts.cert_file = dir.file("cert.pem");
-    opts.key_file = dir.file("key.pem");
-    backend::BackendServer server(opts);
-    ASSERT_NE(server.start(), 0);
-    Logger log(std::make_shared<CaptureSink>());
-    auto http = make_curl_http_client(log);
-    HttpRequest req;
-    req.method = HttpMethod::Post;
-    req.url = server.base_url() + "/v1/accounts:signUp";
-    req.body = "{}";
-    req.timeout_s = 5.0;
-    ASSERT_EQ(req.url.rfind("https://", 0), 0u);
+    std::unique_ptr<backend::BackendServer> server;
+    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
+    Logger log{capture};
+};
 
-    auto untrusted = fetch(*http, req);
-    ASSERT_TRUE(untrusted);
-    EXPECT_EQ(untrusted->code, 0);
+TEST_F(HttpClientTls, TransfersProgressWithoutThePollAndCompleteFromItOnTheCallingThread) {
+    auto http = client();
+    struct Done {
+        int code = -1;
+        std::thread::id thread;
+    };
+    std::vector<Done> done(3);
+    for (Done& d : done)
+        ASSERT_NE(http->start(sign_up(dir.file("cert.pem")),
+                              [&d](const HttpResponse& r) {
+                                  d.code = r.code;
+                                  d.thread = std::this_thread::get_id();
+                              }),
+                  0u);
+    // Nobody polls: the connections, their handshakes and the requests go on all the same.
+    for (int i = 0; i < 10000 && sign_ups() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(sign_ups(), 3u) << "the requests reached the server without a poll";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const Done& d : done) EXPECT_EQ(d.code, -1) << "a completion ran outside a poll";
+    EXPECT_EQ(http->in_flight(), 3u);
+    for (int i = 0; i < 5000 && http->in_flight() > 0; ++i) {
+        http->poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (const Done& d : done) {
+        EXPECT_EQ(d.code, 200);
+        EXPECT_EQ(d.thread, std::this_thread::get_id());
+    }
+}
 
-    req.extra_ca_file = dir.file("cert.pem");
-    auto trusted = fetch(*http, req);
-    ASSERT_TRUE(trusted);
-    EXPECT_EQ(trusted->code, 200);
+TEST_F(HttpClientTls, EachTrustVerifiesTheServerAndAWrongCaIsRefused) {
+    struct Case {
+        const char* name;
+        std::string system_ca;  // "": the system's own store
+        std::string extra_ca;
+        bool trusted;
+    };
+    const std::string cert = dir.file("cert.pem"), other = dir.file("other.pem");
+    for (const Case& c : {
+             Case{"the system's bundle alone, the server's CA in it", cert, "", true},
+             Case{"the system's bundle and the extra file", "", cert, true},
+             Case{"the system's bundle and a wrong extra file", "", other, false},
+             Case{"the system's store alone", "", "", false},
+             Case{"a wrong system bundle alone", other, "", false},
+             Case{"a wrong system bundle and the extra file", other, cert, true},
+             Case{"the system's bundle, the server's CA in it, and an unrelated extra file",
+                  cert, other, true},
+             Case{"an extra file with no certificate", "", dir.file("not-a-certificate.pem"),
+                  false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto http = client({c.system_ca});
+        auto r = fetch(*http, sign_up(c.extra_ca));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->code, c.trusted ? 200 : 0) << r->error;
+        EXPECT_EQ(r->answered, c.trusted);
+        if (!c.trusted) {
+            EXPECT_FALSE(r->error.empty());
+        }
+    }
+}
+
+TEST_F(HttpClientTls, AConnectionTrustedThroughTheExtraFileIsNotLentToARequestWithoutIt) {
+    auto http = client();
+    // Alternating on one client to one host: each request is judged by its own trust, however
+    // the one before it connected.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto trusted = fetch(*http, sign_up(dir.file("cert.pem")));
+        ASSERT_TRUE(trusted);
+        EXPECT_EQ(trusted->code, 200) << trusted->error;
+        auto untrusted = fetch(*http, sign_up());
+        ASSERT_TRUE(untrusted);
+        EXPECT_EQ(untrusted->code, 0);
+        auto wrong = fetch(*http, sign_up(dir.file("other.pem")));
+        ASSERT_TRUE(wrong);
+        EXPECT_EQ(wrong->code, 0);
+    }
+}
+
+TEST_F(HttpClientTls, TheCertificatesAreLoadedOncePerTrustNotPerRequest) {
+    auto http = client();
+    const std::string cert = dir.file("cert.pem");
+    for (int wave = 0; wave < 2; ++wave) {
+        int answered = 0;
+        for (int i = 0; i < 3; ++i)
+            http->start(sign_up(cert), [&](const HttpResponse& r) { answered += r.code == 200; });
+        for (int i = 0; i < 5000 && http->in_flight() > 0; ++i) {
+            http->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(answered, 3);
+    }
+    EXPECT_EQ(lines_containing("certificats de confiance chargés (système + " + cert + ")"), 1u)
+        << capture->text();
+    EXPECT_EQ(lines_containing("certificats de confiance chargés"), 1u);
+}
+
+TEST_F(HttpClientTls, DestroyingTheClientMidTransferCallsNothing) {
+    server->add_fault({"/v1/", "", 200, 0.0, true, 1});
+    bool called = false;
+    {
+        auto http = client();
+        http->start(sign_up(dir.file("cert.pem")), [&](const HttpResponse&) { called = true; });
+        for (int i = 0; i < 10000 && sign_ups() < 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        http->poll();
+    }
+    EXPECT_FALSE(called);
 }
 
 TEST(UrlEncode, EncodesEverythingButTheUnreservedCharacters) {
