@@ -1,6 +1,6 @@
 #pragma once
 // Asynchronous HTTP requests. Nothing blocks the frame: `poll`, called once per frame from the
-// scene tree, advances every transfer and calls each completion there, on the main thread.
+// scene tree, calls each finished request's completion there, on the main thread.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -76,7 +76,7 @@ public:
     // True while the request resolves, connects, sends or receives, or its answer is digested.
     virtual bool busy(HttpRequestId id) const = 0;
     virtual size_t in_flight() const = 0;
-    // Advances every transfer without waiting and delivers the finished ones.
+    // Delivers the requests that finished, without waiting: their completions run here.
     virtual void poll() = 0;
 
     // Polls once per frame of `tree`, paused or not, for as long as this client lives.
@@ -93,8 +93,11 @@ struct CurlHttpOptions {
     std::string system_ca_file;
 };
 
-// The libcurl client: one multi handle, TLS peers verified against the system's store, and one
-// worker thread (started at the first large answer) for the digests.
+// The libcurl client: one multi handle driven by a thread of its own (started at the first
+// request), so that connecting, TLS handshakes and transfers never run in the frame; TLS peers
+// verified against the system's store (with the request's extra file), each store loaded once
+// and shared by every connection; and one worker thread (started at the first large answer)
+// for the digests.
 std::unique_ptr<HttpClient> make_curl_http_client(Logger& log, CurlHttpOptions options = {});
 
 // The game's one HTTP client, registered in `services` on first use and attached to its tree.
