@@ -789,23 +789,20 @@ TEST_F(VelkBackendTest, EveryWriteTakesOnlyValuesOfOneKnownKind) {
          }},
         {"masked write",
          [&](const Account& a, const std::string& v) {
-             return call(HttpMethod::Patch,
-                         base + "/players/" + a.uid + store::update_mask({"x"}),
+             return call(HttpMethod::Patch, base + "/players/" + a.uid + store::update_mask({"x"}),
                          fields_text(R"("x":)" + v), a.id_token)
                  .code;
          }},
         {"masked write, the value outside the mask",
          [&](const Account& a, const std::string& v) {
-             return call(HttpMethod::Patch,
-                         base + "/players/" + a.uid + store::update_mask({"y"}),
+             return call(HttpMethod::Patch, base + "/players/" + a.uid + store::update_mask({"y"}),
                          fields_text(R"("x":)" + v + R"(,"y":{"stringValue":"kept"})"), a.id_token)
                  .code;
          }},
         {"in a map",
          [&](const Account& a, const std::string& v) {
              return call(HttpMethod::Patch, base + "/players/" + a.uid,
-                         fields_text(R"("x":{"mapValue":{"fields":{"in":)" + v + "}}}"),
-                         a.id_token)
+                         fields_text(R"("x":{"mapValue":{"fields":{"in":)" + v + "}}}"), a.id_token)
                  .code;
          }},
         {"in a list",
@@ -824,10 +821,9 @@ TEST_F(VelkBackendTest, EveryWriteTakesOnlyValuesOfOneKnownKind) {
          }},
         {"an increment",
          [&](const Account& a, const std::string& v) {
-             const std::string write = R"({"transform":{"document":")" + name_prefix +
-                                       "players/" + a.uid +
-                                       R"(","fieldTransforms":[{"fieldPath":"x","increment":)" +
-                                       v + "}]}}";
+             const std::string write =
+                 R"({"transform":{"document":")" + name_prefix + "players/" + a.uid +
+                 R"(","fieldTransforms":[{"fieldPath":"x","increment":)" + v + "}]}}";
              return call(HttpMethod::Post, base + ":commit", R"({"writes":[)" + write + "]}",
                          a.id_token)
                  .code;
@@ -874,8 +870,9 @@ TEST_F(VelkBackendTest, ValuesAreKeptInTheFormTheStoreAnswersWith) {
                       .code,
                   200)
             << c.sent;
-        EXPECT_EQ(body_of(doc(HttpMethod::Get, "/players/" + alice.uid, nullptr, bob))["fields"]["v"],
-                  c.read)
+        EXPECT_EQ(
+            body_of(doc(HttpMethod::Get, "/players/" + alice.uid, nullptr, bob))["fields"]["v"],
+            c.read)
             << c.sent;
     }
     // What the game writes for a pool without scores reads back as the store answers it.
@@ -913,9 +910,9 @@ TEST_F(VelkBackendTest, ATextOrBytesValuePastOneFieldsLimitIsRefused) {
     };
     for (const Case& c : cases) {
         const Account who = sign_up();
-        EXPECT_EQ(doc(HttpMethod::Patch, "/players/" + who.uid, with_fields({{"s", c.value}}), who)
-                      .code,
-                  c.code)
+        EXPECT_EQ(
+            doc(HttpMethod::Patch, "/players/" + who.uid, with_fields({{"s", c.value}}), who).code,
+            c.code)
             << c.what;
         EXPECT_EQ(doc(HttpMethod::Get, "/players/" + who.uid, nullptr, who).code,
                   c.code == 200 ? 200 : 404)
@@ -968,15 +965,16 @@ TEST_F(VelkBackendTest, AStoredScoreKeepsItsDateSoTodaysScoreStaysInTodaysRankin
              }},
             {"an increment of the date",
              [&] {
-                 Json write = {{"transform",
-                                {{"document", name_prefix + t.path},
-                                 {"fieldTransforms", Json::array({{{"fieldPath", "date"},
-                                                                   {"increment",
-                                                                    integer_value(-1)}}})}}}};
+                 Json write = {
+                     {"transform",
+                      {{"document", name_prefix + t.path},
+                       {"fieldTransforms", Json::array({{{"fieldPath", "date"},
+                                                         {"increment", integer_value(-1)}}})}}}};
                  return doc(HttpMethod::Post, ":commit", {{"writes", Json::array({write})}}, alice)
                      .code;
              }},
-            {"a delete", [&] { return doc(HttpMethod::Delete, "/" + t.path, nullptr, alice).code; }},
+            {"a delete",
+             [&] { return doc(HttpMethod::Delete, "/" + t.path, nullptr, alice).code; }},
         };
         for (const Case& c : cases) {
             EXPECT_EQ(c.send(), c.code) << c.what;
@@ -1028,8 +1026,8 @@ TEST_F(VelkBackendTest, EqualValuesAreOrderedByNameInTheLastOrdersDirection) {
     EXPECT_EQ(ids(store::structured_query("scores", nullptr, "max_level")),
               (Ids{"s4", "s3", "s2", "s1", "s0"}));
     Json ascending = store::structured_query("scores");
-    ascending["structuredQuery"]["orderBy"] = Json::array(
-        {{{"field", {{"fieldPath", "max_level"}}}, {"direction", "ASCENDING"}}});
+    ascending["structuredQuery"]["orderBy"] =
+        Json::array({{{"field", {{"fieldPath", "max_level"}}}, {"direction", "ASCENDING"}}});
     EXPECT_EQ(ids(ascending), (Ids{"s0", "s1", "s2", "s3", "s4"}));
     EXPECT_EQ(ids(store::structured_query("scores")), (Ids{"s0", "s1", "s2", "s3", "s4"}));
     EXPECT_EQ(ids(store::structured_query("scores", nullptr, "max_level", 2)), (Ids{"s4", "s3"}));
@@ -1055,7 +1053,8 @@ TEST_F(VelkBackendTest, QueriesAndCountsSayTheirLastResultIsTheEnd) {
         {"a count", store::count_query("scores"), ":runAggregationQuery", 1},
     };
     for (const Case& c : cases) {
-        Json answer = body_of(doc(HttpMethod::Post, std::string("/pools/p") + c.verb, c.query, alice));
+        Json answer =
+            body_of(doc(HttpMethod::Post, std::string("/pools/p") + c.verb, c.query, alice));
         ASSERT_TRUE(answer.is_array()) << c.what;
         ASSERT_EQ(answer.size(), c.items) << c.what;
         for (size_t i = 0; i < answer.size(); ++i)

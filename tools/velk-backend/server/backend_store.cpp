@@ -240,8 +240,8 @@ std::optional<Reply> refused_score_number(const Json& fields) {
 std::optional<std::string> refused_date_change(const Json& stored, const Json& new_fields) {
     const Json* before = field_of(stored, "date");
     auto after = new_fields.find("date");
-    const bool unchanged = before ? after != new_fields.end() && *after == *before
-                                  : after == new_fields.end();
+    const bool unchanged =
+        before ? after != new_fields.end() && *after == *before : after == new_fields.end();
     if (unchanged) return std::nullopt;
     return "la date d'un score enregistré ne change pas";
 }

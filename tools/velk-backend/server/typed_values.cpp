@@ -9,10 +9,9 @@ namespace velk::backend {
 
 namespace {
 
-constexpr const char* KINDS[] = {"nullValue",      "booleanValue",   "integerValue",
-                                 "doubleValue",    "timestampValue", "stringValue",
-                                 "bytesValue",     "referenceValue", "geoPointValue",
-                                 "arrayValue",     "mapValue"};
+constexpr const char* KINDS[] = {"nullValue",      "booleanValue", "integerValue", "doubleValue",
+                                 "timestampValue", "stringValue",  "bytesValue",   "referenceValue",
+                                 "geoPointValue",  "arrayValue",   "mapValue"};
 
 bool is_kind(const std::string& key) {
     return std::any_of(std::begin(KINDS), std::end(KINDS),
@@ -27,7 +26,8 @@ std::optional<int64_t> whole_number(const Json& v) {
         const char* first = text.data();
         const char* last = first + text.size();
         const char* digits = first != last && *first == '-' ? first + 1 : first;
-        if (digits == last || !std::all_of(digits, last, [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits == last ||
+            !std::all_of(digits, last, [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
         int64_t n = 0;
         auto [end, ec] = std::from_chars(first, last, n);
@@ -83,8 +83,8 @@ std::optional<size_t> base64_bytes(const std::string& text) {
     if (n % 4 == 1 || (padding > 0 && (n + padding) % 4 != 0)) return std::nullopt;
     for (size_t i = 0; i < n; ++i) {
         const char c = text[i];
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '+' || c == '/' || c == '-' || c == '_';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '-' || c == '_';
         if (!ok) return std::nullopt;
     }
     return n * 3 / 4;
