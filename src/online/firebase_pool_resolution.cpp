@@ -28,9 +28,15 @@ constexpr int SCORES_PAGE_SIZE = 300;
 // amount, which only documents written by the backend itself carry.
 constexpr int64_t MAX_REWARD_PERCENT = 50;
 
+// A listed score with its document's id, which orders equal scores.
+struct ListedScore {
+    std::string document_id;
+    RankingEntry entry;
+};
+
 // One page of a pool's score listing as its digest reads it.
 struct ScorePage {
-    std::vector<RankingEntry> entries;
+    std::vector<ListedScore> entries;
     std::string next_token;
 };
 
@@ -42,7 +48,8 @@ void digest_score_page(HttpResponse& r) {
     ScorePage out;
     if (const Json* docs = json_find(*page.value, "documents"); docs && docs->is_array())
         for (const Json& d : *docs)
-            if (d.is_object()) out.entries.push_back(league::pool_score_entry(d));
+            if (d.is_object())
+                out.entries.push_back({store::document_id(d), league::pool_score_entry(d)});
     out.next_token = json_str(*page.value, "nextPageToken");
     r.parsed = std::move(out);
 }
@@ -70,8 +77,8 @@ void digest_stored_results(HttpResponse& r) {
 
 // The paged listing of a pool's score documents; `done(ok, entries)` runs once.
 struct ScoreListing {
-    std::vector<RankingEntry> entries;
-    std::function<void(bool, std::vector<RankingEntry>)> done;
+    std::vector<ListedScore> entries;
+    std::function<void(bool, std::vector<ListedScore>)> done;
     std::function<void(const std::string&)> fetch;
 };
 
@@ -174,18 +181,22 @@ void Firebase::check_yesterday_pool() {
 
 void Firebase::_resolve_pool(const PoolCheck& check) {
     auto listing = std::make_shared<ScoreListing>();
-    listing->done = [this, check](bool ok, std::vector<RankingEntry> entries) {
+    listing->done = [this, check](bool ok, std::vector<ListedScore> entries) {
         if (!ok) {
             _log("Erreur lecture scores pool — nouvel essai plus tard");
             return _end_check(check);
         }
-        std::stable_sort(
-            entries.begin(), entries.end(),
-            [](const RankingEntry& a, const RankingEntry& b) { return a.max_level > b.max_level; });
+        // Equal scores stand in the order the pool's ranking shows them: the store's query by
+        // score, highest first, puts them by document id from the last.
+        std::sort(entries.begin(), entries.end(), [](const ListedScore& a, const ListedScore& b) {
+            if (a.entry.max_level != b.entry.max_level)
+                return a.entry.max_level > b.entry.max_level;
+            return a.document_id > b.document_id;
+        });
         const auto n = static_cast<int64_t>(entries.size());
         Json rows = Json::array();
         for (int64_t i = 0; i < n; ++i) {
-            RankingEntry& e = entries[static_cast<size_t>(i)];
+            RankingEntry& e = entries[static_cast<size_t>(i)].entry;
             e.rank = i + 1;
             const int64_t band = rank_tier(e.rank, n);
             rows.push_back(league::result_entry(e, tier_reward_pct(band), band == 1));

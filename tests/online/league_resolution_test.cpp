@@ -142,6 +142,40 @@ TEST_F(LeagueResolutionTest, APoolPastOnePageIsListedWholeBeforeItIsRanked) {
     EXPECT_EQ(json_int(d.rewards[0].results[31], "endergy_reward"), 20);
 }
 
+// Equal scores stand in the results as the pool's ranking showed them all day: the store's query
+// puts them by document id from the last. Before, the listing's order put them the other way, so
+// the promotion went to other players than the ranking's first.
+TEST_F(LeagueResolutionTest, TiedPlayersStandInTheResultsAsInThePoolsRanking) {
+    LeagueDevice& d = device();
+    put_pool("ties");
+    for (const char* id : {"tie1", "tie3", "tie0", "tie2"}) put_score("ties", id, 500);
+    put_score("ties", d.fb().user_id, 100);
+    d.fb().current_pool_id = "ties";
+    d.fb().fetch_current_pool_rankings();
+    ASSERT_TRUE(pump([&] { return !d.pool_emissions.empty(); }));
+    const std::vector<std::string> expected = {"tie3", "tie2", "tie1", "tie0", d.fb().user_id};
+    std::vector<std::string> shown;
+    for (const RankingEntry& e : d.pool_emissions.back().rows) shown.push_back(e.user_id);
+    EXPECT_EQ(shown, expected);
+
+    pass(DAY_S);  // the pool's day is over
+    d.fb().check_yesterday_pool();
+    ASSERT_TRUE(pump([&] { return !d.rewards.empty(); }));
+    const Json& results = d.rewards[0].results;
+    std::vector<std::string> ranked;
+    for (const Json& row : results) ranked.push_back(json_str(row, "user_id"));
+    EXPECT_EQ(ranked, expected);
+    std::vector<std::string> stored;
+    for (const Json& row : store::read_array(fields("pools/ties/results/rankings"), "rankings"))
+        stored.push_back(
+            store::read_string(store::fields_of(row.value("mapValue", Json::object())), "user_id"));
+    EXPECT_EQ(stored, expected);
+    // Five scores: the first two are promoted.
+    EXPECT_TRUE(json_bool(results[1], "promoted"));
+    EXPECT_FALSE(json_bool(results[2], "promoted"));
+    EXPECT_EQ(d.rewards[0].rank, 5);
+}
+
 // A pool or results gone from the store are given up for a new pool; a failed listing keeps
 // the pool for the next check.
 TEST_F(LeagueResolutionTest, APoolThatIsGoneIsLeftAndOneThatCannotBeListedIsKept) {

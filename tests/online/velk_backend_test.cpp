@@ -505,6 +505,11 @@ TEST_F(VelkBackendTest, AStoredScoreStaysAsHighThroughADeleteAndStaysFinite) {
     const Case cases[] = {{"/global_rankings/" + alice.uid, "max_level"},
                           {"/ls_scores/" + alice.uid, "max_wave"},
                           {"/pools/p1/scores/" + alice.uid, "max_level"}};
+    // The scores are deleted as the game deletes those of an account it leaves: a pool's or the
+    // last stand's score is not deleted for its date.
+    server.with_store([&](backend::BackendStore& s) {
+        s.put_document("players/" + alice.uid, {{"merged_into", string_value(bob.uid)}});
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         auto write = [&](int64_t score, const char* day = "2026-03-02") {
@@ -528,6 +533,8 @@ TEST_F(VelkBackendTest, AStoredScoreStaysAsHighThroughADeleteAndStaysFinite) {
         EXPECT_EQ(write(60), 200);
     }
     // The daily ranking starts afresh on a new day, as the client's delete and create expect.
+    server.with_store(
+        [&](backend::BackendStore& s) { s.put_document("players/" + alice.uid, Json::object()); });
     const std::string global = "/global_rankings/" + alice.uid;
     ASSERT_EQ(doc(HttpMethod::Delete, global, nullptr, alice).code, 200);
     EXPECT_EQ(doc(HttpMethod::Patch, global,
@@ -731,15 +738,347 @@ TEST_F(VelkBackendTest, EveryScoreWriteRefusesNumbersTheStoreCannotHold) {
     }
 }
 
+TEST_F(VelkBackendTest, EveryWriteTakesOnlyValuesOfOneKnownKind) {
+    // Typed values as they travel, as JSON texts: some have no Json form of their own (a number
+    // below 64 bits).
+    const char* refused[] = {
+        // Before, the rules read the whole number and the game the real.
+        R"({"integerValue":"1","doubleValue":1e308})",
+        R"({"stringValue":"a","booleanValue":true})",
+        R"({})",
+        R"({"floatValue":1})",
+        R"(5)",
+        R"({"stringValue":5})",
+        R"({"booleanValue":"true"})",
+        R"({"nullValue":0})",
+        R"({"bytesValue":"not base64!"})",
+        R"({"geoPointValue":{"latitude":"north"}})",
+        R"({"mapValue":{"fields":{},"more":1}})",
+        R"({"mapValue":{"fields":[]}})",
+        R"({"arrayValue":{"values":{}}})",
+        // Whole numbers outside 64 bits, as numbers (before, 2^63 and 2^64 - 1 were taken) and
+        // as text.
+        R"({"integerValue":9223372036854775808})",
+        R"({"integerValue":18446744073709551615})",
+        R"({"integerValue":-9223372036854775809})",
+        R"({"integerValue":1e19})",
+        R"({"integerValue":"9223372036854775808"})",
+        R"({"integerValue":"-9223372036854775809"})",
+        R"({"integerValue":1.5})",
+        R"({"integerValue":"12abc"})",
+        R"({"doubleValue":"twelve"})",
+    };
+    const std::string name_prefix = "projects/proj/databases/(default)/documents/";
+    struct Write {
+        const char* what;
+        std::function<int(const Account&, const std::string& value)> send;
+    };
+    auto fields_text = [](const std::string& inner) { return R"({"fields":{)" + inner + "}}"; };
+    const Write writes[] = {
+        {"create",
+         [&](const Account& a, const std::string& v) {
+             return call(HttpMethod::Post, base + "/players?documentId=" + a.uid,
+                         fields_text(R"("x":)" + v), a.id_token)
+                 .code;
+         }},
+        {"whole write",
+         [&](const Account& a, const std::string& v) {
+             return call(HttpMethod::Patch, base + "/players/" + a.uid, fields_text(R"("x":)" + v),
+                         a.id_token)
+                 .code;
+         }},
+        {"masked write",
+         [&](const Account& a, const std::string& v) {
+             return call(HttpMethod::Patch, base + "/players/" + a.uid + store::update_mask({"x"}),
+                         fields_text(R"("x":)" + v), a.id_token)
+                 .code;
+         }},
+        {"masked write, the value outside the mask",
+         [&](const Account& a, const std::string& v) {
+             return call(HttpMethod::Patch, base + "/players/" + a.uid + store::update_mask({"y"}),
+                         fields_text(R"("x":)" + v + R"(,"y":{"stringValue":"kept"})"), a.id_token)
+                 .code;
+         }},
+        {"in a map",
+         [&](const Account& a, const std::string& v) {
+             return call(HttpMethod::Patch, base + "/players/" + a.uid,
+                         fields_text(R"("x":{"mapValue":{"fields":{"in":)" + v + "}}}"), a.id_token)
+                 .code;
+         }},
+        {"in a list",
+         [&](const Account& a, const std::string& v) {
+             return call(HttpMethod::Patch, base + "/players/" + a.uid,
+                         fields_text(R"("x":{"arrayValue":{"values":[{"stringValue":"a"},)" + v +
+                                     "]}}"),
+                         a.id_token)
+                 .code;
+         }},
+        {"a pool score",
+         [&](const Account& a, const std::string& v) {
+             return call(HttpMethod::Post, base + "/pools/p1/scores?documentId=" + a.uid,
+                         fields_text(R"("max_level":)" + v), a.id_token)
+                 .code;
+         }},
+        {"an increment",
+         [&](const Account& a, const std::string& v) {
+             const std::string write =
+                 R"({"transform":{"document":")" + name_prefix + "players/" + a.uid +
+                 R"(","fieldTransforms":[{"fieldPath":"x","increment":)" + v + "}]}}";
+             return call(HttpMethod::Post, base + ":commit", R"({"writes":[)" + write + "]}",
+                         a.id_token)
+                 .code;
+         }},
+    };
+    for (const char* value : refused) {
+        const Account who = sign_up();
+        for (const Write& w : writes) EXPECT_EQ(w.send(who, value), 400) << w.what << " " << value;
+        EXPECT_EQ(doc(HttpMethod::Get, "/players/" + who.uid, nullptr, who).code, 404) << value;
+        EXPECT_EQ(doc(HttpMethod::Get, "/pools/p1/scores/" + who.uid, nullptr, who).code, 404)
+            << value;
+    }
+}
+
+TEST_F(VelkBackendTest, ValuesAreKeptInTheFormTheStoreAnswersWith) {
+    struct Case {
+        const char* sent;
+        Json read;
+    };
+    const Case cases[] = {
+        {R"({"integerValue":9223372036854775807})", integer_value(INT64_MAX)},
+        {R"({"integerValue":-9223372036854775808})", integer_value(INT64_MIN)},
+        {R"({"integerValue":"-9223372036854775808"})", integer_value(INT64_MIN)},
+        {R"({"integerValue":42.0})", integer_value(42)},
+        {R"({"doubleValue":"2.5"})", store::double_value(2.5)},
+        {R"({"doubleValue":"NaN"})", {{"doubleValue", "NaN"}}},
+        {R"({"nullValue":null})", {{"nullValue", nullptr}}},
+        {R"({"nullValue":"NULL_VALUE"})", {{"nullValue", nullptr}}},
+        {R"({"bytesValue":"AAEC"})", {{"bytesValue", "AAEC"}}},
+        {R"({"timestampValue":"2026-03-02T00:00:00Z"})",
+         {{"timestampValue", "2026-03-02T00:00:00Z"}}},
+        {R"({"geoPointValue":{"latitude":1.5,"longitude":-2}})",
+         {{"geoPointValue", {{"latitude", 1.5}, {"longitude", -2}}}}},
+        // An empty list or map reads without its member.
+        {R"({"arrayValue":{"values":[]}})", {{"arrayValue", Json::object()}}},
+        {R"({"arrayValue":{}})", {{"arrayValue", Json::object()}}},
+        {R"({"mapValue":{"fields":{}}})", {{"mapValue", Json::object()}}},
+        {R"({"arrayValue":{"values":[{"integerValue":7},{"mapValue":{"fields":{}}}]}})",
+         store::array_value(Json::array({integer_value(7), {{"mapValue", Json::object()}}}))},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(call(HttpMethod::Patch, base + "/players/" + alice.uid,
+                       std::string(R"({"fields":{"v":)") + c.sent + "}}", alice.id_token)
+                      .code,
+                  200)
+            << c.sent;
+        EXPECT_EQ(
+            body_of(doc(HttpMethod::Get, "/players/" + alice.uid, nullptr, bob))["fields"]["v"],
+            c.read)
+            << c.sent;
+    }
+    // What the game writes for a pool without scores reads back as the store answers it.
+    auto written = doc(HttpMethod::Patch, "/players/" + alice.uid,
+                       with_fields({{"rankings", store::array_value(Json::array())}}), alice);
+    EXPECT_EQ(body_of(written)["fields"]["rankings"], (Json{{"arrayValue", Json::object()}}));
+}
+
+TEST_F(VelkBackendTest, ATextOrBytesValuePastOneFieldsLimitIsRefused) {
+    // The real store's limit of one field's value is 1,048,487 bytes; each document below stays
+    // under 1 MiB, so only that limit refuses it.
+    constexpr size_t LIMIT = 1'048'487;
+    auto text = [](size_t n) { return string_value(std::string(n, 't')); };
+    // Half as many characters as bytes.
+    auto two_byte_text = [](size_t characters) {
+        std::string s;
+        for (size_t i = 0; i < characters; ++i) s += "\xc3\xa9";
+        return string_value(s);
+    };
+    // Base64 of `n` bytes, `n` a multiple of 3.
+    auto bytes = [](size_t n) { return Json{{"bytesValue", std::string(n / 3 * 4, 'A')}}; };
+    struct Case {
+        const char* what;
+        Json value;
+        int code;
+    };
+    const Case cases[] = {
+        {"a text at the limit", text(LIMIT), 200},
+        {"a text one byte over", text(LIMIT + 1), 400},
+        {"a text of two bytes a character over", two_byte_text((LIMIT + 1) / 2), 400},
+        {"in a map", store::map_value({{"in", text(LIMIT + 1)}}), 400},
+        {"in a list", store::array_value(Json::array({text(LIMIT + 1)})), 400},
+        {"bytes under the limit", bytes(LIMIT - 2), 200},
+        {"bytes over the limit", bytes(LIMIT + 1), 400},
+    };
+    for (const Case& c : cases) {
+        const Account who = sign_up();
+        EXPECT_EQ(
+            doc(HttpMethod::Patch, "/players/" + who.uid, with_fields({{"s", c.value}}), who).code,
+            c.code)
+            << c.what;
+        EXPECT_EQ(doc(HttpMethod::Get, "/players/" + who.uid, nullptr, who).code,
+                  c.code == 200 ? 200 : 404)
+            << c.what;
+    }
+}
+
+TEST_F(VelkBackendTest, AStoredScoreKeepsItsDateSoTodaysScoreStaysInTodaysRanking) {
+    server.with_store([](backend::BackendStore& s) {
+        s.set_clock([] { return 1772452800.0; });  // 2026-03-02 12:00 UTC
+    });
+    const std::string name_prefix = "projects/proj/databases/(default)/documents/";
+    struct Target {
+        std::string path;
+        const char* field;
+        bool dated;  // the game writes this collection's scores with the day
+    };
+    const Target targets[] = {{"global_rankings/" + alice.uid, "max_level", true},
+                              {"ls_scores/" + alice.uid, "max_wave", false},
+                              {"pools/p1/scores/" + alice.uid, "max_level", false}};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.path);
+        const std::string url = base + "/" + t.path;
+        Json stored = {{t.field, integer_value(50)}};
+        if (t.dated) stored["date"] = string_value("2026-03-02");
+        ASSERT_EQ(doc(HttpMethod::Patch, "/" + t.path, with_fields(stored), alice).code, 200);
+        auto masked_date = [&](Json date) {
+            Json f = date.is_null() ? Json::object() : Json{{"date", date}};
+            return doc(HttpMethod::Patch, "/" + t.path + store::update_mask({"date"}),
+                       with_fields(f), alice)
+                .code;
+        };
+        struct Case {
+            const char* what;
+            std::function<int()> send;
+            int code = 403;
+        };
+        const Case cases[] = {
+            {"an earlier day", [&] { return masked_date(string_value("2026-03-01")); }},
+            {"a later day", [&] { return masked_date(string_value("2026-03-03")); }},
+            {"a text that is no day", [&] { return masked_date(string_value("x")); }},
+            {"a day of another kind", [&] { return masked_date(integer_value(20260301)); }},
+            // Taking away a date that is not there changes nothing.
+            {"no date", [&] { return masked_date(nullptr); }, t.dated ? 403 : 200},
+            {"a whole write with another date",
+             [&] {
+                 Json f = {{t.field, integer_value(60)}};
+                 f["date"] = string_value(t.dated ? "2026-03-01" : "2026-03-02");
+                 return doc(HttpMethod::Patch, "/" + t.path, with_fields(f), alice).code;
+             }},
+            {"an increment of the date",
+             [&] {
+                 Json write = {
+                     {"transform",
+                      {{"document", name_prefix + t.path},
+                       {"fieldTransforms", Json::array({{{"fieldPath", "date"},
+                                                         {"increment", integer_value(-1)}}})}}}};
+                 return doc(HttpMethod::Post, ":commit", {{"writes", Json::array({write})}}, alice)
+                     .code;
+             }},
+            {"a delete",
+             [&] { return doc(HttpMethod::Delete, "/" + t.path, nullptr, alice).code; }},
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(c.send(), c.code) << c.what;
+            EXPECT_EQ(body_of(doc(HttpMethod::Get, "/" + t.path, nullptr, bob))["fields"], stored)
+                << c.what;
+        }
+        // Before, three requests lowered a score of today's: the date moved back, the delete
+        // this allowed, and a new write of today's.
+        EXPECT_EQ(masked_date(string_value("2026-03-01")), 403);
+        EXPECT_EQ(doc(HttpMethod::Delete, "/" + t.path, nullptr, alice).code, 403);
+        Json lower = {{t.field, integer_value(10)}, {"date", string_value("2026-03-02")}};
+        const size_t slash = t.path.rfind('/');
+        EXPECT_EQ(doc(HttpMethod::Post,
+                      "/" + t.path.substr(0, slash) + "?documentId=" + t.path.substr(slash + 1),
+                      with_fields(lower), alice)
+                      .code,
+                  409);
+        // The game's own writes keep the date as it stands.
+        Json higher = {{t.field, integer_value(60)}};
+        std::vector<std::string> mask = {t.field, "player_name"};
+        if (t.dated) {
+            higher["date"] = string_value("2026-03-02");
+            mask.push_back("date");
+        }
+        higher["player_name"] = string_value("A");
+        EXPECT_EQ(doc(HttpMethod::Patch, "/" + t.path + store::update_mask(mask),
+                      with_fields(higher), alice)
+                      .code,
+                  200);
+        EXPECT_EQ(body_of(doc(HttpMethod::Get, "/" + t.path, nullptr, bob))["fields"], higher);
+    }
+}
+
+TEST_F(VelkBackendTest, EqualValuesAreOrderedByNameInTheLastOrdersDirection) {
+    server.with_store([](backend::BackendStore& s) {
+        for (const char* id : {"s2", "s0", "s3", "s1"})
+            s.put_document(std::string("pools/p/scores/") + id, {{"max_level", integer_value(5)}});
+        s.put_document("pools/p/scores/s4", {{"max_level", integer_value(7)}});
+    });
+    auto ids = [&](const Json& query) {
+        std::vector<std::string> out;
+        auto answer = body_of(doc(HttpMethod::Post, "/pools/p:runQuery", query, alice));
+        for (const Json& d : store::query_documents(answer)) out.push_back(store::document_id(d));
+        return out;
+    };
+    using Ids = std::vector<std::string>;
+    // The real store orders equal values by name in the direction of the last order: before,
+    // they came by name ascending whatever the order, [s0, s1, s2, s3].
+    EXPECT_EQ(ids(store::structured_query("scores", nullptr, "max_level")),
+              (Ids{"s4", "s3", "s2", "s1", "s0"}));
+    Json ascending = store::structured_query("scores");
+    ascending["structuredQuery"]["orderBy"] =
+        Json::array({{{"field", {{"fieldPath", "max_level"}}}, {"direction", "ASCENDING"}}});
+    EXPECT_EQ(ids(ascending), (Ids{"s0", "s1", "s2", "s3", "s4"}));
+    EXPECT_EQ(ids(store::structured_query("scores")), (Ids{"s0", "s1", "s2", "s3", "s4"}));
+    EXPECT_EQ(ids(store::structured_query("scores", nullptr, "max_level", 2)), (Ids{"s4", "s3"}));
+}
+
+TEST_F(VelkBackendTest, QueriesAndCountsSayTheirLastResultIsTheEnd) {
+    server.with_store([](backend::BackendStore& s) {
+        for (const char* id : {"a", "b"})
+            s.put_document(std::string("pools/p/scores/") + id, {{"max_level", integer_value(1)}});
+    });
+    struct Case {
+        const char* what;
+        Json query;
+        const char* verb;
+        size_t items;
+    };
+    const Case cases[] = {
+        {"two results", store::structured_query("scores", nullptr, "max_level"), ":runQuery", 2},
+        {"no result",
+         store::structured_query("scores",
+                                 store::field_filter("max_level", "EQUAL", integer_value(9))),
+         ":runQuery", 1},
+        {"a count", store::count_query("scores"), ":runAggregationQuery", 1},
+    };
+    for (const Case& c : cases) {
+        Json answer =
+            body_of(doc(HttpMethod::Post, std::string("/pools/p") + c.verb, c.query, alice));
+        ASSERT_TRUE(answer.is_array()) << c.what;
+        ASSERT_EQ(answer.size(), c.items) << c.what;
+        for (size_t i = 0; i < answer.size(); ++i)
+            EXPECT_EQ(answer[i].contains("done"), i + 1 == answer.size()) << c.what;
+        EXPECT_EQ(answer.back()["done"], true) << c.what;
+        EXPECT_TRUE(answer.back().contains("readTime")) << c.what;
+    }
+}
+
 TEST_F(VelkBackendTest, ADocumentPastTheStoresSizeIsRefusedByEveryWrite) {
     // The store's count: the path and 1, each field's name and 1, a text's bytes and 1, 32 for
-    // the document.
+    // the document. The field's long name puts the document's limit below the one of a single
+    // field's value (1,048,487 bytes), so that the document's own limit is the one reached.
     const std::string path = "players/" + alice.uid;
-    const size_t at_limit = backend::MAX_DOCUMENT_BYTES - (path.size() + 1) - (4 + 1) - 1 - 32;
-    auto blob = [](size_t n) { return with_fields({{"blob", string_value(std::string(n, 'b'))}}); };
+    const std::string blob_name = "blob_with_a_long_name";
+    const size_t at_limit =
+        backend::MAX_DOCUMENT_BYTES - (path.size() + 1) - (blob_name.size() + 1) - 1 - 32;
+    ASSERT_LT(at_limit, 1'048'487u);
+    auto blob = [&](size_t n) {
+        return with_fields({{blob_name, string_value(std::string(n, 'b'))}});
+    };
     auto stored_blob = [&] {
         Json d = body_of(doc(HttpMethod::Get, "/" + path, nullptr, alice));
-        return json_str(d["fields"]["blob"], "stringValue").size();
+        return json_str(d["fields"][blob_name], "stringValue").size();
     };
     ASSERT_EQ(doc(HttpMethod::Patch, "/" + path, blob(at_limit), alice).code, 200);
     EXPECT_EQ(stored_blob(), at_limit);
@@ -812,15 +1151,19 @@ TEST_F(VelkBackendTest, OnesOwnScoreIsDeletedOnlyOnANewDayOrWhenTheAccountIsLeft
         int code;
     };
     const std::string global = "global_rankings/" + alice.uid;
-    // The client's own deletes are the new day's delete-then-create, the reset of its ascension
-    // entries and the cleaning of an account it leaves; any other would take a standing score
-    // out of its ranking.
+    // The client's own deletes are the daily ranking's delete-then-create of a new day, the
+    // reset of its ascension entries and the cleaning of an account it leaves; any other would
+    // take a standing score out of its ranking. A pool's or the last stand's score, which the
+    // game writes without a date, is not deleted for one: before, a score created with an earlier
+    // day could leave its pool's results at any time.
     const Case alone[] = {
         {global, score("max_level", 50, "2026-03-02"), 403},
         {global, score("max_level", 50, "2026-03-01"), 200},
         {"ls_scores/" + alice.uid, score("max_wave", 40), 403},
+        {"ls_scores/" + alice.uid, score("max_wave", 40, "2026-03-01"), 403},
         {"pools/p1/scores/" + alice.uid, score("max_level", 7), 403},
         {"pools/p1/scores/" + alice.uid, score("max_level", 7, "2026-03-02"), 403},
+        {"pools/p1/scores/" + alice.uid, score("max_level", 7, "2026-03-01"), 403},
         {"pools/p1/scores/" + alice.uid + "_asc", score("max_level", 7), 403},
         {"global_rankings/" + alice.uid + "_asc", score("max_level", 50, "2026-03-02"), 200},
         {"ls_scores/" + alice.uid + "_asc", score("max_wave", 40), 200},

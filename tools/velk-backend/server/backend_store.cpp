@@ -19,6 +19,7 @@
 
 #include "engine/clock.h"
 #include "velk-backend/server/league_rules.h"
+#include "velk-backend/server/typed_values.h"
 
 namespace velk::backend {
 
@@ -71,9 +72,10 @@ bool is_collection_path(const std::vector<std::string>& s) {
     return valid_segments(s) && s.size() % 2 == 1;
 }
 
-// A typed value as a number, for comparisons and the score rule.
+// A typed value as a number, for comparisons and the score rule; a value of more than one kind
+// (which no write stores) is none.
 std::optional<long double> typed_number(const Json& v) {
-    if (!v.is_object()) return std::nullopt;
+    if (!v.is_object() || v.size() != 1) return std::nullopt;
     if (auto it = v.find("integerValue"); it != v.end()) {
         if (it->is_string()) {
             try {
@@ -96,7 +98,8 @@ std::optional<int> compare_typed(const Json& a, const Json& b) {
     auto na = typed_number(a), nb = typed_number(b);
     if (na && nb) return *na < *nb ? -1 : (*na > *nb ? 1 : 0);
     for (const char* kind : {"stringValue", "booleanValue"}) {
-        if (a.is_object() && b.is_object() && a.contains(kind) && b.contains(kind)) {
+        if (a.is_object() && b.is_object() && a.size() == 1 && b.size() == 1 && a.contains(kind) &&
+            b.contains(kind)) {
             const Json &x = a[kind], &y = b[kind];
             if (x == y) return 0;
             return x < y ? -1 : 1;
@@ -164,23 +167,14 @@ bool is_int64_text(const std::string& text) {
     return ec == std::errc() && end == last;
 }
 
-// Whether a score's number is one the store can hold and compare: a whole number of 64 bits or
-// a finite double given as a JSON number. "NaN", "Infinity" and numbers past 64 bits are not.
-// Values of other kinds are left to the never-lower rule.
+// Whether a score's number, as the typed values' check leaves it, is one the store can hold and
+// compare: a whole number of 64 bits (always its text by then) or a finite double given as a
+// JSON number. "NaN", "Infinity" and "-Infinity" are not. Values of other kinds are left to the
+// never-lower rule.
 bool representable_number(const Json& v) {
     if (!v.is_object()) return true;
-    if (auto it = v.find("integerValue"); it != v.end()) {
-        if (it->is_string()) return is_int64_text(it->get<std::string>());
-        if (it->is_number_integer()) return true;
-        if (it->is_number_unsigned())
-            return it->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX);
-        if (it->is_number_float()) {
-            const double d = it->get<double>();
-            return std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 &&
-                   d < 9223372036854775808.0;
-        }
-        return false;
-    }
+    if (auto it = v.find("integerValue"); it != v.end())
+        return it->is_string() && is_int64_text(it->get<std::string>());
     if (auto it = v.find("doubleValue"); it != v.end())
         return it->is_number() && std::isfinite(it->get<double>());
     return true;
@@ -235,6 +229,34 @@ std::optional<Reply> refused_score_number(const Json& fields) {
         auto it = fields.find(key);
         if (it != fields.end() && !representable_number(*it))
             return error_reply(400, std::string(key) + " doit être un nombre fini de 64 bits");
+    }
+    return std::nullopt;
+}
+
+// A stored score keeps its `date`: moved to an earlier day (or away, or to anything else) it
+// would leave that day's ranking and could then be deleted and written again lower. A day's
+// score is replaced only as the game replaces it, by deleting an earlier day's entry and
+// creating the new day's.
+std::optional<std::string> refused_date_change(const Json& stored, const Json& new_fields) {
+    const Json* before = field_of(stored, "date");
+    auto after = new_fields.find("date");
+    const bool unchanged =
+        before ? after != new_fields.end() && *after == *before : after == new_fields.end();
+    if (unchanged) return std::nullopt;
+    return "la date d'un score enregistré ne change pas";
+}
+
+// The filter values of a query in their stored form, each checked as a write's would be.
+std::optional<std::string> normalize_filter(Json& filter) {
+    if (!filter.is_object()) return std::nullopt;  // the filter's own check answers it
+    if (auto ff = filter.find("fieldFilter"); ff != filter.end() && ff->is_object()) {
+        if (auto value = ff->find("value"); value != ff->end())
+            return normalize_value(*value, "fieldFilter.value");
+    }
+    if (auto cf = filter.find("compositeFilter"); cf != filter.end() && cf->is_object()) {
+        if (auto subs = cf->find("filters"); subs != cf->end() && subs->is_array())
+            for (Json& sub : *subs)
+                if (auto why = normalize_filter(sub)) return why;
     }
     return std::nullopt;
 }
@@ -375,8 +397,8 @@ std::optional<std::string> BackendStore::refused_lower_score(const std::string& 
     return std::nullopt;
 }
 
-// One's own score leaves the rankings only in the ways the game removes it: a score of an
-// earlier day, which the daily ranking deletes before it creates the new day's; the ascension
+// One's own score leaves the rankings only in the ways the game removes it: a daily ranking's
+// score of an earlier day, which the game deletes before it creates the new day's; the ascension
 // twin of the global and last-stand rankings, which the game resets when it moves to its
 // ascension rankings; and every score of an account being left for another (its profile names
 // the other in "merged_into").
@@ -384,8 +406,11 @@ bool BackendStore::may_remove_own_score(const std::string& uid,
                                         const std::vector<std::string>& segments,
                                         const Json& doc) const {
     if (segments.size() == 2 && segments[0] != "pools" && segments[1] == uid + "_asc") return true;
-    const Json* date = field_of(doc, "date");
-    const Json* day = date && date->is_object() ? json_find(*date, "stringValue") : nullptr;
+    // Only the daily ranking starts afresh each day: a pool's or the last stand's score, which
+    // the game keeps without a date, is not deleted by one.
+    const Json* date = segments[0] == "global_rankings" ? field_of(doc, "date") : nullptr;
+    const Json* day =
+        date && date->is_object() && date->size() == 1 ? json_find(*date, "stringValue") : nullptr;
     if (day && day->is_string() && day->get<std::string>().size() == 10 &&
         day->get<std::string>() < today_utc())
         return true;
@@ -465,8 +490,11 @@ Reply BackendStore::list(const std::vector<std::string>& segments, int page_size
 Reply BackendStore::create(const std::string& uid, const std::vector<std::string>& collection,
                            const std::string& document_id, const Json& body) {
     if (!is_collection_path(collection)) return error_reply(400, "chemin de collection invalide");
-    const Json* fields = json_find(body, "fields");
-    if (!fields || !fields->is_object()) return error_reply(400, "\"fields\" attendu");
+    const Json* given = json_find(body, "fields");
+    if (!given || !given->is_object()) return error_reply(400, "\"fields\" attendu");
+    Json typed_fields = *given;
+    if (auto why = normalize_fields(typed_fields)) return error_reply(400, *why);
+    const Json* fields = &typed_fields;
     std::vector<std::string> path = collection;
     path.push_back(document_id.empty() ? random_token(20) : document_id);
     if (!is_document_path(path)) return error_reply(400, "identifiant de document invalide");
@@ -488,8 +516,12 @@ Reply BackendStore::create(const std::string& uid, const std::vector<std::string
 Reply BackendStore::update(const std::string& uid, const std::vector<std::string>& segments,
                            const std::vector<std::string>& mask, const Json& body) {
     if (!is_document_path(segments)) return error_reply(400, "chemin de document invalide");
-    const Json* fields = json_find(body, "fields");
-    if (!fields || !fields->is_object()) return error_reply(400, "\"fields\" attendu");
+    const Json* given = json_find(body, "fields");
+    if (!given || !given->is_object()) return error_reply(400, "\"fields\" attendu");
+    // The whole body is checked, the fields outside the mask too, as the real store reads it.
+    Json typed_fields = *given;
+    if (auto why = normalize_fields(typed_fields)) return error_reply(400, *why);
+    const Json* fields = &typed_fields;
     if (!may_write(uid, segments))
         return error_reply(403, "écriture refusée: " + join_path(segments));
     if (auto refused = refuse_league_update(*this, segments, mask, *fields)) return *refused;
@@ -511,6 +543,8 @@ Reply BackendStore::update(const std::string& uid, const std::vector<std::string
     if (is_score_collection(segments)) {
         if (auto refused = refused_score_number(merged)) return *refused;
         if (auto why = refused_lower_score(key, merged)) return error_reply(403, *why);
+        if (auto old = documents_.find(key); old != documents_.end())
+            if (auto why = refused_date_change(old->second, merged)) return error_reply(403, *why);
     }
     Json doc = store_document(key, std::move(merged));
     persist();
@@ -550,7 +584,12 @@ Reply BackendStore::run_query(const std::vector<std::string>& parent, const Json
     if (!is_collection_path(coll)) return error_reply(400, "collection invalide");
 
     std::vector<const Json*> hits;
-    const Json* where = json_find(*q, "where");
+    std::optional<Json> typed_where;
+    if (const Json* given = json_find(*q, "where")) {
+        typed_where = *given;
+        if (auto why = normalize_filter(*typed_where)) return error_reply(400, *why);
+    }
+    const Json* where = typed_where ? &*typed_where : nullptr;
     for (const Json* doc : collection_documents(join_path(coll))) {
         if (where) {
             std::string error;
@@ -576,12 +615,16 @@ Reply BackendStore::run_query(const std::vector<std::string>& parent, const Json
                                   return false;
                               }),
                hits.end());
+    // Equal values are ordered by document name, in the direction of the last order given, as
+    // the real store does; with no order, by name ascending, as the documents are listed.
+    const bool names_desc = !order.empty() && order.back().second;
     std::stable_sort(hits.begin(), hits.end(), [&](const Json* a, const Json* b) {
         for (auto& [f, desc] : order) {
             auto cmp = compare_typed(*field_of(*a, f), *field_of(*b, f)).value_or(0);
             if (cmp != 0) return desc ? cmp > 0 : cmp < 0;
         }
-        return false;
+        const std::string na = json_str(*a, "name"), nb = json_str(*b, "name");
+        return names_desc ? na > nb : na < nb;
     });
     if (const Json* lim = json_find(*q, "limit")) {
         auto n = json_as_int(*lim);
@@ -592,6 +635,8 @@ Reply BackendStore::run_query(const std::vector<std::string>& parent, const Json
     Json out = Json::array();
     for (const Json* d : hits) out.push_back({{"document", *d}, {"readTime", now}});
     if (out.empty()) out.push_back({{"readTime", now}});
+    // The last result says the answer is complete, as the real store's stream does.
+    out.back()["done"] = true;
     return {200, out};
 }
 
@@ -617,13 +662,27 @@ Reply BackendStore::run_aggregation(const std::vector<std::string>& parent,
         if (!a.contains("count")) return error_reply(400, "seul count est pris en charge");
         fields[json_str(a, "alias", "field_1")] = {{"integerValue", std::to_string(count)}};
     }
-    return {200,
-            Json::array({{{"result", {{"aggregateFields", fields}}}, {"readTime", now_iso()}}})};
+    return {200, Json::array({{{"result", {{"aggregateFields", fields}}},
+                               {"readTime", now_iso()},
+                               {"done", true}}})};
 }
 
 Reply BackendStore::commit(const std::string& uid, const Json& body) {
-    const Json* writes = json_find(body, "writes");
-    if (!writes || !writes->is_array()) return error_reply(400, "\"writes\" attendu");
+    const Json* given = json_find(body, "writes");
+    if (!given || !given->is_array()) return error_reply(400, "\"writes\" attendu");
+    // Each increment's value is typed as a document's field is.
+    Json typed_writes = *given;
+    for (Json& w : typed_writes) {
+        auto t = w.is_object() ? w.find("transform") : w.end();
+        if (t == w.end() || !t->is_object()) continue;  // answered by the checks below
+        auto ft = t->find("fieldTransforms");
+        if (ft == t->end() || !ft->is_array()) continue;
+        for (Json& f : *ft)
+            if (f.is_object() && f.contains("increment"))
+                if (auto why = normalize_value(f["increment"], "increment"))
+                    return error_reply(400, *why);
+    }
+    const Json* writes = &typed_writes;
     std::string prefix = document_name("");
     // Every write is checked before any is applied: a commit is all or nothing.
     std::vector<std::pair<std::string, const Json*>> planned;
@@ -690,8 +749,12 @@ Reply BackendStore::commit(const std::string& uid, const Json& body) {
         std::stringstream ss(path);
         for (std::string s; std::getline(ss, s, '/');) segments.push_back(s);
         if (auto refused = refused_size(path, fields)) return *refused;
-        if (is_score_collection(segments))
+        if (is_score_collection(segments)) {
             if (auto why = refused_lower_score(path, fields)) return error_reply(403, *why);
+            if (auto old = documents_.find(path); old != documents_.end())
+                if (auto why = refused_date_change(old->second, fields))
+                    return error_reply(403, *why);
+        }
     }
     for (auto& [path, fields] : new_fields) store_document(path, std::move(fields));
     Json results = Json::array();

@@ -11,9 +11,10 @@ namespace {
 
 constexpr double SCORE_INT_LIMIT = 9e18;  // scores below it travel as whole numbers
 
+// The payload of a value of exactly that one kind (no write stores a value of two).
 const Json* typed(const Json& fields, const char* name, const char* kind) {
     const Json* v = json_find(fields, name);
-    return v && v->is_object() ? json_find(*v, kind) : nullptr;
+    return v && v->is_object() && v->size() == 1 ? json_find(*v, kind) : nullptr;
 }
 
 std::string text_of(const Json& fields, const char* name, std::string fallback = {}) {
