@@ -14,6 +14,7 @@ namespace velk {
 
 hub::LaunchFacts HubScreen::launch_facts() const {
     hub::LaunchFacts f;
+    f.connection_wait = connection_overlay_up();
     f.reward_shown = reward_shown && reward_shown();
     f.speedrun_active = save_.speedrun_active;
     f.speedrun_running = !speedrun_ || speedrun_->state() == "running";
@@ -39,6 +40,7 @@ void HubScreen::press_launch(hub::LaunchAction action) {
     if (d.selection_sound) play_selection_sound();
     switch (d.step) {
         case hub::LaunchStep::Nothing: return;
+        case hub::LaunchStep::HoldForProfile: held_launch_ = action; return;
         case hub::LaunchStep::SpeedrunTimeUp:
             if (speedrun_time_up) speedrun_time_up();
             return;
@@ -47,6 +49,22 @@ void HubScreen::press_launch(hub::LaunchAction action) {
         case hub::LaunchStep::LaunchNew: _launch_run(); return;
         case hub::LaunchStep::Resume: _resume_run(); return;
     }
+}
+
+std::optional<hub::LaunchAction> HubScreen::launch_button_at(Vec2 at) const {
+    auto under = [at](const Button* b) {
+        return b && b->is_visible_in_tree() && !b->is_queued_for_deletion() && b->global_rect().has_point(at);
+    };
+    if (under(_resume_btn.get())) return hub::LaunchAction::Resume;
+    if (under(play_btn_.get())) return hub::LaunchAction::Play;
+    return std::nullopt;
+}
+
+void HubScreen::press_held_launch() {
+    if (!held_launch_ || !connection_.play_enabled()) return;
+    const hub::LaunchAction action = *held_launch_;
+    held_launch_.reset();
+    press_launch(action);
 }
 
 void HubScreen::go_on_after_launch_step(hub::LaunchAction action) {

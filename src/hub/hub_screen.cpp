@@ -33,6 +33,7 @@
 #include "rules/endergy_economy.h"
 #include "rules/game_manager.h"
 #include "rules/meta_rules.h"
+#include "rules/run_start_stats.h"
 #include "text/text_fill.h"
 #include "text/tr.h"
 #include "ui/audio_manager.h"
@@ -376,6 +377,8 @@ void HubScreen::load_run_state() {
     gm_.max_attacks = save_.attack_slots_unlocked;
     gm_._load_saved_matrices();
     gm_._load_saved_equipment();
+    // The run that ended left its levels and bonuses behind: the screens show the next run's.
+    reset_run_stat_terms(gm_);
     gm_.update_derived_stats();
 }
 
@@ -409,10 +412,11 @@ void HubScreen::_on_rewards_received(const Json& results, int64_t rank, int64_t 
 // Connection overlay
 
 // While the online profile is awaited nothing under it can be pressed and Back closes nothing:
-// the player waits for it.
+// the player waits for it. A tap on Play or Resume under it is kept and taken when the wait ends.
 class HubScreen::ConnectionOverlay : public Screen {
 public:
-    explicit ConnectionOverlay(const std::string& text) : Screen("ConnectionOverlay") {
+    ConnectionOverlay(const std::string& text, std::function<bool(Vec2)> tap)
+        : Screen("ConnectionOverlay"), tap_(std::move(tap)) {
         full_rect(this, MouseFilter::Stop);
         auto* dim = add<ColorRect>(Color{0, 0, 0, 0.7}, "Dim");
         full_rect(dim, MouseFilter::Stop);
@@ -424,7 +428,17 @@ public:
     bool keeps_paused() const override { return false; }
     // The hub's rules know it stands: Back closes nothing, the tab keys and home are held.
     bool back() override { return true; }
+    InputAnswer input(const InputEvent& ev) override {
+        const bool tap = (ev.type == InputEvent::Type::Touch && ev.pressed && ev.finger == 0) ||
+                         (ev.type == InputEvent::Type::MouseButton && ev.pressed &&
+                          ev.button == MouseButton::Left);
+        if (tap && tap_ && tap_(ev.position)) return InputAnswer::Take;
+        return InputAnswer::Pass;
+    }
     Label* label = nullptr;
+
+private:
+    std::function<bool(Vec2)> tap_;
 };
 
 void HubScreen::_show_connection_overlay() {
@@ -435,7 +449,11 @@ void HubScreen::_show_connection_overlay() {
 
 void HubScreen::build_connection_overlay() {
     if (auto* old = dynamic_cast<Screen*>(_connection_overlay.get())) old->close();
-    auto* overlay = add<ConnectionOverlay>(t("CONNECTING"));
+    auto* overlay = add<ConnectionOverlay>(t("CONNECTING"), [this](Vec2 at) {
+        const std::optional<hub::LaunchAction> action = launch_button_at(at);
+        if (action) press_launch(*action);
+        return action.has_value();
+    });
     overlay->set_z_index(CONNECTION_Z);
     stack_.push(overlay);
     _connection_overlay = overlay;
@@ -474,6 +492,7 @@ void HubScreen::apply_connection(const hub::ConnectionWait::Effects& e) {
         if (speedrun_) speedrun_->poll_rewards();
         if (firebase_) firebase_->check_yesterday_pool();
     }
+    press_held_launch();
 }
 
 void HubScreen::set_play_enabled(bool on) {
@@ -608,7 +627,12 @@ void HubScreen::style_tab_buttons() {
 }
 
 void HubScreen::_on_tab_pressed(Tab tab) {
-    switch (hub::tab_press(tab, tab_facts())) {
+    const hub::TabPress press = hub::tab_press(tab, tab_facts());
+    // A tap focuses the button it lands on; a locked tab that only explains itself must not keep
+    // the focus frame once its popup is gone (the pad's cursor keeps it: that is where it stands).
+    if (press != hub::TabPress::Switch && !(pad_ && pad_->active) && size_t(tab) < _tab_buttons.size())
+        if (Button* b = _tab_buttons[size_t(tab)].get()) b->release_focus();
+    switch (press) {
         case hub::TabPress::Ignore: return;
         case hub::TabPress::SpeedrunPopup:
             if (speedrun_info_popup)

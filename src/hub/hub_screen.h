@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,10 @@ private:
     void draw_figure(Canvas& canvas) const;
     void go_on_after_launch_step(hub::LaunchAction action);
     void press_launch(hub::LaunchAction action);
+    // A Play or Resume tapped while the hub waited for the online profile goes on once it may.
+    void press_held_launch();
+    // The launch a tap on the overlay at `at` asks for: Play or Resume under it, else none.
+    std::optional<hub::LaunchAction> launch_button_at(Vec2 at) const;
     hub::LaunchFacts launch_facts() const;
     void play_selection_sound();
     void rename_in_cached_rankings();
@@ -371,6 +376,8 @@ private:
 
     hub::ConnectionWait connection_;
     NodeRef<Control> fading_overlay_;
+    // Not a widget: a rebuild during the wait keeps it.
+    std::optional<hub::LaunchAction> held_launch_;
     std::vector<hub::StartStep> steps_run_;
     bool rebuild_pending_ = false;
     double option_click_ms_ = -1e18;

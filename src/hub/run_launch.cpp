@@ -6,6 +6,11 @@ namespace velk::hub {
 
 LaunchDecision decide_launch(LaunchAction action, const LaunchFacts& f) {
     LaunchDecision d;
+    // The connection overlay says the hub waits; the press goes on once it may.
+    if (f.connection_wait) {
+        d.step = LaunchStep::HoldForProfile;
+        return d;
+    }
     if (f.reward_shown || f.reward_shows_now) return d;
     if (f.speedrun_active && !f.speedrun_running) {
         d.step = LaunchStep::SpeedrunTimeUp;

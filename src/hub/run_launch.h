@@ -21,10 +21,12 @@ struct LaunchFacts {
     bool selection_sounds = false;
     bool has_name = true;
     bool has_run_save = false;
+    bool connection_wait = false;      // the hub waits for the online profile (Play held)
 };
 
 enum class LaunchStep {
     Nothing,         // the reward screen has its say first
+    HoldForProfile,  // kept until the wait for the online profile ends, then pressed again
     SpeedrunTimeUp,  // the event is over: its time-up popup again, no run
     FirstName,       // ask for a name, then go on with the same action
     AbandonPopup,    // a new run would replace the checkpoint: ask

@@ -6,6 +6,7 @@
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
 #include "rules/last_stand.h"
+#include "rules/run_start_stats.h"
 
 namespace velk {
 
@@ -68,19 +69,22 @@ void GameManager::_apply_endergy_run_flags() {
     has_fusion_slot = owned("end_fusion_slot");
 }
 
+void reset_run_stat_terms(GameManager& g) {
+    g._reset_base_stats();
+    g._tier_attack_speed = g._tier_projectile_size = g._tier_aura_size = g._tier_projectile_speed = 0;
+    g._tier_projectile_count = g._tier_damage_percent = g._tier_crit_chance = g._tier_crit_damage = 0;
+    g._tier_resilience = g._tier_hp_percent = g._tier_xp_bonus = 0;
+    g._tier_overall_dmg = g._tier_overall_res = g._tier_overall_vie = 0;
+    g._total_life_percent = 0;
+    g._phase_bonus_xp = g._phase_bonus_res = g._phase_bonus_crit = g._phase_bonus_cdmg = 0;
+    g._phase_bonus_dmg = g._phase_bonus_proj = g._phase_bonus_aspd = g._phase_bonus_mspd = 0;
+    g._phase_bonus_size = g._phase_bonus_aura_size = 0;
+}
+
 void GameManager::reset() {
     Logger& log = services_.log();
     advance_quest("launch_runs");
-    _reset_base_stats();
-
-    _tier_attack_speed = _tier_projectile_size = _tier_aura_size = _tier_projectile_speed = 0;
-    _tier_projectile_count = _tier_damage_percent = _tier_crit_chance = _tier_crit_damage = 0;
-    _tier_resilience = _tier_hp_percent = _tier_xp_bonus = 0;
-    _tier_overall_dmg = _tier_overall_res = _tier_overall_vie = 0;
-    _total_life_percent = 0;
-    _phase_bonus_xp = _phase_bonus_res = _phase_bonus_crit = _phase_bonus_cdmg = 0;
-    _phase_bonus_dmg = _phase_bonus_proj = _phase_bonus_aspd = _phase_bonus_mspd = 0;
-    _phase_bonus_size = _phase_bonus_aura_size = 0;
+    reset_run_stat_terms(*this);
     collected_major_stats.clear();
 
     rerolls_remaining = _count_stat_purchases("reroll");

@@ -110,10 +110,11 @@ void AudioManager::play_music(const std::string& music_name, double fade_sec) {
         current_music_name_ = music_name;
         return;
     }
-    if (music_name == current_music_name_ && audio_.is_music_playing()) return;
+    if (music_name == started_music_name_ && audio_.is_music_playing()) return;
     Music m = music_for(music_name);
     if (!m.valid()) return;
     current_music_name_ = music_name;
+    started_music_name_ = music_name;
     if (swap_timer_) swap_timer_->cancel();
     swap_timer_.reset();
     if (audio_.is_music_playing() && tree_ && fade_sec > 0) {
@@ -135,6 +136,7 @@ void AudioManager::swap_in(const Music& m, double fade) {
 
 void AudioManager::stop_music(double fade_sec) {
     current_music_name_.clear();
+    started_music_name_.clear();
     if (swap_timer_) swap_timer_->cancel();
     swap_timer_.reset();
     if (!audio_.is_music_playing()) return;
@@ -160,6 +162,11 @@ void AudioManager::set_music_volume(double v) {
 
 void AudioManager::set_master_muted(bool muted) {
     audio_.set_bus_mute(0, muted);
+    // Sound coming on starts the track asked for while it was off (the scene that asked for it
+    // does not ask again).
+    if (!muted && save_.sound_enabled && !current_music_name_.empty() &&
+        (started_music_name_ != current_music_name_ || !audio_.is_music_playing()))
+        play_music(current_music_name_);
 }
 
 }  // namespace velk

@@ -70,6 +70,9 @@ private:
     std::map<std::string, Sound, std::less<>> sounds_;
     std::map<std::string, Music, std::less<>> tracks_;
     std::string current_music_name_;
+    // The track last started on the player; differs from the one asked for when the request
+    // came while sound was off.
+    std::string started_music_name_;
     std::shared_ptr<SceneTreeTimer> swap_timer_;
     int last_player_ = -1;
     Lifetime lifetime_;

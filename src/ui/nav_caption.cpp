@@ -11,7 +11,8 @@ namespace velk {
 NavCaption fit_nav_caption(Fonts* fonts, std::string_view text, double font_size, double width) {
     const std::string capitals = upper_case(text);
     if (!fonts || !fonts->available()) return {capitals, font_size};
-    const double room = width - 2 * NAV_CAPTION_PAD;
+    // The whole button: a caption that fits it keeps the row's size (the button centres it).
+    const double room = width;
     const double floor = std::min(font_size, NAV_CAPTION_FLOOR);
     for (const std::string& candidate : {capitals, std::string(text)})
         for (double size = font_size; size >= floor; size -= 1.0)

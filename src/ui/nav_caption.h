@@ -1,10 +1,10 @@
 #pragma once
 // The captions of the menu-bar buttons (the hub's navigation row and the run's menu bar), one
-// rule for both rows: the caption in capitals, at the row's font size while it fits inside its
-// button, else a point smaller at a time down to a floor; a word whose capitals do not fit even
-// then keeps its own case, which is narrower, at the largest of those sizes that fits; a word too
-// long even so is cut with an ellipsis at the floor. A caption thus never widens its button into
-// a neighbour.
+// rule for both rows: the caption in capitals at the row's font size whenever it fits inside its
+// button; only one that does not is drawn a point smaller at a time down to a floor; a word whose
+// capitals do not fit even then keeps its own case, which is narrower, at the largest of those
+// sizes that fits; a word too long even so is cut with an ellipsis at the floor. A caption thus
+// never widens its button into a neighbour, and one that fits keeps the row's size.
 #include <string>
 #include <string_view>
 
@@ -18,8 +18,6 @@ struct NavCaption {
     double font_size = 0;
 };
 
-// Room kept free between a caption and each side of its button.
-constexpr double NAV_CAPTION_PAD = 4.0;
 // The smallest font a caption shrinks to.
 constexpr double NAV_CAPTION_FLOOR = 11.0;
 

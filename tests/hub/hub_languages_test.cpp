@@ -94,7 +94,8 @@ TEST(HubLanguages, TheEntityAndOptionsTabsShowTheLanguagesOwnTextsFilledAndFitti
 }
 
 // The navigation row in every language: each caption in capitals, drawn inside its button, no
-// button over the next. (English once showed "Endergy" and "Absolute" beside "MATTER".)
+// button over the next, and English at the row's sizes. (English once showed "Endergy" and
+// "Absolute" beside "MATTER", then shrank them to 14 and 13 pt though they fit at 16 and 14.)
 TEST(HubLanguages, TheNavigationRowShowsEveryCaptionInCapitalsInsideItsButton) {
     std::vector<std::string> languages = {"fr", "en"};
     for (const std::string& lang : complete_languages()) languages.push_back(lang);
@@ -115,6 +116,10 @@ TEST(HubLanguages, TheNavigationRowShowsEveryCaptionInCapitalsInsideItsButton) {
             ADD_FAILURE() << lang << ": " << fault;
         if (lang == "en") {
             EXPECT_EQ(hub._nav_endergy_btn->text + " " + hub._nav_absolute_btn->text, "ENDERGY ABSOLUTE");
+            // Every English caption fits its button, so each keeps the row's own size.
+            EXPECT_EQ(hub._nav_absolute_btn->font_size, 14);
+            for (const Button* b : {hub._nav_endergy_btn.get(), hub._nav_velk_btn.get(), hub._nav_entity_btn.get()})
+                EXPECT_EQ(b->font_size, 16) << b->text;
         }
     }
 }

@@ -1,6 +1,7 @@
 // The hub played through input scripts against a local velk-backend started here: a fresh
 // profile names the player, plays a run to its death and comes back to the hub by MENU with the
-// run's matter counted; a killed run is resumed from the hub the next time the game starts.
+// run's matter counted; a killed run is resumed from the hub the next time the game starts; a
+// tap on Resume or Play while a slow backend keeps the hub waiting is taken when the wait ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -148,4 +149,71 @@ TEST_F(HubPlay, AKilledRunIsResumedFromTheHub) {
     ASSERT_TRUE(env.on_run_scene());
     EXPECT_EQ(env.gm().total_kills, kills) << "the run goes on where it was";
     EXPECT_FALSE(env.gm().is_dead);
+}
+
+// A tap on Resume or Play while the hub waits for a slow online profile is kept under the
+// "Connecting..." overlay and taken when the wait ends: when the profile comes (in the wait) or
+// when the wait gives up on it (it never comes). (Such a tap was once swallowed and lost.)
+TEST_F(HubPlay, ATapOnResumeOrPlayWhileTheProfileIsSlowStartsTheRunWhenTheWaitEnds) {
+    struct Case {
+        const char* what;
+        bool resume;
+        bool answers;  // the profile comes within the wait; else it never comes
+    } cases[] = {
+        {"Resume, the profile comes late", true, true},
+        {"Resume, the profile never comes", true, false},
+        {"Play, the profile comes late", false, true},
+        {"Play, the profile never comes", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clear_faults();
+        backend::Fault slow;
+        slow.path_part = "/documents/players/";
+        slow.method = "GET";
+        slow.status = 200;
+        slow.delay_s = c.answers ? 0.5 : 0.0;
+        slow.no_answer = !c.answers;
+        slow.times = 1;
+        server.add_fault(slow);
+        HubEnv env(7, settings_text(server.base_url()));
+        Firebase& fb = env.services->get<Firebase>();
+        ASSERT_TRUE(pump(env, [&] { return fb.is_authenticated; }));
+        ASSERT_FALSE(fb._profile_ready_emitted) << "the profile is still on its way";
+        env.save().player_name = "Lin";
+        env.save().has_played = true;
+        env.save().simulations_completed = 1;
+        if (c.resume) {
+            const Json checkpoint = {{"hell_level", 0}, {"sim_mode", false}, {"total_kills", 42}};
+            ASSERT_TRUE(env.save().save_run(checkpoint));
+            env.save().flush();
+        }
+        HubScreen& hub = env.open();
+        ASSERT_TRUE(hub.connection_overlay_up());
+        ASSERT_TRUE(hub._connection_overlay);
+        Control* button = c.resume ? static_cast<Control*>(hub._resume_btn.get())
+                                    : static_cast<Control*>(hub.find_child("PlayBtn"));
+        ASSERT_NE(button, nullptr);
+        env.run_for(0.2);
+        env.tap(button);  // once, early
+        env.step();
+        ASSERT_FALSE(env.on_run_scene()) << "the hub still waits";
+        EXPECT_TRUE(hub._connection_overlay) << "and says so";
+        EXPECT_EQ(hub._connection_label->text, "Connecting...");
+        // Frames of game time with real time for the backend between them, up to the wait's end.
+        int frames = 0;
+        for (; frames < 6 * 60 && !env.on_run_scene(); ++frames) {
+            env.step();
+            if (c.answers) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(env.on_run_scene()) << "the tap was taken";
+        EXPECT_EQ(env.gm().total_kills, c.resume ? 42 : 0) << "Resume goes on with the saved run";
+        EXPECT_EQ(fb._profile_ready_emitted, c.answers);
+        if (c.answers) {
+            EXPECT_LT(frames, int(4.7 * 60)) << "the profile, not the time-out, ended the wait";
+        } else {
+            EXPECT_GE(frames, int(4.7 * 60)) << "nothing came: it waited out its 5 s";
+        }
+        env.step(2);
+    }
 }

@@ -23,6 +23,9 @@ TEST(HubRunLaunch, PlayAndResumeDecideInTheirOrder) {
         {"no name, a checkpoint", {false, false, false, true, false, false, true}, {St::FirstName, false}, {St::FirstName, false}},
         {"named, a checkpoint", {false, false, false, true, true, true, true}, {St::AbandonPopup, true}, {St::Resume, true}},
         {"named, nothing saved", {false, false, false, true, false, true, false}, {St::LaunchNew, false}, {St::Resume, false}},
+        // Held while the hub waits for the online profile, before anything else has its say.
+        {"the profile awaited", {false, false, false, true, true, true, true, true}, {St::HoldForProfile, false}, {St::HoldForProfile, false}},
+        {"awaited, a reward queued", {true, true, false, true, true, false, false, true}, {St::HoldForProfile, false}, {St::HoldForProfile, false}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decide_launch(LaunchAction::Play, c.f), c.play) << c.what;

@@ -209,7 +209,8 @@ TEST(Languages, TheFontsDrawEveryCharacterOfEveryLanguageAndItsOwnName) {
 }
 
 // The menu bar in every language, by the hub's rule: each caption in capitals, drawn inside its
-// button, no button over the next. (The German "ENDERGIE" once grew over "MATERIE".)
+// button, no button over the next, and English at the bar's sizes. (The German "ENDERGIE" once
+// grew over "MATERIE"; then English "ENDERGY" and "ABSOLUTE" shrank though they fit.)
 TEST(Languages, TheMenuBarShowsEveryCaptionInCapitalsInsideItsButton) {
     std::vector<std::string> languages = {"fr", "en"};
     for (const std::string& lang : complete_languages()) languages.push_back(lang);
@@ -231,6 +232,12 @@ TEST(Languages, TheMenuBarShowsEveryCaptionInCapitalsInsideItsButton) {
             for (const std::string& fault :
                  velk::test::nav_row_faults(row, run.services->get<Display>().fonts(), 78))
                 ADD_FAILURE() << lang << ", " << when << ": " << fault;
+            if (lang == "en") {
+                // Every English caption fits its button, so each keeps the bar's own size.
+                EXPECT_EQ(hud._nav_absolute_btn->font_size, 14) << when;
+                for (const Button* b : {hud._nav_endergy_btn.get(), hud._nav_velk_btn.get(), hud._nav_entity_btn.get()})
+                    EXPECT_EQ(b->font_size, 16) << when << ": " << b->text;
+            }
         }
     }
 }

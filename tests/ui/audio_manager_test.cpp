@@ -178,13 +178,38 @@ TEST_F(Sounds, WithSoundOffTheTrackIsOnlyRecordedAndNothingStarts) {
     am->play_music("titlescreen");
     EXPECT_EQ(am->current_music_name(), "titlescreen");
     EXPECT_FALSE(audio->is_music_playing());
-    env.save->sound_enabled = true;  // turning sound on brings nothing by itself
+    env.save->sound_enabled = true;  // the flag alone starts nothing (the unmute does, below)
     run(1.0);
     EXPECT_FALSE(audio->is_music_playing());
     am->play_music("titlescreen");  // the next request plays even though it names the record
     EXPECT_TRUE(audio->is_music_playing());
     am->play_music("no_such_track");
     EXPECT_EQ(am->current_music_name(), "titlescreen") << "a miss keeps the current name";
+}
+
+// Sound switched on starts the track asked for while it was off: none was playing, or another
+// one played on, muted, from before sound went off.
+TEST_F(Sounds, UnmutingStartsTheTrackAskedForWhileSoundWasOff) {
+    for (const bool was_playing : {false, true}) {
+        SCOPED_TRACE(was_playing ? "another track played on muted" : "nothing was playing");
+        am->stop_music(0);
+        audio->stop_music();
+        if (was_playing) am->play_music("1-8", 0);
+        env.save->sound_enabled = false;
+        am->set_master_muted(true);
+        am->play_music("titlescreen");
+        run(1.0);
+        env.save->sound_enabled = true;
+        am->set_master_muted(false);
+        EXPECT_TRUE(audio->is_music_fading()) << "the asked-for track comes in";
+        run(1.0);
+        EXPECT_TRUE(audio->is_music_playing());
+        EXPECT_EQ(am->current_music_name(), "titlescreen");
+        EXPECT_NEAR(audio->music_volume_db(), linear_to_db(am->music_volume), 1e-6);
+        // Unmuting again does not restart it.
+        am->set_master_muted(false);
+        EXPECT_FALSE(audio->is_music_fading());
+    }
 }
 
 TEST_F(Sounds, VolumesFromTheProfileAreClampedAndBadOnesLogged) {

@@ -1,6 +1,7 @@
-// The menu-bar caption rule on the game's fonts: capitals at the row's size when they fit, else
-// smaller capitals down to the floor, else the word's own case at the largest size that fits, and
-// a word too long even so cut with an ellipsis at the floor.
+// The menu-bar caption rule on the game's fonts: capitals at the row's size when they fit inside
+// the button (to its last pixel), else smaller capitals down to the floor, else the word's own
+// case at the largest size that fits, and a word too long even so cut with an ellipsis at the
+// floor.
 #include "ui/nav_caption.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ TEST(NavCaption, CapitalsFirstThenSmallerThenTheOwnCaseThenTheFloor) {
     Logger log;
     Fonts fonts(log, Fonts::system_chain());
     ASSERT_TRUE(fonts.available());
-    const double width = 78, room = width - 2 * NAV_CAPTION_PAD;
+    const double width = 78, room = width;
     enum class Kind { CapitalsAtSize, SmallerCapitals, OwnCase, CutAtTheFloor };
     struct Case {
         const char* text;
@@ -24,7 +25,10 @@ TEST(NavCaption, CapitalsFirstThenSmallerThenTheOwnCaseThenTheFloor) {
     } cases[] = {
         {"Entity", 16, Kind::CapitalsAtSize},
         {"実体", 16, Kind::CapitalsAtSize},
-        {"Endergy", 16, Kind::SmallerCapitals},
+        // The English row: 77 and 76 px of a 78 px button, kept at the row's sizes.
+        {"Endergy", 16, Kind::CapitalsAtSize},
+        {"Absolute", 14, Kind::CapitalsAtSize},
+        {"Endergie", 16, Kind::SmallerCapitals},
         {"Эндергия", 16, Kind::SmallerCapitals},
         {"Verwaltung", 16, Kind::OwnCase},
         {"Donaudampfschifffahrt", 16, Kind::CutAtTheFloor},
