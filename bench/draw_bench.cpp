@@ -9,20 +9,21 @@
 // `floor_ratio` is the median of the game's frames over the median of the floor's.
 //
 // The floor (also alone as BM_DrawFloor, with the counts of a warm worst-case frame): exactly
-// the frame's counts and mean sizes, in output pixels, of pictures, filled rectangles, glyphs
-// and untextured triangles (strokes, polygons, arcs, box borders: every shape that is not a
-// picture), drawn straight through the library the cheapest correct way it offers: pictures
-// and glyphs already in their colour and at their size (plain copies, no tint, no scaling),
-// the rectangles in one call, the triangles in one call of one colour. What it leaves out: the
-// game's triangles shade their one-pixel rims from their colour to clear, which the floor's
-// do not; the clip changes and the order of the pieces (the floor draws kind by kind).
+// the frame's counts and mean sizes of what it drew, in output pixels the output shows (a quad
+// clamped to the output or its clip; one skipped as clear not counted), of pictures, filled
+// rectangles, glyphs and untextured triangles (strokes, polygons, arcs, box borders: every
+// shape that is not a picture), drawn straight through the library the cheapest correct way it
+// offers, every piece wholly on the output: pictures and glyphs already in their colour and at
+// their size (plain copies, no tint, no scaling), the rectangles in one call, and the
+// triangles' area as rectangles of their mean area in one call of one colour (the library's
+// blended triangles cost far more than their area). What it leaves out: the game's triangles
+// shade their one-pixel rims from their colour to clear, which the floor's rectangles do not;
+// the clip changes and the order of the pieces (the floor draws kind by kind).
 //
 // `/0` draws into the headless off-screen picture (the library's software renderer); `/1` into
 // a window, skipped when there is no display (under Xvfb: `xvfb-run -a build/bench/velk_bench`).
 // Headless, the game's plain triangles are filled by the canvas itself (engine/media/raster.h),
-// row span by row span; the floor's still go through the library, which fills each blended
-// triangle through a temporary picture of its bounding box. So `/0`'s ratio says how far the
-// game is from the library's cheapest drawing, not from the canvas's own filling.
+// row span by row span.
 #include <benchmark/benchmark.h>
 #include <SDL2/SDL.h>
 
@@ -131,7 +132,6 @@ struct Floor {
     SDL_Texture* glyph_page = nullptr;
     int sprite_side = 0, glyph_w = 0, glyph_h = 0;
     std::vector<SDL_FRect> rects;
-    std::vector<SDL_Vertex> tris;
 
     explicit Floor(Display& d) : renderer(d.renderer()) {}
     ~Floor() {
@@ -170,45 +170,47 @@ struct Floor {
         SDL_UpdateTexture(glyph_page, nullptr, page.data(), 256 * 4);
         SDL_SetTextureBlendMode(glyph_page, SDL_BLENDMODE_BLEND);
     }
+    // The `i`-th place along an `extent` of a piece `size` pixels long, spread out and wholly
+    // on the output, so that the floor draws every pixel it counts.
+    static int place(int i, int step, int extent, int size) {
+        return (i * step) % std::max(1, extent - size + 1);
+    }
     void draw(Display& d, const Canvas::FrameStats& want) {
         d.begin_frame();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
-        make_sprite(side(want.picture_pixels, want.pictures));
+        make_sprite(std::min({side(want.picture_pixels, want.pictures), w, h}));
         make_glyph_page();
         for (int i = 0; i < want.pictures; ++i) {
-            SDL_Rect r{i * 37 % w, i * 53 % h, sprite_side, sprite_side};
+            SDL_Rect r{place(i, 37, w, sprite_side), place(i, 53, h, sprite_side), sprite_side,
+                       sprite_side};
             SDL_RenderCopy(renderer, sprite, nullptr, &r);
         }
-        // Rectangles of the frame's mean area, four times as wide as high as bars are.
-        const double rect_area = want.rects > 0 ? want.rect_pixels / want.rects : 0;
-        const float rh = float(std::sqrt(rect_area / 4)), rw = rh * 4;
-        rects.clear();
-        for (int i = 0; i < want.rects; ++i)
-            rects.push_back({float(i * 41 % w), float(i * 29 % h), rw, rh});
+        // Rectangles of the frame's mean area, four times as wide as high as bars are, and the
+        // triangles' area as rectangles of their mean area: one fill of rectangles is the
+        // cheapest way the library offers to cover it (its blended triangles go through a
+        // temporary picture each). Both kinds in their own colour, in one call each.
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer, 200, 120, 40, 220);
-        if (!rects.empty()) SDL_RenderFillRectsF(renderer, rects.data(), int(rects.size()));
+        const auto fill = [&](int n, double pixels, double aspect, int sx, int sy, SDL_Color c) {
+            if (n <= 0 || pixels <= 0) return;
+            const double area = pixels / n;
+            const float rh = float(std::sqrt(area / aspect)), rw = float(area) / rh;
+            rects.clear();
+            for (int i = 0; i < n; ++i)
+                rects.push_back({float(place(i, sx, w, int(std::ceil(rw)))),
+                                 float(place(i, sy, h, int(std::ceil(rh)))), rw, rh});
+            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRectsF(renderer, rects.data(), int(rects.size()));
+        };
+        fill(want.rects, want.rect_pixels, 4, 41, 29, {200, 120, 40, 220});
         const int gs = side(want.glyph_pixels, want.glyphs);
-        const int gw = std::max(1, gs * 3 / 4), gh = std::max(1, gs * 5 / 4);
+        const int gw = std::clamp(gs * 3 / 4, 1, 255), gh = std::clamp(gs * 5 / 4, 1, 255);
         for (int i = 0; i < want.glyphs; ++i) {
             SDL_Rect src{(i * 12) % (256 - gw), (i * 16) % (256 - gh), gw, gh};
-            SDL_Rect r{i * 13 % w, i * 31 % h, gw, gh};
+            SDL_Rect r{place(i, 13, w, gw), place(i, 31, h, gh), gw, gh};
             SDL_RenderCopy(renderer, glyph_page, &src, &r);
         }
-        // Right triangles of the frame's mean area.
-        const double tri_area = want.triangles > 0 ? want.triangle_pixels / want.triangles : 0;
-        const float leg = float(std::sqrt(2 * tri_area));
-        tris.clear();
-        const SDL_Color c{90, 200, 255, 200};
-        for (int i = 0; i < want.triangles; ++i) {
-            const float x = float(i * 43 % w), y = float(i * 59 % h);
-            tris.push_back({{x, y}, c, {0, 0}});
-            tris.push_back({{x + leg, y}, c, {0, 0}});
-            tris.push_back({{x, y + leg}, c, {0, 0}});
-        }
-        if (!tris.empty())
-            SDL_RenderGeometry(renderer, nullptr, tris.data(), int(tris.size()), nullptr, 0);
+        fill(want.triangles, want.triangle_pixels, 1, 43, 59, {90, 200, 255, 200});
         d.present();
     }
 };
@@ -268,6 +270,11 @@ void BM_DrawWorstCase(benchmark::State& state) {
     state.counters["rects"] = stats.rects;
     state.counters["glyphs"] = stats.glyphs;
     state.counters["triangles"] = stats.triangles;
+    // The output pixels the floor draws of each kind, in millions.
+    state.counters["picture_mpx"] = stats.picture_pixels / 1e6;
+    state.counters["glyph_mpx"] = stats.glyph_pixels / 1e6;
+    state.counters["rect_mpx"] = stats.rect_pixels / 1e6;
+    state.counters["triangle_mpx"] = stats.triangle_pixels / 1e6;
     // Pictures made in their colour and size in a frame, and kept (the software renderer's).
     state.counters["prepared_made"] = frames ? double(made) / double(frames) : 0;
     state.counters["prepared_kept"] = double(g.display().canvas().prepared_pictures());
@@ -309,6 +316,8 @@ void BM_DrawFloor(benchmark::State& state) {
     state.counters["rects"] = want.rects;
     state.counters["glyphs"] = want.glyphs;
     state.counters["triangles"] = want.triangles;
+    state.counters["picture_mpx"] = want.picture_pixels / 1e6;
+    state.counters["triangle_mpx"] = want.triangle_pixels / 1e6;
 }
 BENCHMARK(BM_DrawFloor)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
 

@@ -59,7 +59,7 @@
 #include "engine/media/canvas.h"
 #include "engine/media/display.h"
 #include "hub/hub_screen.h"
-#include "late_game_profile.h"
+#include "support/late_game_profile.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
 #include "rules/meta_run_counters.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "engine/services.h"
-#include "late_game_profile.h"
+#include "support/late_game_profile.h"
 #include "profile/save_manager.h"
 
 using namespace velk;

@@ -15,7 +15,7 @@
 #include "bench_game.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
-#include "late_game_profile.h"
+#include "support/late_game_profile.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bench_game.h"
-#include "late_game_profile.h"
+#include "support/late_game_profile.h"
 
 using namespace velk;
 

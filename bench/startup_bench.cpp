@@ -18,7 +18,7 @@
 
 #include "app/app.h"
 #include "bench_game.h"
-#include "late_game_profile.h"
+#include "support/late_game_profile.h"
 
 using namespace velk;
 

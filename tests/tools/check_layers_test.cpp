@@ -1,7 +1,7 @@
 // The layer checks. The include check reads a small source tree of its own; the pass over the
 // compiled code builds a small layered project with CMake and Ninja through the same CMake code
 // as the game, once for each way code can reach a layer it may not use, disguised so that its
-// include lines do not show it.
+// include lines do not show it or so that only a layer allowed it compiles the header that does.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -128,6 +128,22 @@ TEST(CheckLayers, EverySpellingOfAForbiddenIncludeIsRefused) {
          "/* once:\n#include \"hud/hud.h\"\n*/\n// #include \"hud/hud.h\"", ""},
         {"allowed: an include in a string", "hub/a.cpp",
          "const char* s = R\"(\n#include \"hud/hud.h\"\n)\";", ""},
+        {"allowed: an include under #if 0", "hub/a.cpp",
+         "#if 0 // kept for later\n#include \"hud/hud.h\"\n#endif", ""},
+        {"allowed: the #else of #if 1, nested", "hub/a.cpp",
+         "#ifdef VELK_X\n#if (1)\n#else\n#include \"hud/hud.h\"\n#endif\n#endif", ""},
+        {"allowed: an #elif after a branch taken", "hub/a.cpp",
+         "#if 1\n#elif VELK_X\n#include \"hud/hud.h\"\n#endif", ""},
+        {"the #else of #if 0", "hub/a.cpp", "#if 0\n#else\n#include \"hud/hud.h\"\n#endif",
+         "src/hub/a.cpp:3: the hub layer includes \"hud/hud.h\" of the hud layer, which it may "
+         "not use"},
+        {"a condition it cannot tell", "hub/a.cpp",
+         "#if VELK_X\n#elif 0\n#else\n#include \"hud/hud.h\"\n#endif",
+         "src/hub/a.cpp:4: the hub layer includes \"hud/hud.h\" of the hud layer, which it may "
+         "not use"},
+        {"an #ifdef", "hub/a.cpp", "#ifdef VELK_HUD\n#include \"hud/hud.h\"\n#endif",
+         "src/hub/a.cpp:2: the hub layer includes \"hud/hud.h\" of the hud layer, which it may "
+         "not use"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +165,47 @@ TEST(CheckLayers, EverySpellingOfAForbiddenIncludeIsRefused) {
         } else {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.output, replaced(c.message, "@SRC@", src) + "\n");
+        }
+    }
+}
+
+// The table itself: a layer may use only layers below it, so a circle is refused, by either
+// pass, before any file is read.
+TEST(CheckLayers, ACircleInTheTableIsRefused) {
+    struct Case {
+        const char* name;
+        std::string table;
+        std::string message;  // "" when the table is sound
+    };
+    const Case cases[] = {
+        {"two layers", "a|a|b\nb|b|a\n",
+         "layers.txt: the a and b layers use each other (a -> b -> a); a layer may use only "
+         "layers below it"},
+        {"a layer on itself", "a|a|a\n",
+         "layers.txt: the a layer uses itself; a layer may use only layers below it"},
+        {"three, under a sound one", "base|base|\na|a|base,c\nb|b|a\nc|c|b\n",
+         "layers.txt: the a, b and c layers use each other (a -> c -> b -> a); a layer may use "
+         "only layers below it"},
+        {"two circles", "a|a|b\nb|b|a\nc|c|d\nd|d|c\n",
+         "layers.txt: the a and b layers use each other (a -> b -> a); a layer may use only "
+         "layers below it\n"
+         "layers.txt: the c and d layers use each other (c -> d -> c); a layer may use only "
+         "layers below it"},
+        {"allowed: a diamond", "a|a|\nb|b|a\nc|c|a\nd|d|b,c\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write(dir.file("src/a/a.h"), "#pragma once\n");
+        std::ofstream(dir.file("layers.txt")) << c.table;
+        const Ran r = run("python3 " + kChecker + " --table " + dir.file("layers.txt") +
+                          " --src " + dir.file("src"));
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.output, "");
+        } else {
+            EXPECT_EQ(r.status, 1) << r.output;
+            EXPECT_EQ(r.output, c.message + "\n");
         }
     }
 }
@@ -221,7 +278,8 @@ const std::vector<std::pair<std::string, std::string>> kProject = {
      "#include \"engine/media/window.h\"\n#include <SDL2/SDL.h>\n"
      "int velk::window_width() { return ticks() + SDL_MAJOR_VERSION; }\n"},
     {"src/menus/menu.h",
-     "#pragma once\n#include \"engine/media/window.h\"\nnamespace velk { int menu_width(); }\n"},
+     "#pragma once\n#include \"engine/media/window.h\"\nnamespace velk {\nint menu_width();\n"
+     "inline int menu_half() { return window_width() / 2; }  // calls down: lawful\n}\n"},
     {"src/menus/menu.cpp",
      "#include \"menus/menu.h\"\nint velk::menu_width() { return window_width(); }\n"},
     {"src/hud/hud.h", "#pragma once\n#include \"menus/menu.h\"\nnamespace velk { int hud_score(); }\n"},
@@ -317,6 +375,27 @@ const Disguise kDisguises[] = {
      {{"src/hub/hub.cpp", hub_with("namespace velk { int hud_score(); }", "hud_score()")}},
      "",
      "src/hub/hub.cpp: the hub layer uses velk::hud_score() of the hud layer (defined in "
+     "src/hud/hud.cpp), which it may not use"},
+    // A header is judged by its own folder, though only objects of a layer above include it.
+    {"lower_header_reaches_up_through_a_macro",
+     {{"src/menus/overlay.h",
+       "#pragma once\n#define VELK_OVERLAY \"hud/hud.h\"\n#include VELK_OVERLAY\n"},
+      {"src/hud/hud.cpp",
+       "#include \"hud/hud.h\"\n#include \"menus/overlay.h\"\n"
+       "int velk::hud_score() { return menu_width(); }\n"}},
+     "",
+     "src/menus/overlay.h: the menus layer reads src/hud/hud.h of the hud layer, which it may not "
+     "use"},
+    {"lower_header_calls_up_inline",
+     {{"src/menus/score.h",
+       "#pragma once\nnamespace velk {\nint hud_score();\n"
+       "inline int menu_score() { return hud_score() + 1; }\n}\n"},
+      {"src/app/app.cpp",
+       "#include \"app/app.h\"\n#include \"hub/hub.h\"\n#include \"hud/hud.h\"\n"
+       "#include \"menus/score.h\"\n"
+       "int velk::app_start() { return hub_doors() + menu_score(); }\n"}},
+     "",
+     "src/menus/score.h: the menus layer uses velk::hud_score() of the hud layer (defined in "
      "src/hud/hud.cpp), which it may not use"},
     {"sdl_function_declared_by_hand",
      {{"src/menus/menu.cpp",

@@ -3,24 +3,29 @@
 
 The table (written by CMake) has one line per layer: `name|dir,dir|dep,dep|lib,lib`. A file
 belongs to the layer whose folder is the longest prefix of its path under src/; it may use its
-own layer and every layer it reaches through its dependencies. The last field names the outside
-libraries (SDL, curl) the layer may talk to; no other layer may reach them.
+own layer and every layer it reaches through its dependencies, which must form no circle (a
+circle is refused). The last field names the outside libraries (SDL, curl) the layer may talk
+to; no other layer may reach them.
 
 Two passes:
 
   --table T --src S
       The quick pass, before anything compiles: reads the include lines of every source file as
-      the preprocessor sees them (spliced lines joined, comments dropped) and resolves each the
-      way the compiler does (from the file's own folder, then from src/, through links).
+      the preprocessor sees them (spliced lines joined, comments dropped, a branch that a
+      constant condition rules out skipped: `#if 0`; under any other condition both branches
+      are read) and resolves each the way the compiler does (from the file's own folder, then
+      from src/, through links).
 
-  --table T --src S --objects O --build-dir B [--nm NM]
+  --table T --src S --objects O [--header-objects H] --build-dir B [--nm NM]
       The pass over what was compiled. O lists object files, one a line; each is of the layer
-      of its source's folder. For each object it reads the files the compiler itself read (the
-      build's dependency record: Ninja's .ninja_deps, else the compiler's `<object>.d`) and the
-      symbols the object leaves undefined. A header or a symbol of a layer the object's layer
-      may not use is refused, as is an SDL or curl header or function outside the layers
-      allowed them. This catches what no include line shows: a macro include, a header reached
-      through another, a function declared by hand.
+      of its source's folder. H lists objects that compile a layer's headers alone (`layer|object`
+      a line), so that each header is judged by its own folder whoever includes it. For each
+      object it reads the files the compiler itself read (the build's dependency record: Ninja's
+      .ninja_deps, else the compiler's `<object>.d`) and the symbols the object leaves
+      undefined. A header or a symbol of a layer the object's layer may not use is refused, as
+      is an SDL or curl header or function outside the layers allowed them. This catches what no
+      include line shows: a macro include, a header reached through another, a function declared
+      by hand, and in a header's own object what its inline functions call.
 
 Exit status: 0 when everything keeps to the layers, 1 when something is refused (one line per
 fault on stderr, naming the file and the layers), 2 when the check cannot run (a missing or
@@ -58,6 +63,7 @@ class CheckError(Exception):
 class Layers:
     def __init__(self, path):
         self.deps, self.uses, self.folders = {}, {}, {}
+        self.faults = []  # what is wrong with the table itself: a circle
         try:
             with open(path, encoding="utf-8") as f:
                 lines = [line.strip() for line in f]
@@ -78,6 +84,17 @@ class Layers:
             for d in deps:
                 if d not in self.deps:
                     raise CheckError(f"{path}: the {name} layer uses {d}, which is not a layer")
+        # Layers stand on the ones below them: a circle would let each of its layers use all the
+        # others, so the table refuses it rather than reading it as allowed.
+        shown = os.path.basename(path)
+        for circle in circles(self.deps):
+            if len(circle) == 2:
+                what = f"the {circle[0]} layer uses itself"
+            else:
+                names = sorted(set(circle))
+                what = (f"the {', '.join(names[:-1])} and {names[-1]} layers use each other "
+                        f"({' -> '.join(circle)})")
+            self.faults.append(f"{shown}: {what}; a layer may use only layers below it")
         self.allowed = {}
         for name in self.deps:
             seen, todo = {name}, [name]
@@ -103,6 +120,58 @@ class Layers:
         if len(names) == 1:
             return f"only the {names[0]} layer may use"
         return f"only the {', '.join(names[:-1])} and {names[-1]} layers may use"
+
+
+def circles(deps):
+    """One circle (its layers in order, the first again at the end) for each group of layers
+    that reach one another, in the order of the table."""
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(name):  # Tarjan's strongly connected components
+        index[name] = low[name] = len(index)
+        stack.append(name)
+        on_stack.add(name)
+        for dep in deps[name]:
+            if dep not in index:
+                visit(dep)
+                low[name] = min(low[name], low[dep])
+            elif dep in on_stack:
+                low[name] = min(low[name], index[dep])
+        if low[name] == index[name]:
+            group = set()
+            while True:
+                n = stack.pop()
+                on_stack.discard(n)
+                group.add(n)
+                if n == name:
+                    break
+            groups.append(group)
+
+    for name in deps:
+        if name not in index:
+            visit(name)
+    order = list(deps)
+    found = []
+    for group in groups:
+        start = min(group, key=order.index)
+        if len(group) == 1 and start not in deps[start]:
+            continue
+        # The shortest way back to the start within the group.
+        back, todo = {start: None}, [start]
+        while todo and start not in [d for n in todo for d in deps[n]]:
+            nxt = []
+            for n in todo:
+                for d in deps[n]:
+                    if d in group and d not in back:
+                        back[d] = n
+                        nxt.append(d)
+            todo = nxt
+        last = next(n for n in todo if start in deps[n])
+        path = [last]
+        while back[path[-1]] is not None:
+            path.append(back[path[-1]])
+        found.append((order.index(start), list(reversed(path)) + [start]))
+    return [c for _, c in sorted(found)]
 
 
 def split(field):
@@ -186,9 +255,53 @@ def logical_lines(text):
     return list(zip(firsts, cleaned))
 
 
+CONDITIONAL = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif|elifdef|elifndef|else|endif)\b(.*)$")
+# A condition the pass evaluates: a number or true/false, in parentheses or not (`#if 0`).
+CONSTANT = re.compile(r"^\(*\s*(?:(true|false)|(0[xX][0-9a-fA-F]+|\d+)[uUlL]*)\s*\)*$")
+
+
+def constant(condition):
+    """True or False for a condition that is a constant, None for any other."""
+    text = condition.split("//")[0].strip()
+    m = CONSTANT.match(text)
+    if not m or text.count("(") != text.count(")"):
+        return None
+    if m.group(1):
+        return m.group(1) == "true"
+    return int(m.group(2), 0) != 0
+
+
 def includes(text):
-    """(line, quoted, name) of every include directive of a source."""
+    """(line, quoted, name) of every include directive of a source that may be compiled: one in
+    a branch that a constant condition rules out (`#if 0`) is dead; every other condition is
+    taken to be either way, so both of its branches are read."""
+    # Per open conditional: whether the branch is live (True, False, None: cannot tell) and
+    # whether an earlier branch was.
+    frames = []
     for no, line in logical_lines(text):
+        c = CONDITIONAL.match(line)
+        if c:
+            kind, rest = c.group(1), c.group(2)
+            if kind in ("if", "ifdef", "ifndef"):
+                live = constant(rest) if kind == "if" else None
+                frames.append([live, live])
+            elif frames and kind == "endif":
+                frames.pop()
+            elif frames:
+                frame = frames[-1]
+                taken = frame[1]
+                this = True if kind == "else" else (constant(rest) if kind == "elif" else None)
+                if taken is True:
+                    frame[0] = False
+                elif taken is False:
+                    frame[0] = this
+                else:
+                    frame[0] = False if this is False else None
+                if frame[0] is not False and taken is not True:
+                    frame[1] = True if frame[0] is True and taken is False else None
+            continue
+        if any(live is False for live, _ in frames):
+            continue
         m = INCLUDE.match(line)
         if m:
             yield no, m.group(1) == '"', m.group(2).strip()
@@ -355,13 +468,15 @@ def read_objects(path):
     return [os.path.normpath(line.strip()) for line in lines if line.strip()]
 
 
-def run_nm(nm, objects):
-    """{object: (defined, undefined)} global symbols, from one nm run per batch of objects."""
+def run_nm(nm, objects, undefined_only=False):
+    """{object: (defined, undefined)} global symbols, from one nm run per batch of objects
+    (the undefined ones alone when asked: the defined set is then left empty)."""
     out = {obj: (set(), set()) for obj in objects}
+    which = "-u" if undefined_only else "-g"
     for start in range(0, len(objects), 400):
         batch = objects[start:start + 400]
         try:
-            r = subprocess.run([nm, "-A", "-g", "-P", *batch], stdout=subprocess.PIPE,
+            r = subprocess.run([nm, "-A", which, "-P", *batch], stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True, errors="replace")
         except OSError as e:
             raise CheckError(f"{nm}: cannot run ({e.strerror})")
@@ -394,9 +509,31 @@ def demangle(names, nm):
     return {n: n for n in names}
 
 
-def compiled_pass(layers, src, objects_file, build_dir, nm):
+def read_header_objects(path):
+    """[(layer, object)] of the objects that compile a layer's headers alone (`layer|object`)."""
+    if not path:
+        return []
+    try:
+        lines = read_text(path).splitlines()
+    except OSError as e:
+        raise CheckError(f"{path}: cannot read the list of header objects ({e.strerror})")
+    out = []
+    for line in lines:
+        if line.strip():
+            layer, sep, obj = line.strip().partition("|")
+            if not sep:
+                raise CheckError(f"{path}: a line is `layer|object`")
+            out.append((layer, os.path.normpath(obj)))
+    return out
+
+
+def compiled_pass(layers, src, objects_file, build_dir, nm, header_objects_file=None):
     root = os.path.dirname(src)
-    objects = read_objects(objects_file)
+    objects = [(obj, None) for obj in read_objects(objects_file)]
+    for layer, obj in read_header_objects(header_objects_file):
+        if layer not in layers.deps:
+            raise CheckError(f"{obj}: compiles the headers of {layer}, which is not a layer")
+        objects.append((obj, layer))
     records = CompilerRecords(build_dir)
     file_cache, text_cache = {}, {}
 
@@ -414,32 +551,56 @@ def compiled_pass(layers, src, objects_file, build_dir, nm):
         rel = inside(path, root)
         return rel if rel is not None else path
 
-    def includes_library(path, library):
+    def include_names(path):
         if path not in text_cache:
             try:
                 text_cache[path] = [n for _, _, n in includes(read_text(path))]
             except OSError:
                 text_cache[path] = []
-        return any(library_of_header(n) == library for n in text_cache[path])
+        return text_cache[path]
 
-    # Each object is of the layer of its source's folder: the first file its compile read.
-    faults, source_of, layered = [], {}, []
-    for obj in objects:
+    def includes_library(path, library):
+        return any(library_of_header(n) == library for n in include_names(path))
+
+    # Each object is of the layer of its source's folder: the first file its compile read. An
+    # object that compiles a layer's headers alone is of that layer, and what it reads is
+    # charged to the header of that layer it was reading: the last one its source includes
+    # that came before (the compiler lists the files in the order it first opened them).
+    faults, source_of, layered, headers_of = [], {}, [], {}
+    for obj, forced in objects:
         read = records.files_read(obj)
         if not read:
             raise CheckError(f"{obj}: its record of the files read is empty")
         source = real(read[0])
         source_of[obj] = shown(source)
-        rel = inside(source, src)
-        layer = layers.owner(rel) if rel is not None else None
-        if layer is None:
-            faults.append(f"{source_of[obj]}: in no layer (add its folder to the layer table)")
-            continue
+        if forced is not None:
+            layer = forced
+            tops = set()
+            for name in include_names(source):
+                for where in (os.path.join(os.path.dirname(source), name),
+                              os.path.join(src, name)):
+                    if os.path.isfile(where):
+                        tops.add(os.path.realpath(where))
+                        break
+            headers_of[obj] = tops
+            source_of[obj] = f"the {layer} layer's headers"
+        else:
+            rel = inside(source, src)
+            layer = layers.owner(rel) if rel is not None else None
+            if layer is None:
+                faults.append(f"{source_of[obj]}: in no layer (add its folder to the layer "
+                              f"table)")
+                continue
         layered.append((layer, obj))
         mine = f"{source_of[obj]}: the {layer} layer"
         seen, sources_read = set(), []
         for path in read:
             full, rel, in_project = read_as(path)
+            if forced is not None:
+                if full in headers_of[obj]:
+                    mine = f"{shown(full)}: the {layer} layer"
+                elif full == source:
+                    continue  # the list of headers itself
             if rel is not None:
                 sources_read.append(full)
                 theirs = layers.owner(rel)
@@ -465,7 +626,10 @@ def compiled_pass(layers, src, objects_file, build_dir, nm):
                 faults.append(f"{mine} reads {full} of {library}{note}, which "
                               f"{layers.users_of(library)}")
 
-    symbols = run_nm(nm, [obj for _, obj in layered])
+    # What the headers' own objects define (their inline functions, compiled for the check
+    # alone) is nobody's: only what they leave undefined is read.
+    symbols = run_nm(nm, [obj for _, obj in layered if obj not in headers_of])
+    symbols.update(run_nm(nm, [obj for _, obj in layered if obj in headers_of], True))
     defined_by = {}
     for layer, obj in layered:
         for name in symbols[obj][0]:
@@ -489,11 +653,17 @@ def compiled_pass(layers, src, objects_file, build_dir, nm):
                 symbol_faults.append((obj, layer, name, theirs, owners[theirs]))
     plain = demangle({f[2] for f in symbol_faults}, nm) if symbol_faults else {}
     for obj, layer, name, theirs, where in symbol_faults:
+        user = source_of[obj]
+        if obj in headers_of:
+            # Named by the first of the layer's headers whose text names the function.
+            word = re.sub(r"\(.*$", "", plain[name]).split("::")[-1]
+            user = next((shown(h) for h in sorted(headers_of[obj])
+                         if re.search(rf"\b{re.escape(word)}\b", read_text(h))), user)
         if where is None:
-            faults.append(f"{source_of[obj]}: the {layer} layer uses {plain[name]} of {theirs}, "
+            faults.append(f"{user}: the {layer} layer uses {plain[name]} of {theirs}, "
                           f"which {layers.users_of(theirs)}")
         else:
-            faults.append(f"{source_of[obj]}: the {layer} layer uses {plain[name]} of the "
+            faults.append(f"{user}: the {layer} layer uses {plain[name]} of the "
                           f"{theirs} layer (defined in {source_of[where]}), which it may not use")
     return faults
 
@@ -504,6 +674,8 @@ def main():
     ap.add_argument("--src", required=True, help="the source folder (src/)")
     ap.add_argument("--objects", help="a list of object files: check what was compiled")
     ap.add_argument("--build-dir", help="the build folder the objects were compiled in")
+    ap.add_argument("--header-objects",
+                    help="objects that compile each layer's headers alone, `layer|object` a line")
     ap.add_argument("--nm", default="nm", help="the symbol lister of the toolchain")
     args = ap.parse_args()
     if bool(args.objects) != bool(args.build_dir):
@@ -512,9 +684,13 @@ def main():
     if not os.path.isdir(src):
         raise CheckError(f"{args.src}: no such folder")
     layers = Layers(args.table)
+    if layers.faults:
+        for fault in layers.faults:
+            print(fault, file=sys.stderr)
+        return REFUSED
     if args.objects:
         faults = compiled_pass(layers, src, args.objects, os.path.realpath(args.build_dir),
-                               args.nm)
+                               args.nm, args.header_objects)
     else:
         faults = text_pass(layers, src)
     for fault in faults:

@@ -92,6 +92,7 @@ function(velk_layer name)
         set_property(GLOBAL APPEND PROPERTY VELK_LAYER_FOLDERS "${name}=${dir}")
     endforeach()
     set_property(GLOBAL APPEND PROPERTY VELK_LAYERS ${name})
+    set_property(GLOBAL PROPERTY VELK_LAYER_PACKAGES_${name} ${L_PACKAGES})
     string(REPLACE ";" "," _dirs "${L_DIRS}")
     string(REPLACE ";" "," _ldeps "${L_DEPS}")
     string(REPLACE ";" "," _uses "${L_USES}")
@@ -127,9 +128,73 @@ function(velk_layer_checks consumer)
     endforeach()
     file(GENERATE OUTPUT ${VELK_LAYER_OBJECTS_FILE} CONTENT "${_content}")
 
+    # Each layer's headers compiled alone, as an object of that layer, so that a header is
+    # judged by its own folder whoever includes it: what it reads (a header of a layer above
+    # reached through a macro) and, its inline functions kept, what they call.
+    get_property(_claimed GLOBAL PROPERTY VELK_LAYER_FOLDERS)
+    set(_header_content "")
+    set(_header_targets)
+    foreach(layer ${_layers})
+        set(_dirs)
+        foreach(entry ${_claimed})
+            string(REPLACE "=" ";" entry "${entry}")
+            list(GET entry 0 _owner)
+            if(_owner STREQUAL layer)
+                list(GET entry 1 _dir)
+                list(APPEND _dirs ${_dir})
+            endif()
+        endforeach()
+        set(_headers)
+        foreach(dir ${_dirs})
+            file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.h
+                 ${CMAKE_SOURCE_DIR}/src/${dir}/*.hh ${CMAKE_SOURCE_DIR}/src/${dir}/*.hpp
+                 ${CMAKE_SOURCE_DIR}/src/${dir}/*.hxx)
+            list(APPEND _headers ${_found})
+            # A deeper folder is another layer's.
+            foreach(entry ${_claimed})
+                string(REPLACE "=" ";" entry "${entry}")
+                list(GET entry 0 _owner)
+                list(GET entry 1 _other_dir)
+                string(FIND "${_other_dir}" "${dir}/" _theirs_in_mine)
+                if(NOT _owner STREQUAL layer AND _theirs_in_mine EQUAL 0)
+                    _velk_drop_folder(_headers ${_other_dir})
+                endif()
+            endforeach()
+        endforeach()
+        if(NOT _headers)
+            continue()
+        endif()
+        list(SORT _headers)
+        set(_tu "// Generated: the ${layer} layer's headers, for the layer check.\n")
+        foreach(h ${_headers})
+            # From src/, so that a compiler cache shares the object between checkouts.
+            file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/src ${h})
+            string(APPEND _tu "#include \"${_rel}\"\n")
+        endforeach()
+        set(_tu_file ${CMAKE_BINARY_DIR}/layer_headers/${layer}.cpp)
+        file(CONFIGURE OUTPUT ${_tu_file} CONTENT "${_tu}" @ONLY)
+        add_library(velk_${layer}_headers OBJECT ${_tu_file})
+        get_property(_packages GLOBAL PROPERTY VELK_LAYER_PACKAGES_${layer})
+        target_link_libraries(velk_${layer}_headers PRIVATE velk_${layer} ${_packages})
+        # Never linked nor run: compiled plainly (no sanitizers, no debug information), and
+        # with every inline function emitted, called or not, so that what it calls is left
+        # undefined in the object.
+        set_property(TARGET velk_${layer}_headers PROPERTY COMPILE_OPTIONS -O0 -g0)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(velk_${layer}_headers PRIVATE -fkeep-inline-functions)
+        endif()
+        add_dependencies(velk_${layer}_headers velk_check_layers)
+        string(APPEND _header_content "${layer}|$<TARGET_OBJECTS:velk_${layer}_headers>\n")
+        list(APPEND _objects $<TARGET_OBJECTS:velk_${layer}_headers>)
+        list(APPEND _header_targets velk_${layer}_headers)
+    endforeach()
+    set(_header_objects_file ${CMAKE_BINARY_DIR}/layer_header_objects.txt)
+    file(GENERATE OUTPUT ${_header_objects_file} CONTENT "${_header_content}")
+
     set(_cmd ${VELK_PYTHON3} ${VELK_CHECK_LAYERS_SCRIPT}
         --table ${VELK_LAYER_TABLE_FILE} --src ${CMAKE_SOURCE_DIR}/src
-        --objects ${VELK_LAYER_OBJECTS_FILE} --build-dir ${CMAKE_BINARY_DIR})
+        --objects ${VELK_LAYER_OBJECTS_FILE} --header-objects ${_header_objects_file}
+        --build-dir ${CMAKE_BINARY_DIR})
     if(CMAKE_NM)
         list(APPEND _cmd --nm ${CMAKE_NM})
     endif()
@@ -144,7 +209,7 @@ function(velk_layer_checks consumer)
             COMMAND ${_cmd}
             COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
             DEPENDS ${_objects} ${VELK_CHECK_LAYERS_SCRIPT} ${VELK_LAYER_TABLE_FILE}
-                    ${VELK_LAYER_OBJECTS_FILE}
+                    ${VELK_LAYER_OBJECTS_FILE} ${_header_objects_file}
             COMMENT "${_what}"
             VERBATIM)
         add_custom_target(velk_check_compiled_layers ALL DEPENDS ${_stamp})
@@ -154,7 +219,7 @@ function(velk_layer_checks consumer)
     else()
         add_custom_target(velk_check_compiled_layers ALL COMMAND ${_cmd} COMMENT "${_what}"
                           VERBATIM)
-        foreach(t ${_compiled})
+        foreach(t ${_compiled} ${_header_targets})
             add_dependencies(velk_check_compiled_layers ${t})
         endforeach()
         add_dependencies(${consumer} velk_check_compiled_layers)

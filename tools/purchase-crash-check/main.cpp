@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../bench/late_game_profile.h"
+#include "support/late_game_profile.h"
 #include "app/app.h"
 #include "engine/data_dir.h"
 #include "engine/resources.h"

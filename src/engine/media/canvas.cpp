@@ -293,6 +293,24 @@ int Canvas::begin(TextureData* tex) {
     return static_cast<int>(verts_.size());
 }
 
+void Canvas::drawn_region(double& x0, double& y0, double& x1, double& y1) const {
+    if (clip_on_) {
+        x0 = clip_[0], y0 = clip_[1], x1 = clip_[0] + clip_[2], y1 = clip_[1] + clip_[3];
+    } else {
+        x0 = y0 = 0, x1 = out_w_, y1 = out_h_;
+    }
+}
+
+double Canvas::shown_part(double bx0, double by0, double bx1, double by1) const {
+    const double w = bx1 - bx0, h = by1 - by0;
+    if (w <= 0 || h <= 0) return 0;
+    double x0, y0, x1, y1;
+    drawn_region(x0, y0, x1, y1);
+    const double sw = std::min(bx1, x1) - std::max(bx0, x0),
+                 sh = std::min(by1, y1) - std::max(by0, y0);
+    return sw > 0 && sh > 0 ? std::min(1.0, sw * sh / (w * h)) : 0;
+}
+
 void Canvas::end_plain(int first_idx) {
     const size_t n = idx_.size();
     stats_.triangles += int(n - size_t(first_idx)) / 3;
@@ -300,10 +318,19 @@ void Canvas::end_plain(int first_idx) {
     for (size_t i = size_t(first_idx); i + 2 < n; i += 3) {
         const Vertex &a = verts_[size_t(idx_[i])], &b = verts_[size_t(idx_[i + 1])],
                      &c = verts_[size_t(idx_[i + 2])];
-        area += std::abs(double(b.x - a.x) * double(c.y - a.y) -
-                         double(c.x - a.x) * double(b.y - a.y));
+        const double whole = std::abs(double(b.x - a.x) * double(c.y - a.y) -
+                                      double(c.x - a.x) * double(b.y - a.y));
+        // What of it the output (or the clip) shows, by its bounding box.
+        area += whole * shown_part(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                                   std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
     }
     stats_.triangle_pixels += area / 2;
+}
+
+void Canvas::count(int& quads, double& pixels, double drawn) {
+    if (drawn < 0) return;  // skipped: nothing to see
+    ++quads;
+    pixels += drawn;
 }
 
 void Canvas::vertex(Vec2 p, Color c) {
@@ -319,6 +346,7 @@ void Canvas::vertex(Vec2 p, Color c, float u, float v) {
 
 double Canvas::quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v0, float u1,
                     float v1) {
+    if (to8((c * modulate_).a) == 0) return -1;  // blended at alpha 0: nothing to see
     double pixels = 0;
     if (tex && software_ && prepared_quad(tex, a, b, c, u0, v0, u1, v1, pixels)) return pixels;
     const int o = begin(tex);
@@ -332,7 +360,11 @@ double Canvas::quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v
     vertex({a.x, b.y}, c, u0, v1);
     for (int k : {0, 1, 2, 0, 2, 3}) idx_.push_back(o + k);
     const Vertex* v = &verts_[size_t(o)];
-    return std::abs(double(v[2].x - v[0].x) * double(v[2].y - v[0].y));
+    const double whole = std::abs(double(v[2].x - v[0].x) * double(v[2].y - v[0].y));
+    return whole * shown_part(std::min({v[0].x, v[1].x, v[2].x, v[3].x}),
+                              std::min({v[0].y, v[1].y, v[2].y, v[3].y}),
+                              std::max({v[0].x, v[1].x, v[2].x, v[3].x}),
+                              std::max({v[0].y, v[1].y, v[2].y, v[3].y}));
 }
 
 void Canvas::fill_convex(std::span<const Vec2> pts, Color c, bool aa) {
@@ -471,8 +503,8 @@ void Canvas::draw_polygon(std::span<const Vec2> points, Color c, bool antialiase
 
 void Canvas::draw_rect(const Rect& r, Color c, bool filled, double width) {
     if (filled) {
-        stats_.rect_pixels += quad(nullptr, r.position, r.end(), c);  // axis-aligned: crisp
-        ++stats_.rects;
+        count(stats_.rects, stats_.rect_pixels,
+              quad(nullptr, r.position, r.end(), c));  // axis-aligned: crisp
         return;
     }
     const Vec2 pts[4] = {
@@ -541,7 +573,10 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
     const bool big = area > SMALL_AREA || int64_t(sw) * sh > SMALL_AREA;
     const Color m = c * modulate_;
     Uint8 r8 = to8(m.r), g8 = to8(m.g), b8 = to8(m.b), a8 = to8(m.a);
-    if (a8 == 0) return true;  // nothing to see
+    if (a8 == 0) {
+        pixels = -1;  // nothing to see
+        return true;
+    }
     // Fades step by eight levels of alpha, so a fading picture keeps a few copies, not one a frame.
     if (a8 < 255) a8 = Uint8(std::min(255, (a8 + 4) / 8 * 8));
     const bool plain = r8 == 255 && g8 == 255 && b8 == 255 && a8 == 255;
@@ -696,7 +731,7 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
     verts_.push_back({fx1, fy1, 255, 255, 255, 255, 1, 1});
     verts_.push_back({fx0, fy1, 255, 255, 255, 255, 0, 1});
     for (int k : {0, 1, 2, 0, 2, 3}) idx_.push_back(o + k);
-    pixels = double(dw) * dh;
+    pixels = double(dw) * dh * shown_part(x0, y0, x1, y1);
     return true;
 }
 
@@ -715,10 +750,9 @@ void Canvas::draw_circle(Vec2 center, double radius, Color c, bool filled, doubl
         if (d && upload(*d)) {
             const int cell = disc_cell(level), x0 = disc_x(level);
             const double half = (cell / 2.0) * (rim_px / (disc_radius(level) + 0.5)) * pixel();
-            stats_.picture_pixels += quad(
-                d, center - Vec2{half, half}, center + Vec2{half, half}, c, float(x0) / d->w, 0,
-                float(x0 + cell) / d->w, float(cell) / d->h);
-            ++stats_.pictures;
+            count(stats_.pictures, stats_.picture_pixels,
+                  quad(d, center - Vec2{half, half}, center + Vec2{half, half}, c,
+                       float(x0) / d->w, 0, float(x0 + cell) / d->w, float(cell) / d->h));
             return;
         }
     }
@@ -804,10 +838,9 @@ void Canvas::draw_texture_rect(const Texture& tex, const Rect& dst, Color tint,
     TextureData* d = tex.data();
     if (!d || d->w <= 0 || d->h <= 0 || !upload(*d)) return;
     Rect s = src.value_or(Rect{0, 0, double(d->w), double(d->h)});
-    stats_.picture_pixels +=
-        quad(d, dst.position, dst.end(), tint, float(s.position.x / d->w),
-             float(s.position.y / d->h), float(s.end().x / d->w), float(s.end().y / d->h));
-    ++stats_.pictures;
+    count(stats_.pictures, stats_.picture_pixels,
+          quad(d, dst.position, dst.end(), tint, float(s.position.x / d->w),
+               float(s.position.y / d->h), float(s.end().x / d->w), float(s.end().y / d->h)));
 }
 
 Texture Canvas::make_texture(const PixelImage& img, const std::string& path, bool placeholder) {
@@ -924,10 +957,9 @@ void Canvas::draw_run(TextRun& run, std::string_view text, Vec2 baseline, const 
         GlyphPage& page = pages_[size_t(q.page)];
         if (!upload_page(page)) continue;
         const Vec2 a = baseline + Vec2{q.x, q.y};
-        stats_.glyph_pixels += quad(page.data.get(), a, a + Vec2{q.w, q.h},
-                                    q.outline ? style.outline_color : style.color, q.u0, q.v0,
-                                    q.u1, q.v1);
-        ++stats_.glyphs;
+        count(stats_.glyphs, stats_.glyph_pixels,
+              quad(page.data.get(), a, a + Vec2{q.w, q.h},
+                   q.outline ? style.outline_color : style.color, q.u0, q.v0, q.u1, q.v1));
     }
 }
 

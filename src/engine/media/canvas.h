@@ -122,7 +122,8 @@ public:
     // Flushes, clears the clip and starts counting the frame's draw calls anew.
     void start_frame();
     // What the frame drew, for the benchmarks: batches sent, and the quads by kind with the
-    // output pixels they cover.
+    // output pixels they cover, clamped to the output (or the clip); a quad skipped as clear is
+    // not counted.
     struct FrameStats {
         int draw_calls = 0;
         int vertices = 0;
@@ -204,6 +205,12 @@ private:
     int begin(TextureData* tex);
     // Ends a plain piece whose indices start at `first_idx`: counted for the frame.
     void end_plain(int first_idx);
+    // The output pixels drawing reaches: the clip when one is set, else the whole output.
+    void drawn_region(double& x0, double& y0, double& x1, double& y1) const;
+    // The share of a bounding box (output pixels) that lies in the drawn region.
+    double shown_part(double x0, double y0, double x1, double y1) const;
+    // Counts a quad `quad` returned `drawn` for (one skipped is not counted).
+    static void count(int& quads, double& pixels, double drawn);
     // A plain piece's vertex (see `begin`), and a textured one's.
     void vertex(Vec2 p, Color c);
     void vertex(Vec2 p, Color c, float u, float v);
@@ -214,7 +221,8 @@ private:
                        float v1, double& pixels);
     // An axis-aligned rectangle from `a` to `b` in two triangles that the software renderer
     // recognises as a plain copy or fill.
-    // Returns the output pixels it covers.
+    // Returns the output pixels it covers that the output (or the clip) shows; -1 when it is
+    // skipped, being clear.
     double quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0 = 0, float v0 = 0,
                 float u1 = 0, float v1 = 0);
     void fill_convex(std::span<const Vec2> pts, Color c, bool aa);

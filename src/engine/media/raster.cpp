@@ -1,7 +1,9 @@
 #include "engine/media/raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace velk {
 
@@ -38,6 +40,22 @@ inline void blend(uint8_t* d, int r, int g, int b, int a) {
     d[2] = uint8_t(div255(b * a + d[2] * ia));
     d[3] = uint8_t(a + div255(d[3] * ia));
 }
+
+// The same blend for a pixel as one 32-bit word (R in its low byte), two channels at a time in
+// 16-bit lanes: R and B, then G and A. `rb` and `ga` are the colour's channels in those lanes
+// (A as 255), so that lane * a is what `blend` adds; each lane stays below 2^16, and the
+// alpha lane's a * 255 + d * (255 - a) rounds to what a + div255(d * (255 - a)) gives.
+constexpr uint32_t LANES = 0x00FF00FFu;
+inline uint32_t div255_lanes(uint32_t x) {  // x's lanes each hold a value + 128
+    return ((x + ((x >> 8) & LANES)) >> 8) & LANES;
+}
+inline uint32_t blend_word(uint32_t d, uint32_t rb, uint32_t ga, uint32_t a) {
+    const uint32_t ia = 255 - a;
+    const uint32_t lo = div255_lanes((d & LANES) * ia + rb * a + 0x00800080u);
+    const uint32_t hi = div255_lanes(((d >> 8) & LANES) * ia + ga * a + 0x00800080u);
+    return lo | (hi << 8);
+}
+constexpr bool WORDS = std::endian::native == std::endian::little;
 
 struct Pt {
     int64_t x, y;
@@ -92,14 +110,24 @@ void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex*
     const bool same_rgb = v0->r == v1->r && v1->r == v2->r && v0->g == v1->g &&
                           v1->g == v2->g && v0->b == v1->b && v1->b == v2->b;
     const bool uniform = same_rgb && v0->a == v1->a && v1->a == v2->a;
-    // Each channel is a plane over the pixels: its value at the row's first pixel and its step.
-    const double inv = 1.0 / double(area);
-    const double ch0[4] = {double(v0->r), double(v0->g), double(v0->b), double(v0->a)};
-    const double ch1[4] = {double(v1->r), double(v1->g), double(v1->b), double(v1->a)};
-    const double ch2[4] = {double(v2->r), double(v2->g), double(v2->b), double(v2->a)};
-    double step[4];
-    for (int c = 0; c < 4; ++c)
-        step[c] = -double(SUB) * (e0.dy * ch0[c] + e1.dy * ch1[c] + e2.dy * ch2[c]) * inv;
+    // Vertex 0's colour, read once (the pixels written could alias it as far as the compiler
+    // knows): in the blend's lanes, and as an opaque pixel.
+    const uint32_t rb = uint32_t(v0->r) | (uint32_t(v0->b) << 16),
+                   ga = uint32_t(v0->g) | (255u << 16), a0 = v0->a;
+    const uint32_t opaque = rb | (ga << 8);
+    // Each channel is a plane over the pixels: its value at the row's first pixel and its step
+    // (not needed when the triangle is of one colour).
+    double inv = 0, ch0[4] = {}, ch1[4] = {}, ch2[4] = {}, step[4] = {};
+    if (!uniform) {
+        inv = 1.0 / double(area);
+        const RasterVertex* v[3] = {v0, v1, v2};
+        double* ch[3] = {ch0, ch1, ch2};
+        for (int i = 0; i < 3; ++i) {
+            ch[i][0] = v[i]->r, ch[i][1] = v[i]->g, ch[i][2] = v[i]->b, ch[i][3] = v[i]->a;
+        }
+        for (int c = 0; c < 4; ++c)
+            step[c] = -double(SUB) * (e0.dy * ch0[c] + e1.dy * ch1[c] + e2.dy * ch2[c]) * inv;
+    }
     for (int64_t y = y0; y <= y1; ++y) {
         const int64_t py = y * SUB + SUB / 2;
         int64_t x0 = bx0, x1 = bx1;
@@ -110,7 +138,18 @@ void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex*
         uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
         uint8_t* const end = d + (x1 - x0 + 1) * 4;
         if (uniform) {
-            for (; d != end; d += 4) blend(d, v0->r, v0->g, v0->b, v0->a);
+            if (WORDS && a0 >= 255) {
+                for (; d != end; d += 4) std::memcpy(d, &opaque, 4);
+            } else if (WORDS) {
+                for (; d != end; d += 4) {
+                    uint32_t w;
+                    std::memcpy(&w, d, 4);
+                    w = blend_word(w, rb, ga, a0);
+                    std::memcpy(d, &w, 4);
+                }
+            } else {
+                for (; d != end; d += 4) blend(d, v0->r, v0->g, v0->b, v0->a);
+            }
             continue;
         }
         const int64_t px = x0 * SUB + SUB / 2;
@@ -120,8 +159,17 @@ void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex*
         for (int c = 0; c < 4; ++c) val[c] = w0 * ch0[c] + w1 * ch1[c] + w2 * ch2[c];
         auto to8 = [](double x) { return std::clamp(int(x + 0.5), 0, 255); };
         if (same_rgb) {  // a rim fading to clear: only alpha changes
-            for (double a = val[3]; d != end; d += 4, a += step[3])
-                blend(d, v0->r, v0->g, v0->b, to8(a));
+            if (WORDS) {
+                for (double a = val[3]; d != end; d += 4, a += step[3]) {
+                    uint32_t w;
+                    std::memcpy(&w, d, 4);
+                    w = blend_word(w, rb, ga, uint32_t(to8(a)));
+                    std::memcpy(d, &w, 4);
+                }
+            } else {
+                for (double a = val[3]; d != end; d += 4, a += step[3])
+                    blend(d, v0->r, v0->g, v0->b, to8(a));
+            }
             continue;
         }
         for (; d != end; d += 4) {

@@ -293,6 +293,64 @@ TEST(Batching, KeepsTheOrderOfDrawingAcrossPicturesShapesAndText) {
     for (auto& p : probes) EXPECT_TRUE(near(img.at(p.x, p.y), p.want, 0.08)) << p.what;
 }
 
+// The frame's counts say what the output shows, as the draw benchmark's floor reads them: a quad
+// counts the pixels the output (or the clip) keeps of it, and one skipped as clear not at all.
+TEST(Batching, TheFrameCountsWhatTheOutputShows) {
+    HeadlessScreen s;  // 540 by 960
+    MemoryResources res;
+    Images images(s.display.canvas(), res, s.log);
+    Texture white = images.from_pixels(solid(4, 4, WHITE));
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+        int pictures, rects, triangles;
+        double picture_pixels, rect_pixels, triangle_pixels;
+    };
+    const Case cases[] = {
+        {"a picture on the output",
+         [&](Canvas& c) { c.draw_texture_rect(white, {{10, 10}, {40, 40}}); }, 1, 0, 0, 1600, 0, 0},
+        {"a picture half past the right edge",
+         [&](Canvas& c) { c.draw_texture_rect(white, {{520, 0}, {40, 40}}); }, 1, 0, 0, 800, 0, 0},
+        {"a picture off the output",
+         [&](Canvas& c) { c.draw_texture_rect(white, {{-100, 0}, {40, 40}}); }, 1, 0, 0, 0, 0, 0},
+        {"a clear picture",
+         [&](Canvas& c) { c.draw_texture_rect(white, {{10, 10}, {40, 40}}, {1, 1, 1, 0}); }, 0, 0,
+         0, 0, 0, 0},
+        {"a picture under a clip",
+         [&](Canvas& c) {
+             c.set_clip(Rect{{0, 0}, {30, 30}});
+             c.draw_texture_rect(white, {{10, 10}, {40, 40}});
+         },
+         1, 0, 0, 400, 0, 0},
+        {"a rectangle under a clip",
+         [&](Canvas& c) {
+             c.set_clip(Rect{{0, 0}, {50, 50}});
+             c.draw_rect({{0, 0}, {100, 100}}, RED);
+         },
+         0, 1, 0, 0, 2500, 0},
+        {"a clear rectangle", [&](Canvas& c) { c.draw_rect({{0, 0}, {100, 100}}, {1, 0, 0, 0}); },
+         0, 0, 0, 0, 0, 0},
+        {"a polygon half past the left edge",
+         [&](Canvas& c) { c.draw_polygon({{-50, 0}, {50, 0}, {50, 100}, {-50, 100}}, RED, false); },
+         0, 0, 4, 0, 0, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node root{"Root"};
+        root.add<Sketch>(c.draw);
+        s.display.begin_frame();
+        s.display.draw(&root);
+        s.display.read_pixels();
+        const Canvas::FrameStats& got = s.display.canvas().frame_stats();
+        EXPECT_EQ(got.pictures, c.pictures);
+        EXPECT_EQ(got.rects, c.rects);
+        EXPECT_EQ(got.triangles, c.triangles);
+        EXPECT_NEAR(got.picture_pixels, c.picture_pixels, 1);
+        EXPECT_NEAR(got.rect_pixels, c.rect_pixels, 1);
+        EXPECT_NEAR(got.triangle_pixels, c.triangle_pixels, 1);
+    }
+}
+
 TEST(Batching, AChangeOfClipSendsWhatWasDrawnUnderTheOldOne) {
     HeadlessScreen s;
     s.sketch([](Canvas& c) {

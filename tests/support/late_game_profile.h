@@ -1,6 +1,7 @@
 #pragma once
-// A large late-game profile for the benchmarks: long id lists, many purchases and nodes, full
-// set banks, quests and ledger, and the other ascension profile as large as the live one.
+// A large late-game profile for the benchmarks and the tools that stress the game (target
+// velk_test_support): long id lists, many purchases and nodes, full set banks, quests and
+// ledger, and the other ascension profile as large as the live one.
 #include <string>
 #include <vector>
 
