@@ -35,8 +35,10 @@ void ProfileWriter::submit(Job job) {
             queue_.push_back(Entry{std::move(job)});
         } else {
             ++stats_.replaced;
-            // A file whose write failed waits for its retry whatever its content.
-            Entry fresh{std::move(job), false, waiting->failed, waiting->tried};
+            // A file whose write failed waits for its retry whatever its content; a removal,
+            // which cannot fail, goes at its turn.
+            const bool inherits = waiting->failed && !job.remove;
+            Entry fresh{std::move(job), false, inherits, inherits ? waiting->tried : 0};
             if (fresh.job.leads) {
                 *waiting = std::move(fresh);
             } else {

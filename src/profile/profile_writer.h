@@ -81,7 +81,8 @@ public:
     bool flush();
     // No job waits after a failed write. Lock-free: the frame may ask it every frame.
     bool healthy() const { return !failing_.load(std::memory_order_acquire); }
-    // The newest version of `path` handed and not yet done (queued or being written).
+    // The newest version of `path` handed and not yet done (queued, being written, or waiting
+    // for its retry).
     std::optional<Job> pending(const std::string& path) const;
     // Whether that newest version removes the file; nothing when none waits. Copies nothing.
     std::optional<bool> pending_removal(std::string_view path) const;

@@ -165,6 +165,22 @@ TEST(WriteRetry, AFlushOnARefusingFolderTriesOnceReturnsFalseAndKeepsTheJob) {
     EXPECT_EQ(w.landed_now(), (std::vector<std::string>{"profile=p1", "run=c1"}));
 }
 
+// A checkpoint that could not be written is replaced by the run's end: its removal goes at its
+// turn, not after the pause of the failed write, and nothing waits for a retry any more.
+TEST(WriteRetry, TheRemovalOfAFailedCheckpointGoesAtOnce) {
+    RefusingWriter w({30, 30});
+    w.refuse([](const std::string& p) { return p == "run"; });
+    w.submit("run", "c1");
+    ASSERT_TRUE(eventually([&] { return !w.writer->healthy(); }));
+    ProfileWriter::Job removal;
+    removal.path = "run";
+    removal.remove = true;
+    w.writer->submit(std::move(removal));
+    ASSERT_TRUE(eventually([&] { return !w.writer->pending("run"); }));
+    EXPECT_TRUE(w.writer->healthy());
+    EXPECT_EQ(w.tries("run"), 1u);
+}
+
 // The store over a folder that refuses writes, with the game's purchases and run checkpoint.
 struct RefusingFolderGame {
     std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
