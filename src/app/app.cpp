@@ -11,6 +11,7 @@
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
+#include "ui/save_notice.h"
 
 namespace velk {
 
@@ -132,6 +133,8 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
         save->follow_app_events(services_->get<Display>().paused_changed,
                                 services_->get<Display>().focus_changed);
     }
+    // Above every scene: the notice that the profile cannot be written, while that lasts.
+    SaveNotice::attach(*services_);
     register_scenes(tree_, *services_);
 }
 

@@ -44,11 +44,12 @@ struct Headless {
     std::unique_ptr<Services> services;
 
     Headless(const std::string& dir, const std::string& resources_root, bool dev_files,
-             uint64_t seed, double now) {
+             uint64_t seed, double now, const SimFolderOpener& open_folder = {}) {
         platform.log = std::make_unique<Logger>(capture);
         platform.clock = std::make_unique<ManualClock>(now);
         platform.random = std::make_unique<Random>(seed);
-        platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
+        platform.data = open_folder ? open_folder(dir, *platform.log)
+                                    : std::make_unique<FsDataDir>(dir, *platform.log);
         platform.resources = std::make_unique<DirResources>(resources_root);
         platform.os.headless = true;
         platform.os.dev_environment = dev_files;
@@ -393,19 +394,34 @@ SimOutcome sim_inspect(const SimInspectConfig& cfg) {
         if (!copy.empty()) fs::remove_all(copy, ec);
         return {2, {}, "cannot copy \"" + cfg.data_dir + "\" to a temporary folder"};
     }
+    // Whether the load will take the main file, read before the game starts on the copy: its
+    // own start-up saves rename the file (a migration's), so reading it later may fall between
+    // the two renames. The main file loads as the store reads it: ten characters or more of a
+    // JSON object.
+    bool main_loads = false;
+    {
+        Logger quiet(std::make_shared<CaptureSink>());
+        FsDataDir folder(copy.string(), quiet);
+        if (std::optional<std::string> text =
+                folder.read(cfg.dev_files ? "save_data_editor.json" : "save_data.json");
+            text && text->size() >= 10)
+            if (auto parsed = parse_json(*text); parsed && parsed.value->is_object())
+                main_loads = true;
+    }
     Json report;
     {
-        Headless h(copy.string(), cfg.resources_root, cfg.dev_files, 1, 1767225600.0);
+        Headless h(copy.string(), cfg.resources_root, cfg.dev_files, 1, 1767225600.0,
+                   cfg.open_folder);
         Services& services = *h.services;
         SaveManager& save = services.get<SaveManager>();
-        // Which copy the load took, from the store's own recovery report.
+        // Which copy the load took: the main file, else the store's own recovery report.
         const char* source = "defaults";
-        if (h.capture->contains("[Save] Main save missing, restored from tmp"))
+        if (main_loads)
+            source = "main";
+        else if (h.capture->contains("[Save] Main save missing, restored from tmp"))
             source = "temporary";
         else if (h.capture->contains("[Save] Main save corrupted, restored from backup"))
             source = "backup";
-        else if (save._read_json_file(save.save_path()))
-            source = "main";
         const Json profile = save.save_object();
         GameManager& gm = services.get<GameManager>();
         const EndergyEconomy& economy = services.get<EndergyEconomy>();

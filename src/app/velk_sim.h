@@ -5,7 +5,9 @@
 // fall after ten hits) over a data folder and reports it as one JSON object; `inspect` reports
 // what a profile folder holds, working on a copy so the folder is left as it was.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +29,16 @@ struct SimRunConfig {
     int64_t max_kills = 20000;          // kills played in this session before it stops
 };
 
+class DataDir;
+class Logger;
+// Opens the data folder at `dir` for the game (a disk folder when none is given).
+using SimFolderOpener = std::function<std::unique_ptr<DataDir>(const std::string& dir, Logger&)>;
+
 struct SimInspectConfig {
     std::string data_dir;
     std::string resources_root;
     bool dev_files = false;
+    SimFolderOpener open_folder = {};  // tests: a folder that watches what the game does
 };
 
 struct SimOutcome {

@@ -340,6 +340,11 @@ bool MemoryDataDir::write(std::string_view name, std::string_view data, WriteOpt
     std::lock_guard lock(mutex_);
     if (!check(name) || fail_writes) return false;
     auto& f = files[std::string(name)];
+    if (full) {
+        f.data.clear();
+        f.mtime = now;
+        return false;
+    }
     f.data = std::string(data);
     f.mtime = now;
     f.owner_only = f.owner_only || opts.owner_only;
@@ -358,7 +363,7 @@ bool MemoryDataDir::make_owner_only(std::string_view name) {
 
 bool MemoryDataDir::append(std::string_view name, std::string_view data) {
     std::lock_guard lock(mutex_);
-    if (!check(name) || fail_writes) return false;
+    if (!check(name) || fail_writes || full) return false;
     auto& f = files[std::string(name)];
     f.data += data;
     f.mtime = now;

@@ -122,7 +122,9 @@ public:
     };
     std::map<std::string, File, std::less<>> files;
     int64_t now = 0;            // the modification time given to writes
-    bool fail_writes = false;   // every write, append and rename fails
+    bool fail_writes = false;   // every write, append and rename fails (a read-only folder)
+    // As a full folder: a write makes or empties its file, then fails; appends fail.
+    bool full = false;
     bool fail_renames = false;  // renames fail
     int writes = 0;             // successful writes, for tests that count disk traffic
 

@@ -114,7 +114,11 @@ SaveManager::SaveManager(Services& services, bool background_writes)
 }
 
 SaveManager::~SaveManager() {
-    flush();
+    // The folder still refuses writes: the changes of the session are lost, the files on the
+    // disk stay whole as they were.
+    if (!flush())
+        services_.log().error("Save", "Quitting with changes that could not be written; the "
+                                      "files on the disk keep their last saved state");
     writer_.reset();
     if (Node* clock = play_clock_.get(); clock && clock->parent())
         clock->parent()->remove_child(clock);
@@ -215,13 +219,16 @@ bool SaveManager::_atomic_write(std::string_view path, std::string_view content,
     opts.durable = true;
     // The scratch copy is made anew: whatever stands under its name (a link included) goes.
     data.remove(tmp);
+    // A failed write takes its scratch copy with it (a full folder leaves it empty or cut).
     if (!data.write(tmp, content, opts)) {
         log.warn("Save", "Cannot open tmp file: " + tmp);
+        data.remove(tmp);
         return false;
     }
     auto back = data.read(tmp);
     if (!back) {
         log.warn("Save", "Cannot verify tmp file");
+        data.remove(tmp);
         return false;
     }
     if (back->size() < 10) {
@@ -236,6 +243,8 @@ bool SaveManager::_atomic_write(std::string_view path, std::string_view content,
         log.warn("Save", "Cannot make the backup owner-only: " + bak);
     if (!data.rename(tmp, main)) {
         log.warn("Save", "Cannot move tmp file into place: " + main);
+        // With the main file already moved aside, loading takes the backup: the last whole save.
+        data.remove(tmp);
         return false;
     }
     if (!data.sync()) {
@@ -495,8 +504,18 @@ void SaveManager::_hand_over_profile() {
     _hand_over_endergy_log();
 }
 
-void SaveManager::_hand_over_endergy_log() {
+void SaveManager::_hand_over_endergy_log(bool flushing) {
     if (!writer_ || _endergy_log_pending.empty()) return;
+    // One append of the log waits at a time: while the folder refuses writes, the lines gather
+    // here instead of in jobs (and kept sources) without end, up to the log's own size.
+    if (!flushing && writer_->pending_removal(ENDERGY_LOG_PATH)) {
+        if (_endergy_log_pending.size() > static_cast<size_t>(ENDERGY_LOG_TRIM_BYTES)) {
+            const size_t cut = _endergy_log_pending.find(
+                '\n', _endergy_log_pending.size() - static_cast<size_t>(ENDERGY_LOG_TRIM_BYTES));
+            _endergy_log_pending.erase(0, cut == std::string::npos ? 0 : cut + 1);
+        }
+        return;
+    }
     if (!_snapshot_cache) _snapshot_cache = std::make_shared<SnapshotCache>();
     std::shared_ptr<LogLines> lines = _snapshot_cache->log_lines();
     lines->lines = _endergy_log_pending;  // both keep their room for the next lines
@@ -555,7 +574,7 @@ bool SaveManager::flush() {
     // An open change is not asked for yet: it lands whole at its scope's end.
     if (_change_depth > 0) return writer_->flush();
     if (_profile_dirty) _hand_over_profile();
-    _hand_over_endergy_log();
+    _hand_over_endergy_log(true);
     return writer_->flush();
 }
 

@@ -308,7 +308,7 @@ public:
 
     // Writes the whole live profile to the current save path; false when the write failed.
     // With the background writer: asks for the write (coalesced, at most one snapshot every
-    // WRITE_INTERVAL) and answers false when a handed write has failed since the last flush.
+    // WRITE_INTERVAL) and answers false while a handed write waits after a failure.
     bool save_data();
     // Reads the current save path (falling back to its .tmp, then .bak copy) into the fields,
     // starting from the defaults, and runs the load-time migrations. False when no readable
@@ -327,10 +327,16 @@ public:
     // once, as headless tools need.
     void start_background_writes();
     bool background_writes() const { return writer_ != nullptr; }
-    // Hands the unsaved profile over and waits until every handed write is done; false when one
-    // of them failed (each failure is also logged). Called before the files are read back or
-    // the profile is swapped, and on pause, focus loss, scene switch, the run's end and quit.
+    // Hands the unsaved profile over and waits until every handed write is done or has just
+    // failed once more; false when one still waits after a failure (each is logged). A failed
+    // write is not lost: it stays in memory and the writer tries it again, at most
+    // ProfileWriter::RetryTimes::most apart, until it lands. Called before the files are read
+    // back or the profile is swapped, and on pause, focus loss, scene switch, the run's end and
+    // quit.
     bool flush();
+    // A handed write failed and waits for its retry: the game's notice shows while this holds.
+    // Lock-free, for every frame.
+    bool writes_failing() const { return writer_ && !writer_->healthy(); }
     // While held, a save asked for waits in memory instead of going to the writer; a flush still
     // hands it over and waits. The game's start holds its saves until its first frame is drawn.
     void hold_hand_overs(bool on) { _hold_hand_overs = on; }
@@ -432,7 +438,7 @@ private:
     friend class EndergyBalance;
     void _log_endergy_change(double old_value, double new_value);
     bool _append_endergy_log(std::string_view lines);
-    void _hand_over_endergy_log();
+    void _hand_over_endergy_log(bool flushing = false);
     void _trim_endergy_log();
     std::string _file_name(std::string_view base) const;  // adds the `_editor` twin suffix
     void _file_name_into(std::string& out, std::string_view base) const;

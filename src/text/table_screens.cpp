@@ -574,6 +574,9 @@ constexpr TextEntry kTexts[] = {
     {"STUDIO_CREDIT",
      "un jeu de Velk Studio",
      "a game by Velk Studio"},
+    {"SAVE_RETRYING",
+     "Sauvegarde impossible pour l'instant : nouvel essai",
+     "Cannot save right now: trying again"},
 };
 // clang-format on
 

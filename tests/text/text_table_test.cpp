@@ -68,10 +68,10 @@ struct TableFixture : ::testing::Test {
 
 TEST_F(TableFixture, HoldsExactlyTheListedKeysAndTheRuleBuiltLabels) {
     const auto listed = listed_keys();
-    ASSERT_EQ(listed.size(), 1230u);
+    ASSERT_EQ(listed.size(), 1231u);
     const std::set<std::string> unique(listed.begin(), listed.end());
     EXPECT_EQ(unique.size(), listed.size());
-    EXPECT_EQ(tr.size(), 1585u);
+    EXPECT_EQ(tr.size(), 1586u);
     for (const auto& key : listed) EXPECT_EQ(tr.entries().count(key), 1u) << key;
     size_t rule_built = 0;
     for (const auto& [key, entry] : tr.entries())
