@@ -329,8 +329,10 @@ public:
     bool background_writes() const { return writer_ != nullptr; }
     // Hands the unsaved profile over and waits until every handed write is done; false when one
     // of them failed (each failure is also logged). Called before the files are read back or
-    // the profile is swapped, and on pause, focus loss, scene switch, the run's end and quit.
+    // the profile is swapped, and on pause, focus loss, the run's end and quit.
     bool flush();
+    // Hands the unsaved profile over now, without waiting for the disk (as a scene switch does).
+    void hand_over_pending();
     // While held, a save asked for waits in memory instead of going to the writer; a flush still
     // hands it over and waits. The game's start holds its saves until its first frame is drawn.
     void hold_hand_overs(bool on) { _hold_hand_overs = on; }
