@@ -59,7 +59,7 @@
 #include "engine/media/canvas.h"
 #include "engine/media/display.h"
 #include "hub/hub_screen.h"
-#include "support/late_game_profile.h"
+#include "late_run.h"
 #include "rules/bosses.h"
 #include "rules/game_manager.h"
 #include "rules/meta_run_counters.h"
@@ -83,54 +83,6 @@ constexpr double CIRCLE_SECONDS = 6;
 constexpr double STEP = 1.0 / 60.0;
 constexpr uint64_t SEED = 7;
 
-// The late-game profile, then the rules' own play of a run to START_TIER: the folder a player
-// who has reached it holds, with the run's checkpoint.
-bool write_late_run(const std::string& dir, std::string& error) {
-    {
-        bench::BenchGame g(dir);
-        SaveManager& save = *g.save;
-        bench::fill_late_game(save);
-        save.player_name = "Bench";
-        // A late player has bought every attack slot and the fusion slot.
-        save.attack_slots_unlocked = 5;
-        save.endergy_purchases["end_fusion_slot"] = 1;
-        save.save_data();
-        g.close();
-    }
-    SimRunConfig config;
-    config.data_dir = dir;
-    config.resources_root = VELK_SOURCE_DIR;
-    config.seed = SEED;
-    config.until_tier = START_TIER;
-    const SimOutcome out = sim_run(config);
-    if (out.exit_code != 0) {
-        error = "the rules' run to tier " + std::to_string(START_TIER) + " failed: " + out.error;
-        return false;
-    }
-    if (json_str(out.report, "stop") != "tier reached") {
-        error = "the rules' run stopped before its tier: " + out.report.dump();
-        return false;
-    }
-    return true;
-}
-
-// The heavy loadout: the checkpoint's attacks and projectile count as a player who built the
-// late game on shots would hold them (see the top).
-void give_shot_loadout(const std::string& dir) {
-    Platform platform = Platform::for_tests();
-    platform.log->set_quiet(true);
-    platform.data = std::make_unique<FsDataDir>(dir, *platform.log);
-    Services services{platform};
-    SaveManager save(services);
-    save.load_data();
-    Json run = save.load_run();
-    run["unlocked_attacks"] =
-        Json::array({"projectile", "stars", "etoile_filante", "fractal", "rapidfire", "vif"});
-    run["_tier_projectile_count"] = double(PROJECTILE_CAP);
-    save.save_run(std::move(run));
-    save.flush();
-}
-
 RunScene* run_scene(App& app) { return dynamic_cast<RunScene*>(app.tree().current_scene()); }
 
 void BM_PlayLateTiers(benchmark::State& state) {
@@ -143,11 +95,11 @@ void BM_PlayLateTiers(benchmark::State& state) {
     }
     bench::BenchFolder source, folder;
     std::string error;
-    if (!write_late_run(source.path, error)) {
+    if (!bench::write_late_run(source.path, START_TIER, SEED, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    if (shot_loadout) give_shot_loadout(source.path);
+    if (shot_loadout) bench::give_shot_loadout(source.path);
     std::vector<double> cpu, wall, calls, tris, pics, glyphs;
     double creatures = 0, shots = 0, frames = 0;
     int64_t tier_start = 0, tier_end = 0, kills = 0, attacks = 0;

@@ -11,6 +11,7 @@
 #include "platform/achievements.h"
 #include "platform/play_games_manager.h"
 #include "profile/save_manager.h"
+#include "run/backgrounds.h"
 #include "ui/save_notice.h"
 
 namespace velk {
@@ -136,6 +137,11 @@ App::App(AppOptions opts, std::unique_ptr<Platform> platform)
     // Above every scene: the notice that the profile cannot be written, while that lasts.
     SaveNotice::attach(*services_);
     register_scenes(tree_, *services_);
+    // A run starts from the hub, which stands a while first: the pictures the run's first frame
+    // shows are decoded meanwhile on the images' worker, and the switch finds them ready.
+    tree_.scene_changed.connect(life_, [this](const std::string& path) {
+        if (first_frame_drawn_ && path == FIRST_SCENE) prefetch_run_pictures(*services_);
+    });
 }
 
 App::~App() {
@@ -195,6 +201,7 @@ void App::frame(double dt) {
         if (images_) images_->set_deferred(false);
         // The start's saves go to the writer from the next frame's step on.
         if (auto* save = services_->find<SaveManager>()) save->hold_hand_overs(false);
+        if (tree_.current_scene_path() == FIRST_SCENE) prefetch_run_pictures(*services_);
     }
 }
 

@@ -94,11 +94,12 @@ SaveManager::SaveManager(Services& services, bool background_writes)
     if (SceneTree* tree = services_.tree()) {
         play_clock_ =
             tree->root()->add<StepNode>("SaveManagerClock", [this](double dt) { _process(dt); });
-        // The next scene may read the files; whatever the last one asked for lands first. The
-        // first scene follows none: the start's saves go their way (whoever reads the files
-        // flushes first), so that its first frame waits for no disk.
+        // What the last scene asked for goes to the writer at once, ahead of anything the next
+        // one asks for. The switch does not wait for the disk (whoever reads the files back
+        // flushes first), so that a run's start is no long frame; the first scene follows
+        // none, and the start's saves go their way.
         tree->scene_changed.connect(lifetime_, [this](const std::string&) {
-            if (_scene_seen) flush();
+            if (_scene_seen) hand_over_pending();
             _scene_seen = true;
         });
     }
@@ -576,6 +577,12 @@ bool SaveManager::flush() {
     if (_profile_dirty) _hand_over_profile();
     _hand_over_endergy_log(true);
     return writer_->flush();
+}
+
+void SaveManager::hand_over_pending() {
+    if (!writer_ || _change_depth > 0) return;
+    if (_profile_dirty) _hand_over_profile();
+    _hand_over_endergy_log();
 }
 
 void SaveManager::follow_app_events(Signal<bool>& paused_changed, Signal<bool>& focus_changed) {

@@ -331,9 +331,10 @@ public:
     // failed once more; false when one still waits after a failure (each is logged). A failed
     // write is not lost: it stays in memory and the writer tries it again, at most
     // ProfileWriter::RetryTimes::most apart, until it lands. Called before the files are read
-    // back or the profile is swapped, and on pause, focus loss, scene switch, the run's end and
-    // quit.
+    // back or the profile is swapped, and on pause, focus loss, the run's end and quit.
     bool flush();
+    // Hands the unsaved profile over now, without waiting for the disk (as a scene switch does).
+    void hand_over_pending();
     // A handed write failed and waits for its retry: the game's notice shows while this holds.
     // Lock-free, for every frame.
     bool writes_failing() const { return writer_ && !writer_->healthy(); }

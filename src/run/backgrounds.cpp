@@ -5,6 +5,7 @@
 
 #include "engine/media/canvas.h"
 #include "engine/media/display.h"
+#include "engine/media/texture.h"
 #include "engine/scene_tree.h"
 #include "engine/services.h"
 #include "engine/tween.h"
@@ -161,11 +162,7 @@ void FogLayer::step(double dt) {
     const Vec2 at = t->global_position();
     position += (at - _last_target_pos) * parallax_factor;
     _last_target_pos = at;
-    // A margin for the camera's shake and the player's move after this step.
-    if (view_size.x > 0 && view_size.y > 0)
-        visible_ = Rect{at - view_size * 0.5, view_size}.grow(96);
-    else
-        visible_ = {};
+    aim_view();
 
     const Vec2 local = target_in_layer();
     double dx = local.x - tiles_[1][1]->position.x;
@@ -182,6 +179,15 @@ void FogLayer::step(double dt) {
 }
 
 // dir +1: the target went right, the left column moves to the right end; -1 the other way.
+void FogLayer::aim_view() {
+    CanvasItem* t = target_.get();
+    // A margin for the camera's shake and the player's move after this step.
+    if (t && view_size.x > 0 && view_size.y > 0)
+        visible_ = Rect{t->global_position() - view_size * 0.5, view_size}.grow(96);
+    else
+        visible_ = {};
+}
+
 void FogLayer::shift_columns(int dir) {
     for (auto& row : tiles_) {
         if (!row[1]) continue;
@@ -274,6 +280,24 @@ void show_picture(Services& services, FogLayer& layer, const std::string& pictur
         if (tex.valid() && !tex.is_placeholder()) size = tex.size();
     }
     layer.set_picture(tex, picture, size);
+}
+
+void prefetch_run_pictures(Services& services) {
+    Images* images = services.find<Images>();
+    SaveManager* save = services.find<SaveManager>();
+    if (!images || !save) return;
+    auto ask = [images](const std::string& picture) {
+        if (!picture.empty()) images->prefetch("resources/" + picture + ".png");
+    };
+    ask(BG_FIRST);
+    ask(BG_FOG_NEAR);
+    if (!save->has_run_save()) return;
+    const Json run = save->load_run();
+    if (json_bool(run, "in_last_stand", false))
+        ask(BG_POST_SUN);
+    else
+        ask(far_picture_for(json_int(run, "current_max_tier", 1), json_int(run, "chosen_path", 0),
+                            save->simulations_completed));
 }
 
 void BackgroundManager::setup(FogLayer* layer_proche, FogLayer* layer_lointain) {

@@ -65,6 +65,10 @@ class FogLayer;
 // the picture service (headless rules runs) the tiles keep `fallback_size` and draw nothing.
 void show_picture(Services& services, FogLayer& layer, const std::string& picture,
                   Vec2 fallback_size);
+// Asks the pictures for the backgrounds a run started now shows at once (its two layers, and
+// the far picture of the saved run's tier when there is one to resume), so that they are
+// decoded before the switch to the run.
+void prefetch_run_pictures(Services& services);
 
 // One tile of a fog layer: the picture drawn centred on its position, mirrored by the sign of
 // its scale.
@@ -107,6 +111,9 @@ public:
     void setup(CanvasItem* p_target);
     // Drift, follow and recentre; `_process` runs it.
     void step(double dt);
+    // The world area to draw, from the target's place and `view_size`, as a step leaves it: set
+    // before the first step too, so that the scene's first frame draws what the next ones do.
+    void aim_view();
 
     // Every tile shows this picture.
     void set_picture(const Texture& tex, const std::string& picture, Vec2 size);

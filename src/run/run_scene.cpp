@@ -138,6 +138,12 @@ void RunScene::setup_backgrounds() {
     auto* manager = add<BackgroundManager>(services_);
     bg_manager_ = manager;
     manager->setup(background_, background_far_);
+    // The first frame draws the part of the pictures that the next frames draw, so that the
+    // copies it makes of them serve those frames too.
+    for (FogLayer* layer : {background_, background_far_}) {
+        layer->view_size = view_size();
+        layer->aim_view();
+    }
 }
 
 void RunScene::start_run() {

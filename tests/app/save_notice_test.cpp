@@ -90,7 +90,7 @@ TEST(SaveNotice, ShowsInTheHubAndTheRunWhileTheProfileCannotBeWrittenAndGoesOnce
     EXPECT_EQ(notice->label().text, "Sauvegarde impossible pour l'instant : nouvel essai");
     tr.set_language("en");
 
-    // Into a run: the scene switch's flush returns though nothing can be written, and the
+    // Into a run: the scene switch waits for no write though nothing can be written, and the
     // notice stays above the run.
     app.tree().change_scene_now("scenes/main");
     for (int i = 0; i < 5; ++i) app.frame(DT);

@@ -399,7 +399,7 @@ TEST(ProfileWriter, TheRunsEndRemovesTheCheckpointAfterItsLastWrite) {
     EXPECT_TRUE(g.save->load_run().empty());
 }
 
-TEST(ProfileWriter, PauseFocusLossAndSceneSwitchFlush) {
+TEST(ProfileWriter, PauseAndFocusLossFlushASceneSwitchHandsOver) {
     Signal<bool> paused, focus;
     WriterGame g;
     g.save->follow_app_events(paused, focus);
@@ -413,7 +413,6 @@ TEST(ProfileWriter, PauseFocusLossAndSceneSwitchFlush) {
     const Case cases[] = {
         {"pause", [&] { paused.emit(true); }},
         {"focus loss", [&] { focus.emit(false); }},
-        {"scene switch", [&] { g.tree.change_scene_now("scenes/next"); }},
     };
     double gold = 1000;
     for (const Case& c : cases) {
@@ -422,6 +421,19 @@ TEST(ProfileWriter, PauseFocusLossAndSceneSwitchFlush) {
         g.save->gold = ++gold;
         g.save->save_data();  // within the interval: only asked for
         c.act();
+        EXPECT_EQ(g.disk_gold(g.save->SAVE_PATH), gold);
+    }
+    {
+        // A switch hands the save over at once, ahead of the next scene's, and waits for no
+        // disk: it lands with the writer.
+        SCOPED_TRACE("scene switch");
+        g.hand_over_now();
+        g.save->gold = ++gold;
+        g.save->save_data();
+        const auto handed = g.save->writer_stats().handed;
+        g.tree.change_scene_now("scenes/next");
+        EXPECT_EQ(g.save->writer_stats().handed, handed + 1);
+        g.save->flush();
         EXPECT_EQ(g.disk_gold(g.save->SAVE_PATH), gold);
     }
     // Coming back and regaining focus write nothing.

@@ -195,6 +195,24 @@ TEST(RunBackgrounds, AResumedRunShowsItsTiersPictureAndZoomAtOnce) {
     EXPECT_NEAR(s.background_far()->modulate.a, 1.0, 1e-9);
 }
 
+// The first frame of a run is drawn before the layers' first step: it draws the area the
+// steps then keep drawing (the camera's view and its margin), so that what it makes of the
+// pictures serves the next frames instead of being made again for them.
+TEST(RunBackgrounds, TheFirstFrameDrawsTheAreaTheNextFramesDraw) {
+    test::RunEnv env;
+    RunScene& s = env.open();
+    for (FogLayer* layer : {s.background_near(), s.background_far()}) {
+        SCOPED_TRACE(layer->name());
+        const Rect before = layer->visible_world();
+        ASSERT_GT(before.size.x, 0) << "set before the first step";
+        env.step();
+        const Rect after = layer->visible_world();
+        EXPECT_NEAR(after.size.x, before.size.x, 1e-6);
+        EXPECT_NEAR(after.size.y, before.size.y, 1e-6);
+        EXPECT_LT((after.position - before.position).length(), 1.0) << "the figure barely moved";
+    }
+}
+
 TEST(RunBackgrounds, ALastStandShowsOnlyTheSpaceAfterTheSunUnzoomed) {
     test::RunEnv env;
     env.save().last_stand_mode = true;

@@ -93,6 +93,9 @@ public:
     // uploaded again from their pixels when next drawn; call it with nullptr before the old
     // renderer is destroyed.
     void reset_device(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
+    // Sends a picture's pixels to the device now rather than at its first draw; false when it
+    // has none yet.
+    bool send_to_device(const Texture& tex) { return tex.data() && upload(*tex.data()); }
 
     // Layout units to output pixels, set by the frame (letterbox, camera).
     void set_view(const Transform2D& view) {

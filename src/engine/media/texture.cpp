@@ -305,23 +305,8 @@ Texture Images::load(const std::string& path) {
         return it->second;
     }
     auto bytes = resources_.read(path);
-    if (deferred_ && bytes) {
-        if (auto size = png_size(*bytes)) {
-            auto d = std::make_shared<TextureData>();
-            d->w = size->first;
-            d->h = size->second;
-            d->path = path;
-            d->waiting = true;
-            if (!decoder_) {
-                ensure_image_lib();  // here, so that the worker never is the first to start it
-                decoder_ = std::make_unique<Decoder>();
-            }
-            waiting_.push_back({decoder_->submit(std::move(*bytes)), d});
-            Texture tex(d);
-            cache_[path] = tex;
-            return tex;
-        }
-    }
+    if (deferred_ && bytes)
+        if (std::optional<Texture> tex = decode_off(path, *bytes)) return *tex;
     Texture tex;
     if (bytes) ++decoded_here_;
     PixelImage img = bytes ? decode(*bytes) : PixelImage{};
@@ -332,6 +317,30 @@ Texture Images::load(const std::string& path) {
     } else {
         tex = canvas_.make_texture(img, path, false);
     }
+    cache_[path] = tex;
+    return tex;
+}
+
+void Images::prefetch(const std::string& path) {
+    if (cache_.count(path)) return;
+    if (auto bytes = resources_.read(path)) decode_off(path, *bytes, true);
+}
+
+std::optional<Texture> Images::decode_off(const std::string& path, std::string& bytes,
+                                          bool to_device) {
+    auto size = png_size(bytes);
+    if (!size) return std::nullopt;
+    auto d = std::make_shared<TextureData>();
+    d->w = size->first;
+    d->h = size->second;
+    d->path = path;
+    d->waiting = true;
+    if (!decoder_) {
+        ensure_image_lib();  // here, so that the worker never is the first to start it
+        decoder_ = std::make_unique<Decoder>();
+    }
+    waiting_.push_back({decoder_->submit(std::move(bytes)), d, to_device});
+    Texture tex(d);
     cache_[path] = tex;
     return tex;
 }
@@ -363,6 +372,11 @@ void Images::poll() {
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             if (it->job != job->id) continue;
             adopt(*it, std::move(job->image), job->error);
+            // A picture asked for ahead is sent to the device in this frame of the scene
+            // before, not in the first frame of the one that shows it.
+            if (it->to_device)
+                if (std::shared_ptr<TextureData> d = it->target.lock())
+                    canvas_.send_to_device(Texture(d));
             waiting_.erase(it);
             ++decoded_off_;
             break;

@@ -94,6 +94,10 @@ public:
     // frame is drawn.
     void set_deferred(bool on) { deferred_ = on; }
     bool deferred() const { return deferred_; }
+    // Starts decoding a PNG on the worker ahead of its `load`, so that a scene about to show it
+    // finds it decoded instead of decoding it in its first frame; nothing for a picture already
+    // asked for or one that is not a PNG (its `load` decodes it as before).
+    void prefetch(const std::string& path);
     // Gives the pictures the worker has finished their pixels; once a frame, before drawing.
     void poll();
     // Something needs `tex` drawn now: a decode still waiting is finished at once (taken back
@@ -130,8 +134,13 @@ private:
     struct Waiting {
         uint64_t job = 0;
         std::weak_ptr<TextureData> target;
+        bool to_device = false;  // asked ahead: sent to the device as soon as it is decoded
     };
     void adopt(Waiting& w, PixelImage img, const std::string& error);
+    // The picture at its size, its pixels to follow from the worker; none when `bytes` are not
+    // a PNG.
+    std::optional<Texture> decode_off(const std::string& path, std::string& bytes,
+                                      bool to_device = false);
     std::unique_ptr<Decoder> decoder_;
     std::vector<Waiting> waiting_;
     bool deferred_ = false;
