@@ -61,25 +61,39 @@ void expect_short_log_lines(const CaptureSink& capture) {
         ASSERT_LE(line.size(), MAX_LOG_LINE) << line.substr(0, 120);
 }
 
+// One text of the copy, `bytes` long, through the check to its conflict: kept for the choice
+// when it is no longer than `c.bytes`, never in the summaries, never logged whole.
+void check_copy_text(const TextBoundCase& c, size_t bytes) {
+    const bool kept = bytes <= c.bytes;
+    SCOPED_TRACE(std::string(c.key) + " " + c.what + ", " + std::to_string(bytes) +
+                 " bytes for " + std::to_string(c.bytes));
+    const std::string t(bytes, 'x');
+    Json copy = played_save(5);
+    copy[c.key] = c.stored(t);
+    CloudDevice d;
+    const Check r = check_copy(d, copy);
+    ASSERT_EQ(r.states, std::vector<std::string>{"conflict"});
+    const std::string& held = d.pgm()._peeked_cloud_json;
+    EXPECT_EQ(written_holds(held, t), kept);
+    EXPECT_EQ(json_int(*parse_json(held).value, "simulations_completed"), 5);
+    EXPECT_EQ(to_json_text(d.pgm().pending_conflict()).find(t), std::string::npos)
+        << "the summaries carry no text";
+    if (!kept) {
+        EXPECT_LE(held.size(), size_t{64} << 10);
+    }
+    expect_short_log_lines(*d.capture);
+}
+
 // Every text of the copy, as every text of the profile: kept through the conflict (what the
 // choice would apply) at its bound, gone one byte past it.
 TEST(CloudBounds, EveryTextOfTheCopyIsKeptAtItsBoundAndGonePastIt) {
-    for (const TextBoundCase& c : text_bound_cases()) {
-        for (const bool kept : {true, false}) {
-            SCOPED_TRACE(std::string(c.key) + " " + c.what + (kept ? " at its bound" : " past it"));
-            const std::string t(kept ? c.bytes : c.bytes + 1, 'x');
-            Json copy = played_save(5);
-            copy[c.key] = c.stored(t);
-            CloudDevice d;
-            const Check r = check_copy(d, copy);
-            ASSERT_EQ(r.states, std::vector<std::string>{"conflict"});
-            const std::string& held = d.pgm()._peeked_cloud_json;
-            EXPECT_EQ(written_holds(held, t), kept);
-            EXPECT_EQ(json_int(*parse_json(held).value, "simulations_completed"), 5);
-            EXPECT_EQ(to_json_text(d.pgm().pending_conflict()).find(t), std::string::npos)
-                << "the summaries carry no text";
-        }
-    }
+    for (const TextBoundCase& c : text_bound_cases())
+        for (const size_t bytes : {c.bytes, c.bytes + 1}) check_copy_text(c, bytes);
+}
+
+// And at ten megabytes: what the choice would apply stays a few kilobytes.
+TEST(CloudBounds, EveryTextOfTheCopyAtTenMegabytesIsGone) {
+    for (const TextBoundCase& c : text_bound_cases()) check_copy_text(c, size_t{10} << 20);
 }
 
 // The metadata's texts: the device's name shown with the conflict and the description that

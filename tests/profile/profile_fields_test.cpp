@@ -94,7 +94,8 @@ TEST(ProfileFields, AStoredTextIsKeptUpToTheBoundOfItsKindAndDroppedPastIt) {
 }
 
 // Every text of every field, through the load and the next save: kept at its bound, gone one
-// byte past it, and the rest of the field and of the save kept.
+// byte past it or at ten megabytes (the next save stays small), and the rest of the field and
+// of the save kept.
 TEST(ProfileFields, EveryTextOfEveryFieldIsKeptAtItsBoundAndGoneFromTheNextSavePastIt) {
     const std::vector<TextBoundCase> cases = test::text_bound_cases();
     for (const ProfileField& f : profile_fields()) {
@@ -105,13 +106,19 @@ TEST(ProfileFields, EveryTextOfEveryFieldIsKeptAtItsBoundAndGoneFromTheNextSaveP
     }
     for (const TextBoundCase& c : cases) {
         ASSERT_EQ(find_profile_field(c.key)->text, c.kind) << c.key;
-        for (const bool kept : {true, false}) {
-            SCOPED_TRACE(std::string(c.key) + " " + c.what + (kept ? " at its bound" : " past it"));
-            const std::string t(kept ? c.bytes : c.bytes + 1, 'x');
+        // At the bound, one byte past, ten megabytes.
+        for (const size_t bytes : {c.bytes, c.bytes + 1, size_t{10} << 20}) {
+            const bool kept = bytes == c.bytes;
+            SCOPED_TRACE(std::string(c.key) + " " + c.what + ", " + std::to_string(bytes) +
+                         " bytes for " + std::to_string(c.bytes));
+            const std::string t(bytes, 'x');
             ProfileEnv env;
             env.put_json("save_data.json", Json{{"gold", 5.0}, {c.key, c.stored(t)}});
             auto save = env.start();
             ASSERT_TRUE(save->save_data());
+            if (!kept) {
+                EXPECT_LE(env.text("save_data.json").size(), size_t{64} << 10);
+            }
             const Json written = env.json("save_data.json");
             EXPECT_EQ(written["gold"], 5.0) << "the rest of the save is read";
             const std::string field = to_json_text(written[c.key]);
