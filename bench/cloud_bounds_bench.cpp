@@ -1,7 +1,8 @@
 // The start-up cloud check meeting a copy with a ten-megabyte text: the hub opens, its check
 // finds the copy ahead and shows the conflict dialog, the player keeps the cloud copy. Reported:
 // the worst frame's CPU time on the game's thread from the hub's opening to a second after
-// the choice. The cloud folder is the desktop game services' real folder on the disk.
+// the choice, and the worst of the frames in which the desktop stand-in of the game services
+// read no snapshot file. The cloud folder is the stand-in's real folder on the disk.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -93,6 +94,14 @@ struct CloudHub {
         services->get<Input>().end_frame();
         gui.layout();
     }
+    // The desktop stand-in of the game services reads and parses the whole snapshot file on the
+    // frame it is asked to list or load (a phone's services do that on their own threads).
+    int stand_in_reads() {
+        auto* gs = dynamic_cast<DesktopGameServices*>(
+            services->get<PlayGamesManager>().game_services());
+        using R = DesktopGameServices::Request;
+        return gs ? gs->requests(R::List) + gs->requests(R::Load) + gs->requests(R::Save) : 0;
+    }
     CloudConflictDialog* dialog() {
         auto* hub = dynamic_cast<HubScreen*>(tree.current_scene());
         Popup* p = hub ? hub->popup() : nullptr;
@@ -106,7 +115,7 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
     const std::string folder = ::mkdtemp(tmpl.data());
     const std::string file = snapshot_file(which);
-    double worst = 0.0, longest_line = 0.0;
+    double worst = 0.0, worst_game = 0.0, longest_line = 0.0;
     int frames = 0;
     bool shown = false;
     for (auto _ : state) {
@@ -115,12 +124,15 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
         auto game = std::make_unique<CloudHub>(folder);
         game->capture->lines.clear();
         state.ResumeTiming();
-        worst = 0.0;
+        worst = worst_game = 0.0;
         frames = 0;
         auto frame = [&] {
+            const int reads = game->stand_in_reads();
             const double t0 = thread_cpu_ms();
             game->step();
-            worst = std::max(worst, thread_cpu_ms() - t0);
+            const double took = thread_cpu_ms() - t0;
+            worst = std::max(worst, took);
+            if (game->stand_in_reads() == reads) worst_game = std::max(worst_game, took);
             ++frames;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
@@ -141,6 +153,7 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     state.SetLabel(std::string(HUGE_TEXT_NAMES[which]) + (shown ? "" : " (no dialog)"));
     state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["worst_game_frame_cpu_ms"] = worst_game;
     state.counters["frames"] = frames;
     state.counters["longest_log_line"] = longest_line;
 }

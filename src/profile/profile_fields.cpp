@@ -27,8 +27,8 @@ int64_t whole_part(double v) {
 }
 
 namespace {
-// Takes from `room` at least as many bytes as the compact text of `v` has; false once the
-// value plainly needs more. A text counts its bytes, a whole number its digits, a real one.
+// Takes from `room` at most as many bytes as the compact text of `v` has (a text its bytes and
+// quotes, a whole number its digits, a real number one byte); false once that is past `room`.
 bool text_floor_fits(const Json& v, size_t& room) {
     auto take = [&room](size_t n) {
         if (n > room) return false;
@@ -62,7 +62,8 @@ bool text_floor_fits(const Json& v, size_t& room) {
 
 bool json_text_fits(const Json& v, size_t max) {
     size_t room = max;
-    // The text itself is written only for a value that may fit: at most a few times `max`.
+    // The text itself is written only for a value whose floor fits, so a huge value costs a
+    // walk that stops at the bound rather than its whole text.
     return text_floor_fits(v, room) && to_json_text(v).size() <= max;
 }
 
