@@ -1,5 +1,6 @@
 // The start-up cloud check meeting a copy with a ten-megabyte text: the hub opens, its check
-// finds the copy ahead and shows the conflict dialog, the player keeps the cloud copy. Reported:
+// finds the copy ahead and shows the conflict dialog, the player keeps the cloud copy; each
+// frame is stepped, laid out and drawn headless. Reported:
 // the worst frame's CPU time on the game's thread from the hub's opening to a second after
 // the choice, and the worst of the frames in which the desktop stand-in of the game services
 // read no snapshot file. The cloud folder is the stand-in's real folder on the disk.
@@ -93,6 +94,10 @@ struct CloudHub {
         static_cast<ManualClock&>(*platform.clock).advance(1.0 / 60.0);
         services->get<Input>().end_frame();
         gui.layout();
+        Display& d = services->get<Display>();
+        d.begin_frame();
+        d.draw(tree.root());
+        d.present();
     }
     // The desktop stand-in of the game services reads and parses the whole snapshot file on the
     // frame it is asked to list or load (a phone's services do that on their own threads).
