@@ -74,10 +74,30 @@ std::string Logger::redact(std::string_view line) const {
     return out;
 }
 
+namespace {
+// The longest line written, in bytes.
+constexpr size_t MAX_LINE_BYTES = 1024;
+
+// A line past the longest is cut at a character's start, with the length it had: a value read
+// from outside (a cloud copy's text, a file) may be megabytes long, and the console and the
+// journal would take it whole.
+void cut_long_line(std::string& line) {
+    if (line.size() <= MAX_LINE_BYTES) return;
+    const std::string note = "… (" + std::to_string(line.size()) + " bytes)";
+    size_t keep = MAX_LINE_BYTES - note.size();
+    while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) --keep;
+    line.resize(keep);
+    line += note;
+}
+}  // namespace
+
 void Logger::write(LogLevel level, std::string_view line) {
     if (quiet_ && level == LogLevel::Info) return;
     if (!sink_) return;
+    // Masked before the cut, so that no part of a secret is left at the cut; a line longer than
+    // 1 KiB is cut.
     std::string clean = redact(line);
+    cut_long_line(clean);
     std::lock_guard lock(sink_mutex_);
     sink_->write(level, clean);
 }

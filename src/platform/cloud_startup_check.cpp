@@ -9,6 +9,7 @@
 #include "online/firebase.h"
 #include "online/speedrun.h"
 #include "platform/play_games_manager.h"
+#include "profile/profile_fields.h"
 #include "profile/save_manager.h"
 
 namespace velk {
@@ -61,7 +62,9 @@ Json PlayGamesManager::_parse_dict(std::string_view text) {
     if (text.empty()) return Json::object();
     auto parsed = parse_json(text);
     if (!parsed || !parsed.value->is_object()) return Json::object();
-    return *parsed.value;
+    // Held to the profile's bounds, as the load would take it: a cloud copy comes from outside,
+    // and what it holds is summarised, hashed, shown and kept while the player chooses.
+    return bounded_save_object(*parsed.value);
 }
 
 int64_t PlayGamesManager::_content_hash(const Json& save) {
@@ -368,7 +371,9 @@ bool PlayGamesManager::_present_conflict(const std::string& text, const std::str
              " caractères) : conflit non présenté");
         return false;
     }
-    _peeked_cloud_json = text;
+    // The copy as the load would take it: a text past its bound is no longer carried through
+    // the choice, its reads on the hub's frames and its backup.
+    _peeked_cloud_json = to_json_text(copy);
     _peeked_device = device;
     _awaiting_choice = true;
     SaveSummary cloud_sum = save_.summarize_save(copy);

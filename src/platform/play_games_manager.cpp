@@ -8,11 +8,17 @@
 #include "engine/services.h"
 #include "online/firebase.h"
 #include "platform/desktop_game_services.h"
+#include "profile/profile_fields.h"
 #include "profile/save_manager.h"
 
 namespace velk {
 
 // ---- Cloud metadata
+
+const size_t CloudMeta::DEVICE_NAME_MAX = text_bound(TextKind::NAME);
+const size_t CloudMeta::DESCRIPTION_MAX = PlayGamesManager::SAVE_DESCRIPTION.size() +
+                                          PlayGamesManager::DESC_UID_TAG.size() +
+                                          text_bound(TextKind::ID);
 
 CloudMeta CloudMeta::from(const SnapshotMeta& m) {
     CloudMeta c;
@@ -23,8 +29,10 @@ CloudMeta CloudMeta::from(const SnapshotMeta& m) {
     c.last_modified =
         m.last_modified_ms >= 0 ? m.last_modified_ms / 1000 : -((-m.last_modified_ms + 999) / 1000);
     c.played_time_ms = m.played_time_ms;
-    c.device_name = m.device_name;
-    c.description = m.description;
+    // Texts past their bounds are read as missing: a device's name is shown in the conflict
+    // dialog and written to the console, the description carries an account id.
+    if (m.device_name.size() <= DEVICE_NAME_MAX) c.device_name = m.device_name;
+    if (m.description.size() <= DESCRIPTION_MAX) c.description = m.description;
     return c;
 }
 

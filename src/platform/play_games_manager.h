@@ -37,6 +37,10 @@ struct CloudMeta {
     std::string device_name;
     std::string description;
 
+    // The longest texts taken from the platform: a device's name is a name as a player's is;
+    // the description is the save's title, its account tag and an id.
+    static const size_t DEVICE_NAME_MAX;
+    static const size_t DESCRIPTION_MAX;
     static CloudMeta from(const SnapshotMeta& m);
     // The first entry named `name`; absent when there is none.
     static CloudMeta in_listing(const std::vector<SnapshotMeta>& listing, std::string_view name);
@@ -162,7 +166,7 @@ public:
     static std::vector<int64_t> _progress_vector(const SaveSummary& s);
     // The parsed save without the volatile keys, hashed; -1 for an unreadable text.
     static int64_t _content_hash(const Json& save);
-    // The text's top-level object; {} for anything else.
+    // The text's top-level object held to the profile's bounds; {} for anything else.
     static Json _parse_dict(std::string_view text);
 
     // ---- Operation state (read by tests and the diagnostic)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -23,6 +24,47 @@ int64_t whole_part(double v) {
     if (v >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
     if (v <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(v);
+}
+
+namespace {
+// Takes from `room` at most as many bytes as the compact text of `v` has (a text its bytes and
+// quotes, a whole number its digits, a real number one byte); false once that is past `room`.
+bool text_floor_fits(const Json& v, size_t& room) {
+    auto take = [&room](size_t n) {
+        if (n > room) return false;
+        room -= n;
+        return true;
+    };
+    switch (v.type()) {
+        case Json::value_t::string:
+            return take(v.get_ref<const std::string&>().size() + 2);
+        case Json::value_t::object:
+            if (!take(v.empty() ? 2 : v.size() + 1)) return false;  // braces and commas
+            for (auto it = v.begin(); it != v.end(); ++it)
+                if (!take(it.key().size() + 3) || !text_floor_fits(it.value(), room)) return false;
+            return true;
+        case Json::value_t::array:
+            if (!take(v.empty() ? 2 : v.size() + 1)) return false;
+            for (const Json& e : v)
+                if (!text_floor_fits(e, room)) return false;
+            return true;
+        case Json::value_t::boolean:
+            return take(v.get<bool>() ? 4 : 5);
+        case Json::value_t::number_unsigned:
+            return take(std::to_string(v.get<uint64_t>()).size());
+        case Json::value_t::number_integer:
+            return take(std::to_string(v.get<int64_t>()).size());
+        default:
+            return take(1);
+    }
+}
+}  // namespace
+
+bool json_text_fits(const Json& v, size_t max) {
+    size_t room = max;
+    // The text itself is written only for a value whose floor fits, so a huge value costs a
+    // walk that stops at the bound rather than its whole text.
+    return text_floor_fits(v, room) && to_json_text(v).size() <= max;
 }
 
 std::vector<std::string> eight_slots(const std::vector<std::string>& ids) {
@@ -97,6 +139,8 @@ template <class T>
 constexpr bool holds_text<std::vector<T>> = holds_text<T>;
 template <class T>
 constexpr bool holds_text<std::map<std::string, T>> = true;
+template <>
+constexpr bool holds_text<Json> = true;  // a record's keys and texts
 
 // A stored text as the field's text, unless it is longer than the bound: a value no id, date or
 // name can be is damage, and keeping it would cost every start and every save.
@@ -142,10 +186,33 @@ bool from_value(const Json& j, EndergyBalance& out, size_t) {
 bool from_value(const Json& j, std::string& out, size_t max) {
     return text_from_value(j, out, max);
 }
-// Records of the save are maps; anything else stays at the default.
-bool from_value(const Json& j, Json& out, size_t) {
+// Records of the save are maps; anything else stays at the default. An entry whose key is
+// longer than an id, or whose value's text is longer than the record's bound, is dropped.
+bool from_value(const Json& j, Json& out, size_t max) {
     if (!j.is_object()) return false;
-    out = j;
+    out = Json::object();
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key().size() <= text_bound(TextKind::ID) && json_text_fits(it.value(), max))
+            out[it.key()] = it.value();
+    return true;
+}
+// A save object, or the other profile (`per_profile`: only the fields of a profile are read as
+// fields), each field present read and written back as the load and the save would.
+bool profile_from_value(const Json& j, Json& out, bool per_profile) {
+    if (!j.is_object()) return false;
+    out = Json::object();
+    auto scratch = std::make_unique<ProfileRecord>();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key.size() > text_bound(TextKind::ID)) continue;
+        const ProfileField* f = find_profile_field(key);
+        if (f && (f->per_profile || !per_profile)) {
+            f->load(*scratch, it.value());
+            out[key] = f->save(*scratch);
+        } else if (json_text_fits(it.value(), text_bound(TextKind::PROFILE))) {
+            out[key] = it.value();
+        }
+    }
     return true;
 }
 bool from_value(const Json& j, AbsoluteNode& out, size_t max) {
@@ -250,6 +317,8 @@ ProfileField field(std::string_view key) {
             bool ok;
             if constexpr (K == TextKind::SLOT_ID)
                 ok = slots_from_value(v, r.*M, text_bound(K));
+            else if constexpr (K == TextKind::PROFILE)
+                ok = profile_from_value(v, r.*M, true);
             else
                 ok = from_value(v, r.*M, text_bound(K));
             if (!ok) r.*M = profile_defaults().*M;
@@ -377,7 +446,7 @@ std::vector<ProfileField> build_fields() {
         VELK_FIELD(cloud_pvp_tier),
         VELK_TEXT(cloud_pool_id, ID),
         VELK_TEXT(last_rewarded_pool_id, ID),
-        VELK_FIELD(yesterday_pool_data),
+        VELK_TEXT(yesterday_pool_data, POOL_RESULTS),
         VELK_TEXT(cached_top_names, NAME),
         VELK_TEXT(firebase_user_id, ID),
         VELK_TEXT(firebase_refresh_token, TOKEN),
@@ -401,7 +470,7 @@ std::vector<ProfileField> build_fields() {
         VELK_TEXT(dev_steam_key, TOKEN),
         VELK_TEXT(dev_finish_date, DATE),
         VELK_TEXT(dev_finish_build, NAME),
-        VELK_FIELD(dev_finish_snapshot),
+        VELK_TEXT(dev_finish_snapshot, RECORD),
         // Achievements
         VELK_TEXT(achievements_unlocked, ID),
         VELK_TEXT(achievements_reported, ID),
@@ -412,11 +481,11 @@ std::vector<ProfileField> build_fields() {
         VELK_FIELD(ascension_entity_skin),
         VELK_FIELD(ascension_tier_fixed),
         VELK_FIELD(ascension_pool_reset),
-        VELK_FIELD(inactive_profile),
+        VELK_TEXT(inactive_profile, PROFILE),
         // Speedrun
         VELK_FIELD(speedrun_unlocked),
         VELK_TEXT(applied_grant_ids, ID),
-        VELK_FIELD(speedrun_ledger),
+        VELK_TEXT(speedrun_ledger, RECORD),
         // Bookkeeping
         VELK_FIELD(saved_at),
         VELK_FIELD(play_seconds),
@@ -443,6 +512,12 @@ const ProfileField* find_profile_field(std::string_view key) {
     for (const auto& f : profile_fields())
         if (f.key == key) return &f;
     return nullptr;
+}
+
+Json bounded_save_object(const Json& obj) {
+    Json out;
+    if (!profile_from_value(obj, out, false)) return Json::object();
+    return out;
 }
 
 }  // namespace velk

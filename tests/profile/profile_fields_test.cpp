@@ -2,15 +2,19 @@
 // as a value of the wrong type is, and so costs no later start or save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "profile/profile_fields.h"
+#include "profile/text_bound_cases.h"
 #include "support/profile_env.h"
 
 namespace velk {
 namespace {
 
 using test::ProfileEnv;
+using test::TextBoundCase;
+using test::written_holds;
 
 TEST(ProfileFields, AStoredTextIsKeptUpToTheBoundOfItsKindAndDroppedPastIt) {
     struct Case {
@@ -89,6 +93,46 @@ TEST(ProfileFields, AStoredTextIsKeptUpToTheBoundOfItsKindAndDroppedPastIt) {
     }
 }
 
+// Every text of every field, through the load and the next save: kept at its bound, gone one
+// byte past it or at ten megabytes (the next save stays small), and the rest of the field and
+// of the save kept.
+TEST(ProfileFields, EveryTextOfEveryFieldIsKeptAtItsBoundAndGoneFromTheNextSavePastIt) {
+    const std::vector<TextBoundCase> cases = test::text_bound_cases();
+    for (const ProfileField& f : profile_fields()) {
+        if (f.text == TextKind::NONE) continue;
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
+                                [&](const TextBoundCase& c) { return c.key == f.key; }))
+            << f.key << " holds text and has no case";
+    }
+    for (const TextBoundCase& c : cases) {
+        ASSERT_EQ(find_profile_field(c.key)->text, c.kind) << c.key;
+        // At the bound, one byte past, ten megabytes.
+        for (const size_t bytes : {c.bytes, c.bytes + 1, size_t{10} << 20}) {
+            const bool kept = bytes == c.bytes;
+            SCOPED_TRACE(std::string(c.key) + " " + c.what + ", " + std::to_string(bytes) +
+                         " bytes for " + std::to_string(c.bytes));
+            const std::string t(bytes, 'x');
+            ProfileEnv env;
+            env.put_json("save_data.json", Json{{"gold", 5.0}, {c.key, c.stored(t)}});
+            auto save = env.start();
+            ASSERT_TRUE(save->save_data());
+            if (!kept) {
+                EXPECT_LE(env.text("save_data.json").size(), size_t{64} << 10);
+            }
+            const Json written = env.json("save_data.json");
+            EXPECT_EQ(written["gold"], 5.0) << "the rest of the save is read";
+            const std::string field = to_json_text(written[c.key]);
+            EXPECT_EQ(written_holds(field, t), kept);
+            if (to_json_text(c.stored("y")).find("kept_a") != std::string::npos) {
+                EXPECT_NE(field.find("kept_a"), std::string::npos) << "the rest of the field";
+            }
+            if (c.key == std::string_view("inactive_profile")) {
+                EXPECT_EQ(written[c.key]["gold"], 3.0) << "the rest of the other profile";
+            }
+        }
+    }
+}
+
 TEST(ProfileFields, AHugeTextIsGoneFromTheNextSave) {
     ProfileEnv env;
     const std::string huge(10 << 20, 'x');
@@ -100,6 +144,33 @@ TEST(ProfileFields, AHugeTextIsGoneFromTheNextSave) {
     ASSERT_TRUE(save->save_data());
     EXPECT_LT(env.text("save_data.json").size(), size_t{64} << 10);
     EXPECT_EQ(env.json("save_data.json")["gold"], 5.0);
+}
+
+// A ten-megabyte key or value in any of the four records, or in a field of the other profile:
+// gone from the next save, and from its backup at the one after.
+TEST(ProfileFields, AHugeKeyOrValueOfARecordIsGoneFromTheNextSaveAndItsBackup) {
+    const std::string huge(10 << 20, 'x');
+    for (const char* record :
+         {"dev_finish_snapshot", "speedrun_ledger", "yesterday_pool_data", "inactive_profile"}) {
+        for (const bool as_key : {true, false}) {
+            SCOPED_TRACE(std::string(record) + (as_key ? ": a huge key" : ": a huge value"));
+            Json value = {{"gold", 3.0}};
+            if (as_key)
+                value[huge] = 1;
+            else
+                value[record == std::string_view("inactive_profile") ? "daily_best_date" : "v"] = huge;
+            ProfileEnv env;
+            env.put_json("save_data.json", Json{{"gold", 5.0}, {record, value}});
+            auto save = env.start();
+            ASSERT_TRUE(save->save_data());
+            EXPECT_LE(env.text("save_data.json").size(), size_t{64} << 10);
+            const Json written = env.json("save_data.json");
+            EXPECT_EQ(written["gold"], 5.0);
+            EXPECT_EQ(written[record]["gold"], 3.0) << "the record's other entries are kept";
+            ASSERT_TRUE(save->save_data());
+            EXPECT_LE(env.text("save_data.json.bak").size(), size_t{64} << 10);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+// The start-up cloud check meeting a copy with a ten-megabyte text: the hub opens, its check
+// finds the copy ahead and shows the conflict dialog, the player keeps the cloud copy; each
+// frame is stepped, laid out and drawn headless. Reported:
+// the worst frame's CPU time on the game's thread from the hub's opening to a second after
+// the choice, and the worst of the frames in which the desktop stand-in of the game services
+// read no snapshot file. The cloud folder is the stand-in's real folder on the disk.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "app/app.h"
+#include "engine/media/display.h"
+#include "engine/media/input.h"
+#include "engine/resources.h"
+#include "engine/scene_tree.h"
+#include "engine/services.h"
+#include "engine/ui/gui.h"
+#include "hub/cloud_conflict_dialog.h"
+#include "hub/hub_screen.h"
+#include "platform/desktop_game_services.h"
+#include "platform/play_games_manager.h"
+#include "profile/save_manager.h"
+#include "screen_bench.h"
+
+namespace velk::bench {
+namespace {
+
+enum HugeText { NONE, DEVICE_NAME, PLAYER_NAME, UPGRADE_ID, RECORD_VALUE, OTHER_PROFILE };
+const char* const HUGE_TEXT_NAMES[] = {"none", "device_name", "player_name", "upgrade_id",
+                                       "record_value", "other_profile"};
+
+std::string snapshot_file(HugeText which) {
+    const std::string huge(10 << 20, 'x');
+    Json copy = {{"has_played", true},
+                 {"simulations_completed", 5},
+                 {"collected_equipment_ids", {"item_0", "item_1"}},
+                 {"endergy_purchases", {{"end_a", 3}}},
+                 {"player_name", "Alpha"},
+                 {"play_seconds", 100}};
+    Json meta = {{"unique_name", PlayGamesManager::SAVE_FILE_NAME},
+                 {"progress_value", 5000},
+                 {"last_modified_ms", 1767225600000},
+                 {"played_time_ms", 0},
+                 {"device_name", "Phone A"},
+                 {"description", PlayGamesManager::SAVE_DESCRIPTION}};
+    switch (which) {
+        case DEVICE_NAME: meta["device_name"] = huge; break;
+        case PLAYER_NAME: copy["player_name"] = huge; break;
+        case UPGRADE_ID: copy["endergy_purchases"][huge] = 3; break;
+        case RECORD_VALUE: copy["yesterday_pool_data"] = {{"results", huge}}; break;
+        case OTHER_PROFILE: copy["inactive_profile"] = {{"daily_best_date", huge}}; break;
+        case NONE: break;
+    }
+    return to_json_text(Json{{"meta", meta}, {"content", to_json_text(copy)}});
+}
+
+struct CloudHub {
+    std::string folder;
+    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
+    Platform platform = Platform::for_tests(capture, 7);
+    SceneTree tree;
+    std::unique_ptr<Services> services;
+
+    explicit CloudHub(const std::string& cloud_folder) : folder(cloud_folder) {
+        platform.resources = std::make_unique<DirResources>(VELK_SOURCE_DIR);
+        auto& data = static_cast<MemoryDataDir&>(*platform.data);
+        data.write("online_settings.json", "{}");
+        data.write(DesktopGameServices::SETTINGS_FILE,
+                   to_json_text(Json{{"cloud_folder", folder}, {"device_name", "B"}}));
+        services = std::make_unique<Services>(platform, &tree);
+        create_media_services(*services, true);
+        create_services(*services);
+        register_scenes(tree, *services);
+        auto& save = services->get<SaveManager>();
+        save.simulations_completed = 2;
+        save.has_played = true;
+        save.save_data();
+        save.flush();
+        tree.step(0);
+    }
+    ~CloudHub() {
+        while (tree.root()->child_count() > 0) tree.root()->remove_child(tree.root()->child(0));
+        services.reset();
+    }
+    void step() {
+        Gui& gui = services->get<Gui>();
+        gui.set_visible_size(services->get<Display>().visible_size());
+        gui.layout();
+        tree.step(1.0 / 60.0);
+        static_cast<ManualClock&>(*platform.clock).advance(1.0 / 60.0);
+        services->get<Input>().end_frame();
+        gui.layout();
+        Display& d = services->get<Display>();
+        d.begin_frame();
+        d.draw(tree.root());
+        d.present();
+    }
+    // The desktop stand-in of the game services reads and parses the whole snapshot file on the
+    // frame it is asked to list or load (a phone's services do that on their own threads).
+    int stand_in_reads() {
+        auto* gs = dynamic_cast<DesktopGameServices*>(
+            services->get<PlayGamesManager>().game_services());
+        using R = DesktopGameServices::Request;
+        return gs ? gs->requests(R::List) + gs->requests(R::Load) + gs->requests(R::Save) : 0;
+    }
+    CloudConflictDialog* dialog() {
+        auto* hub = dynamic_cast<HubScreen*>(tree.current_scene());
+        Popup* p = hub ? hub->popup() : nullptr;
+        return p ? dynamic_cast<CloudConflictDialog*>(p->find_child("CloudConflictDialog"))
+                 : nullptr;
+    }
+};
+
+void BM_CloudConflictWithAHugeText(benchmark::State& state) {
+    const auto which = static_cast<HugeText>(state.range(0));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
+    const std::string folder = ::mkdtemp(tmpl.data());
+    const std::string file = snapshot_file(which);
+    double worst = 0.0, worst_game = 0.0, longest_line = 0.0;
+    int frames = 0;
+    bool shown = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(folder + "/velk-save-v1.snapshot.json", std::ios::binary) << file;
+        auto game = std::make_unique<CloudHub>(folder);
+        game->capture->lines.clear();
+        state.ResumeTiming();
+        worst = worst_game = 0.0;
+        frames = 0;
+        auto frame = [&] {
+            const int reads = game->stand_in_reads();
+            const double t0 = thread_cpu_ms();
+            game->step();
+            const double took = thread_cpu_ms() - t0;
+            worst = std::max(worst, took);
+            if (game->stand_in_reads() == reads) worst_game = std::max(worst_game, took);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        game->tree.change_scene_now(HubScreen::SCENE_PATH);
+        frame();
+        for (int i = 0; i < 600 && !game->dialog(); ++i) frame();
+        shown = game->dialog() != nullptr;
+        if (shown) {
+            game->dialog()->keep_cloud_button()->press();
+            for (int i = 0; i < 60; ++i) frame();
+        }
+        state.PauseTiming();
+        for (const std::string& l : game->capture->lines)
+            longest_line = std::max(longest_line, double(l.size()));
+        game.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+    state.SetLabel(std::string(HUGE_TEXT_NAMES[which]) + (shown ? "" : " (no dialog)"));
+    state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["worst_game_frame_cpu_ms"] = worst_game;
+    state.counters["frames"] = frames;
+    state.counters["longest_log_line"] = longest_line;
+}
+BENCHMARK(BM_CloudConflictWithAHugeText)
+    ->DenseRange(NONE, OTHER_PROFILE)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velk::bench
