@@ -671,11 +671,19 @@ void Hud::_update_stats() {
     if (_damage_info_label) {
         const double base = g.get_attack_damage("");
         const double crit = g.crit_damage / 100.0;
-        if (g.crit_chance >= 100)
-            _damage_info_label->text = "CRIT: " + GameManager::fmt(base * crit) +
-                                       "  |  S.CRIT: " + GameManager::fmt(base * crit * 4);
-        else
-            _damage_info_label->text = "DMG: " + GameManager::fmt(base) + "  |  CRIT: " + GameManager::fmt(base * crit);
+        // Made in the label's kept room: the stats change at every pick.
+        std::string& text = _damage_info_label->text;
+        if (g.crit_chance >= 100) {
+            text = "CRIT: ";
+            text += GameManager::fmt(base * crit);
+            text += "  |  S.CRIT: ";
+            text += GameManager::fmt(base * crit * 4);
+        } else {
+            text = "DMG: ";
+            text += GameManager::fmt(base);
+            text += "  |  CRIT: ";
+            text += GameManager::fmt(base * crit);
+        }
     }
     hp_bar->value = g.player_max_hp > 0 ? std::clamp(g.player_current_hp / g.player_max_hp, 0.0, 1.0) : 0.0;
     hp_bar_label->text = GameManager::fmt(std::max(0.0, g.player_current_hp)) + " / " + GameManager::fmt(g.player_max_hp);
