@@ -686,7 +686,10 @@ void Hud::_update_stats() {
         }
     }
     hp_bar->value = g.player_max_hp > 0 ? std::clamp(g.player_current_hp / g.player_max_hp, 0.0, 1.0) : 0.0;
-    hp_bar_label->text = GameManager::fmt(std::max(0.0, g.player_current_hp)) + " / " + GameManager::fmt(g.player_max_hp);
+    std::string& hp_text = hp_bar_label->text;  // in its kept room: it follows every hit
+    hp_text = GameManager::fmt(std::max(0.0, g.player_current_hp));
+    hp_text += " / ";
+    hp_text += GameManager::fmt(g.player_max_hp);
 }
 
 void Hud::_update_endergy() {
