@@ -12,8 +12,14 @@
 // run stays at tier 29 as the game's Hold keeps it (its progress is held at naught each frame;
 // the Hold's limits are left out), so no boss comes; with 0 it climbs the last tiers as in play,
 // bosses included, the field filling up to a hundred creatures, until the last boss falls
-// (about 13 s with the shot loadout). WARM_SECONDS are played first, then up to PLAY_SECONDS are
-// measured, ending when the closing cinematic starts (it is not play).
+// (about 18 s with the shot loadout, 36 s with the rules' one). WARM_SECONDS are played first,
+// then up to PLAY_SECONDS are measured, ending when the closing cinematic starts (it is not
+// play). With the fourth argument 1 a pad is plugged in and pressed at the start and the figure
+// is steered with its left stick (the axes sent as the window reports them), so the game is in
+// pad mode throughout.
+//
+// BM_PlayFirstTiers: the same late-game profile without a checkpoint; the hub's Play starts a
+// new run, played as above from tier 1 (arguments: window, pad).
 //
 // The second argument is the loadout: 0 the attacks the rules' run picked (the first choice of
 // every offer, six attacks for seed 7: projectile, wings, aura, tentacle, cone, rapidfire); 1 the
@@ -27,7 +33,12 @@
 // wall time (median, p90, p99: what the frame rate follows; the display's refresh is not waited
 // for), the share of frames over 16.7 ms of wall time, what the canvas drew (median and max of
 // draw calls and triangles, median pictures and glyphs), the field (mean creatures and shots),
-// the tiers and the seconds measured. `VELK_PLAY_VERBOSE=1` prints a line a second;
+// the tiers and the seconds measured; the main thread's C++ allocations in each measured frame
+// (`allocs_mean`, `allocs_max`, `allocs_frames` the share of frames that allocate), the frames
+// that handed the profile or the checkpoint to the writer and those that reached a new tier, with
+// the most a frame of each allocated, and the allocations of every thread (the writer's
+// serialising too). `VELK_TRACE_ALLOCS=N` prints the call stacks of the measured frames'
+// allocations (bench/alloc_count.h). `VELK_PLAY_VERBOSE=1` prints a line a second;
 // `VELK_PLAY_SCREENSHOT=FILE.png` keeps the last frame's picture.
 //
 // Left out: the pacing and the wait for the display's refresh (frames run back to back, vsync
