@@ -97,8 +97,9 @@ TierBonusOffer stat_offer(const TierBonusRecord& r) {
 Json TierBonusOffer::to_json() const {
     Json o = Json::object();
     o["id"] = id.view();
-    o["name_key"] = name_key.view();
-    o["desc_key"] = desc_key.view();
+    // An attack without a record had no text keys; an empty key reads as a missing one.
+    if (!name_key.empty()) o["name_key"] = name_key.view();
+    if (!desc_key.empty()) o["desc_key"] = desc_key.view();
     if (dmg_pct) o["dmg_pct"] = *dmg_pct;
     if (repeatable) o["repeatable"] = *repeatable;
     if (requires_any_attack) {

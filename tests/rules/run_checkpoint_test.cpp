@@ -62,7 +62,7 @@ void fill_run(GameManager& gm) {
     gm._elite_spawned_tiers = {10, 11};
     gm.run_endergy_gained = 55;
     gm.run_matter_gained = 66;
-    gm._saved_tier_choices = {Json{{"id", "damage"}, {"rarity", 2}}};
+    gm._saved_tier_choices = {TierBonusOffer::from_json(Json{{"id", "damage"}, {"rarity", 2}})};
     gm._tier_echo_active = true;
     gm.in_last_stand = true;
     gm.stand_tier = 2;

@@ -342,9 +342,10 @@ TEST(TierBonusOffer, HoldsWhatTheJsonOffersHeldAndComesBackFromTheCheckpointTheS
         gm._saved_tier_choices = shown;
         const Json saved = gm.build_run_save();
         EXPECT_EQ(saved["_saved_tier_choices"], as_json(shown)) << c.label;
-        for (const Json& o : saved["_saved_tier_choices"])
+        for (const Json& o : saved["_saved_tier_choices"]) {
             if (!TierBonusOffer::from_json(o).is_attack_choice())
                 EXPECT_TRUE(o.contains("rarity") || json_bool(o, "is_overall")) << c.label;
+        }
         rig.save->save_run(saved);
         gm._saved_tier_choices.clear();
         ASSERT_TRUE(gm.restore_run_state()) << c.label;
