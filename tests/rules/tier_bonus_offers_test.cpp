@@ -343,8 +343,8 @@ TEST(TierBonusOffer, HoldsWhatTheJsonOffersHeldAndComesBackFromTheCheckpointTheS
         const Json saved = gm.build_run_save();
         EXPECT_EQ(saved["_saved_tier_choices"], as_json(shown)) << c.label;
         for (const Json& o : saved["_saved_tier_choices"]) {
-            if (!TierBonusOffer::from_json(o).is_attack_choice())
-                EXPECT_TRUE(o.contains("rarity") || json_bool(o, "is_overall")) << c.label;
+            const bool stat = !TierBonusOffer::from_json(o).is_attack_choice();
+            EXPECT_TRUE(!stat || o.contains("rarity") || json_bool(o, "is_overall")) << c.label;
         }
         rig.save->save_run(saved);
         gm._saved_tier_choices.clear();
