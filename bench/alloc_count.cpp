@@ -19,7 +19,7 @@ thread_local uint64_t t_news = 0;
 // The tracer: stacks are kept in fixed arrays while tracing (printing allocates) and written
 // at `trace_end`.
 constexpr int TRACE_DEPTH = 28;
-constexpr int TRACE_MAX = 4096;
+constexpr int TRACE_MAX = 1 << 16;
 int g_trace_limit = -1;  // -1: not read yet; 0: off
 thread_local bool t_tracing = false;
 thread_local bool t_in_trace = false;

@@ -19,9 +19,9 @@ struct CheckpointBench : velk::bench::BenchGame {
         gm->unlocked_attacks = {"projectile", "aura", "orbit", "cone", "tail", "wings"};
         gm->banned_bonuses = {"size", "crit", "new_attack:rapidfire"};
         gm->_elite_spawned_tiers = {10, 11, 13, 16};
-        gm->_saved_tier_choices = {Json{{"id", "damage"}, {"rarity", 2}},
-                                   Json{{"id", "crit"}, {"rarity", 1}},
-                                   Json{{"id", "size"}, {"rarity", 0}}};
+        gm->_saved_tier_choices = {TierBonusOffer::from_json(Json{{"id", "damage"}, {"rarity", 2}}),
+                                   TierBonusOffer::from_json(Json{{"id", "crit"}, {"rarity", 1}}),
+                                   TierBonusOffer::from_json(Json{{"id", "size"}, {"rarity", 0}})};
         gm->save_run_state();
         gm->_saved_tier_choices.clear();
     }

@@ -283,7 +283,7 @@ SimOutcome sim_run(const SimRunConfig& cfg) {
         if (!offer.empty()) {
             const TierBonusOffer pick = offer.front();
             offer.clear();
-            gm.apply_tier_bonus(json_str(pick, "id"), json_int(pick, "rarity", 0));
+            gm.apply_tier_bonus(pick.id.str(), pick.rarity_or(0));
             h.step(FRAME);  // a tier echo opens at the end of the frame
             idle = 0;
             continue;

@@ -14,9 +14,16 @@ public:
     // queueing itself is cut off after a fixed number of passes and resumes next frame.
     void flush(int max_passes = 64) {
         for (int pass = 0; pass < max_passes && !pending_.empty(); ++pass) {
-            std::vector<std::function<void()>> batch;
+            // The two lists trade places and keep their room: a frame's calls allocate no list.
+            // A flush from inside a call takes a list of its own.
+            std::vector<std::function<void()>> own;
+            std::vector<std::function<void()>>& batch = flushing_ ? own : spare_;
             batch.swap(pending_);
+            const bool outer = !flushing_;
+            flushing_ = true;
             for (auto& fn : batch) fn();
+            batch.clear();
+            if (outer) flushing_ = false;
         }
     }
 
@@ -25,7 +32,8 @@ public:
     void clear() { pending_.clear(); }
 
 private:
-    std::vector<std::function<void()>> pending_;
+    std::vector<std::function<void()>> pending_, spare_;
+    bool flushing_ = false;
 };
 
 }  // namespace velk

@@ -195,14 +195,19 @@ void Hud::_ready() {
     gm_.tier_bonus_choices.connect(life_, [this](const std::vector<TierBonusOffer>& offer) {
         if (!auto_pick && choice_screens && !offer.empty()) show_tier_bonus_choice(*this, offer);
         if (!auto_pick || offer.empty()) return;
-        const std::string id = json_str(offer.front(), "id");
-        const int64_t rarity = json_int(offer.front(), "rarity", 0);
-        if (SceneTree* t = tree())
-            t->call_deferred([ref = NodeRef<Hud>(this), id, rarity] {
-                Hud* h = ref.get();
-                if (h && h->gm_.waiting_for_tier_bonus && !h->gm_.is_dead)
-                    h->_on_tier_bonus_clicked(id, rarity);
-            });
+        // Taken once the frame's steps are done, from kept members: the pick allocates nothing.
+        _auto_bonus_id.assign(offer.front().id.view());
+        _auto_bonus_rarity = offer.front().rarity_or(0);
+        _auto_bonus_pending = true;
+        SceneTree* t = tree();
+        if (!t || _auto_bonus_connected) return;
+        _auto_bonus_connected = true;
+        t->process_frame.connect(life_, [this] {
+            if (!_auto_bonus_pending) return;
+            _auto_bonus_pending = false;
+            if (gm_.waiting_for_tier_bonus && !gm_.is_dead)
+                _on_tier_bonus_clicked(_auto_bonus_id, _auto_bonus_rarity);
+        });
     });
 }
 
@@ -469,41 +474,51 @@ void Hud::_update_level() {
 void Hud::_update_tier() {
     const GameManager& g = gm_;
     double value = std::clamp(g.get_tier_progress(), 0.0, 1.0);
-    std::string caption;
+    // Made again on every kill and every hit on a boss: the caption is filled in its kept room
+    // from the table's texts as views.
+    std::string& caption = _tier_caption;
+    caption.clear();
     bool normal = false;
     if (g.in_last_stand && g.in_singularity) {
-        caption = t("SINGULARITY");
-        if (!g.singularity_name.empty()) caption += " \"" + g.singularity_name + "\"";
+        caption = tr_text(tr_, "SINGULARITY");
+        if (!g.singularity_name.empty()) {
+            caption += " \"";
+            caption += g.singularity_name;
+            caption += '"';
+        }
     } else if (g.in_last_stand) {
-        caption = fill(t(g.get_stand_wave_key()), {g.last_stand_wave});
+        fill_into(caption, tr_text(tr_, g.get_stand_wave_key()), {g.last_stand_wave});
     } else if (g.in_within_phase) {
-        caption = fill(t("WITHIN_TIER_FMT"), {g.within_wave});
+        fill_into(caption, tr_text(tr_, "WITHIN_TIER_FMT"), {g.within_wave});
     } else if (g.in_special_event && g.is_faille_mode) {
-        caption = t("REALITY_GLITCHED_4") + " " +
-                  t(std::string(g._get_faille_data(g.current_faille_type).name_key));
+        caption = tr_text(tr_, "REALITY_GLITCHED_4");
+        caption += ' ';
+        caption += tr_text(tr_, g._get_faille_data(g.current_faille_type).name_key);
     } else if (g.in_special_event) {
-        const std::string prefix =
-            save_.simulations_completed >= 4 ? t("REALITY_GLITCHED_4") : t("SPECIAL_EVENT_GLITCH");
-        std::string variant = "8-bits";
+        caption = save_.simulations_completed >= 4 ? tr_text(tr_, "REALITY_GLITCHED_4")
+                                                   : tr_text(tr_, "SPECIAL_EVENT_GLITCH");
+        std::string_view variant = "8-bits";
         if (g.special_event_rare_name == "16-bits") variant = "16-bits";
-        else if (g.special_event_rare_name == "Encoded Matrix") variant = t("GLITCH_MATRICIEL");
-        caption = prefix + " " + variant;
+        else if (g.special_event_rare_name == "Encoded Matrix") variant = tr_text(tr_, "GLITCH_MATRICIEL");
+        caption += ' ';
+        caption += variant;
     } else if (g.in_glitch_phase) {
-        caption = fill(t("GLITCH_FMT"), {g.glitch_wave});
+        fill_into(caption, tr_text(tr_, "GLITCH_FMT"), {g.glitch_wave});
     } else if (g.boss_active) {
-        std::string name = g.storyteller_boss_active ? std::string(STORYTELLER_BOSS_NAME)
-                                                     : g.get_boss_name(g.current_max_tier);
-        name = name.empty() ? "BOSS" : (tr_ ? tr_->mob(name) : name);
-        caption = fill(t("BOSS_FMT"), {name});
+        std::string_view name = g.storyteller_boss_active
+                                    ? STORYTELLER_BOSS_NAME
+                                    : boss_name_for(g.current_max_tier, int64_t(g.chosen_path));
+        name = name.empty() ? std::string_view("BOSS") : (tr_ ? tr_->mob_text(name) : name);
+        fill_into(caption, tr_text(tr_, "BOSS_FMT"), {name});
         value = std::clamp(g.boss_current_hp / std::max(1.0, g.boss_max_hp), 0.0, 1.0);
     } else {
         normal = true;
     }
     if (!normal) {
         _tier_shown.forget();
-        tier_label->text = caption;
+        if (tier_label->text != caption) tier_label->text = caption;
     } else if (_tier_shown.changed(std::to_string(g.current_max_tier), _lang())) {
-        tier_label->text = fill(t("TIER_FMT"), {g.current_max_tier});
+        fill_into(tier_label->text, tr_text(tr_, "TIER_FMT"), {g.current_max_tier});
     }
     tier_bar->value = value;
     if (normal) {
@@ -658,14 +673,25 @@ void Hud::_update_stats() {
     if (_damage_info_label) {
         const double base = g.get_attack_damage("");
         const double crit = g.crit_damage / 100.0;
-        if (g.crit_chance >= 100)
-            _damage_info_label->text = "CRIT: " + GameManager::fmt(base * crit) +
-                                       "  |  S.CRIT: " + GameManager::fmt(base * crit * 4);
-        else
-            _damage_info_label->text = "DMG: " + GameManager::fmt(base) + "  |  CRIT: " + GameManager::fmt(base * crit);
+        // Made in the label's kept room: the stats change at every pick.
+        std::string& text = _damage_info_label->text;
+        if (g.crit_chance >= 100) {
+            text = "CRIT: ";
+            text += GameManager::fmt(base * crit);
+            text += "  |  S.CRIT: ";
+            text += GameManager::fmt(base * crit * 4);
+        } else {
+            text = "DMG: ";
+            text += GameManager::fmt(base);
+            text += "  |  CRIT: ";
+            text += GameManager::fmt(base * crit);
+        }
     }
     hp_bar->value = g.player_max_hp > 0 ? std::clamp(g.player_current_hp / g.player_max_hp, 0.0, 1.0) : 0.0;
-    hp_bar_label->text = GameManager::fmt(std::max(0.0, g.player_current_hp)) + " / " + GameManager::fmt(g.player_max_hp);
+    std::string& hp_text = hp_bar_label->text;  // in its kept room: it follows every hit
+    hp_text = GameManager::fmt(std::max(0.0, g.player_current_hp));
+    hp_text += " / ";
+    hp_text += GameManager::fmt(g.player_max_hp);
 }
 
 void Hud::_update_endergy() {

@@ -468,6 +468,11 @@ private:
     NodeRef<MatterPopup> _matter_popup;  // the matter gain, kept for the next one
     // What the counters show, so that kills make their texts again only when it changes.
     ShownValue _level_shown, _tier_shown, _gold_shown, _endergy_shown;
+    std::string _tier_caption;  // the tier bar's caption, made in place
+    // The stand-in's pick of a tier bonus (`auto_pick`), taken after the frame's steps.
+    std::string _auto_bonus_id;
+    int64_t _auto_bonus_rarity = 0;
+    bool _auto_bonus_pending = false, _auto_bonus_connected = false;
     SaveManager& save_;
     Tr* tr_ = nullptr;
     UIUtils* ui_ = nullptr;

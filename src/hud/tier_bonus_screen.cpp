@@ -68,10 +68,9 @@ std::string bonus_desc_with_rarity(const GameManager& gm, const std::string& id,
 TierCardLook tier_card_look(const GameManager& gm, const TierBonusOffer& offer, bool todays_fusion,
                             const std::function<std::string(const std::string&)>& tr) {
     TierCardLook look;
-    const std::string id = json_str(offer, "id");
-    const bool special = json_bool(offer, "is_fusion", false) || json_bool(offer, "is_overall", false);
-    const bool has_rarity = offer.contains("rarity") && !offer["rarity"].is_null();
-    int64_t rarity = has_rarity ? json_int(offer, "rarity", 0) : -1;
+    const std::string id = offer.id.str();
+    const bool special = offer.is_fusion || offer.is_overall;
+    int64_t rarity = offer.rarity_or(-1);
     if (rarity >= static_cast<int64_t>(RARITIES.size())) rarity = static_cast<int64_t>(RARITIES.size()) - 1;
     Color rarity_color{1, 1, 1, 1};
     std::string rarity_name;
@@ -88,7 +87,7 @@ TierCardLook tier_card_look(const GameManager& gm, const TierBonusOffer& offer, 
         look.border_width = 2;
         look.border_color = rarity_color;
     }
-    const std::string name = tr(json_str(offer, "name_key"));
+    const std::string name = tr(offer.name_key.str());
     if (special)
         look.name = "\u2605 " + name;
     else if (rarity > 0)
@@ -96,11 +95,11 @@ TierCardLook tier_card_look(const GameManager& gm, const TierBonusOffer& offer, 
     else
         look.name = name;
     look.name_color = special ? UIUtils::YELLOW : (rarity >= 0 ? rarity_color : UIUtils::YELLOW);
-    look.desc = rarity >= 0 ? bonus_desc_with_rarity(gm, id, look.multiplier, tr) : tr(json_str(offer, "desc_key"));
-    double dmg = json_num(offer, "dmg_pct", 0.0);
-    if (dmg > 0 && json_bool(offer, "is_fusion", false)) dmg *= gm.balance_alter_mult_for_id(offer_attack_id(id));
+    look.desc = rarity >= 0 ? bonus_desc_with_rarity(gm, id, look.multiplier, tr) : tr(offer.desc_key.str());
+    double dmg = offer.dmg_pct ? static_cast<double>(*offer.dmg_pct) : 0.0;
+    if (dmg > 0 && offer.is_fusion) dmg *= gm.balance_alter_mult_for_id(offer_attack_id(id));
     look.desc = attack_card_desc(look.desc, dmg, tr("ATK_CARD_DMG_FMT"));
-    look.event_badge = todays_fusion && json_bool(offer, "is_fusion", false);
+    look.event_badge = todays_fusion && offer.is_fusion;
     return look;
 }
 
@@ -217,7 +216,7 @@ Button* add_row_button(HudPort& hud, HBoxContainer* row, const std::string& name
 Panel* make_card(HudPort& hud, TierBonusScreen* screen, VBoxContainer* col,
                  const TierBonusOffer& offer, bool first) {
     GameManager& gm = hud.gm_ref();
-    const std::string id = json_str(offer, "id");
+    const std::string id = offer.id.str();
     const std::string atk = offer_attack_id(id);
     const bool todays = !atk.empty() && starts_with(id, FUSION) && is_op_daily_attack(gm, atk);
     const TierCardLook look = tier_card_look(gm, offer, todays, tr_of(hud));
@@ -269,7 +268,7 @@ Panel* make_card(HudPort& hud, TierBonusScreen* screen, VBoxContainer* col,
     desc->autowrap = Autowrap::Smart;
     place_control(desc, 0, 0, 1, 1, text_left, 42, -12, -8);
     Button* b = choice_frame::card_button(card, "tier_card", first, true);
-    const int64_t rarity = offer.contains("rarity") && !offer["rarity"].is_null() ? json_int(offer, "rarity", 0) : -1;
+    const int64_t rarity = offer.rarity_or(-1);
     b->pressed.connect(screen->life, [href = HudLink(hud), id, rarity] {
         if (HudPort* h = href.get()) tier_bonus_card_pressed(*h, id, rarity);
     });
@@ -513,7 +512,7 @@ void tier_bonus_card_pressed(HudPort& hud, const std::string& id, int64_t rarity
     s->ban_mode = false;
     std::vector<TierBonusOffer> rest = s->offers;
     rest.erase(std::remove_if(rest.begin(), rest.end(),
-                              [&](const TierBonusOffer& o) { return json_str(o, "id") == id; }),
+                              [&](const TierBonusOffer& o) { return o.id == id; }),
                rest.end());
     close_now(hud);
     if (rest.empty()) {

@@ -2,7 +2,6 @@
 // daily overpowered fusion.
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "engine/services.h"
 #include "profile/save_manager.h"
@@ -48,34 +47,50 @@ bool GameManager::has_attack(const std::string& attack_id) const {
     return contains(unlocked_attacks, attack_id);
 }
 
-std::vector<std::string> GameManager::get_available_attack_choices(bool exclude_starting) const {
-    // Parts of owned fusions, and parts of those parts, are never offered again.
-    std::set<std::string> blocked;
+void GameManager::_for_each_attack_choice(bool exclude_starting,
+                                          CallbackRef<const std::string&> fn) const {
+    // Parts of owned fusions, and parts of those parts, are never offered again. The list keeps
+    // its room: an offer a tier makes none.
+    std::vector<std::string_view>& blocked = _blocked_parts;
+    blocked.clear();
+    auto is_blocked = [&](std::string_view id) {
+        return std::find(blocked.begin(), blocked.end(), id) != blocked.end();
+    };
+    auto block = [&](std::string_view id) {
+        if (is_blocked(id)) return false;
+        blocked.push_back(id);
+        return true;
+    };
     for (const FusionRecipe& r : attack_fusions())
-        if (has_attack(r.result)) blocked.insert(r.requires_.begin(), r.requires_.end());
+        if (has_attack(r.result))
+            for (const std::string& part : r.requires_) block(part);
     for (bool grew = true; grew;) {
         grew = false;
         for (const FusionRecipe& r : attack_fusions()) {
-            if (!blocked.count(r.result)) continue;
-            for (const std::string& part : r.requires_) grew |= blocked.insert(part).second;
+            if (!is_blocked(r.result)) continue;
+            for (const std::string& part : r.requires_) grew |= block(part);
         }
     }
-    std::vector<std::string> out;
     for (const AttackEntry& e : all_attacks()) {
-        if (has_attack(e.id) || e.id == fusion_slot_attack || e.is_fusion || blocked.count(e.id))
+        if (has_attack(e.id) || e.id == fusion_slot_attack || e.is_fusion || is_blocked(e.id))
             continue;
         if (exclude_starting &&
             std::find(FIRST_CHOICE_EXCLUDED.begin(), FIRST_CHOICE_EXCLUDED.end(), e.id) !=
                 FIRST_CHOICE_EXCLUDED.end())
             continue;
         if (!attack_unlocked(save_, e.id)) continue;
-        out.push_back(e.id);
+        fn(e.id);
     }
+}
+
+std::vector<std::string> GameManager::get_available_attack_choices(bool exclude_starting) const {
+    std::vector<std::string> out;
+    auto add = [&out](const std::string& id) { out.push_back(id); };
+    _for_each_attack_choice(exclude_starting, add);
     return out;
 }
 
-std::vector<FusionRecipe> GameManager::get_available_fusions() const {
-    std::vector<FusionRecipe> out;
+void GameManager::_for_each_available_fusion(CallbackRef<const FusionRecipe&> fn) const {
     for (const FusionRecipe& r : attack_fusions()) {
         if (has_attack(r.result)) continue;
         const bool parts = std::all_of(r.requires_.begin(), r.requires_.end(), [&](auto& p) {
@@ -83,8 +98,14 @@ std::vector<FusionRecipe> GameManager::get_available_fusions() const {
         });
         const bool stats = std::all_of(r.major_stats.begin(), r.major_stats.end(),
                                        [&](auto& s) { return contains(collected_major_stats, s); });
-        if (parts && stats) out.push_back(r);
+        if (parts && stats) fn(r);
     }
+}
+
+std::vector<FusionRecipe> GameManager::get_available_fusions() const {
+    std::vector<FusionRecipe> out;
+    auto add = [&out](const FusionRecipe& r) { out.push_back(r); };
+    _for_each_available_fusion(add);
     return out;
 }
 

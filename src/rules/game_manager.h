@@ -33,6 +33,7 @@
 #include "rules/run_seams.h"
 #include "rules/run_arc_seams.h"
 #include "rules/scaling.h"
+#include "rules/tier_bonus_offers.h"
 
 namespace velk {
 
@@ -42,9 +43,19 @@ struct PhasePickupRecord;
 struct RunCheckpointRecord;
 struct RunCheckpointFile;
 
-// One choice of a tier-bonus offer: a string-keyed record (`id`, `name_key`, `desc_key`,
-// `dmg_pct`, `rarity`, `is_fusion`, `is_overall`, ...), stored as it stands in the checkpoint.
-using TierBonusOffer = Json;
+// A call into the caller's code that, unlike a std::function, never allocates.
+template <class... A>
+class CallbackRef {
+public:
+    template <class F>
+    CallbackRef(F& f)  // NOLINT: made from the caller's lambda
+        : obj_(&f), call_([](void* o, A... a) { (*static_cast<F*>(o))(a...); }) {}
+    void operator()(A... a) const { call_(obj_, a...); }
+
+private:
+    void* obj_;
+    void (*call_)(void*, A...);
+};
 // An entry of the run's looted items; either may be empty.
 using LootedItem = std::variant<EquipmentRef, MatrixRef>;
 
@@ -539,6 +550,9 @@ public:
     bool has_attack(const std::string& attack_id) const;
     std::vector<std::string> get_available_attack_choices(bool exclude_starting = false) const;
     std::vector<FusionRecipe> get_available_fusions() const;
+    // The same one by one, without a list.
+    void _for_each_attack_choice(bool exclude_starting, CallbackRef<const std::string&> fn) const;
+    void _for_each_available_fusion(CallbackRef<const FusionRecipe&> fn) const;
     void apply_fusion(const FusionRecipe& recipe);
     bool can_fusion_slot_receive() const;
     void toggle_fusion_slot();
@@ -555,6 +569,7 @@ public:
     int64_t get_tier_choice_count() const;
     // New attacks, fusions and stat bonuses that an offer may hold now, in that order.
     std::vector<TierBonusOffer> get_available_bonuses() const;
+    void _fill_available_bonuses(std::vector<TierBonusOffer>& out) const;
     int64_t get_available_bonus_count() const;
     int64_t get_available_stat_bonus_count() const;
     bool is_stat_bonus_available(const std::string& id) const;
@@ -601,6 +616,11 @@ private:
     bool _derive_at_frame_end = false;  // a scene tree steps this object's frames
     // Combat and progression
     void _inject_overall_bonus(std::vector<TierBonusOffer>& offer);
+    // The offer's kept lists (an offer a tier makes no list), and the parts of owned fusions.
+    std::vector<TierBonusOffer> _offer_shown, _offer_available, _offer_others;
+    mutable std::vector<TierBonusOffer> _offer_scratch;
+    mutable std::vector<std::string_view> _blocked_parts;
+    bool _offer_emitting = false;
     void _close_tier_bonus_offer(bool write_checkpoint);
     void _rebuild_equipment();
     void _store_element_ids();

@@ -167,8 +167,12 @@ void MetaRules::request_quest_save() {
     }
     if (quest_save_pending_) return;
     quest_save_pending_ = true;
-    tree->call_deferred([this, &save, alive = lifetime_.weak()] {
-        if (alive.expired()) return;
+    // One write for the frame's quest advances, once the frame's steps are done; the connection
+    // is made once, so that a kill queues nothing.
+    if (quest_save_connected_) return;
+    quest_save_connected_ = true;
+    tree->process_frame.connect(lifetime_, [this, &save] {
+        if (!quest_save_pending_) return;
         quest_save_pending_ = false;
         save.save_data();
     });

@@ -78,13 +78,14 @@ public:
     bool absolute_unlocked() const;
 
 private:
-    // One profile write at the end of the frame for every quest advance of that frame; at once
-    // when there is no scene tree.
+    // One profile write once the frame's steps are done for every quest advance of that frame;
+    // at once when there is no scene tree.
     void request_quest_save();
 
     struct Adapters;
     Services& services_;
     bool quest_save_pending_ = false;
+    bool quest_save_connected_ = false;  // to the tree's frame, at the first request
     Lifetime lifetime_;
     std::unique_ptr<Adapters> adapters_;
     std::unique_ptr<MetaProgression> meta_;

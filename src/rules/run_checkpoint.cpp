@@ -133,7 +133,9 @@ Json RunCheckpointRecord::to_json() const {
     r["_elite_spawned_tiers"] = elite_spawned_tiers;
     r["run_endergy_gained"] = run_endergy_gained;
     r["run_matter_gained"] = run_matter_gained;
-    r["_saved_tier_choices"] = saved_tier_choices ? Json(*saved_tier_choices) : Json::array();
+    Json choices = Json::array();
+    for (const TierBonusOffer& c : saved_tier_choices) choices.push_back(c.to_json());
+    r["_saved_tier_choices"] = std::move(choices);
     r["_tier_echo_active"] = tier_echo_active;
     r["in_last_stand"] = in_last_stand;
     r["stand_tier"] = stand_tier;
@@ -187,9 +189,7 @@ void GameManager::fill_run_checkpoint(RunCheckpointRecord& r) const {
     r.elite_spawned_tiers = _elite_spawned_tiers;
     r.run_endergy_gained = run_endergy_gained;
     r.run_matter_gained = run_matter_gained;
-    // An offer stays open over many drops: its choices are copied once, then shared.
-    if (!r.saved_tier_choices || *r.saved_tier_choices != _saved_tier_choices)
-        r.saved_tier_choices = std::make_shared<const std::vector<Json>>(_saved_tier_choices);
+    r.saved_tier_choices = _saved_tier_choices;  // plain values: the copy keeps the room
     r.tier_echo_active = _tier_echo_active;
     r.in_last_stand = in_last_stand;
     r.stand_tier = stand_tier;
@@ -296,7 +296,7 @@ bool GameManager::restore_run_state() {
     _saved_tier_choices.clear();
     if (const Json* offer = json_find(rec, "_saved_tier_choices"); offer && offer->is_array()) {
         for (const Json& c : *offer)
-            if (c.is_object()) _saved_tier_choices.push_back(c);
+            if (c.is_object()) _saved_tier_choices.push_back(TierBonusOffer::from_json(c));
     }
     _tier_echo_active = json_bool(rec, "_tier_echo_active", false) && !_saved_tier_choices.empty();
 

@@ -11,6 +11,7 @@
 
 #include "engine/json.h"
 #include "profile/profile_writer.h"
+#include "rules/tier_bonus_offers.h"
 
 namespace velk {
 
@@ -43,6 +44,7 @@ private:
 // The members of the checkpoint, as `GameManager::build_run_save` writes them.
 struct RunCheckpointRecord {
     static constexpr size_t ACCUMULATOR_COUNT = 24;
+    RunCheckpointRecord() { saved_tier_choices.reserve(8); }  // an offer holds a handful
 
     int64_t player_level = 0;
     double player_xp = 0, player_current_hp = 0, gold = 0;
@@ -65,8 +67,8 @@ struct RunCheckpointRecord {
     std::string current_faille_type;
     std::vector<int64_t> elite_spawned_tiers;
     double run_endergy_gained = 0, run_matter_gained = 0;
-    // The open offer's choices: shared, made again only when they change.
-    std::shared_ptr<const std::vector<Json>> saved_tier_choices;
+    // The open offer's choices.
+    std::vector<TierBonusOffer> saved_tier_choices;
     bool tier_echo_active = false, in_last_stand = false;
     int64_t stand_tier = 0, hell_level = 0;
     bool last_stand_mode = false, sim_mode = false;

@@ -3,6 +3,8 @@
 #include "rules/tier_bonus_offers.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "engine/services.h"
 #include "profile/save_manager.h"
@@ -52,78 +54,132 @@ double overall_injection_chance(double r, double reference) {
 
 namespace {
 
-bool is_attack_choice(const TierBonusOffer& c) {
-    const std::string id = json_str(c, "id");
-    return id.rfind("new_attack:", 0) == 0 || id.rfind("fusion:", 0) == 0;
+const TierBonusRecord* find_bonus_record(std::string_view id) {
+    for (const auto* table : {&all_tier_bonuses(), &overall_bonus_choices()})
+        for (const TierBonusRecord& r : *table)
+            if (r.id == id) return &r;
+    return nullptr;
 }
 
-TierBonusOffer attack_offer(const std::string& prefix, const std::string& attack_id) {
-    TierBonusOffer o = Json::object();
-    o["id"] = prefix + attack_id;
+// The id as prefix and attack joined, made on the stack.
+OfferText joined(std::string_view prefix, std::string_view attack_id) {
+    char buf[OfferText::CAPACITY];
+    const size_t p = std::min(prefix.size(), sizeof buf);
+    const size_t a = std::min(attack_id.size(), sizeof buf - p);
+    std::memcpy(buf, prefix.data(), p);
+    std::memcpy(buf + p, attack_id.data(), a);
+    return OfferText(std::string_view(buf, p + a));
+}
+
+TierBonusOffer attack_offer(std::string_view prefix, std::string_view attack_id) {
+    TierBonusOffer o;
+    o.id = joined(prefix, attack_id);
     if (const AttackRecord* a = find_attack(attack_id)) {
-        o["name_key"] = a->name_key;
-        o["desc_key"] = a->desc_key;
-        o["dmg_pct"] = a->dmg_pct;
+        o.name_key = a->name_key;
+        o.desc_key = a->desc_key;
+        o.dmg_pct = a->dmg_pct;
     }
     return o;
 }
 
 TierBonusOffer stat_offer(const TierBonusRecord& r) {
-    TierBonusOffer o = Json::object();
-    o["id"] = r.id;
-    o["name_key"] = r.name_key;
-    o["desc_key"] = r.desc_key;
-    o["repeatable"] = r.repeatable;
-    if (!r.requires_any_attack.empty()) {
-        o["requires_any_attack"] = Json::array();
-        for (std::string_view a : r.requires_any_attack) o["requires_any_attack"].push_back(a);
-    }
+    TierBonusOffer o;
+    o.id = r.id;
+    o.name_key = r.name_key;
+    o.desc_key = r.desc_key;
+    o.repeatable = r.repeatable;
+    o.requires_any_attack = !r.requires_any_attack.empty();
     return o;
 }
 
 }  // namespace
 
-std::vector<TierBonusOffer> GameManager::get_available_bonuses() const {
-    auto banned = [this](const std::string& id) {
+Json TierBonusOffer::to_json() const {
+    Json o = Json::object();
+    o["id"] = id.view();
+    // An attack without a record had no text keys; an empty key reads as a missing one.
+    if (!name_key.empty()) o["name_key"] = name_key.view();
+    if (!desc_key.empty()) o["desc_key"] = desc_key.view();
+    if (dmg_pct) o["dmg_pct"] = *dmg_pct;
+    if (repeatable) o["repeatable"] = *repeatable;
+    if (requires_any_attack) {
+        Json list = Json::array();
+        if (const TierBonusRecord* r = find_bonus_record(id.view()))
+            for (std::string_view a : r->requires_any_attack) list.push_back(a);
+        o["requires_any_attack"] = std::move(list);
+    }
+    if (is_fusion) o["is_fusion"] = true;
+    if (is_overall) o["is_overall"] = true;
+    if (rarity) o["rarity"] = *rarity;
+    return o;
+}
+
+TierBonusOffer TierBonusOffer::from_json(const Json& j) {
+    TierBonusOffer o;
+    if (!j.is_object()) return o;
+    o.id = json_str(j, "id");
+    if (const Json* v = json_find(j, "name_key"); v && v->is_string()) o.name_key = v->get<std::string>();
+    if (const Json* v = json_find(j, "desc_key"); v && v->is_string()) o.desc_key = v->get<std::string>();
+    if (const Json* v = json_find(j, "dmg_pct"); v && v->is_number()) o.dmg_pct = json_int(j, "dmg_pct", 0);
+    if (const Json* v = json_find(j, "repeatable"); v && v->is_boolean()) o.repeatable = v->get<bool>();
+    o.requires_any_attack = json_find(j, "requires_any_attack") != nullptr;
+    o.is_fusion = json_bool(j, "is_fusion", false);
+    o.is_overall = json_bool(j, "is_overall", false);
+    if (const Json* v = json_find(j, "rarity"); v && v->is_number()) o.rarity = json_int(j, "rarity", 0);
+    return o;
+}
+
+void GameManager::_fill_available_bonuses(std::vector<TierBonusOffer>& out) const {
+    out.clear();
+    auto banned = [this](std::string_view id) {
         return std::find(banned_bonuses.begin(), banned_bonuses.end(), id) != banned_bonuses.end();
     };
-    std::vector<TierBonusOffer> out;
     if (static_cast<int64_t>(unlocked_attacks.size()) < get_max_attacks() ||
         can_fusion_slot_receive()) {
-        for (const std::string& id : get_available_attack_choices(false))
-            if (!banned("new_attack:" + id)) out.push_back(attack_offer("new_attack:", id));
+        auto add = [&](const std::string& id) {
+            TierBonusOffer o = attack_offer("new_attack:", id);
+            if (!banned(o.id)) out.push_back(o);
+        };
+        _for_each_attack_choice(false, add);
     }
-    for (const FusionRecipe& r : get_available_fusions()) {
-        if (banned("fusion:" + r.result)) continue;
+    auto add_fusion = [&](const FusionRecipe& r) {
         TierBonusOffer o = attack_offer("fusion:", r.result);
-        o["is_fusion"] = true;
-        out.push_back(std::move(o));
-    }
+        if (banned(o.id)) return;
+        o.is_fusion = true;
+        out.push_back(o);
+    };
+    _for_each_available_fusion(add_fusion);
     for (const TierBonusRecord& r : all_tier_bonuses()) {
-        if (banned(std::string(r.id))) continue;
+        if (banned(r.id)) continue;
         if (!r.requires_any_attack.empty() &&
             std::none_of(r.requires_any_attack.begin(), r.requires_any_attack.end(),
                          [this](std::string_view a) { return has_attack(std::string(a)); }))
             continue;
         out.push_back(stat_offer(r));
     }
+}
+
+std::vector<TierBonusOffer> GameManager::get_available_bonuses() const {
+    std::vector<TierBonusOffer> out;
+    _fill_available_bonuses(out);
     return out;
 }
 
 int64_t GameManager::get_available_bonus_count() const {
-    return static_cast<int64_t>(get_available_bonuses().size());
+    _fill_available_bonuses(_offer_scratch);
+    return static_cast<int64_t>(_offer_scratch.size());
 }
 
 int64_t GameManager::get_available_stat_bonus_count() const {
-    const auto all = get_available_bonuses();
-    return std::count_if(all.begin(), all.end(),
-                         [](const TierBonusOffer& c) { return !is_attack_choice(c); });
+    _fill_available_bonuses(_offer_scratch);
+    return std::count_if(_offer_scratch.begin(), _offer_scratch.end(),
+                         [](const TierBonusOffer& c) { return !c.is_attack_choice(); });
 }
 
 bool GameManager::is_stat_bonus_available(const std::string& id) const {
-    const auto all = get_available_bonuses();
-    return std::any_of(all.begin(), all.end(), [&](const TierBonusOffer& c) {
-        return !is_attack_choice(c) && json_str(c, "id") == id;
+    _fill_available_bonuses(_offer_scratch);
+    return std::any_of(_offer_scratch.begin(), _offer_scratch.end(), [&](const TierBonusOffer& c) {
+        return !c.is_attack_choice() && c.id == id;
     });
 }
 
@@ -155,33 +211,46 @@ void GameManager::_inject_overall_bonus(std::vector<TierBonusOffer>& offer) {
     if (chance <= 0.0) return;
     Random& rng = services_.random();
     if (rng.randf() > chance) return;
-    std::vector<const TierBonusRecord*> open;
+    std::array<const TierBonusRecord*, 8> open{};
+    size_t open_count = 0;
     for (const TierBonusRecord& o : overall_bonus_choices())
-        if (std::find(banned_bonuses.begin(), banned_bonuses.end(), o.id) == banned_bonuses.end())
-            open.push_back(&o);
-    if (open.empty()) return;
-    const auto pick = rng.randi_range(0, static_cast<int64_t>(open.size()) - 1);
+        if (open_count < open.size() &&
+            std::find(banned_bonuses.begin(), banned_bonuses.end(), o.id) == banned_bonuses.end())
+            open[open_count++] = &o;
+    if (open_count == 0) return;
+    const auto pick = rng.randi_range(0, static_cast<int64_t>(open_count) - 1);
     TierBonusOffer o = stat_offer(*open[static_cast<size_t>(pick)]);
-    o["is_overall"] = true;
+    o.is_overall = true;
     auto slot = std::find_if(offer.begin(), offer.end(),
-                             [](const TierBonusOffer& c) { return !is_attack_choice(c); });
+                             [](const TierBonusOffer& c) { return !c.is_attack_choice(); });
     if (slot != offer.end())
-        *slot = std::move(o);
+        *slot = o;
     else
-        offer.push_back(std::move(o));
+        offer.push_back(o);
 }
 
 void GameManager::_trigger_tier_bonus(bool force) {
     if (is_dead) return;
     if (!force && waiting_for_tier_bonus) return;
+    // The lists are kept: an offer a tier allocates nothing once they have their room. An
+    // offer made by a listener of the one being shown takes a list of its own.
+    std::vector<TierBonusOffer> nested;
+    std::vector<TierBonusOffer>& offer = _offer_emitting ? nested : _offer_shown;
+    auto show = [&] {
+        const bool outer = !_offer_emitting;
+        _offer_emitting = true;
+        tier_bonus_choices.emit(offer);
+        if (outer) _offer_emitting = false;
+    };
     if (!_saved_tier_choices.empty()) {
         waiting_for_tier_bonus = true;
-        const std::vector<TierBonusOffer> pending = std::move(_saved_tier_choices);
+        offer = _saved_tier_choices;
         _saved_tier_choices.clear();
-        tier_bonus_choices.emit(pending);
+        show();
         return;
     }
-    std::vector<TierBonusOffer> available = get_available_bonuses();
+    std::vector<TierBonusOffer>& available = _offer_available;
+    _fill_available_bonuses(available);
     if (available.empty()) {
         // Nothing left to offer (every bonus banned): let the run go on instead of waiting
         // for a pick that cannot come.
@@ -196,25 +265,27 @@ void GameManager::_trigger_tier_bonus(bool force) {
     }
     waiting_for_tier_bonus = true;
     const int64_t target = get_tier_choice_count();
-    std::vector<TierBonusOffer> offer, others;
-    for (TierBonusOffer& c : available) {
-        if (json_bool(c, "is_fusion", false))
-            offer.push_back(std::move(c));
+    std::vector<TierBonusOffer>& others = _offer_others;
+    offer.clear();
+    others.clear();
+    for (const TierBonusOffer& c : available) {
+        if (c.is_fusion)
+            offer.push_back(c);
         else
-            others.push_back(std::move(c));
+            others.push_back(c);
     }
     services_.random().shuffle(others);
     const int64_t room = std::max<int64_t>(target - static_cast<int64_t>(offer.size()), 0);
     for (int64_t i = 0; i < room && i < static_cast<int64_t>(others.size()); ++i) {
         TierBonusOffer& c = others[static_cast<size_t>(i)];
-        if (!is_attack_choice(c)) c["rarity"] = _roll_rarity();
-        offer.push_back(std::move(c));
+        if (!c.is_attack_choice()) c.rarity = _roll_rarity();
+        offer.push_back(c);
     }
     _inject_overall_bonus(offer);
     _saved_tier_choices = offer;
     if (!run_resume_disabled && run_rule_hooks.save_run_state) run_rule_hooks.save_run_state();
     _saved_tier_choices.clear();
-    tier_bonus_choices.emit(offer);
+    show();
 }
 
 void GameManager::reroll_tier_bonus() {

@@ -135,7 +135,10 @@ void RunHud::_ready() {
             if (pending_bonus_) {
                 pending_bonus_ = false;
                 if (gm_.waiting_for_tier_bonus && !gm_.is_dead)
-                    gm_.apply_tier_bonus(json_str(bonus_pick_, "id"), json_int(bonus_pick_, "rarity", 0));
+                {
+                    bonus_pick_id_.assign(bonus_pick_.id.view());
+                    gm_.apply_tier_bonus(bonus_pick_id_, bonus_pick_.rarity_or(0));
+                }
             }
         });
 }

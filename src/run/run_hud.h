@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/media/canvas_item.h"
+#include "rules/tier_bonus_offers.h"
 #include "profile/mob_data.h"
 
 namespace velk {
@@ -61,7 +62,8 @@ private:
     friend class RunHudView;
     std::vector<std::string> pending_attack_;
     bool pending_bonus_ = false;
-    Json bonus_pick_;
+    TierBonusOffer bonus_pick_;
+    std::string bonus_pick_id_;  // the pick's id as the rules take it, in its kept room
 };
 
 // Made by the real HUD's screen code; without one the scene uses the stand-in.

@@ -92,6 +92,7 @@ void RunScene::_ready() {
     hud_ = static_cast<RunHud*>(add_child(std::move(hud)));
     slots_.reserve(256);
     spare_.reserve(256);
+    fresh_.reserve(ENEMY_POOL_SIZE);
     if (SceneTree* t = tree()) t->process_frame.connect(life_, [this] { end_of_frame(); });
     // Answers only while this scene is in the tree: a scene that left (or a newer one replacing
     // it) never writes into another run's checkpoint.
@@ -325,6 +326,7 @@ void RunScene::_process(double dt) {
         _spawn_enemy_offscreen();
         --pending_spawns;
     }
+    if (slots_.size() < ENEMY_POOL_SIZE) fresh_.push_back(make_enemy());
     _check_phase_bonus_pickups();
     _check_mini_pickups();
     _mini_pickup_timer += dt;
@@ -381,28 +383,32 @@ void RunScene::end_of_frame() {
 
 std::unique_ptr<Enemy> RunScene::acquire_enemy() {
     std::unique_ptr<Enemy> e;
-    uint32_t slot;
     if (!spare_.empty()) {
         e = std::move(spare_.back());
         spare_.pop_back();
-        slot = e->id() & SLOT_MASK;
         e->_reset_for_reuse(e->id() + (1u << SLOT_BITS));
+    } else if (fresh_next_ < fresh_.size()) {
+        e = std::move(fresh_[fresh_next_++]);
     } else {
-        slot = static_cast<uint32_t>(slots_.size());
-        e = std::make_unique<Enemy>(*this, "E" + std::to_string(slot));
-        e->_reset_for_reuse(slot | (1u << SLOT_BITS));
-        // Room for the longest texts of the creature table: a creature set up again in the
-        // frame copies its definition without allocating.
-        size_t name = 0, sprite = 0;
-        for (const MobData& m : table_.mobs) {
-            name = std::max(name, m.mob_name.size());
-            sprite = std::max(sprite, m.sprite_texture.size());
-        }
-        e->mob_data.mob_name.reserve(name);
-        e->mob_data.sprite_texture.reserve(sprite);
-        slots_.push_back(e.get());
+        e = make_enemy();
     }
-    (void)slot;
+    return e;
+}
+
+std::unique_ptr<Enemy> RunScene::make_enemy() {
+    const auto slot = static_cast<uint32_t>(slots_.size());
+    auto e = std::make_unique<Enemy>(*this, "E" + std::to_string(slot));
+    e->_reset_for_reuse(slot | (1u << SLOT_BITS));
+    // Room for the longest texts of the creature table: a creature set up again in the
+    // frame copies its definition without allocating.
+    size_t name = 0, sprite = 0;
+    for (const MobData& m : table_.mobs) {
+        name = std::max(name, m.mob_name.size());
+        sprite = std::max(sprite, m.sprite_texture.size());
+    }
+    e->mob_data.mob_name.reserve(name);
+    e->mob_data.sprite_texture.reserve(sprite);
+    slots_.push_back(e.get());
     return e;
 }
 

@@ -222,9 +222,16 @@ private:
     FloatingTexts* texts_ = nullptr;
     DeathPuffs* puffs_ = nullptr;
 
-    // The creature pool: `slots_[i]` is the creature of index i, alive or resting in `spare_`.
+    // The creature pool: `slots_[i]` is the creature of index i, alive or resting in `spare_`
+    // or in `fresh_`. The run makes one new creature a frame until the pool holds
+    // ENEMY_POOL_SIZE, so that a field that fills up later takes them without allocating;
+    // they are handed out in the order of their slots, as made on demand they would be.
+    static constexpr size_t ENEMY_POOL_SIZE = 128;
     std::vector<Enemy*> slots_;
     std::vector<std::unique_ptr<Enemy>> spare_;
+    std::vector<std::unique_ptr<Enemy>> fresh_;  // from `fresh_next_` on, never used yet
+    size_t fresh_next_ = 0;
+    std::unique_ptr<Enemy> make_enemy();
     std::vector<Enemy*> leaving_;
     int kills_this_frame_ = 0;
     SpatialGrid grid_{64.0};

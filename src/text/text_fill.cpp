@@ -30,13 +30,40 @@ Placeholder read_placeholder(std::string_view text, size_t i) {
 }  // namespace
 
 std::string FillValue::as_text() const {
-    if (auto* s = std::get_if<std::string>(&v_)) return *s;
-    if (auto* i = std::get_if<int64_t>(&v_)) return std::to_string(*i);
-    return as_real(2);
+    std::string out;
+    append_text(out);
+    return out;
 }
 
 std::string FillValue::as_int(int width) const {
-    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+    std::string out;
+    append_int(out, width);
+    return out;
+}
+
+std::string FillValue::as_real(int decimals) const {
+    std::string out;
+    append_real(out, decimals);
+    return out;
+}
+
+void FillValue::append_text(std::string& out) const {
+    if (auto* s = std::get_if<std::string_view>(&v_)) {
+        out.append(*s);
+    } else if (auto* i = std::get_if<int64_t>(&v_)) {
+        char buf[24];
+        out.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%lld",
+                                                          static_cast<long long>(*i))));
+    } else {
+        append_real(out, 2);
+    }
+}
+
+void FillValue::append_int(std::string& out, int width) const {
+    if (auto* s = std::get_if<std::string_view>(&v_)) {
+        out.append(*s);
+        return;
+    }
     int64_t n = 0;
     if (auto* i = std::get_if<int64_t>(&v_)) {
         n = *i;
@@ -45,16 +72,23 @@ std::string FillValue::as_int(int width) const {
         // Out-of-range or not-a-number reals would be undefined to convert.
         n = std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0;
     }
-    std::string digits = std::to_string(n < 0 ? -(n + 1) + 1ULL : static_cast<uint64_t>(n));
+    // The digits of |n| (also of the least int64), then the sign and the zeros before them.
+    const unsigned long long magnitude =
+        n < 0 ? static_cast<unsigned long long>(-(n + 1)) + 1ULL : static_cast<unsigned long long>(n);
+    char buf[24];
+    const size_t digits = static_cast<size_t>(std::snprintf(buf, sizeof buf, "%llu", magnitude));
     const size_t sign = n < 0 ? 1 : 0;
-    if (digits.size() + sign < static_cast<size_t>(width))
-        digits.insert(0, static_cast<size_t>(width) - digits.size() - sign, '0');
-    if (n < 0) digits.insert(0, 1, '-');
-    return digits;
+    if (n < 0) out += '-';
+    if (digits + sign < static_cast<size_t>(width))
+        out.append(static_cast<size_t>(width) - digits - sign, '0');
+    out.append(buf, digits);
 }
 
-std::string FillValue::as_real(int decimals) const {
-    if (auto* s = std::get_if<std::string>(&v_)) return *s;
+void FillValue::append_real(std::string& out, int decimals) const {
+    if (auto* s = std::get_if<std::string_view>(&v_)) {
+        out.append(*s);
+        return;
+    }
     double d = 0.0;
     if (auto* i = std::get_if<int64_t>(&v_))
         d = static_cast<double>(*i);
@@ -62,7 +96,7 @@ std::string FillValue::as_real(int decimals) const {
         d = std::get<double>(v_);
     char buf[512];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, d);  // fixed format, never a table text
-    return buf;
+    out.append(buf);
 }
 
 std::string fill(std::string_view format, std::initializer_list<FillValue> values) {
@@ -92,16 +126,16 @@ void fill_into(std::string& out, std::string_view format, std::initializer_list<
         } else {
             switch (p.kind) {
                 case Kind::Text:
-                    out += next->as_text();
+                    next->append_text(out);
                     break;
                 case Kind::Int:
-                    out += next->as_int(0);
+                    next->append_int(out, 0);
                     break;
                 case Kind::Int02:
-                    out += next->as_int(2);
+                    next->append_int(out, 2);
                     break;
                 default:
-                    out += next->as_real(p.decimals);
+                    next->append_real(out, p.decimals);
                     break;
             }
             ++next;

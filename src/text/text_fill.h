@@ -13,7 +13,8 @@
 
 namespace velk {
 
-// One value for a placeholder: an integer, a real number or a text.
+// One value for a placeholder: an integer, a real number or a text. A text is viewed, not
+// copied: the values live for the call that fills them (a braced list of arguments).
 class FillValue {
 public:
     FillValue(int v) : v_(static_cast<int64_t>(v)) {}
@@ -21,16 +22,20 @@ public:
     FillValue(long long v) : v_(static_cast<int64_t>(v)) {}
     FillValue(unsigned v) : v_(static_cast<int64_t>(v)) {}
     FillValue(double v) : v_(v) {}
-    FillValue(const char* v) : v_(std::string(v)) {}
-    FillValue(std::string_view v) : v_(std::string(v)) {}
-    FillValue(std::string v) : v_(std::move(v)) {}
+    FillValue(const char* v) : v_(std::string_view(v)) {}
+    FillValue(std::string_view v) : v_(v) {}
+    FillValue(const std::string& v) : v_(std::string_view(v)) {}
 
     std::string as_text() const;          // %s
     std::string as_int(int width) const;  // %d, %02d (reals are cut toward zero)
     std::string as_real(int decimals) const;
+    // The same, appended to `out` without a text of their own.
+    void append_text(std::string& out) const;
+    void append_int(std::string& out, int width) const;
+    void append_real(std::string& out, int decimals) const;
 
 private:
-    std::variant<int64_t, double, std::string> v_;
+    std::variant<int64_t, double, std::string_view> v_;
 };
 
 // Replaces each placeholder of `format`, in order, by the next value. A placeholder without a

@@ -54,10 +54,25 @@ std::string_view Tr::text(std::string_view key) const {
     return key;
 }
 
-std::string Tr::mob(std::string_view mob_name) const {
-    const std::string key = concat({"MOB_", mob_name});
-    if (json_strings_.count(key) != 0 || strings_.count(key) != 0) return t(key);
-    return std::string(mob_name);
+std::string Tr::mob(std::string_view mob_name) const { return std::string(mob_text(mob_name)); }
+
+std::string_view Tr::mob_text(std::string_view mob_name) const {
+    // The key is put together on the stack: a boss's bar names it on every hit.
+    static constexpr std::string_view PREFIX = "MOB_";
+    char buf[128];
+    std::string made;
+    std::string_view key;
+    if (PREFIX.size() + mob_name.size() <= sizeof buf) {
+        PREFIX.copy(buf, PREFIX.size());
+        mob_name.copy(buf + PREFIX.size(), mob_name.size());
+        key = std::string_view(buf, PREFIX.size() + mob_name.size());
+    } else {
+        made = concat({PREFIX, mob_name});
+        key = made;
+    }
+    if (json_strings_.find(key) != json_strings_.end() || strings_.find(key) != strings_.end())
+        return text(key);
+    return mob_name;
 }
 
 void Tr::set_language(std::string_view code) {

@@ -48,6 +48,8 @@ public:
     std::string_view text(std::string_view key) const;
     // The display name of a creature by its definition name; the name itself when untranslated.
     std::string mob(std::string_view mob_name) const;
+    // The same as a view (of the table or of `mob_name`), valid as `text`'s.
+    std::string_view mob_text(std::string_view mob_name) const;
     // Makes `code` the current language, stores it in the profile and reloads the language file.
     void set_language(std::string_view code);
     // The current language code; always one of LANGUAGES.

@@ -123,19 +123,20 @@ const PadInput::Target* PadInput::target_of(const Control* c) const {
 
 // --- the top layer, blockers and candidates ----------------------------------------------
 
-std::vector<Control*> PadInput::_top_layer() const {
-    std::vector<Control*> out;
-    if (!tree_ || !tree_->root()) return out;
+const std::vector<Control*>& PadInput::_top_layer() const {
+    top_.clear();
+    if (!tree_ || !tree_->root()) return top_;
     // Drawing order: layer, then effective z, then tree order; a later entry is drawn above.
-    for (auto& e : draw_order(tree_->root(), visible_rect().size)) {
+    draw_order(tree_->root(), visible_rect().size, order_);
+    for (auto& e : order_) {
         auto* c = dynamic_cast<Control*>(e.item);
         if (!c || c->has_queued_ancestor()) continue;
         if (_is_blocker(c))
-            out.clear();
+            top_.clear();
         else
-            out.push_back(c);
+            top_.push_back(c);
     }
-    return out;
+    return top_;
 }
 
 bool PadInput::_is_blocker(const Control* c) const {
@@ -166,19 +167,19 @@ bool PadInput::_is_focusable(const Control* c) const {
     return r.intersects(visible_rect()) || inside_scroll_area(c);
 }
 
-std::vector<Control*> PadInput::_candidates() const {
-    std::vector<Control*> out;
+const std::vector<Control*>& PadInput::_candidates() const {
+    candidates_.clear();
     for (Control* c : _top_layer())
         if ((dynamic_cast<Button*>(c) || c->has_meta("pad_activate")) && _is_focusable(c))
-            out.push_back(c);
-    return out;
+            candidates_.push_back(c);
+    return candidates_;
 }
 
 bool PadInput::_focus_valid() const {
     Control* f = gui_ ? gui_->focus_owner() : nullptr;
     if (!alive(f)) return false;
     if ((f->is_value_control() || dynamic_cast<LineEdit*>(f)) && ancestors_visible(f)) return true;
-    auto cands = _candidates();
+    const auto& cands = _candidates();
     return std::find(cands.begin(), cands.end(), f) != cands.end();
 }
 
@@ -225,7 +226,7 @@ void PadInput::_move_focus(Control* c) {
 }
 
 void PadInput::_focus_default() {
-    auto cands = _candidates();
+    const auto& cands = _candidates();
     if (Control* first = focus_first_.get();
         first && std::find(cands.begin(), cands.end(), first) != cands.end()) {
         if (now_ms() >= first_ready_ms_) _move_focus(first);
@@ -247,13 +248,13 @@ void PadInput::_focus_default() {
 }
 
 void PadInput::_check_focus() {
-    auto cands = _candidates();
+    const auto& cands = _candidates();
     if (cands.empty() || _focus_valid()) return;
     _focus_default();
 }
 
 void PadInput::_nav_step(Dir d) {
-    auto cands = _candidates();
+    const auto& cands = _candidates();
     if (!cands.empty() && !_focus_valid()) {
         _focus_default();
         return;
@@ -317,8 +318,9 @@ bool PadInput::_scroll_by(double amount) {
 
 double PadInput::_vertical_bias() const {
     for (Node* n = gui_ ? gui_->focus_owner() : nullptr; n; n = n->parent()) {
-        if (!n->has_meta("pad_vertical_bias")) continue;
-        Json v = n->get_meta("pad_vertical_bias");
+        static const std::string key = "pad_vertical_bias";  // made once: longer than a short text
+        if (!n->has_meta(key)) continue;
+        Json v = n->get_meta(key);
         if (v.is_number()) return v.get<double>();
     }
     return VERTICAL_BIAS_DEFAULT;
@@ -602,7 +604,7 @@ bool PadInput::focus_key(Node* root, const std::string& key) {
     Control* c = find_key(root, key);
     if (!c) return false;
     if (active) {
-        auto top = _top_layer();
+        const auto& top = _top_layer();
         if (std::find(top.begin(), top.end(), c) == top.end()) {
             // Still covered: the focus check hands it the focus once it is reachable.
             register_control(c);

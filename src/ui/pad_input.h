@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/media/canvas.h"
+#include "engine/media/canvas_item.h"
 #include "engine/media/input.h"
 #include "engine/node.h"
 #include "engine/signal.h"
@@ -121,9 +122,10 @@ public:
     void handle_event(const InputEvent& ev);
     void update(double dt);
 
-    // What navigation sees now (also for tests).
-    std::vector<Control*> _top_layer() const;
-    std::vector<Control*> _candidates() const;
+    // What navigation sees now (also for tests): kept lists, valid until the next call, so that
+    // the focus checks of a pad in use allocate nothing.
+    const std::vector<Control*>& _top_layer() const;
+    const std::vector<Control*>& _candidates() const;
     bool _is_blocker(const Control* c) const;
     bool _is_focusable(const Control* c) const;
     bool _focus_valid() const;
@@ -229,6 +231,9 @@ private:
     NodeRef<CanvasLayer> cursor_layer_;
     NodeRef<Control> cursor_;
     ScopedConnection event_watch_, focus_watch_, mode_watch_;
+    // The kept lists of `_top_layer` and `_candidates`.
+    mutable std::vector<DrawEntry> order_;
+    mutable std::vector<Control*> top_, candidates_;
 };
 
 // Whether the event presses the input map's action (false without an input or the action).

@@ -47,11 +47,11 @@ std::string english(const std::string& k) {
 }
 
 TierBonusOffer stat_bonus(const std::string& id, int64_t rarity) {
-    TierBonusOffer o = Json::object();
-    o["id"] = id;
-    o["name_key"] = "BONUS_DAMAGE";
-    o["desc_key"] = "DETAIL_DAMAGE";
-    o["rarity"] = rarity;
+    TierBonusOffer o;
+    o.id = id;
+    o.name_key = "BONUS_DAMAGE";
+    o.desc_key = "DETAIL_DAMAGE";
+    o.rarity = rarity;
     return o;
 }
 
@@ -91,24 +91,24 @@ TEST(TierBonusCards, DescriptionValuesByRarityBonusAndMetacoinLevel) {
 TEST(TierBonusCards, StyleDecisionForEachKindOfOffer) {
     test::CombatRig rig;
     rig.meta.balance["nova"] = 1.5;
-    TierBonusOffer overall = Json::object();
-    overall["id"] = "overall_dmg";
-    overall["is_overall"] = true;
-    overall["name_key"] = "BONUS_OVERALL_DMG";
-    overall["desc_key"] = "BONUS_OVERALL_DMG_DESC";
-    TierBonusOffer fusion = Json::object();
-    fusion["id"] = "fusion:nova";
-    fusion["name_key"] = "ATK_NOVA";
-    fusion["desc_key"] = "ATK_NOVA_DESC";
-    fusion["dmg_pct"] = 80;
-    fusion["is_fusion"] = true;
-    TierBonusOffer attack = Json::object();
-    attack["id"] = "new_attack:nova";
-    attack["name_key"] = "ATK_NOVA";
-    attack["desc_key"] = "ATK_NOVA_DESC";
-    attack["dmg_pct"] = 80;
+    TierBonusOffer overall;
+    overall.id = "overall_dmg";
+    overall.is_overall = true;
+    overall.name_key = "BONUS_OVERALL_DMG";
+    overall.desc_key = "BONUS_OVERALL_DMG_DESC";
+    TierBonusOffer fusion;
+    fusion.id = "fusion:nova";
+    fusion.name_key = "ATK_NOVA";
+    fusion.desc_key = "ATK_NOVA_DESC";
+    fusion.dmg_pct = 80;
+    fusion.is_fusion = true;
+    TierBonusOffer attack;
+    attack.id = "new_attack:nova";
+    attack.name_key = "ATK_NOVA";
+    attack.desc_key = "ATK_NOVA_DESC";
+    attack.dmg_pct = 80;
     TierBonusOffer quiet = attack;
-    quiet["dmg_pct"] = 0;
+    quiet.dmg_pct = 0;
     const std::vector<TierBonusOffer> offers = {stat_bonus("damage", 0), stat_bonus("damage", 3), stat_bonus("damage", 4),
                                                 overall, fusion, attack, quiet};
     struct Case {
@@ -298,8 +298,8 @@ TEST(TierBonusScreenRun, BanRules) {
     EXPECT_FALSE(env.screen()->ban_mode);
     ASSERT_NE(env.screen(), nullptr);
     ASSERT_EQ(env.screen()->offers.size(), size_t(1));
-    EXPECT_EQ(json_str(env.screen()->offers[0], "id"), "crit_chance");
-    EXPECT_EQ(json_int(env.screen()->offers[0], "rarity", -1), 0);  // keeps its rarity
+    EXPECT_EQ(env.screen()->offers[0].id.str(), "crit_chance");
+    EXPECT_EQ(env.screen()->offers[0].rarity_or(-1), 0);  // keeps its rarity
     EXPECT_TRUE(env.tree.is_paused());
     // Banning the last card raises a fresh offer instead of an empty screen.
     env.run_for(0.25);
@@ -318,12 +318,12 @@ TEST(TierBonusScreenRun, TheLastAvailableStatBonusCannotBeBanned) {
     env.gm().bans_remaining = 3;
     // Every stat bonus but damage banned: it is the last one the run could still offer.
     for (const TierBonusOffer& o : env.gm().get_available_bonuses()) {
-        const std::string id = json_str(o, "id");
+        const std::string id = o.id.str();
         if (id != "damage" && id.rfind("new_attack:", 0) != 0 && id.rfind("fusion:", 0) != 0)
             env.gm().banned_bonuses.push_back(id);
     }
     ASSERT_EQ(env.gm().get_available_stat_bonus_count(), 1);
-    show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 0), TierBonusOffer{{"id", "new_attack:nova"}, {"name_key", "ATK_NOVA"}}});
+    show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 0), TierBonusOffer::from_json(Json{{"id", "new_attack:nova"}, {"name_key", "ATK_NOVA"}})});
     env.run_for(0.25);
     if (!env.screen()->ban_button.valid()) GTEST_SKIP() << "only one bonus left to the run";
     env.tap(env.centre_of(env.screen()->ban_button.get()));
@@ -340,7 +340,7 @@ TEST(TierBonusScreenRun, NoBanButtonWhenOnlyOneBonusIsLeft) {
     env.gm().bans_remaining = 2;
     env.gm().rerolls_remaining = 0;
     for (const TierBonusOffer& o : env.gm().get_available_bonuses())
-        if (json_str(o, "id") != "damage") env.gm().banned_bonuses.push_back(json_str(o, "id"));
+        if (o.id != "damage") env.gm().banned_bonuses.push_back(o.id.str());
     ASSERT_EQ(env.gm().get_available_bonus_count(), 1);
     show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 0)});
     EXPECT_FALSE(env.screen()->ban_button.valid());
@@ -405,20 +405,20 @@ TEST(TierBonusScreenshot, NormalEpicFusionAndAbsoluteCards) {
     ASSERT_FALSE(today.empty());
     const AttackRecord* rec = find_attack(today);
     ASSERT_NE(rec, nullptr);
-    TierBonusOffer fusion = Json::object();
-    fusion["id"] = "fusion:" + today;
-    fusion["name_key"] = rec->name_key;
-    fusion["desc_key"] = rec->desc_key;
-    fusion["dmg_pct"] = rec->dmg_pct;
-    fusion["is_fusion"] = true;
+    TierBonusOffer fusion;
+    fusion.id = "fusion:" + today;
+    fusion.name_key = rec->name_key;
+    fusion.desc_key = rec->desc_key;
+    fusion.dmg_pct = rec->dmg_pct;
+    fusion.is_fusion = true;
     TierBonusOffer normal = stat_bonus("hp_percent", 0);
-    normal["name_key"] = "BONUS_HP_PCT";
+    normal.name_key = "BONUS_HP_PCT";
     TierBonusOffer epic = stat_bonus("damage", 3);
-    TierBonusOffer absolute = Json::object();
-    absolute["id"] = "overall_dmg";
-    absolute["name_key"] = "BONUS_OVERALL_DMG";
-    absolute["desc_key"] = "BONUS_OVERALL_DMG_DESC";
-    absolute["is_overall"] = true;
+    TierBonusOffer absolute;
+    absolute.id = "overall_dmg";
+    absolute.name_key = "BONUS_OVERALL_DMG";
+    absolute.desc_key = "BONUS_OVERALL_DMG_DESC";
+    absolute.is_overall = true;
     env.hud()._update_all();
     show_tier_bonus_choice(env.hud(), {fusion, normal, epic, absolute});
     env.run_for(0.7);
@@ -452,7 +452,7 @@ TEST(TierBonusScreenRun, ABanWritesTheReducedOfferToTheCheckpoint) {
     auto prev = gm.run_rule_hooks.save_run_state;
     gm.run_rule_hooks.save_run_state = [&] {
         saved.clear();
-        for (const TierBonusOffer& o : gm._saved_tier_choices) saved.push_back(json_str(o, "id"));
+        for (const TierBonusOffer& o : gm._saved_tier_choices) saved.push_back(o.id.str());
         if (prev) prev();
     };
     show_tier_bonus_choice(env.hud(), {stat_bonus("damage", 3), stat_bonus("crit_chance", 0)});

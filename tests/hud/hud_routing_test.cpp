@@ -92,11 +92,11 @@ void open_at_the_attack_choice(HudEnv& env) {
 
 // A stat bonus of the common rarity, as the rules offer it.
 TierBonusOffer common_bonus(const char* id) {
-    TierBonusOffer o = Json::object();
-    o["id"] = id;
-    o["name_key"] = "BONUS_DAMAGE";
-    o["desc_key"] = "DETAIL_DAMAGE";
-    o["rarity"] = 0;
+    TierBonusOffer o;
+    o.id = id;
+    o.name_key = "BONUS_DAMAGE";
+    o.desc_key = "DETAIL_DAMAGE";
+    o.rarity = 0;
     return o;
 }
 

@@ -279,7 +279,7 @@ TEST(HudPick, AppliedOnceAndClosedAfterADelay) {
     ASSERT_NE(screen, nullptr);
     const auto offer = screen->offers;
     ASSERT_FALSE(offer.empty());
-    const std::string id = json_str(offer.front(), "id");
+    const std::string id = offer.front().id.str();
     ASSERT_NE(screen->card_of(id), nullptr);
     NodeRef<TierBonusScreen> sref(screen);
     int chosen = 0;
@@ -287,7 +287,7 @@ TEST(HudPick, AppliedOnceAndClosedAfterADelay) {
     gm.tier_bonus_chosen.connect(life, [&] { ++chosen; });
     // Two quick taps on two cards: only the first is applied.
     hud._on_tier_bonus_clicked(id);
-    hud._on_tier_bonus_clicked(offer.size() > 1 ? json_str(offer[1], "id") : id);
+    hud._on_tier_bonus_clicked(offer.size() > 1 ? offer[1].id.str() : id);
     EXPECT_EQ(chosen, 1);
     EXPECT_TRUE(screen->choice_made);
     EXPECT_FALSE(hud.tier_bonus_overlay().valid());  // off the stack at once

@@ -38,11 +38,11 @@ namespace {
 
 TierBonusOffer offer(const std::string& id, const std::string& name, const std::string& desc,
                      int64_t rarity) {
-    TierBonusOffer o = Json::object();
-    o["id"] = id;
-    o["name_key"] = name;
-    o["desc_key"] = desc;
-    if (rarity >= 0) o["rarity"] = rarity;  // fusions and absolute cards have none
+    TierBonusOffer o;
+    o.id = id;
+    o.name_key = name;
+    o.desc_key = desc;
+    if (rarity >= 0) o.rarity = rarity;  // fusions and absolute cards have none
     return o;
 }
 
@@ -98,10 +98,10 @@ struct LanguageRun : HudEnv {
         const std::string today = gm().get_daily_overpowered_fusion();
         const AttackRecord* rec = find_attack(today);
         TierBonusOffer fusion = offer("fusion:" + today, rec->name_key, rec->desc_key, -1);
-        fusion["dmg_pct"] = rec->dmg_pct;
-        fusion["is_fusion"] = true;
+        fusion.dmg_pct = rec->dmg_pct;
+        fusion.is_fusion = true;
         TierBonusOffer absolute = offer("overall_dmg", "BONUS_OVERALL_DMG", "BONUS_OVERALL_DMG_DESC", -1);
-        absolute["is_overall"] = true;
+        absolute.is_overall = true;
         hud()._update_all();
         show_tier_bonus_choice(hud(), {fusion, offer("hp_percent", "BONUS_HP_PCT", "DETAIL_HP_PCT", 0),
                                        offer("damage", "BONUS_DAMAGE", "DETAIL_DAMAGE", 3), absolute});

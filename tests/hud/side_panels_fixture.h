@@ -99,14 +99,14 @@ struct PanelRun : HudEnv {
     }
     // Opens a tier-bonus screen with two plain stat offers.
     void open_tier_screen() {
-        TierBonusOffer a = Json::object();
-        a["id"] = "damage";
-        a["name_key"] = "BONUS_DAMAGE";
-        a["desc_key"] = "DETAIL_DAMAGE";
-        a["rarity"] = 0;
+        TierBonusOffer a;
+        a.id = "damage";
+        a.name_key = "BONUS_DAMAGE";
+        a.desc_key = "DETAIL_DAMAGE";
+        a.rarity = 0;
         TierBonusOffer b = a;
-        b["id"] = "crit_chance";
-        b["name_key"] = "BONUS_CRIT";
+        b.id = "crit_chance";
+        b.name_key = "BONUS_CRIT";
         show_tier_bonus_choice(hud(), {a, b});
         run_for(0.25);
     }

@@ -30,10 +30,10 @@ int count_near(const PixelImage& img, const Rect& r, Color c, double tol) {
 }
 
 TierBonusOffer offer(const std::string& id, const std::string& name, const std::string& desc) {
-    TierBonusOffer o = Json::object();
-    o["id"] = id;
-    o["name_key"] = name;
-    o["desc_key"] = desc;
+    TierBonusOffer o;
+    o.id = id;
+    o.name_key = name;
+    o.desc_key = desc;
     return o;
 }
 
@@ -61,14 +61,14 @@ TEST(SidePanelsScreenshot, TierBonusScreenWithTheEdgeTabs) {
     const AttackRecord* rec = find_attack(today);
     ASSERT_NE(rec, nullptr);
     TierBonusOffer fusion = offer("fusion:" + today, rec->name_key, rec->desc_key);
-    fusion["dmg_pct"] = rec->dmg_pct;
-    fusion["is_fusion"] = true;
+    fusion.dmg_pct = rec->dmg_pct;
+    fusion.is_fusion = true;
     TierBonusOffer normal = offer("hp_percent", "BONUS_HP_PCT", "DETAIL_HP_PCT");
-    normal["rarity"] = 0;
+    normal.rarity = 0;
     TierBonusOffer epic = offer("damage", "BONUS_DAMAGE", "DETAIL_DAMAGE");
-    epic["rarity"] = 3;
+    epic.rarity = 3;
     TierBonusOffer absolute = offer("overall_dmg", "BONUS_OVERALL_DMG", "BONUS_OVERALL_DMG_DESC");
-    absolute["is_overall"] = true;
+    absolute.is_overall = true;
     env.hud()._update_all();
     show_tier_bonus_choice(env.hud(), {normal, epic, fusion, absolute});
     env.run_for(0.7);

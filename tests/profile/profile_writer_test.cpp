@@ -292,7 +292,7 @@ TEST(ProfileWriter, EveryCheckpointAtADropIsTheLiveRunWhateverChangedSinceTheLas
             gm.unlocked_attacks = {"projectile_with_a_name_past_the_small_buffer", "orbit"};
             gm.banned_bonuses = {"size"};
             gm.within_rare_name = "a rare name longer than the small buffer of a text";
-            gm._saved_tier_choices = {Json{{"id", "damage"}, {"rarity", 2}}};
+            gm._saved_tier_choices = {TierBonusOffer::from_json(Json{{"id", "damage"}, {"rarity", 2}})};
             field = {{"pickup_a_with_a_long_identifier", 1.5, 10}, {"b", 2, 20}, {"c", 3, 30}};
         },
         [&] {
@@ -312,7 +312,8 @@ TEST(ProfileWriter, EveryCheckpointAtADropIsTheLiveRunWhateverChangedSinceTheLas
         },
         [&] {
             gm.gold = 13;
-            gm._saved_tier_choices = {Json{{"id", "size"}}, Json{{"id", "crit"}}};
+            gm._saved_tier_choices = {TierBonusOffer::from_json(Json{{"id", "size"}}),
+                                   TierBonusOffer::from_json(Json{{"id", "crit"}})};
             field = {{"d", 4, 40}};
         },
     };

@@ -24,7 +24,7 @@ TEST(RunArcHooks, AQuotaOpensACheckpointedOfferWhosePickBringsAnEliteAndARift) {
         ASSERT_FALSE(open.empty());
         const TierBonusOffer choice = open.front();
         open.clear();
-        gm.apply_tier_bonus(json_str(choice, "id"), json_int(choice, "rarity", 0));
+        gm.apply_tier_bonus(choice.id.str(), choice.rarity_or(0));
     };
 
     ASSERT_FALSE(rig.save->has_run_save());

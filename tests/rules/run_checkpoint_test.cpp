@@ -62,7 +62,7 @@ void fill_run(GameManager& gm) {
     gm._elite_spawned_tiers = {10, 11};
     gm.run_endergy_gained = 55;
     gm.run_matter_gained = 66;
-    gm._saved_tier_choices = {Json{{"id", "damage"}, {"rarity", 2}}};
+    gm._saved_tier_choices = {TierBonusOffer::from_json(Json{{"id", "damage"}, {"rarity", 2}})};
     gm._tier_echo_active = true;
     gm.in_last_stand = true;
     gm.stand_tier = 2;
@@ -156,7 +156,7 @@ TEST(RunCheckpoint, MissingMembersTakeTheirDefaultsAndBadEntriesAreDropped) {
     EXPECT_TRUE(gm.fusion_slot_active);
     EXPECT_EQ(gm.unlocked_attacks, (std::vector<std::string>{"projectile", "3"}));
     ASSERT_EQ(gm._saved_tier_choices.size(), 1u);
-    EXPECT_EQ(gm._saved_tier_choices[0]["id"], "size");
+    EXPECT_EQ(gm._saved_tier_choices[0].id.str(), "size");
     EXPECT_TRUE(gm._tier_echo_active);
     // No base stats stored: recomputed from the upgrades as at a fresh start.
     EXPECT_DOUBLE_EQ(gm.base_atk, 20);
@@ -267,7 +267,7 @@ TEST(RunCheckpoint, AnOfferOpenAtTheCheckpointComesBackUnchangedWithItsEchoMark)
     ASSERT_TRUE(rig.save->has_run_save()) << "the first offer creates the checkpoint";
     EXPECT_TRUE(gm._saved_tier_choices.empty());
     // The pick echoes: the echo offer is written with its mark.
-    gm.apply_tier_bonus(shown[0]["id"].get<std::string>(), 0);
+    gm.apply_tier_bonus(shown[0].id.str(), 0);
     rig.frame();
     ASSERT_TRUE(gm._tier_echo_active);
     const std::vector<TierBonusOffer> echo = shown;

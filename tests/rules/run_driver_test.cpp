@@ -232,14 +232,14 @@ TEST(RunDriverStart, FreeTierOffersFollowOneAnotherEachAfterThePickOfThePrevious
     driver.offer_free_tier_bonus();
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_FALSE(driver.free_tier_offer_due()) << "the next one waits for the pick";
-    g.gm->apply_tier_bonus(json_str(offers[0].front(), "id"),
-                           json_int(offers[0].front(), "rarity", 0));
+    g.gm->apply_tier_bonus(offers[0].front().id.str(),
+                           offers[0].front().rarity_or(0));
     ASSERT_TRUE(driver.free_tier_offer_due());
     driver.offer_free_tier_bonus();
     ASSERT_EQ(offers.size(), 2u);
     EXPECT_EQ(driver.free_tier_offers_left(), 0);
-    g.gm->apply_tier_bonus(json_str(offers[1].front(), "id"),
-                           json_int(offers[1].front(), "rarity", 0));
+    g.gm->apply_tier_bonus(offers[1].front().id.str(),
+                           offers[1].front().rarity_or(0));
     EXPECT_FALSE(driver.free_tier_offer_due());
 
     // A second pick of the first attack does not start them again.

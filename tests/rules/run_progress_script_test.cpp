@@ -34,7 +34,7 @@ TEST(RunProgressScript, KillsRaiseLevelsAdvanceTiersOpenOffersAndCallTheBoss) {
         ASSERT_FALSE(open.empty());
         const TierBonusOffer choice = open.front();
         open.clear();
-        gm.apply_tier_bonus(json_str(choice, "id"), json_int(choice, "rarity", 0));
+        gm.apply_tier_bonus(choice.id.str(), choice.rarity_or(0));
     };
 
     for (int i = 0; i < 20; ++i) creature_dies();

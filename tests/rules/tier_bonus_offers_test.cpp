@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> ids(const std::vector<TierBonusOffer>& offer) {
     std::vector<std::string> out;
-    for (const auto& c : offer) out.push_back(json_str(c, "id"));
+    for (const auto& c : offer) out.push_back(c.id.str());
     return out;
 }
 
@@ -25,7 +25,7 @@ struct OfferLog {
 };
 
 bool is_stat(const TierBonusOffer& c) {
-    const std::string id = json_str(c, "id");
+    const std::string id = c.id.str();
     return id.find(':') == std::string::npos;
 }
 
@@ -81,17 +81,17 @@ TEST(TierBonusOffer, PutsFusionsFirstFillsToTheTargetAndRollsStatRarities) {
     ASSERT_EQ(log.offers.size(), 1u);
     const auto& offer = log.last();
     ASSERT_EQ(offer.size(), 3u);
-    EXPECT_EQ(json_str(offer[0], "id"), "fusion:eclat");
-    EXPECT_TRUE(json_bool(offer[0], "is_fusion"));
-    EXPECT_EQ(json_str(offer[0], "name_key"), "ATK_ECLAT");
-    EXPECT_EQ(json_int(offer[0], "dmg_pct"), 150);
+    EXPECT_EQ(offer[0].id.str(), "fusion:eclat");
+    EXPECT_TRUE(offer[0].is_fusion);
+    EXPECT_EQ(offer[0].name_key.str(), "ATK_ECLAT");
+    EXPECT_EQ(offer[0].dmg_pct.value_or(0), 150);
     for (size_t i = 1; i < offer.size(); ++i) {
         if (is_stat(offer[i])) {
-            EXPECT_TRUE(offer[i].contains("rarity"));
-            EXPECT_TRUE(json_bool(offer[i], "repeatable"));
+            EXPECT_TRUE(offer[i].rarity.has_value());
+            EXPECT_TRUE(offer[i].repeatable.value_or(false));
         } else {
-            EXPECT_FALSE(offer[i].contains("rarity"));
-            EXPECT_EQ(json_str(offer[i], "id").rfind("new_attack:", 0), 0u);
+            EXPECT_FALSE(offer[i].rarity.has_value());
+            EXPECT_EQ(offer[i].id.str().rfind("new_attack:", 0), 0u);
         }
     }
     EXPECT_TRUE(gm.waiting_for_tier_bonus);
@@ -123,8 +123,8 @@ TEST(TierBonusOffer, OffersNoNewAttackWithFullSlotsAndNoMultiShotWithoutItsAttac
     GameManager& gm = rig.gm();
     gm.unlocked_attacks = {"aura", "cone", "tail"};
     for (const auto& c : gm.get_available_bonuses()) {
-        EXPECT_EQ(json_str(c, "id").rfind("new_attack:", 0), std::string::npos);
-        EXPECT_NE(json_str(c, "id"), "multi_shot");
+        EXPECT_EQ(c.id.str().rfind("new_attack:", 0), std::string::npos);
+        EXPECT_NE(c.id.str(), "multi_shot");
     }
     EXPECT_EQ(gm.get_available_bonus_count(), 9);  // eight stat bonuses and the barre fusion
     EXPECT_EQ(gm.get_available_stat_bonus_count(), 8);
@@ -145,11 +145,11 @@ TEST(TierBonusOffer, InjectsAnOverallBonusInPlaceOfAStatChoiceOnly) {
     rig.meta.overall_mult = 16;                            // 0.07 x 16: certain
     gm._trigger_tier_bonus();
     int overall = 0;
-    for (const auto& c : log.last()) overall += json_bool(c, "is_overall");
+    for (const auto& c : log.last()) overall += c.is_overall;
     EXPECT_EQ(overall, 1);
     EXPECT_EQ(log.last().size(), 3u);
-    EXPECT_EQ(json_str(log.last()[0], "id").rfind("overall_", 0), 0u);
-    EXPECT_FALSE(log.last()[0].contains("rarity"));
+    EXPECT_EQ(log.last()[0].id.str().rfind("overall_", 0), 0u);
+    EXPECT_FALSE(log.last()[0].rarity.has_value());
 
     // An offer of fusions only gets the overall bonus appended.
     gm.waiting_for_tier_bonus = false;
@@ -243,4 +243,112 @@ TEST(TierBonusOffer, NothingToOfferOnABossTierLetsTheBossCome) {
     EXPECT_FALSE(gm.waiting_for_boss_spawn);
     EXPECT_FALSE(gm.waiting_for_tier_bonus);
     EXPECT_EQ(boss, 1);
+}
+
+namespace {
+
+// The offers as the game built them when an offer was a JSON object, from the same lists: the
+// record the checkpoint stores must not change.
+Json attack_offer_json(const std::string& prefix, const std::string& attack_id) {
+    Json o = Json::object();
+    o["id"] = prefix + attack_id;
+    if (const AttackRecord* a = find_attack(attack_id)) {
+        o["name_key"] = a->name_key;
+        o["desc_key"] = a->desc_key;
+        o["dmg_pct"] = a->dmg_pct;
+    }
+    return o;
+}
+
+Json available_bonuses_json(const GameManager& gm) {
+    auto banned = [&](const std::string& id) {
+        return std::find(gm.banned_bonuses.begin(), gm.banned_bonuses.end(), id) !=
+               gm.banned_bonuses.end();
+    };
+    Json out = Json::array();
+    if (static_cast<int64_t>(gm.unlocked_attacks.size()) < gm.get_max_attacks() ||
+        gm.can_fusion_slot_receive())
+        for (const std::string& id : gm.get_available_attack_choices(false))
+            if (!banned("new_attack:" + id)) out.push_back(attack_offer_json("new_attack:", id));
+    for (const FusionRecipe& r : gm.get_available_fusions()) {
+        if (banned("fusion:" + r.result)) continue;
+        Json o = attack_offer_json("fusion:", r.result);
+        o["is_fusion"] = true;
+        out.push_back(std::move(o));
+    }
+    for (const TierBonusRecord& r : all_tier_bonuses()) {
+        if (banned(std::string(r.id))) continue;
+        if (!r.requires_any_attack.empty() &&
+            std::none_of(r.requires_any_attack.begin(), r.requires_any_attack.end(),
+                         [&](std::string_view a) { return gm.has_attack(std::string(a)); }))
+            continue;
+        Json o = Json::object();
+        o["id"] = r.id;
+        o["name_key"] = r.name_key;
+        o["desc_key"] = r.desc_key;
+        o["repeatable"] = r.repeatable;
+        if (!r.requires_any_attack.empty()) {
+            o["requires_any_attack"] = Json::array();
+            for (std::string_view a : r.requires_any_attack) o["requires_any_attack"].push_back(a);
+        }
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+Json as_json(const std::vector<TierBonusOffer>& offers) {
+    Json out = Json::array();
+    for (const TierBonusOffer& o : offers) out.push_back(o.to_json());
+    return out;
+}
+
+}  // namespace
+
+// Offers are plain values now; what they hold, and the checkpoint's record of them, is what the
+// JSON offers held: for free slots, fusions, bans, the multi-shot requirement and an open offer
+// through a checkpoint and back.
+TEST(TierBonusOffer, HoldsWhatTheJsonOffersHeldAndComesBackFromTheCheckpointTheSame) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> attacks;
+        std::vector<std::string> banned;
+        bool fusion_slot;
+    };
+    const Case cases[] = {
+        {"one attack, free slots", {"projectile"}, {}, false},
+        {"a fusion open", {"projectile", "orbit"}, {"size", "new_attack:aura"}, false},
+        {"full slots, multi shot", {"aura", "cone", "vif"}, {"damage"}, false},
+        {"full slots, no multi shot", {"aura", "cone", "tail"}, {}, false},
+        {"fusion slot", {"nef", "rebond", "orbit", "clone", "cosmic", "tail"}, {"fusion:astral"}, true},
+    };
+    for (const Case& c : cases) {
+        CombatRig rig;
+        GameManager& gm = rig.gm();
+        gm.unlocked_attacks = c.attacks;
+        gm.banned_bonuses = c.banned;
+        gm.collected_major_stats = {"damage"};
+        gm.has_fusion_slot = c.fusion_slot;
+        const std::vector<TierBonusOffer> offers = gm.get_available_bonuses();
+        EXPECT_EQ(as_json(offers), available_bonuses_json(gm)) << c.label;
+        for (const TierBonusOffer& o : offers)
+            EXPECT_EQ(TierBonusOffer::from_json(o.to_json()), o) << c.label << " " << o.id.str();
+
+        // An open offer, rolled as in play, kept by the checkpoint and restored.
+        OfferLog log(gm);
+        gm.luck = 50;
+        gm._trigger_tier_bonus();
+        ASSERT_FALSE(log.offers.empty()) << c.label;
+        const std::vector<TierBonusOffer> shown = log.last();
+        gm._saved_tier_choices = shown;
+        const Json saved = gm.build_run_save();
+        EXPECT_EQ(saved["_saved_tier_choices"], as_json(shown)) << c.label;
+        for (const Json& o : saved["_saved_tier_choices"]) {
+            const bool stat = !TierBonusOffer::from_json(o).is_attack_choice();
+            EXPECT_TRUE(!stat || o.contains("rarity") || json_bool(o, "is_overall")) << c.label;
+        }
+        rig.save->save_run(saved);
+        gm._saved_tier_choices.clear();
+        ASSERT_TRUE(gm.restore_run_state()) << c.label;
+        EXPECT_EQ(gm._saved_tier_choices, shown) << c.label;
+    }
 }

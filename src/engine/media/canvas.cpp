@@ -925,6 +925,10 @@ void Canvas::lay_out(TextRun& run, std::string_view text, int px, int outline_px
     run.outline_px = outline_px;
     run.generation = generation_;
     run.quads.clear();
+    // A glyph at most per byte and pass, with room for a short text to grow: a kept run laid out
+    // again for a changing text (a counter, a damage number) allocates once, not as it grows.
+    const size_t most = text.size() * (outline_px > 0 ? 2 : 1);
+    if (run.quads.capacity() < most) run.quads.reserve(std::max<size_t>(most, 32));
     const double unit = size / px;  // layout units per raster pixel at this size
     const float k = 1.0f / PAGE_SIZE;
     for (int pass = outline_px > 0 ? 0 : 1; pass < 2; ++pass) {

@@ -195,4 +195,163 @@ std::string ellipsize(std::string_view text, double max_width, const MeasureFn& 
     return cut(lo);
 }
 
+// ---- The same in kept storage: a label whose text changes lays it out without allocating.
+
+namespace {
+
+bool space_byte(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Whether `s` reads as UTF-8 without a replacement: then its code points are its own bytes,
+// and the views below give what decoding and encoding again would.
+bool clean_utf8(std::string_view s) {
+    static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+    for (size_t i = 0; i < s.size();) {
+        const size_t at = i;
+        if (utf8_next(s, i) == U'\uFFFD' && s.substr(at, i - at) != REPLACEMENT) return false;
+    }
+    return true;
+}
+
+// The byte length of the code point at byte `i`.
+size_t cp_length(std::string_view s, size_t i) {
+    const size_t at = i;
+    utf8_next(s, i);
+    return i - at;
+}
+
+// The byte offset of code point `k` (or the end).
+size_t cp_offset(std::string_view s, size_t k) {
+    size_t i = 0;
+    for (; k > 0 && i < s.size(); --k) utf8_next(s, i);
+    return i;
+}
+
+size_t cp_count(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) utf8_next(s, i);
+    return n;
+}
+
+// `wrap_paragraph` on the paragraph's bytes: every line is a run of the paragraph.
+template <class Emit>
+void wrap_paragraph_bytes(std::string_view para, double max_width, const MeasureFn& measure,
+                          Emit&& emit) {
+    size_t ls = 0, le = 0;  // the line being made, [ls, le); empty when equal
+    size_t i = 0;
+    bool any = false;
+    while (i < para.size()) {
+        size_t ws = i;
+        while (ws < para.size() && space_byte(para[ws])) ++ws;
+        size_t we = ws;
+        while (we < para.size() && !space_byte(para[we])) ++we;
+        i = we;
+        if (we == ws) break;  // trailing spaces
+        const size_t cs = le > ls ? ls : ws;  // the line, its gap and the word run on
+        if (measure(para.substr(cs, we - cs)) <= max_width) {
+            ls = cs;
+            le = we;
+            continue;
+        }
+        if (le > ls) {
+            emit(para.substr(ls, le - ls));
+            any = true;
+            ls = le = 0;
+        }
+        // A word too long for a line of its own is broken inside itself.
+        std::string_view word = para.substr(ws, we - ws);
+        size_t word_at = ws;
+        while (measure(word) > max_width && cp_length(word, 0) < word.size()) {
+            size_t cut = cp_length(word, 0);
+            for (size_t next = cut + cp_length(word, cut);
+                 next < word.size() && measure(word.substr(0, next)) <= max_width;
+                 next = cut + cp_length(word, cut))
+                cut = next;
+            emit(word.substr(0, cut));
+            any = true;
+            word.remove_prefix(cut);
+            word_at += cut;
+        }
+        ls = word_at;
+        le = we;
+    }
+    if (le > ls || !any) emit(para.substr(ls, le - ls));
+}
+
+}  // namespace
+
+void wrap_text_into(std::vector<std::string>& out, std::string_view text, double max_width,
+                    const MeasureFn& measure) {
+    if (!clean_utf8(text)) {
+        out = wrap_text(text, max_width, measure);
+        return;
+    }
+    size_t made = 0;
+    auto emit = [&](std::string_view line) {
+        if (made < out.size())
+            out[made].assign(line);
+        else
+            out.emplace_back(line);
+        ++made;
+    };
+    for (size_t start = 0;;) {
+        const size_t nl = text.find('\n', start);
+        const std::string_view para =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (max_width <= 0.0)
+            emit(para);
+        else
+            wrap_paragraph_bytes(para, max_width, measure, emit);
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    out.resize(made);
+}
+
+void ellipsize_into(std::string& line, double max_width, const MeasureFn& measure,
+                    std::string_view ellipsis) {
+    const std::string_view text = line;
+    if (!clean_utf8(text)) {
+        line = ellipsize(text, max_width, measure, ellipsis);
+        return;
+    }
+    // As `ellipsize`: doubling, then halving, on views of the line's own code points.
+    const size_t total = cp_count(text);
+    size_t too_long = 0;
+    for (size_t n = 16;; n *= 2) {
+        if (total <= n) {
+            if (measure(text) <= max_width) return;
+            too_long = total;
+            break;
+        }
+        if (measure(text.substr(0, cp_offset(text, n))) > max_width) {
+            too_long = n;
+            break;
+        }
+    }
+    static thread_local std::string cut_text;  // keeps its room from one cut to the next
+    auto cut = [&](size_t k) -> const std::string& {
+        size_t end = cp_offset(text, k);
+        while (end > 0 && space_byte(text[end - 1])) --end;
+        cut_text.assign(text.substr(0, end));
+        cut_text += ellipsis;
+        return cut_text;
+    };
+    if (measure(cut(0)) > max_width) {
+        line.clear();
+        return;
+    }
+    size_t lo = 0, hi = too_long;  // cut(lo) fits, cut(hi) does not (or is the whole text)
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (measure(cut(mid)) <= max_width)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    cut(lo);
+    line.assign(cut_text);
+}
+
 }  // namespace velk

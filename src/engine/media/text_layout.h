@@ -31,4 +31,11 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width,
 std::string ellipsize(std::string_view text, double max_width, const MeasureFn& measure,
                       std::string_view ellipsis = "\u2026");
 
+// The same into kept storage: `out`'s lines and `line` keep their room, so texts laid out again
+// and again allocate nothing once they have it.
+void wrap_text_into(std::vector<std::string>& out, std::string_view text, double max_width,
+                    const MeasureFn& measure);
+void ellipsize_into(std::string& line, double max_width, const MeasureFn& measure,
+                    std::string_view ellipsis = "\u2026");
+
 }  // namespace velk

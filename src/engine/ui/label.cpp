@@ -41,6 +41,9 @@ const std::vector<std::string>& Label::wrapped_lines() const {
     if (c.fonts == f && c.width == width && c.font_size == font_size && c.autowrap == autowrap &&
         c.clip_text == clip_text && c.text == text)
         return c.lines;
+    // The cache's text and lines keep their room: a label whose text changes in the frame
+    // lays it out again without allocating.
+    if (c.text.capacity() < text.capacity()) c.text.reserve(text.capacity());
     c.text = text;
     c.width = width;
     c.font_size = font_size;
@@ -48,13 +51,13 @@ const std::vector<std::string>& Label::wrapped_lines() const {
     c.clip_text = clip_text;
     c.fonts = f;
     if (!f) {
-        c.lines = wrap_text(text, 0, [](std::string_view) { return 0.0; });
+        wrap_text_into(c.lines, text, 0, [](std::string_view) { return 0.0; });
         return c.lines;
     }
     auto measure = f->measure_at(font_size);
-    c.lines = wrap_text(text, autowrap == Autowrap::Smart ? std::max(1.0, width) : 0.0, measure);
+    wrap_text_into(c.lines, text, autowrap == Autowrap::Smart ? std::max(1.0, width) : 0.0, measure);
     if (clip_text)
-        for (auto& l : c.lines) l = ellipsize(l, width, measure);
+        for (auto& l : c.lines) ellipsize_into(l, width, measure);
     return c.lines;
 }
 

@@ -63,6 +63,27 @@ TEST(TextLayout, EllipsisCutsLikeDroppingOneCharacterAtATime) {
             EXPECT_EQ(ellipsize(t, w, fixed_width), reference(t, w)) << t << " @" << w;
 }
 
+// A label lays its changing text out into kept lines: whatever the lines held before, they
+// come out as a fresh wrap and cut would make them, for every script and for broken bytes.
+TEST(TextLayout, KeptLinesWrapAndCutAsFreshOnes) {
+    const char* texts[] = {"one two three", "abcdefghijkl", "a abcdefghij b", "first\nsecond line",
+                           "line\n\nafter", "", "   ", "Ω★漢 字 かなカナ漢字かな", "  lead and   trailing  ",
+                           "one two three four five six seven eight nine ten eleven twelve",
+                           "a\xff\xe2\x82 broken bytes \xf0\x9f\x98\x80 and an emoji",
+                           "tab\tseparated\twords", "\xef\xbf\xbd kept replacement"};
+    std::vector<std::string> kept = {"left over", "from before", "a", "b", "c", "d", "e"};
+    for (double w : {0.0, 5.0, 10.0, 35.0, 50.0, 100.0, 250.0})
+        for (const char* t : texts) {
+            wrap_text_into(kept, t, w, fixed_width);
+            EXPECT_EQ(kept, wrap_text(t, w, fixed_width)) << t << " @" << w;
+            for (double cut : {-1.0, 0.0, 5.0, 35.0, 60.0, 1000.0}) {
+                std::string line = t;
+                ellipsize_into(line, cut, fixed_width);
+                EXPECT_EQ(line, ellipsize(t, cut, fixed_width)) << t << " cut @" << cut;
+            }
+        }
+}
+
 TEST(TextLayout, EllipsisOfAHugeTextMeasuresAboutWhatFits) {
     // A name of a megabyte from outside must not hold a frame: the cut measures a few times what
     // fits, not the whole text again for every character it drops.
