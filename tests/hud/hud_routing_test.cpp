@@ -25,7 +25,7 @@ namespace {
 
 // What the routing asked of the screens that other parts of the HUD build.
 struct Calls {
-    int menu_back = 0, prompt_removed = 0;
+    int prompt_removed = 0;
     std::vector<int> sets;  // the sets switched to, in order
 };
 
@@ -39,11 +39,6 @@ struct RouteRun : HudEnv {
         with_test_menus();
         gm().player_invincible = true;
         step(2);
-        Hud& h = hud();
-        h.route.menu_pad_back = [this](int) {
-            ++calls.menu_back;
-            return true;
-        };
         // A switch of the set bar re-derives the stats.
         gm().stats_changed.connect([this, last = save().active_set]() mutable {
             if (save().active_set == last) return;
@@ -66,8 +61,14 @@ void buy(RouteRun& r, const char* id) {
     else
         r.gm().freeze_max_uses = 1;
 }
+// The shop with a category unfolded: Back folds it first.
 void open_shop(RouteRun& r) {
     r.hud()._nav_toggle_velk();
+    if (auto* m = dynamic_cast<test::TestMenu*>(r.hud().shop_overlay().get())) m->inner_levels = 1;
+}
+int inner_backs(RouteRun& r) {
+    auto* m = dynamic_cast<test::TestMenu*>(r.hud().shop_overlay().get());
+    return m ? m->inner_backs : 0;
 }
 void popup(RouteRun& r) {
     r.hud().open_kept_popup("Popup", 0, nullptr);
@@ -122,12 +123,12 @@ TEST(HudRouting, GamepadTableRowByRow) {
         {"start closes the shop whole, open category and all", open_shop, PadButton::Start, true,
          [](RouteRun& r) {
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
-             EXPECT_EQ(r.calls.menu_back, 0);
+             EXPECT_EQ(inner_backs(r), 0);
          }},
         {"back first folds the shop's category", open_shop, PadButton::B, true,
          [](RouteRun& r) {
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
-             EXPECT_EQ(r.calls.menu_back, 1);
+             EXPECT_EQ(inner_backs(r), 1);
          }},
         {"back removes the equip prompt over the shop",
          [](RouteRun& r) {
@@ -137,13 +138,13 @@ TEST(HudRouting, GamepadTableRowByRow) {
          PadButton::B, true,
          [](RouteRun& r) {
              EXPECT_EQ(r.calls.prompt_removed, 1);
-             EXPECT_EQ(r.calls.menu_back, 0);
+             EXPECT_EQ(inner_backs(r), 0);
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
          }},
         {"back with nothing open goes on", [](RouteRun&) {}, PadButton::B, false,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
         {"back closes the damage meter", [](RouteRun& r) { r.hud()._nav_toggle_dps(); },
-         PadButton::B, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
+         PadButton::B, true, [](RouteRun& r) { EXPECT_FALSE(r.hud().dps_overlay().valid()); }},
         {"back closes the simulation-exit question before the menu",
          [](RouteRun& r) {
              r.hud()._nav_toggle_entity();
@@ -276,22 +277,22 @@ TEST(HudRouting, ATriggerPullActsOnceEvenWithSeveralAxisEventsInAFrame) {
     EXPECT_FALSE(test::pad_axis(r, PadAxis::TriggerRight, 0.8));
     EXPECT_FALSE(test::pad_axis(r, PadAxis::TriggerRight, 1.0));
     EXPECT_EQ(opened, 1);
-    EXPECT_TRUE(r.hud()._dps_overlay.valid());
+    EXPECT_TRUE(r.hud().dps_overlay().valid());
     r.input().end_frame();
     test::pad_axis(r, PadAxis::TriggerRight, 1.0);
-    EXPECT_TRUE(r.hud()._dps_overlay.valid());
+    EXPECT_TRUE(r.hud().dps_overlay().valid());
     // Let go, then the next pull closes it.
     test::pad_axis(r, PadAxis::TriggerRight, 0.0);
     r.input().end_frame();
     test::pad_axis(r, PadAxis::TriggerRight, 0.9);
-    EXPECT_FALSE(r.hud()._dps_overlay.valid());
+    EXPECT_FALSE(r.hud().dps_overlay().valid());
     EXPECT_EQ(opened, 1);
     // Without the meter the pull is still the shortcut's, and opens nothing.
     r.gm().has_dps_meter = false;
     test::pad_axis(r, PadAxis::TriggerRight, 0.0);
     r.input().end_frame();
     EXPECT_TRUE(test::pad_axis(r, PadAxis::TriggerRight, 0.9));
-    EXPECT_FALSE(r.hud()._dps_overlay.valid());
+    EXPECT_FALSE(r.hud().dps_overlay().valid());
 }
 
 TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
@@ -405,7 +406,7 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY); }},
         {"escape folds the shop's category first", open_shop, keys::ESCAPE, true,
          [](RouteRun& r) {
-             EXPECT_EQ(r.calls.menu_back, 1);
+             EXPECT_EQ(inner_backs(r), 1);
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
          }},
         {"escape closes a popup and opens nothing", popup, keys::ESCAPE, true,
@@ -423,13 +424,13 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          [](RouteRun& r) { test::push_story(r.hud()); }, keys::RETURN, true,
          [](RouteRun& r) { EXPECT_TRUE(r.hud().story_overlay().valid()); }},
         {"tab opens the damage meter", [](RouteRun& r) { r.gm().has_dps_meter = true; }, keys::TAB,
-         true, [](RouteRun& r) { EXPECT_TRUE(r.hud()._dps_overlay.valid()); }},
+         true, [](RouteRun& r) { EXPECT_TRUE(r.hud().dps_overlay().valid()); }},
         {"tab over a menu opens no meter",
          [](RouteRun& r) {
              r.gm().has_dps_meter = true;
              r.hud()._nav_toggle_entity();
          },
-         keys::TAB, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
+         keys::TAB, true, [](RouteRun& r) { EXPECT_FALSE(r.hud().dps_overlay().valid()); }},
         {"F over the quest panel does nothing",
          [](RouteRun& r) { test::push_side_panel<QuestPanel>(r.hud()); }, 'f', false,
          [](RouteRun& r) { EXPECT_TRUE(r.hud().quest_overlay().valid()); }},

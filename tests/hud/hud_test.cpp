@@ -561,8 +561,9 @@ TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
     hud._nav_toggle_dps();
     EXPECT_TRUE(env.tree.is_paused());
     hud._return_to_menu();
+    EXPECT_TRUE(env.tree.is_paused()) << "until the switch, which clears it";
+    env.step();
     EXPECT_FALSE(env.tree.is_paused());
-    env.step(2);
     EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen") << "back to the hub";
 }
 
