@@ -11,6 +11,7 @@
 #include "hud/end_screen.h"
 #include "hud/hud_input_helpers.h"
 #include "hud/hud_popups.h"
+#include "hud/run_overlays.h"
 #include "hud/stand_in_screens.h"
 #include "hud/tier_bonus_screen.h"
 #include "rules/meta_rules.h"
@@ -238,6 +239,66 @@ TEST(HudRouting, GamepadTableRowByRow) {
         c.arrange(r);
         EXPECT_EQ(test::pad_press(r, c.button), c.consumed);
         c.check(r);
+    }
+}
+
+// Back has one way, the stack's: by Escape, the pad's back and pause, or without an event
+// (`_pad_close_menu`), the newest screen's `back` answers first and a screen with one way out
+// keeps it from everything under it (a menu left open when the hour ran out stays open); the
+// codex over the tier-bonus screen closes alone.
+TEST(HudRouting, BackGoesToTheNewestScreenAndNoFurtherThanOneThatKeepsIt) {
+    enum class Press { Escape, PadB, PadStart, NoEvent };
+    struct Case {
+        const char* what;
+        Arrange arrange;
+        Check check;
+    };
+    const Case cases[] = {
+        {"the time-up overlay keeps the menu under it",
+         [](RouteRun& r) {
+             r.hud()._nav_toggle_entity();
+             TimeUpScreen::open(r.hud(), [] {});
+         },
+         [](RouteRun& r) {
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
+             EXPECT_TRUE(r.hud().time_up_overlay().valid());
+         }},
+        {"the controls choice keeps the menu under it",
+         [](RouteRun& r) {
+             r.hud()._nav_toggle_entity();
+             ControlsChoice::open(r.hud(), [](bool) {});
+         },
+         [](RouteRun& r) {
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
+             EXPECT_TRUE(r.hud().controls_choice().valid());
+         }},
+        {"the codex closes and the tier-bonus screen stays",
+         [](RouteRun& r) {
+             TierBonusScreen* s = test::push_tier_screen(r.hud());
+             s->toggle_ban = [] {};
+             s->open_codex(*r.services);
+         },
+         [](RouteRun& r) {
+             ASSERT_TRUE(r.hud().tier_bonus_overlay().valid());
+             EXPECT_FALSE(r.hud().tier_bonus_overlay()->codex.valid());
+             EXPECT_TRUE(r.tree.is_paused());
+         }},
+    };
+    for (const Case& c : cases) {
+        for (Press press : {Press::Escape, Press::PadB, Press::PadStart, Press::NoEvent}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", press " << int(press));
+            RouteRun r;
+            c.arrange(r);
+            r.step();
+            switch (press) {
+                case Press::Escape: EXPECT_TRUE(test::key_tap(r, keys::ESCAPE)); break;
+                case Press::PadB: EXPECT_TRUE(test::pad_press(r, PadButton::B)); break;
+                case Press::PadStart: EXPECT_TRUE(test::pad_press(r, PadButton::Start)); break;
+                case Press::NoEvent: EXPECT_TRUE(r.hud()._pad_close_menu(true)); break;
+            }
+            r.step();
+            c.check(r);
+        }
     }
 }
 
