@@ -7,7 +7,7 @@
 // Screens that other code builds attach here:
 //  - menus: `set_menu_factory(MenuIndex, fn)` and `dps_factory`; each made overlay is an
 //    `OverlayMenu` that the HUD's `MenuHost` (`menus()`) adds, opens and frees, on the HUD's
-//    pausing `ScreenStack` (`screens()`);
+//    pausing `ScreenStack` (`screens()`); the damage meter stands there in a `DpsScreen`;
 //  - choice, side-panel, story and cinematic screens are `Screen`s of their own classes that
 //    the opener adds and pushes on `screens()`; the accessors (`tier_bonus_overlay()`, ...) find
 //    the standing one there, the stack keeps the run paused while one keeps it, and each

@@ -3,6 +3,7 @@
 // screen's `back` on the way); what every screen lets by reaches the run's own menu and shortcut
 // keys here. What is acted on is marked handled so that focus navigation and the on-screen
 // controls see only the rest.
+#include "hud/hud.h"
 
 #include <cmath>
 
@@ -14,7 +15,6 @@
 #include "hud/attack_choice_screen.h"
 #include "hud/dps_screen.h"
 #include "hud/end_screen.h"
-#include "hud/hud.h"
 #include "menus/menu_host.h"
 #include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
