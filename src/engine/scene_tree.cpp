@@ -124,6 +124,8 @@ void SceneTree::apply_scene_switch() {
         std::unique_ptr<Node> owned = root_->remove_child(old);
         owned.reset();
     }
+    // The pause was the old scene's (its screens held it); the new one starts without it.
+    paused_ = false;
     std::unique_ptr<Node> scene = scenes_[path]();
     current_path_ = path;
     if (scene) current_ref_ = root_->add_child(std::move(scene));

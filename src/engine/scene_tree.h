@@ -53,7 +53,8 @@ public:
     uint64_t frame_count() const { return frames_; }
 
     // Scenes by path ("scenes/main"). The switch happens at the end of the frame; false when the
-    // path is not registered.
+    // path is not registered. The pause stays as it is until the switch, so a paused scene that
+    // asks for it runs no frame more, and the switch clears it: every scene starts unpaused.
     void register_scene(const std::string& path, SceneFactory factory);
     bool has_scene(const std::string& path) const { return scenes_.count(path) != 0; }
     bool change_scene(const std::string& path);

@@ -141,8 +141,7 @@ void DevPanel::reload_hub() {
 void DevPanel::start_run() {
     services_.get<GameManager>().resuming_run = false;
     if (SceneTree* t = hub_.root().tree()) {
-        // Leaving the scene: the run starts unpaused.
-        t->set_paused(false);
+        // The switch clears the pause: the run starts unpaused.
         t->change_scene(HubPort::RUN_SCENE_PATH);
     }
 }

@@ -6,7 +6,6 @@
 
 #include "engine/scene_tree.h"
 #include "engine/services.h"
-#include "hub/hub_screen.h"
 #include "profile/save_manager.h"
 #include "rules/meta_passive.h"
 #include "rules/meta_rules.h"

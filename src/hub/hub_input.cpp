@@ -31,12 +31,12 @@ void HubInput::handle(const InputEvent& ev) {
     ScreenStack& stack = host_.screens();
     if (ev.type == T::PadButton || ev.type == T::PadAxis) {
         if (!pad || !pad->observe(ev)) return;  // the pad option is off, or the pad is idle
-        if (stack.walk(ev) == InputAnswer::Pass && pad_step(ev)) ev.set_handled();
+        if (stack.walk(ev, back_of(ev)) == InputAnswer::Pass && pad_step(ev)) ev.set_handled();
         return;
     }
     if (ev.type == T::Key) {
         if (pad) pad->observe(ev);
-        if (stack.walk(ev) == InputAnswer::Pass && key_step(ev)) ev.set_handled();
+        if (stack.walk(ev, back_of(ev)) == InputAnswer::Pass && key_step(ev)) ev.set_handled();
         return;
     }
     const bool touch = ev.type == T::Touch;
@@ -52,6 +52,15 @@ void HubInput::handle(const InputEvent& ev) {
         return;
     }
     if (ev.pressed) host_.count_dev_tap(ev.position);
+}
+
+std::optional<BackKind> HubInput::back_of(const InputEvent& ev) const {
+    if (ev.type == InputEvent::Type::Key) {
+        // A text field that has the focus takes every key (the name popups).
+        const bool back = ev.key == keys::ESCAPE && ev.pressed && !ev.echo;
+        return back && !text_field_has_focus() ? std::optional(BackKind::Step) : std::nullopt;
+    }
+    return ev.is_pad() && pressed(ev, "pad_back") ? std::optional(BackKind::Step) : std::nullopt;
 }
 
 bool HubInput::skin_tap(const InputEvent& ev) {
@@ -72,8 +81,9 @@ bool HubInput::key_step(const InputEvent& ev) {
     // Every key goes to a text field that has the focus (the name popups).
     if (text_field_has_focus()) return false;
     const bool down = ev.pressed && !ev.echo;
+    // Back that reaches here was let through by every screen (`handle`'s walk).
     if (ev.key == keys::ESCAPE) {
-        if (down) _pad_back();
+        if (down) tab_back();
         return true;
     }
     const Input* in = services_.find<Input>();
@@ -85,7 +95,7 @@ bool HubInput::key_step(const InputEvent& ev) {
 bool HubInput::pad_step(const InputEvent& ev) {
     // A story replay answers the pad on the stack: its dash advances, the rest is the focus
     // navigation's.
-    if (pressed(ev, "pad_back")) return _pad_back();
+    if (pressed(ev, "pad_back")) return tab_back();
     if (pressed(ev, "pad_pause")) {
         _pad_home();
         return true;
@@ -115,37 +125,9 @@ Control* HubInput::_pad_find_cancel(const Control* popup_root) const {
     return find_cancel_button(popup_root, labels);
 }
 
-bool HubInput::_pad_back() {
-    MenuHost& menus = host_.menus();
-    // The player waits for the connection.
-    if (host_.connection_overlay_up()) return true;
-    if (menus.exchange_popup()) {
-        menus.close_exchange_popup();
-        return true;
-    }
-    if (host_.reward_screen_shown()) {
-        host_.reward_ack();
-        return true;
-    }
-    if (Popup* p = host_.hub_popup()) {
-        // A popup without a way out (the first name, the speedrun's time-up) stays.
-        if (auto* b = dynamic_cast<Button*>(_pad_find_cancel(p))) b->press();
-        return true;
-    }
-    if (menus.equip_prompt()) {
-        menus.clear_equip_prompt();
-        return true;
-    }
-    // The open menu's own layer first: the shop's information panel or unfolded category, the
-    // character screen's picker, the endergy screen's summary, the absolute tree's reset layer.
-    for (const int index : {MenuHost::SHOP_MENU, MenuHost::CHARACTER_MENU, MenuHost::ENDERGY_MENU,
-                            MenuHost::ABSOLUTE_MENU})
-        if (OverlayMenu* m = menus.menu(index); m && m->pad_back()) return true;
-    if (menus.active() >= 0) {
-        menus.close_all();
-        menus.update_nav_highlight();
-        return true;
-    }
+bool HubInput::_pad_back() { return host_.screens().back(BackKind::Step) || tab_back(); }
+
+bool HubInput::tab_back() {
     if (host_.current_tab() != HubInputHost::ENTITY) {
         host_.on_tab_pressed(HubInputHost::ENTITY);
         return true;

@@ -25,7 +25,11 @@ namespace velk {
 
 VBoxContainer* HubScreen::_make_popup(const std::string& title) {
     _name_popup.reset();
-    return kit_.make_popup(title);
+    VBoxContainer* col = kit_.make_popup(title);
+    // The connection wait stands over a popup opened under it (higher on screen): it stays the
+    // newest screen too, so Back reaches it first and closes nothing the player cannot see.
+    if (auto* wait = dynamic_cast<Screen*>(_connection_overlay.get())) stack_.push(wait);
+    return col;
 }
 
 void HubScreen::_close_popup() {

@@ -104,7 +104,6 @@ HubScreen::HubScreen(Services& services)
 
 // The hub's parts call one another only through the hub's seams; they meet here.
 void HubScreen::wire_panels() {
-    reward_ack = [this] { _reward_ack(false); };
     story_replay_open = [this] { return replays_->is_open(); };
     dev_tap = [this](Vec2 position) { _count_dev_tap(position); };
     build_metacoin_counter = [](HubScreen& h) { h.metacoins()._build_metacoin_counter(); };
@@ -426,8 +425,9 @@ public:
         full_rect(label);
     }
     bool keeps_paused() const override { return false; }
-    // The hub's rules know it stands: Back closes nothing, the tab keys and home are held.
-    bool back() override { return true; }
+    // The player waits for it: Back closes nothing under it (the hub's rules hold the tab keys
+    // and home).
+    bool back(BackKind) override { return true; }
     InputAnswer input(const InputEvent& ev) override {
         const bool tap = (ev.type == InputEvent::Type::Touch && ev.pressed && ev.finger == 0) ||
                          (ev.type == InputEvent::Type::MouseButton && ev.pressed &&

@@ -231,10 +231,9 @@ public:
     // ---- Input routing ---------------------------------------------------------------------------
     // Every input event reaches the routing (hub_input.h) before the hub's controls.
     HubInput& input() { return *input_; }
-    // What the routing asks of the parts built beside the hub: the reward screen's
-    // acknowledgement by Back, whether a story replay stands (it answers its own keys on the
-    // stack), and a press on the figure that may count toward the developer button's reveal.
-    std::function<void()> reward_ack;
+    // What the routing asks of the parts built beside the hub: whether a story replay stands (it
+    // answers its own keys on the stack), and a press on the figure that may count toward the
+    // developer button's reveal.
     std::function<bool()> story_replay_open;
     std::function<void(Vec2)> dev_tap;
     // ---- Cloud save (hub/cloud_panel.h) -------------------------------------------------------

@@ -14,9 +14,6 @@ public:
     MenuHost& menus() override { return hub_.menus_; }
     bool connection_overlay_up() const override { return hub_.connection_overlay_up(); }
     bool reward_screen_shown() const override { return hub_.reward_shown && hub_.reward_shown(); }
-    void reward_ack() override {
-        if (hub_.reward_ack) hub_.reward_ack();
-    }
     Popup* hub_popup() const override { return hub_.kit_.popup(); }
     bool story_replay_open() const override {
         return hub_.story_replay_open && hub_.story_replay_open();

@@ -21,6 +21,15 @@
 
 namespace velk {
 
+namespace {
+// A tap in the options' list reaches its button as an injected click at the release: how long
+// that finger was down (0 for any other press).
+double injected_hold_ms(Services& services) {
+    const Input* in = services.find<Input>();
+    return in ? in->injected_hold_s() * 1000.0 : 0.0;
+}
+}  // namespace
+
 namespace hub {
 
 int64_t next_edge_mode(int64_t mode) { return ((mode + 1) % 3 + 3) % 3; }
@@ -418,7 +427,7 @@ void OptionsTab::build_save(VBoxContainer* c) {
         Button* b = add_button(r, key, t(key), [this, load, games, held_ms](Button*) {
             // On the iOS store a five-second hold of Load shows the diagnostic instead.
             const double held = std::max(*held_ms >= 0 ? now_ms() - *held_ms : 0.0,
-                                         TouchScroll::tap_held_seconds() * 1000.0);
+                                         injected_hold_ms(services_));
             if (load && games && games->uses_icloud() && held >= 5000.0) {
                 call(hooks_.icloud_diag);
                 return;
@@ -444,7 +453,7 @@ void OptionsTab::build_account(VBoxContainer* c) {
     auto held_ms = std::make_shared<double>(-1.0);
     Button* b = add_button(row(c, ""), "ACHIEVEMENTS", t("ACHIEVEMENTS"), [this, held_ms](Button*) {
         const double held = std::max(*held_ms >= 0 ? now_ms() - *held_ms : 0.0,
-                                     TouchScroll::tap_held_seconds() * 1000.0);
+                                     injected_hold_ms(services_));
         if (services_.os().platform_name == "iOS" && held >= 5000.0) {
             call(hooks_.gc_diag);
             return;

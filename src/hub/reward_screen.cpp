@@ -109,7 +109,7 @@ void RewardScreen::_process(double dt) {
     refresh_lock();
 }
 
-bool RewardScreen::back() {
+bool RewardScreen::back(BackKind) {
     acknowledged.emit(false);
     return true;
 }

@@ -45,7 +45,8 @@ public:
     Signal<bool> acknowledged;
 
     bool keeps_paused() const override { return false; }
-    bool back() override;
+    // Back is Continue (the queue holds it during the lock).
+    bool back(BackKind kind) override;
 
     // A centred line in the screen's look: wrapped at word boundaries, at least `min_w` wide.
     Label* add_line(Control* parent, const std::string& name, const std::string& text, double size,

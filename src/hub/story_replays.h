@@ -25,7 +25,7 @@ public:
     StoryReplay(Services& services, std::vector<StorytellerEntry> entries);
 
     bool keeps_paused() const override { return false; }
-    bool back() override { return true; }
+    bool back(BackKind) override { return true; }
     InputAnswer input(const InputEvent& ev) override;
 
     // The next step; past the last it closes.

@@ -120,13 +120,13 @@ public:
     explicit SimExitConfirm(HudPort& hud);
     // Opens it on the HUD's stack; the one standing when there is one.
     static SimExitConfirm* open(HudPort& hud);
-    bool back() override {
+    bool back(BackKind) override {
         stay();
         return true;
     }
     InputAnswer input(const InputEvent& ev) override;
-    // Keys: Escape stays, arrows move the focus between its buttons, Enter and Space press the
-    // focused one (the first when none is). True when the key was used.
+    // Keys: arrows move the focus between its buttons, Enter and Space press the focused one
+    // (the first when none is). True when the key was used; Escape is Back's.
     bool key(const InputEvent& ev);
     // "Stay": it closes and the pad's focus goes back to the end screen's MENU button.
     void stay();

@@ -29,14 +29,16 @@ Label* add_line(Control* parent, const std::string& name, const std::string& tex
     return l;
 }
 
-void set_visible(Node* n, bool on) {
+void show_node(Node* n, bool on) {
     if (auto* c = dynamic_cast<CanvasItem*>(n)) c->set_visible(on);
 }
 }  // namespace
 
 FinalCinematic::FinalCinematic(HudPort& hud, std::function<void(bool)> show_hud)
-    : Node("FinalCinematic"), hud_(hud), show_hud_(std::move(show_hud)) {
+    : Screen("FinalCinematic"), hud_(hud), show_hud_(std::move(show_hud)) {
     set_process_mode(ProcessMode::Always);
+    set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    mouse_filter = MouseFilter::Ignore;
 }
 
 std::vector<CreditsBlock> FinalCinematic::credits_blocks() const {
@@ -90,7 +92,7 @@ void FinalCinematic::_on_deus_cinematic() {
         if (CanvasItem* shots = s->projectiles())
             for (auto& c : shots->children()) c->queue_free();
         for (const char* name : {"Background", "BackgroundLointain"})
-            set_visible(s->get_node(name), false);
+            show_node(s->get_node(name), false);
         for (auto* list : {&s->_phase_bonuses, &s->_mini_pickups}) {
             for (auto& ref : *list)
                 if (Node* p = ref.get()) p->queue_free();
@@ -107,7 +109,7 @@ void FinalCinematic::_on_deus_cinematic() {
             for (auto& c : p->children()) {
                 const bool keep =
                     dynamic_cast<Camera2D*>(c.get()) || dynamic_cast<PlayerBodyLayer*>(c.get());
-                if (!keep) set_visible(c.get(), false);
+                if (!keep) show_node(c.get(), false);
             }
         }
     }
@@ -130,6 +132,7 @@ void FinalCinematic::_cinematic_dezoom() {
 }
 
 void FinalCinematic::_process(double dt) {
+    Screen::_process(dt);
     // Keys and the pad reach the newest button once the layout has placed it.
     if (Button* b = pending_focus_.get(); b && b->gui()) {
         b->grab_focus();
@@ -206,10 +209,11 @@ void FinalCinematic::_cinematic_popup() {
     HudPort* h = hud_.get();
     if (!h) return;
     stage_ = Stage::Popup;
-    auto* ov = h->layer().add<CinematicOverlay>();
-    h->screens().push(ov);
+    // Over everything the HUD opened since the cinematic began.
+    if (Node* p = parent()) p->move_child(this, p->child_count() - 1);
+    set_z_index(Z_MAX - 1);
+    auto* ov = add<Control>("Overlay");
     ov->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    ov->set_z_index(Z_MAX - 1);
     ov->mouse_filter = MouseFilter::Stop;
     auto* black = ov->add<ColorRect>(Color{0, 0, 0, 1}, "Black");
     black->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
@@ -322,8 +326,8 @@ void FinalCinematic::_start_within() {
     HudPort* h = hud_.get();
     if (!h) return;
     stage_ = Stage::Idle;
-    // 1.
-    if (auto* ov = dynamic_cast<CinematicOverlay*>(_cin_overlay.get())) ov->close();
+    // 1. Off the stack and freed at the frame's end.
+    close();
     if (PadInput* pad = h->services().find<PadInput>()) pad->set_gameplay_scene(&h->layer());
     _cin_overlay.reset();
     credits_block.reset();
@@ -331,14 +335,14 @@ void FinalCinematic::_start_within() {
     // 2.
     if (Player* p = s ? s->player() : nullptr) {
         p->set_process(true);
-        for (auto& c : p->children()) set_visible(c.get(), true);
+        for (auto& c : p->children()) show_node(c.get(), true);
     }
     if (Camera2D* cam = player_camera()) cam->zoom = _cin_camera_original_zoom;
     // 3.
     if (s) {
         s->game_over = false;
         for (const char* name : {"Background", "BackgroundLointain"})
-            set_visible(s->get_node(name), true);
+            show_node(s->get_node(name), true);
         if (CanvasItem* radar = s->_bonus_arrows.get()) radar->show();
     }
     // 4.

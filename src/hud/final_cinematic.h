@@ -1,9 +1,11 @@
 #pragma once
 // The final cinematic after the last boss: the field is emptied, the camera pulls far back, a
 // black screen says the player is all that is left, the credits roll (forced the first time,
-// offered later), and the run goes on in the Within phase. It never pauses: the world stands
-// still through the run scene's game-over flag and the player's switched-off update, while this
-// node, which steps in any case, keeps the time.
+// offered later), and the run goes on in the Within phase. It is a screen on the HUD's stack
+// from its start to the Within phase, then closes. It never pauses: the world stands still
+// through the run scene's game-over flag and the player's switched-off update, while this
+// screen, which steps in any case, keeps the time; it lets every key by, as the run's keys
+// always were there.
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,15 +28,7 @@ struct CreditsBlock {
     bool is_kessan = false;
 };
 
-// The black layer from the popup to the credits' end, on the HUD's stack: it keeps no pause
-// (the cinematic never pauses) and lets every key by, as the run's keys always were there.
-class CinematicOverlay : public Screen {
-public:
-    CinematicOverlay() : Screen("CinematicOverlay") {}
-    bool keeps_paused() const override { return false; }
-};
-
-class FinalCinematic : public Node {
+class FinalCinematic : public Screen {
 public:
     static constexpr double START_WAIT = 1.5;
     static constexpr double DEZOOM_TIME = 3.5;
@@ -48,6 +42,7 @@ public:
 
     // `show_hud` hides the HUD's own widgets for the cinematic and shows them again after it.
     FinalCinematic(HudPort& hud, std::function<void(bool)> show_hud);
+    bool keeps_paused() const override { return false; }
 
     // The credits in their order.
     std::vector<CreditsBlock> credits_blocks() const;
@@ -67,6 +62,7 @@ public:
     bool running() const { return stage_ != Stage::Idle; }
 
     Vec2 _cin_camera_original_zoom{1, 1};
+    // The black layer from the popup to the credits' end.
     NodeRef<Control> _cin_overlay;
     NodeRef<Button> ok_button, watch_button, skip_button;
     NodeRef<Control> credits_block;

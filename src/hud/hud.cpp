@@ -10,6 +10,7 @@
 #include "engine/services.h"
 #include "engine/ui/gui.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/dps_screen.h"
 #include "hud/end_screen.h"
 #include "hud/final_cinematic.h"
 #include "hud/hud_effects.h"
@@ -100,10 +101,6 @@ Hud::Hud(Services& services)
     set_menu_factory(MENU_SHOP, [&services] { return std::make_unique<ShopMenu>(services); });
     set_menu_factory(MENU_ENTITY,
                      [&services] { return std::make_unique<CharacterScreen>(services); });
-    route.menu_pad_back = [this](int menu) {
-        OverlayMenu* m = menu == MENU_SHOP ? shop_overlay().get() : character_screen().get();
-        return m && !m->has_queued_ancestor() && m->pad_back();
-    };
 }
 
 Hud::~Hud() = default;
@@ -416,7 +413,7 @@ void Hud::_process([[maybe_unused]] double dt) {
 void Hud::_sync_nav_focus() {
     const bool screen = tier_bonus_overlay().valid() || attack_choice_overlay().valid() ||
                         game_over_overlay().valid();
-    const bool covered = screen && _get_active_menu() < 0 && !_dps_overlay.valid();
+    const bool covered = screen && _get_active_menu() < 0 && !dps_overlay().valid();
     const FocusMode mode = covered ? FocusMode::None : FocusMode::All;
     Gui* gui = services_.find<Gui>();
     for (NodeRef<Button>* ref : {&_nav_entity_btn, &_nav_velk_btn, &_nav_endergy_btn,
@@ -430,7 +427,7 @@ void Hud::_sync_nav_focus() {
 
 bool Hud::_is_any_screen_open() const {
     return game_over_overlay().valid() || _endergy_overlay().valid() ||
-           _absolute_overlay().valid() || _dps_overlay.valid() || quest_overlay().valid() ||
+           _absolute_overlay().valid() || dps_overlay().valid() || quest_overlay().valid() ||
            fusion_overlay().valid() || character_screen().valid();
 }
 
@@ -885,12 +882,15 @@ void Hud::_show_storyteller_final() { story_->_show_storyteller_final(); }
 void Hud::_story_advance() { story_->_story_advance(); }
 
 void Hud::_on_deus_cinematic() {
-    if (!cinematic_.valid())
-        cinematic_ = add<FinalCinematic>(*this, [this](bool on) {
-            for (Control* c : {base_control, bestiary_panel, bestiary_panel_prev})
-                if (c) c->set_visible(on);
-        });
-    cinematic_->_on_deus_cinematic();
+    if (cinematic()) return;  // one cinematic at a time
+    auto* c = add<FinalCinematic>(*this, [this](bool on) {
+        for (Control* w : {base_control, bestiary_panel, bestiary_panel_prev})
+            if (w) w->set_visible(on);
+    });
+    screens_.push(c);
+    c->_on_deus_cinematic();
 }
+
+FinalCinematic* Hud::cinematic() const { return screens_.find<FinalCinematic>(); }
 
 }  // namespace velk

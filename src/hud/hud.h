@@ -7,13 +7,13 @@
 // Screens that other code builds attach here:
 //  - menus: `set_menu_factory(MenuIndex, fn)` and `dps_factory`; each made overlay is an
 //    `OverlayMenu` that the HUD's `MenuHost` (`menus()`) adds, opens and frees, on the HUD's
-//    pausing `ScreenStack` (`screens()`);
+//    pausing `ScreenStack` (`screens()`); the damage meter stands there in a `DpsScreen`;
 //  - choice, side-panel, story and cinematic screens are `Screen`s of their own classes that
 //    the opener adds and pushes on `screens()`; the accessors (`tier_bonus_overlay()`, ...) find
 //    the standing one there, the stack keeps the run paused while one keeps it, and each
 //    screen's `input` answers the keys and pad buttons before the HUD's own shortcuts;
 //  - popups that keep the pause are `KeptPopup`s on the stack (`open_kept_popup`), with the way
-//    out that Back takes (`_close_top_popup`).
+//    out that Back takes (their `back`).
 #include <array>
 #include <functional>
 #include <map>
@@ -65,6 +65,8 @@ class StoryOverlay;
 class TimeUpScreen;
 class ControlsChoice;
 class LastStandIntro;
+class DpsScreen;
+class RatePopup;
 
 // The code of the in-run menu that is open.
 enum MenuIndex : int { MENU_NONE = -1, MENU_ENDERGY = 0, MENU_SHOP = 1, MENU_ENTITY = 2, MENU_ABSOLUTE = 3 };
@@ -195,7 +197,8 @@ public:
     Screen* top_popup() const;
     // Closes the newest open popup as its own way out would; false when none is open.
     bool _close_top_popup();
-    NodeRef<OverlayMenu> _dps_overlay;
+    // The damage meter standing on the stack (hud/dps_screen.h), or empty.
+    NodeRef<DpsScreen> dps_overlay() const;
 
     // ---- Sets, popups and shop prompts
     // Set bar (exists only when sets were unlocked at start-up) and the equipment screen.
@@ -239,11 +242,11 @@ public:
     void _show_boss_unlock_popup(const std::string& title, const std::string& description);
     void _close_unlock_popup(NodeRef<Control> overlay);
     bool _has_unlock_popup();
-    // The rating request: waits for a quiet moment, then pauses until one of its buttons.
+    // The rating request: waits for a quiet moment, then stands on the stack as a `RatePopup`
+    // (hud/hud_popups.h) until one of its ways out.
     void _show_rate_popup();
-    NodeRef<Control> _rate_popup;
+    NodeRef<RatePopup> rate_popup() const;
     std::function<bool(const std::string&)> url_opener;  // the system's link opener by default
-    std::string _rate_store_url() const;
     // Shop purchases: the menu host's equip prompt and exchange popup (`menus()`), made by this
     // factory.
     OverlayMenuFactory endergy_purchase_factory;
@@ -383,19 +386,18 @@ public:
     NodeRef<TimeUpScreen> time_up_overlay() const;
     NodeRef<ControlsChoice> controls_choice() const;
 
-    // Gamepad and keyboard routing. The progression menus give their inner back here; unset, Back
-    // closes the menu itself.
-    struct RouteHooks {
-        // A menu's own inner back (an information panel, an open category); true when it acted.
-        std::function<bool(int menu)> menu_pad_back;
-    } route;
+    // Gamepad and keyboard routing.
     std::map<std::string, uint64_t> _trigger_frames;
-    // A popup's answer on the stack (a kept popup, the exchange popup): the pad's back or pause
-    // and Escape close the newest popup, focus navigation reaches its buttons, the rest stops.
-    // A touch or click passes unless `stops_swipes` (the exchange popup: no swipe under it).
+    // A popup's answer on the stack (a kept popup, the exchange popup): Back (the pad's back or
+    // pause, Escape) goes on to the popup's `back`, focus navigation reaches its buttons, the rest
+    // stops. A touch or click passes unless `stops_swipes` (the exchange popup: no swipe under it).
     InputAnswer popup_input(const InputEvent& ev, bool stops_swipes = false);
+    // The Back an event means: Escape's press and the pad's back step, the pad's pause closes
+    // whole; none for any other event.
+    std::optional<BackKind> _back_of(const InputEvent& ev) const;
     bool _pad_input(const InputEvent& ev);
     bool _key_input(const InputEvent& ev);
+    // Back without its event: the stack's (`ScreenStack::back`); `inner` false closes a menu whole.
     bool _pad_close_menu(bool inner = true);
     bool _pad_blocking_overlay() const;
     bool _pad_edge_allowed() const;
@@ -410,8 +412,6 @@ public:
     std::function<void()> _tier_reroll_cb() const;
     std::function<void()> _tier_ban_cb() const;
     std::function<void()> _atk_reroll_cb() const;
-    // With `close`, closes the codex standing on the tier-bonus screen; true when it did.
-    bool _close_choice_codex(bool close);
     // Presses that act in a live run only: swipes between menus are apart.
     void _swipe_input(const InputEvent& ev);
 
@@ -430,7 +430,8 @@ public:
     void _story_advance();
     void _on_deus_cinematic();
     StoryDialogue& story() { return *story_; }
-    FinalCinematic* cinematic() const { return cinematic_.get(); }
+    // The cinematic standing on the stack, from its start to the Within phase; or null.
+    FinalCinematic* cinematic() const;
 
 protected:
     void _ready() override;
@@ -462,7 +463,6 @@ private:
     void place_loot_popups();
     void rate_popup_wait(double seconds, bool quiet_checked);
     void open_rate_popup();
-    void close_rate_popup(bool unpause);
 
     NodeRef<FloatingText> _level_text;  // the level-up text, kept for the next one
     NodeRef<MatterPopup> _matter_popup;  // the matter gain, kept for the next one
@@ -482,9 +482,8 @@ private:
     std::vector<Control*> top_widgets_;
     double last_visible_w_ = -1;
     Lifetime hud_life_;
-    // ---- Cinematic, story and damage meter
+    // ---- Story
     std::unique_ptr<StoryDialogue> story_;
-    NodeRef<FinalCinematic> cinematic_;
 };
 
 // Registers the HUD as the run scene's `RunHudFactory`.

@@ -50,7 +50,6 @@ void BarBurstFx::_draw_control(Canvas& canvas) {
 FloatingText::FloatingText() : CanvasItem("FloatingText") {}
 
 void FloatingText::_ready() {
-    static uint32_t seed = 12345u;
     if (spread > 0) velocity.x = (next_unit(seed) * 2.0 - 1.0) * spread;
     set_z_index(100);
 }

@@ -48,7 +48,10 @@ public:
     double font_size = 14;
     double duration = 1.5;
     Vec2 velocity{0, -30};
+    // Above 0, the text drifts sideways by up to this much, drawn from its own `seed` (a run
+    // replays the same, whatever texts other runs made).
     double spread = 0;
+    uint32_t seed = 12345u;
     double elapsed() const { return t_; }
 
 protected:

@@ -10,6 +10,7 @@
 #include "engine/services.h"
 #include "hud/hud.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/dps_screen.h"
 #include "hud/end_screen.h"
 #include "hud/fusion_panel.h"
 #include "hud/hud_popups.h"
@@ -69,12 +70,7 @@ EndScreen* Hud::end_screen() const { return screens_.find<EndScreen>(); }
 
 bool Hud::_close_top_popup() {
     Screen* top = top_popup();
-    if (!top) return false;
-    if (top == menus_->exchange_popup()) {
-        menus_->close_exchange_popup();
-        return true;
-    }
-    return top->back();
+    return top && top->back(BackKind::Step);
 }
 
 void Hud::_unpause_by_rule(Closing kind) {
@@ -142,8 +138,10 @@ std::vector<int> Hud::_get_menu_order() const {
 
 void Hud::_close_menus_silent() {
     menus_->close_all(false);
-    if (OverlayMenu* d = _dps_overlay.get()) d->queue_free();
-    _dps_overlay.reset();
+    if (DpsScreen* d = dps_overlay().get()) {
+        screens_.pop(d, false);
+        d->queue_free();
+    }
     _hide_currency_labels();
     _set_dps_btn_visible(true);
     if (EndScreen* es = end_screen()) es->show_again();
@@ -164,22 +162,23 @@ void Hud::_nav_toggle_velk() { toggle_menu(MENU_SHOP); }
 void Hud::_nav_toggle_entity() { toggle_menu(MENU_ENTITY); }
 void Hud::_nav_toggle_absolute() { toggle_menu(MENU_ABSOLUTE); }
 
+NodeRef<DpsScreen> Hud::dps_overlay() const { return screens_.find<DpsScreen>(); }
+
 void Hud::_nav_toggle_dps() {
-    if (!_dps_overlay.valid() && !dps_factory) return;
-    if (OverlayMenu* d = _dps_overlay.get()) {
-        _dps_overlay.reset();
-        d->close();
-        if (EndScreen* es = end_screen()) es->show_again();
+    if (DpsScreen* d = dps_overlay().get()) {
+        d->close();  // its `closing` shows the end screen again
         return;
     }
+    if (!dps_factory) return;
     _close_menus_silent();
-    if (dps_factory)
-        if (std::unique_ptr<OverlayMenu> m = dps_factory()) {
-            auto* d = static_cast<OverlayMenu*>(add_child(std::move(m)));
-            _dps_overlay = d;
-            screens_.push(d);
-            d->open();
-        }
+    if (std::unique_ptr<OverlayMenu> m = dps_factory()) {
+        auto* d = add<DpsScreen>(std::move(m));
+        d->closing.connect(d->lifetime(), [this](Screen*) {
+            if (EndScreen* es = end_screen()) es->show_again();
+        });
+        screens_.push(d);
+        d->meter()->open();
+    }
     _ensure_nav_on_top();
     if (Button* b = _nav_dps_btn.get()) move_child(b, child_count() - 1);
     if (Button* b = _nav_event_btn.get()) move_child(b, child_count() - 1);
@@ -206,8 +205,8 @@ void Hud::_flash_swipe() { menus_->flash(); }
 void Hud::_return_to_menu() {
     SceneTree* t = tree();
     if (!t) return;
-    // Leaving the scene: its stack goes with it, so the hub starts unpaused.
-    t->set_paused(false);
+    // The pause stays until the switch, which clears it: the field runs no frame more and the
+    // hub starts unpaused.
     gm_._tier_overall_dmg = 0.0;
     gm_._tier_overall_res = 0.0;
     gm_._tier_overall_vie = 0.0;

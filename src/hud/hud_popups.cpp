@@ -58,7 +58,7 @@ KeptPopup::KeptPopup(std::string name, int z, std::function<void()> way_out)
     set_z_index(z);
 }
 
-bool KeptPopup::back() {
+bool KeptPopup::back(BackKind) {
     if (way_out_) way_out_();
     else close();
     return true;
@@ -368,35 +368,50 @@ void Hud::rate_popup_wait(double seconds, bool quiet_checked) {
 
 void Hud::open_rate_popup() {
     if (save_.hide_rate_popup) return;  // rated or declined meanwhile
-    drop_popup(dynamic_cast<Screen*>(_rate_popup.get()), false);
-    KeptPopup* overlay = open_kept_popup("RatePopup", 100, [this] { close_rate_popup(true); });
-    _rate_popup = overlay;
-    PanelContainer* card = pause_card(overlay, 290);
+    if (RatePopup* old = rate_popup().get()) drop_popup(old, false);
+    auto* p = add<RatePopup>(*this, url_opener);
+    p->input_rule = [this](const InputEvent& ev) { return popup_input(ev); };
+    screens_.push(p);
+    p->build();
+}
+
+NodeRef<RatePopup> Hud::rate_popup() const { return screens_.find<RatePopup>(); }
+
+RatePopup::RatePopup(HudPort& hud, std::function<bool(const std::string&)> open_url)
+    : KeptPopup("RatePopup", Z, nullptr), hud_(hud), open_url_(std::move(open_url)) {}
+
+void RatePopup::build() {
+    HudPort* h = hud_.get();
+    if (!h) return;
+    Services& sv = h->services();
+    SaveManager& save = sv.get<SaveManager>();
+    UIUtils* ui = sv.find<UIUtils>();
+    PadInput* pad = sv.find<PadInput>();
+    PanelContainer* card = pause_card(this, 290);
     auto* col = card->add<VBoxContainer>("Column");
     col->separation = 10;
     col->mouse_filter = MouseFilter::Ignore;
-    PadInput* pad = services_.find<PadInput>();
 
     auto* top = col->add<HBoxContainer>("CloseRow");
     top->alignment = BoxAlignment::End;
     top->mouse_filter = MouseFilter::Ignore;
-    auto* close = top->add<Button>("\u2715", "Close");
-    close->flat = true;
-    close->font_size = 20;
-    close->font_color = {0.8, 0.8, 0.8, 1};
-    close->font_hover_color = {1, 1, 1, 1};
-    close->custom_minimum_size = {36, 36};
-    close->focus_mode = FocusMode::All;
-    close->set_meta("pad_key", "rate:close");
-    text_line(col, t("RATE_TITLE"), 22, UIUtils::YELLOW, 3, "Title")->horizontal_alignment =
+    auto* close_btn = top->add<Button>("\u2715", "Close");
+    close_btn->flat = true;
+    close_btn->font_size = 20;
+    close_btn->font_color = {0.8, 0.8, 0.8, 1};
+    close_btn->font_hover_color = {1, 1, 1, 1};
+    close_btn->custom_minimum_size = {36, 36};
+    close_btn->focus_mode = FocusMode::All;
+    close_btn->set_meta("pad_key", "rate:close");
+    text_line(col, h->t("RATE_TITLE"), 22, UIUtils::YELLOW, 3, "Title")->horizontal_alignment =
         HAlign::Center;
-    Label* msg = text_line(col, t("RATE_MESSAGE"), 14, UIUtils::LIGHT_TEXT, 0, "Message");
+    Label* msg = text_line(col, h->t("RATE_MESSAGE"), 14, UIUtils::LIGHT_TEXT, 0, "Message");
     msg->horizontal_alignment = HAlign::Center;
     msg->autowrap = Autowrap::Smart;
     msg->custom_minimum_size = {250, 0};
     col->add<Control>("Gap")->custom_minimum_size = {0, 4};
-    std::unique_ptr<Button> rate_btn = ui_ ? ui_->make_button(t("RATE_BUTTON"), {180, 45}, 18)
-                                           : std::make_unique<Button>(t("RATE_BUTTON"));
+    std::unique_ptr<Button> rate_btn = ui ? ui->make_button(h->t("RATE_BUTTON"), {180, 45}, 18)
+                                          : std::make_unique<Button>(h->t("RATE_BUTTON"));
     rate_btn->custom_minimum_size = {180, 45};
     rate_btn->font_size = 18;
     rate_btn->font_color = UIUtils::YELLOW;
@@ -407,7 +422,7 @@ void Hud::open_rate_popup() {
     auto* box_row = col->add<HBoxContainer>("HideRow");
     box_row->alignment = BoxAlignment::Center;
     box_row->mouse_filter = MouseFilter::Ignore;
-    auto* hide = box_row->add<CheckBox>(t("RATE_HIDE"), "HideBox");
+    auto* hide = box_row->add<CheckBox>(h->t("RATE_HIDE"), "HideBox");
     hide->font_size = 12;
     hide->font_color = {0.6, 0.6, 0.6, 1};
     hide->font_hover_color = {0.75, 0.75, 0.75, 1};
@@ -415,51 +430,46 @@ void Hud::open_rate_popup() {
     hide->set_meta("pad_key", "rate:hide");
 
     NodeRef<CheckBox> hide_ref(hide);
-    close->pressed.connect(life_, [this, hide_ref] {
-        if (CheckBox* h = hide_ref.get(); h && h->button_pressed) {
-            save_.hide_rate_popup = true;
-            save_.save_data();
+    close_btn->pressed.connect(lifetime(), [this, hide_ref, &save] {
+        if (CheckBox* b = hide_ref.get(); b && b->button_pressed) {
+            save.hide_rate_popup = true;
+            save.save_data();
         }
-        close_rate_popup(true);
+        close();
     });
-    NodeRef<VBoxContainer> col_ref(col);
-    rate->pressed.connect(life_, [this, col_ref] {
-        const std::string url = _rate_store_url();
+    rate->pressed.connect(lifetime(), [this, &sv, &save] {
+        const std::string url = rate_store_url(sv.os().platform_name, read_site_settings(sv));
         // The link's fate is not reported back: the player is thanked whatever the system does.
-        if (!url.empty() && url_opener) url_opener(url);
-        save_.hide_rate_popup = true;
-        save_.save_data();
-        VBoxContainer* c = col_ref.get();
-        if (!c) return;
-        for (size_t i = 0; i < c->child_count(); ++i) c->child(i)->queue_free();
-        Label* thanks = text_line(c, t("RATE_THANKS"), 24, UIUtils::YELLOW, 3, "Thanks");
-        thanks->horizontal_alignment = HAlign::Center;
-        std::unique_ptr<Button> ok_btn =
-            ui_ ? ui_->make_button(t("OK"), {120, 45}, 18) : std::make_unique<Button>(t("OK"));
-        ok_btn->custom_minimum_size = {120, 45};
-        ok_btn->font_size = 18;
-        ok_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;
-        ok_btn->set_meta("pad_key", "rate:ok");
-        Button* ok = static_cast<Button*>(c->add_child(std::move(ok_btn)));
-        ok->pressed.connect(life_, [this] { close_rate_popup(true); });
-        if (auto* p = services_.find<PadInput>()) p->register_control(ok, true);
+        if (!url.empty() && open_url_) open_url_(url);
+        save.hide_rate_popup = true;
+        save.save_data();
+        thank();
     });
     if (pad) {
         pad->register_control(rate, true);
-        pad->register_control(close);
+        pad->register_control(close_btn);
         pad->register_control(hide);
     }
 }
 
-void Hud::close_rate_popup(bool unpause) {
-    drop_popup(dynamic_cast<Screen*>(_rate_popup.get()), false);
-    _rate_popup.reset();
-    // By the pause rule: a run that ended behind the popup stays stopped behind its end screen.
-    if (unpause) _unpause_by_rule(Closing::Keeper);
-}
-
-std::string Hud::_rate_store_url() const {
-    return rate_store_url(services_.os().platform_name, read_site_settings(services_));
+void RatePopup::thank() {
+    HudPort* h = hud_.get();
+    auto* c = dynamic_cast<VBoxContainer*>(find_child("Column", true));
+    if (!h || !c) return;
+    for (size_t i = 0; i < c->child_count(); ++i) c->child(i)->queue_free();
+    Label* thanks = text_line(c, h->t("RATE_THANKS"), 24, UIUtils::YELLOW, 3, "Thanks");
+    thanks->horizontal_alignment = HAlign::Center;
+    Services& sv = h->services();
+    UIUtils* ui = sv.find<UIUtils>();
+    std::unique_ptr<Button> ok_btn =
+        ui ? ui->make_button(h->t("OK"), {120, 45}, 18) : std::make_unique<Button>(h->t("OK"));
+    ok_btn->custom_minimum_size = {120, 45};
+    ok_btn->font_size = 18;
+    ok_btn->size_flags_horizontal = SIZE_SHRINK_CENTER;
+    ok_btn->set_meta("pad_key", "rate:ok");
+    Button* ok = static_cast<Button*>(c->add_child(std::move(ok_btn)));
+    ok->pressed.connect(lifetime(), [this] { close(); });
+    if (auto* p = sv.find<PadInput>()) p->register_control(ok, true);
 }
 
 }  // namespace velk

@@ -1,8 +1,9 @@
 // The HUD is the run's first listener of every input event. An event walks down the HUD's screen
-// stack first (each popup, panel and choice screen answers for itself); what every screen lets
-// by reaches the run's own menu and shortcut keys here. What is acted on is marked handled so
-// that focus navigation and the on-screen controls see only the rest.
-#include "hud/hud_routing.h"
+// stack first (each popup, panel and choice screen answers for itself, and Back goes to each
+// screen's `back` on the way); what every screen lets by reaches the run's own menu and shortcut
+// keys here. What is acted on is marked handled so that focus navigation and the on-screen
+// controls see only the rest.
+#include "hud/hud.h"
 
 #include <cmath>
 
@@ -12,8 +13,8 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/line_edit.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/dps_screen.h"
 #include "hud/end_screen.h"
-#include "hud/hud.h"
 #include "menus/menu_host.h"
 #include "hud/tier_bonus_screen.h"
 #include "profile/save_manager.h"
@@ -25,48 +26,47 @@
 
 namespace velk {
 
-bool is_intro_dismiss_key(KeyCode key) {
-    return key == keys::SPACE || key == keys::RETURN || key == keys::KP_ENTER ||
-           key == keys::ESCAPE;
-}
-
-bool is_intro_dismiss_button(PadButton button) {
-    return button == PadButton::A || button == PadButton::Start;
-}
-
 InputAnswer Hud::popup_input(const InputEvent& ev, bool stops_swipes) {
+    // Back (Escape, the pad's back and pause) goes on to the popup's `back`.
     if (ev.type == InputEvent::Type::Key) {
-        if (ev.key == keys::ESCAPE) {
-            if (ev.pressed && !ev.echo) _close_top_popup();
-            return InputAnswer::Take;
-        }
-        if (ev.key == KeyInput::DPS_KEY) return InputAnswer::Pass;
+        if (ev.key == keys::ESCAPE || ev.key == KeyInput::DPS_KEY) return InputAnswer::Pass;
         return _key_blocks_gui(ev) ? InputAnswer::Take : InputAnswer::Stop;
     }
     if (!ev.is_pad()) return stops_swipes ? InputAnswer::Stop : InputAnswer::Pass;
     auto is = [&](const char* a) { return action_pressed(services_, ev, a); };
-    if (is("pad_back") || is("pad_pause")) {
-        _close_top_popup();
-        return InputAnswer::Take;
-    }
+    if (is("pad_back") || is("pad_pause")) return InputAnswer::Pass;
     if (_is_pad_nav_or_accept(ev)) return InputAnswer::Stop;  // the popup's OK by focus
     const bool button_press = ev.type == InputEvent::Type::PadButton && ev.pressed;
     return button_press || is("pad_dps") || is("pad_event") ? InputAnswer::Take
                                                             : InputAnswer::Stop;
 }
 
+std::optional<BackKind> Hud::_back_of(const InputEvent& ev) const {
+    if (ev.type == InputEvent::Type::Key)
+        return ev.key == keys::ESCAPE && ev.pressed && !ev.echo ? std::optional(BackKind::Step)
+                                                                : std::nullopt;
+    if (!ev.is_pad()) return std::nullopt;
+    if (action_pressed(services_, ev, "pad_back")) return BackKind::Step;
+    // The pause button closes a menu whole, its inner level and all.
+    if (action_pressed(services_, ev, "pad_pause")) return BackKind::Whole;
+    return std::nullopt;
+}
+
 void Hud::on_input(const InputEvent& ev) {
     using T = InputEvent::Type;
     PadInput* pad = services_.find<PadInput>();
-    // The screens on the stack answer first, newest first; the HUD's own keys get what they let by.
+    // The screens on the stack answer first, newest first, Back included; the HUD's own keys get
+    // what they let by.
     if (ev.is_pad()) {
         if (!pad || !pad->observe(ev)) return;  // the pad option is off
-        if (screens_.walk(ev) == InputAnswer::Pass && _pad_input(ev)) ev.set_handled();
+        if (screens_.walk(ev, _back_of(ev)) == InputAnswer::Pass && _pad_input(ev))
+            ev.set_handled();
         return;
     }
     if (ev.type == T::Key) {
         if (pad) pad->observe(ev);
-        if (screens_.walk(ev) == InputAnswer::Pass && _key_input(ev)) ev.set_handled();
+        if (screens_.walk(ev, _back_of(ev)) == InputAnswer::Pass && _key_input(ev))
+            ev.set_handled();
         return;
     }
     if (screens_.walk(ev) == InputAnswer::Pass) _swipe_input(ev);
@@ -116,58 +116,15 @@ std::function<void()> Hud::_atk_reroll_cb() const {
 // ---------------------------------------------------------------------------------------------
 // Closings and openings
 
-bool Hud::_close_choice_codex(bool close) {
-    TierBonusScreen* screen = tier_bonus_overlay().get();
-    OverlayMenu* codex = screen ? screen->codex.get() : nullptr;
-    if (!codex || codex->has_queued_ancestor()) return false;
-    if (close) codex->closed.emit();  // its host frees it and gives the focus back
-    return close;
-}
-
+// Everything of the run that Back closes is a screen on the stack (the popups, the codex, the
+// simulation-exit question, the side panels, the damage meter, the menus, each with its inner
+// level): the run has no Back step of its own.
 bool Hud::_pad_close_menu(bool inner) {
-    if (_close_top_popup()) return true;
-    if (_close_choice_codex(true)) return true;
-    if (sim_exit_overlay().valid()) {
-        sim_exit_overlay()->stay();
-        return true;
-    }
-    if (quest_overlay().valid() || fusion_overlay().valid()) {
-        _close_tier_subpanels();
-        return true;
-    }
-    if (_dps_overlay.valid()) {
-        _nav_toggle_dps();
-        return true;
-    }
-    const int menu = _get_active_menu();
-    if (inner) {
-        if ((menu == MENU_SHOP || menu == MENU_ENTITY) && route.menu_pad_back &&
-            route.menu_pad_back(menu))
-            return true;
-        // The summary, the information panel or the reset standing on these screens goes first.
-        for (OverlayMenu* m : {_endergy_overlay().get(), _absolute_overlay().get()})
-            if (m && m->pad_back()) return true;
-    }
-    switch (menu) {
-        case MENU_ENDERGY:
-            _nav_toggle_endergy();
-            return true;
-        case MENU_SHOP:
-            _nav_toggle_velk();
-            return true;
-        case MENU_ENTITY:
-            _nav_toggle_entity();
-            return true;
-        case MENU_ABSOLUTE:
-            _nav_toggle_absolute();
-            return true;
-        default:
-            return false;
-    }
+    return screens_.back(inner ? BackKind::Step : BackKind::Whole);
 }
 
 void Hud::_shortcut_dps() {
-    if (_dps_overlay.valid()) {
+    if (dps_overlay().valid()) {
         _nav_toggle_dps();
         return;
     }
@@ -224,9 +181,10 @@ bool Hud::_pad_input(const InputEvent& ev) {
         _shortcut_event();
         return true;
     }
-    if (is("pad_back")) return _pad_close_menu(true);
+    // Back that reaches here was let through by every screen (`on_input`'s walk).
+    if (is("pad_back")) return false;
     if (is("pad_pause")) {
-        if (!_pad_close_menu(false) && !_pad_blocking_overlay()) _nav_toggle_entity();
+        if (!_pad_blocking_overlay()) _nav_toggle_entity();
         return true;
     }
     if (_get_active_menu() >= 0 && (is("pad_tab_prev") || is("pad_tab_next"))) {
@@ -268,8 +226,9 @@ bool Hud::_key_input(const InputEvent& ev) {
     const KeyCode k = ev.key;
     const bool space = k == keys::SPACE;
     // Popups, side panels, the choice screens and the story answered on the stack already.
+    // Back that reaches here was let through by every screen (`on_input`'s walk).
     if (k == keys::ESCAPE) {
-        if (press && !_pad_close_menu(true) && !_pad_blocking_overlay()) _nav_toggle_entity();
+        if (press && !_pad_blocking_overlay()) _nav_toggle_entity();
         return true;
     }
     if (k == KeyInput::DPS_KEY) {

@@ -222,8 +222,7 @@ void EndScreen::replay_stand() {
     h->gm_ref().resuming_run = false;
     SceneTree* tr = tree();
     if (!tr) return;
-    // Leaving the scene: the new stand starts unpaused.
-    tr->set_paused(false);
+    // The switch clears the pause: the new stand starts unpaused, this one runs no frame more.
     tr->change_scene(RUN_SCENE_PATH);
 }
 

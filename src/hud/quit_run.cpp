@@ -103,24 +103,13 @@ void SimExitConfirm::build() {
 }
 
 InputAnswer SimExitConfirm::input(const InputEvent& ev) {
-    HudPort* h = hud();
-    const Input* in = h ? h->services().find<Input>() : nullptr;
-    // Back on the pad closes it as Escape does (`key` reads Escape).
-    if (in && ev.is_pad() && in->has_action("pad_back") &&
-        in->event_is_action_pressed(ev, "pad_back")) {
-        stay();
-        return InputAnswer::Take;
-    }
     return key(ev) ? InputAnswer::Take : InputAnswer::Pass;
 }
 
 bool SimExitConfirm::key(const InputEvent& ev) {
     HudPort* h = hud();
     if (!h || ev.type != InputEvent::Type::Key || !ev.pressed || ev.echo) return false;
-    if (ev.key == keys::ESCAPE) {
-        stay();
-        return true;
-    }
+    if (ev.key == keys::ESCAPE) return false;  // Back: `back` stays
     return end_kit::step_focus(this, ev, h->services(), nullptr);
 }
 

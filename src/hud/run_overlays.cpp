@@ -8,7 +8,6 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
-#include "hud/hud_routing.h"
 #include "online/speedrun.h"
 #include "profile/save_manager.h"
 #include "rules/game_manager.h"
@@ -98,9 +97,16 @@ private:
 };
 
 // Keys stay off the run under an overlay with one way out; the pad and the pointer reach its
-// own buttons (focus navigation, the hit test) and nothing beneath.
-InputAnswer one_way_out(const InputEvent& ev) {
-    return ev.type == InputEvent::Type::Key ? InputAnswer::Take : InputAnswer::Stop;
+// own buttons (focus navigation, the hit test) and nothing beneath. Back (Escape, the pad's
+// back and pause) goes on to the screen's `back`, which keeps it.
+InputAnswer one_way_out(HudPort* hud, const InputEvent& ev) {
+    if (ev.type == InputEvent::Type::Key)
+        return ev.key == keys::ESCAPE ? InputAnswer::Pass : InputAnswer::Take;
+    if (hud && ev.is_pad() &&
+        (action_pressed(hud->services(), ev, "pad_back") ||
+         action_pressed(hud->services(), ev, "pad_pause")))
+        return InputAnswer::Pass;
+    return InputAnswer::Stop;
 }
 }  // namespace
 
@@ -140,7 +146,7 @@ InputAnswer TimeUpScreen::input(const InputEvent& ev) {
     if (ev.type == InputEvent::Type::Key && ev.pressed && !ev.echo && in &&
         in->event_is_action_pressed(ev, "ui_accept"))
         if (Button* b = leave_button.get()) b->press();
-    return one_way_out(ev);
+    return one_way_out(hud, ev);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,7 +232,7 @@ ControlsChoice* ControlsChoice::open(HudPort& hud, std::function<void(bool)> cho
     return root;
 }
 
-InputAnswer ControlsChoice::input(const InputEvent& ev) { return one_way_out(ev); }
+InputAnswer ControlsChoice::input(const InputEvent& ev) { return one_way_out(hud_.get(), ev); }
 
 void ControlsChoice::choose(bool joystick) {
     HudPort* hud = hud_.get();
@@ -297,8 +303,8 @@ InputAnswer LastStandIntro::input(const InputEvent& ev) {
     // only while the pad option is on.
     using T = InputEvent::Type;
     const bool dismiss =
-        (ev.type == T::PadButton && ev.pressed && is_intro_dismiss_button(ev.pad_button)) ||
-        (ev.type == T::Key && ev.pressed && !ev.echo && is_intro_dismiss_key(ev.key));
+        (ev.type == T::PadButton && ev.pressed && dismiss_button(ev.pad_button)) ||
+        (ev.type == T::Key && ev.pressed && !ev.echo && dismiss_key(ev.key));
     if (!dismiss) return InputAnswer::Pass;
     this->dismiss();
     return InputAnswer::Take;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/media/input_event.h"
 #include "engine/tween.h"
 #include "engine/ui/button.h"
 #include "hud/hud_link.h"
@@ -26,6 +27,8 @@ public:
     static TimeUpScreen* open(HudPort& hud, std::function<void()> leave);
     explicit TimeUpScreen(HudPort& hud) : Screen("SpeedrunTimeUp"), hud_(hud) {}
     InputAnswer input(const InputEvent& ev) override;
+    // Back leaves nothing: the button is the one way out.
+    bool back(BackKind) override { return true; }
     NodeRef<Button> leave_button;
 
 private:
@@ -44,6 +47,8 @@ public:
     ControlsChoice(HudPort& hud, std::function<void(bool)> chosen)
         : Screen("ControlsChoice"), hud_(hud), chosen_(std::move(chosen)) {}
     InputAnswer input(const InputEvent& ev) override;
+    // Back leaves nothing: a card is the one way out.
+    bool back(BackKind) override { return true; }
     // A card's press: saves the choice, tells `chosen` and closes; nothing once closed.
     void choose(bool joystick);
     NodeRef<Button> joystick_card, touch_card;
@@ -64,6 +69,14 @@ public:
 
     static LastStandIntro* open(HudPort& hud);
     explicit LastStandIntro(HudPort& hud) : Screen("LastStandIntro"), hud_(hud) {}
+    // The keys and pad buttons that dismiss it as a press of the screen does.
+    static bool dismiss_key(KeyCode key) {
+        return key == keys::SPACE || key == keys::RETURN || key == keys::KP_ENTER ||
+               key == keys::ESCAPE;
+    }
+    static bool dismiss_button(PadButton button) {
+        return button == PadButton::A || button == PadButton::Start;
+    }
     bool keeps_paused() const override { return false; }
     InputAnswer input(const InputEvent& ev) override;
     // Closes it and sends `last_stand_intro_done`; once.

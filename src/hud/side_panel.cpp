@@ -35,18 +35,18 @@ bool press_button_at(Control* root, Vec2 at) {
 InputAnswer SidePanel::input(const InputEvent& ev) {
     HudPort* h = hud();
     if (!h) return InputAnswer::Pass;
-    if (ev.is_pad()) {
-        if (!action_pressed(h->services(), ev, "pad_back")) return InputAnswer::Stop;
-        h->_close_tier_subpanels();
-        return InputAnswer::Take;
-    }
+    // Back (the pad's back, Escape) goes on to `back`; nothing else of the pad reaches the run.
+    if (ev.is_pad())
+        return action_pressed(h->services(), ev, "pad_back") ? InputAnswer::Pass
+                                                              : InputAnswer::Stop;
     if (ev.type != InputEvent::Type::Key) return InputAnswer::Pass;
+    if (ev.key == keys::ESCAPE) return InputAnswer::Pass;
     // A standing panel's own key closes it (and the other with it).
     const bool own = h->screens().any_of([&ev](Screen* s) {
         auto* p = dynamic_cast<SidePanel*>(s);
         return p && p->own_key() == ev.key;
     });
-    if (ev.key == keys::ESCAPE || own) {
+    if (own) {
         if (ev.pressed && !ev.echo) h->_close_tier_subpanels();
         return InputAnswer::Take;
     }
@@ -54,6 +54,13 @@ InputAnswer SidePanel::input(const InputEvent& ev) {
     // The focused button takes Enter and Space, its one way out by keyboard; a menu over the
     // panel has the HUD's keys.
     return h->_get_active_menu() >= 0 ? InputAnswer::Pass : InputAnswer::Stop;
+}
+
+bool SidePanel::back(BackKind) {
+    HudPort* h = hud();
+    if (!h) return false;
+    h->_close_tier_subpanels();
+    return true;
 }
 
 namespace side_panel {

@@ -22,11 +22,13 @@ inline constexpr double SIDE_TAB_STRIP = 40.0;
 inline constexpr double SIDE_LIST_BOTTOM = 64.0;
 
 // A side panel (the HUD's `quest_overlay()` or `fusion_overlay()`), on the HUD's stack while
-// open: the pad's back, Escape and a panel's own key close it.
+// open: Back (the pad's back, Escape) and a panel's own key close it, and the other with it.
 class SidePanel : public Screen {
 public:
     explicit SidePanel(std::string name) : Screen(std::move(name)) {}
     InputAnswer input(const InputEvent& ev) override;
+    // The pad's pause is no Back here: its `input` stops it.
+    bool back(BackKind kind) override;
     // The key that opens and closes this kind of panel.
     virtual KeyCode own_key() const = 0;
     // The HUD the panel stands on (set by `side_panel::begin`).

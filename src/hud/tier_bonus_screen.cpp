@@ -361,14 +361,9 @@ InputAnswer TierBonusScreen::input(const InputEvent& ev) {
         return choice_frame::key_answer(*h, ev, [this](int i) { return card_at(i); });
     if (!ev.is_pad()) return InputAnswer::Pass;
     Services& sv = h->services();
-    // The codex standing on the screen: Back closes it; its lists take the rest.
+    // Under the codex (its own screen above, which takes Back) the pad's reroll and ban wait.
     OverlayMenu* cx = codex.get();
     const bool codex_open = cx && !cx->has_queued_ancestor();
-    if (codex_open &&
-        (action_pressed(sv, ev, "pad_back") || action_pressed(sv, ev, "pad_pause"))) {
-        cx->closed.emit();  // its host frees it and gives the focus back
-        return InputAnswer::Take;
-    }
     for (const auto& [action, cb] : {std::pair{"pad_reroll", reroll}, std::pair{"pad_ban", toggle_ban}}) {
         if (!action_pressed(sv, ev, action)) continue;
         if (!cb) return InputAnswer::Stop;
@@ -384,10 +379,11 @@ void TierBonusScreen::open_codex(Services& services) {
     panel->set_z_index(150);  // over the HUD's menu bar, which stands over the choice screens
     codex = panel;
     panel->closed.connect(life, [this, &services, ref = NodeRef<BestiaryPanel>(panel)] {
-        if (BestiaryPanel* p = ref.get()) p->queue_free();
+        if (BestiaryPanel* p = ref.get()) p->close();
         if (PadInput* pad = services.find<PadInput>(); pad && info_button.valid())
             pad->focus(info_button.get());
     });
+    if (HudPort* h = hud_.get()) h->screens().push(panel);
     panel->open(true, true);
 }
 

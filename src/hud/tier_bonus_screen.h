@@ -42,7 +42,7 @@ void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& 
                        double slot_size);
 
 // The open tier-bonus screen (the HUD's `tier_bonus_overlay()`), on the HUD's stack until its
-// pick. The pad's reroll and ban, the digit keys and the codex's Back are its input.
+// pick. The pad's reroll and ban and the digit keys are its input.
 class TierBonusScreen : public Screen {
 public:
     explicit TierBonusScreen(HudPort& hud);
@@ -60,7 +60,8 @@ public:
     NodeRef<Button> reroll_button, ban_button, info_button;
     std::function<void()> reroll, toggle_ban;  // empty without the button
     NodeRef<OverlayMenu> codex;                // the skills codex while it stands on the screen
-    // Opens the skills-only codex over the screen; freed when it says `closed`.
+    // Opens the skills-only codex over the screen, on the HUD's stack above it (Back closes it
+    // there); freed when it says `closed`.
     void open_codex(Services& services);
     InputAnswer input(const InputEvent& ev) override;
     Lifetime life;

@@ -48,7 +48,6 @@ public:
     void open() override;
     // Closes the summary or the reset layer standing on the screen; false when none.
     bool pad_back() override;
-    bool back() override { return pad_back(); }
 
     // What the last build made.
     struct NodeRow {

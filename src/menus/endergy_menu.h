@@ -86,7 +86,6 @@ public:
     void rebuild() override;
     // Closes the information panel or the summary standing on the screen; false when none.
     bool pad_back() override;
-    bool back() override { return pad_back(); }
 
     // ---- What a build made, for the refresh, taps, the pad and tests
     struct Row {

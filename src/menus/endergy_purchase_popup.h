@@ -43,12 +43,8 @@ public:
     explicit EndergyPurchasePopup(Services& services);
     void open() override;
     void rebuild() override;
-    // Back closes it. Its keys and pad buttons are its opener's `input_rule` (the run keeps them
-    // off the field under it), else the scene's rules (the hub's Back chain closes it first).
-    bool back() override {
-        closed.emit();
-        return true;
-    }
+    // Back closes it (`OverlayMenu::back`). Its other keys and pad buttons are its opener's
+    // `input_rule` (the run keeps them off the field under it), else the scene's rules.
 
     // One exchange, or as many as the matter pays (capped as `offer` says); false when nothing
     // was exchanged.

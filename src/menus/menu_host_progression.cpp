@@ -21,7 +21,7 @@ namespace {
 class EquipPromptLayer : public Screen {
 public:
     explicit EquipPromptLayer(std::function<void()> no) : Screen("EquipPromptLayer"), no_(std::move(no)) {}
-    bool back() override {
+    bool back(BackKind) override {
         if (no_) no_();
         return true;
     }

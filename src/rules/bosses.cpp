@@ -251,8 +251,7 @@ void GameManager::perform_simulation_reset() {
     glitch_kill_progress = 0;
     current_max_tier = 1;
     if (SceneTree* tree = services_.tree()) {
-        // Leaving the scene: the new run starts unpaused.
-        tree->set_paused(false);
+        // The switch clears the pause: the new run starts unpaused.
         tree->change_scene(RUN_SCENE_PATH);
     }
 }

@@ -169,8 +169,7 @@ void RunHud::_process(double dt) {
         input->is_mouse_button_pressed(MouseButton::Left)) {
         game_over_shown_ = false;
         if (SceneTree* t = tree()) {
-            // Leaving the scene: the new run starts unpaused.
-            t->set_paused(false);
+            // The switch clears the pause: the new run starts unpaused.
             gm_.resuming_run = false;
             t->change_scene(RUN_SCENE_PATH);
         }

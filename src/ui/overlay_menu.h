@@ -39,8 +39,15 @@ public:
     // Shows the balances and content again, keeping what is unfolded.
     virtual void rebuild() {}
     // The menu's own inner back (an information panel, an unfolded category); true when it
-    // acted. Back on a menu that has none closes the menu (its host does).
+    // acted.
     virtual bool pad_back() { return false; }
+    // Back undoes the inner level first (`Step`), then closes the menu: `closed`, whose host
+    // frees it.
+    bool back(BackKind kind) override {
+        if (kind == BackKind::Step && pad_back()) return true;
+        closed.emit();
+        return true;
+    }
 };
 using OverlayMenuFactory = std::function<std::unique_ptr<OverlayMenu>()>;
 

@@ -27,7 +27,7 @@ Popup::Popup(const UIUtils& ui, const std::string& title, std::vector<std::strin
 
 Button* Popup::find_cancel() const { return find_cancel_button(this, cancel_labels_); }
 
-bool Popup::back() {
+bool Popup::back(BackKind) {
     if (Button* b = find_cancel()) b->press();
     return true;
 }

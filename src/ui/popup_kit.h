@@ -37,10 +37,10 @@ public:
     bool passes_touches() const { return passes_touches_; }
     Button* find_cancel() const;
 
-    // Presses the cancel button as a tap would; true even when there is none. The scene's Back
-    // chain reaches it (the hub's presses this cancel); its keys and pad buttons are the
-    // scene's rules', which know a popup stands (no tab keys, no home under it).
-    bool back() override;
+    // Back presses the cancel button as a tap would; taken even when there is none (the first
+    // name, the speedrun's time-up stay). Its other keys and pad buttons are the scene's rules',
+    // which know a popup stands (no tab keys, no home under it).
+    bool back(BackKind kind) override;
 
 private:
     VBoxContainer* column_ = nullptr;

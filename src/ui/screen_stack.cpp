@@ -35,7 +35,10 @@ void ScreenStack::pop(Screen* screen, bool release) {
 }
 
 void ScreenStack::apply(bool push, Screen* screen, bool release) {
-    const bool was_on = contains(screen);
+    // On the stack even when queued for freeing since: a pop asked for during a walk by a
+    // screen that closed itself still lets the game go on.
+    const bool was_on = std::any_of(entries_.begin(), entries_.end(),
+                                    [screen](const NodeRef<Screen>& e) { return e.get() == screen; });
     std::erase_if(entries_, [screen](const NodeRef<Screen>& e) {
         return !e.valid() || e.get() == screen;
     });
@@ -87,7 +90,7 @@ void ScreenStack::settle() {
     if (entries_.size() != before) release_pause();
 }
 
-InputAnswer ScreenStack::walk(const InputEvent& ev) {
+InputAnswer ScreenStack::walk(const InputEvent& ev, std::optional<BackKind> back) {
     // Pushes and pops wait for the walk's end, so the entries stay as they are while it goes
     // down them; an entry freed meanwhile is skipped.
     ++walking_;
@@ -95,12 +98,26 @@ InputAnswer ScreenStack::walk(const InputEvent& ev) {
     for (size_t i = entries_.size(); i-- > 0;) {
         if (!standing(entries_[i])) continue;
         answer = entries_[i].get()->input(ev);
+        // A screen's input answers its own keys first (B is the tier-bonus screen's ban); Back
+        // that it lets by is its `back`'s.
+        if (answer == InputAnswer::Pass && back && standing(entries_[i]) &&
+            entries_[i].get()->back(*back))
+            answer = InputAnswer::Take;
         if (answer == InputAnswer::Pass) continue;
         if (answer == InputAnswer::Take) ev.set_handled();
         break;
     }
     end_walk();
     return answer;
+}
+
+bool ScreenStack::back(BackKind kind) {
+    ++walking_;
+    bool taken = false;
+    for (size_t i = entries_.size(); i-- > 0 && !taken;)
+        taken = standing(entries_[i]) && entries_[i].get()->back(kind);
+    end_walk();
+    return taken;
 }
 
 void ScreenStack::end_walk() {

@@ -7,11 +7,15 @@
 //   screen->close();                           // leaves the stack, freed at the end of the frame
 //
 // An event walks down from the top until a screen takes or stops it; what every screen lets by
-// goes to the scene's own rules (its router's keys and its Back chain). Pushes and pops asked
-// for during a walk apply when the walk ends, so a screen may close itself or open another from
-// its own handler. Only the stack pauses the game: a pausing stack pauses when a screen that
-// keeps the pause is pushed and lets the game go on when the last such screen leaves.
+// goes to the scene's own rules. Back is the stack's too: the router marks the event that means
+// Back (Escape, the pad's back), and on its walk each screen whose `input` lets it by is asked
+// its `back` before the screen below; only what every screen lets through reaches the scene's
+// own Back steps, which close nothing that is a screen. Pushes and pops asked for during a walk
+// apply when the walk ends, so a screen may close itself or open another from its own handler.
+// Only the stack pauses the game: a pausing stack pauses when a screen that keeps the pause is
+// pushed and lets the game go on when the last such screen leaves.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,10 @@
 namespace velk {
 
 class SceneTree;
+
+// What a Back asks: `Step` undoes a screen's inner level first (an information panel, an unfolded
+// category), `Whole` closes it at once (the run's pause button).
+enum class BackKind { Step, Whole };
 
 // What a screen does with an event that reaches it.
 enum class InputAnswer {
@@ -37,8 +45,9 @@ public:
 
     // While it stands on a pausing stack, the game stays paused.
     virtual bool keeps_paused() const { return true; }
-    // The scene's Back chain reached this screen; true when it acted (or swallowed Back).
-    virtual bool back() { return false; }
+    // Back reached this screen: it is the top, or every screen above let Back through. True when
+    // it acted or keeps Back from the screens below; false lets it through.
+    virtual bool back(BackKind /*kind*/) { return false; }
     // An event that reached this screen from the top of the stack: `input_rule`'s answer, else
     // Pass. A screen class answers by overriding it; the rule is for a screen whose class is
     // made elsewhere (a menu from a factory) that its opener gives an answer.
@@ -99,10 +108,17 @@ public:
 
     // Walks the event from the top down; true when a screen took it (it is then marked handled).
     // Stop ends the walk with false, as does reaching the bottom.
-    bool dispatch(const InputEvent& ev) { return walk(ev) == InputAnswer::Take; }
+    bool dispatch(const InputEvent& ev, std::optional<BackKind> back = std::nullopt) {
+        return walk(ev, back) == InputAnswer::Take;
+    }
     // The same walk, telling a stop from the bottom: Take, Stop, or Pass when every screen let
-    // it by (the owner's own keys may then act).
-    InputAnswer walk(const InputEvent& ev);
+    // it by (the owner's own keys may then act). With `back` the event is the scene's Back: a
+    // screen whose `input` passes it is asked its `back`, and one that takes it ends the walk
+    // with Take.
+    InputAnswer walk(const InputEvent& ev, std::optional<BackKind> back = std::nullopt);
+    // Back without an event (a press that means Back): each standing screen's `back`, newest
+    // first, until one takes it; false when every screen let it through.
+    bool back(BackKind kind = BackKind::Step);
 
     // Lets the game go on now unless a screen keeps it paused: the pops do it themselves; the
     // owner calls it after a pop that kept the pause (a choice screen fading out).

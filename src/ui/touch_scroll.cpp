@@ -15,7 +15,7 @@ TouchScroll::TouchScroll(Input& input, std::string name)
 }
 
 void TouchScroll::on_input(const InputEvent& ev) {
-    if (click_guard_ || ev.handled || !is_inside_tree() || !is_visible_in_tree()) return;
+    if (input_.injecting_click() || ev.handled || !is_inside_tree() || !is_visible_in_tree()) return;
     if (ev.type == InputEvent::Type::Touch && ev.pressed) {
         Rect g = global_rect();
         Vec2 local = ev.position - g.position;
@@ -68,10 +68,7 @@ void TouchScroll::tap() {
         tapped.emit(start_);
         return;
     }
-    click_guard_ = true;
-    tap_held_s_ = held_s_;
-    input_.inject_click(start_);
-    click_guard_ = false;
+    input_.inject_click(start_, MouseButton::Left, held_s_);
 }
 
 void TouchScroll::_process(double dt) {

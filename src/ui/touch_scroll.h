@@ -31,11 +31,8 @@ public:
     // release faster than COAST_MIN_SPEED does.
     void coast(double velocity);
 
-    // Set only while a synthetic click is delivered: no list reacts to input meanwhile.
-    static bool click_guard() { return click_guard_; }
-    // While a tap's click is delivered, how long its finger was down (0 otherwise): a control
-    // inside a list sees its press only at the release, so it asks here for a long hold.
-    static double tap_held_seconds() { return click_guard_ ? tap_held_s_ : 0.0; }
+    // A tap's click goes through the input (`Input::inject_click`), which says how long its
+    // finger was down while it is delivered (`Input::injected_hold_s`); no list reacts meanwhile.
 
 protected:
     void _process(double dt) override;
@@ -54,8 +51,6 @@ private:
     bool inertia_ = false;
     double frame_dt_ = 1.0 / 60.0;
     double held_s_ = 0.0;
-    static inline bool click_guard_ = false;
-    static inline double tap_held_s_ = 0.0;
 };
 
 }  // namespace velk

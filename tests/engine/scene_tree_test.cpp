@@ -36,6 +36,38 @@ TEST(SceneTree, SceneSwitchIsAppliedAtTheEndOfTheFrame) {
     EXPECT_EQ(tree.root()->child_count(), 1u);
 }
 
+// A paused scene that asks for a switch stays paused for the rest of the frame (its nodes that
+// obey the pause run no step more), and the switch clears the pause for the new scene.
+TEST(SceneTree, TheSwitchClearsThePauseAndNothingBefore) {
+    SceneTree tree;
+    struct Field : Node {
+        Field() : Node("Field") {}
+        void _process(double dt) override { clock += dt; }
+        double clock = 0;
+    };
+    tree.register_scene("scenes/run", [] { return std::make_unique<Field>(); });
+    tree.register_scene("scenes/hub", [] { return std::make_unique<Node>("Hub"); });
+    ASSERT_TRUE(tree.change_scene_now("scenes/run"));
+    auto* field = static_cast<Field*>(tree.current_scene());
+    tree.step(0.1);
+    tree.set_paused(true);
+    const double before = field->clock;
+    double walked = -1;
+    tree.process_frame.connect([&] {
+        if (tree.current_scene_path() == "scenes/run") walked = field->clock;
+    });
+    ASSERT_TRUE(tree.change_scene("scenes/hub"));
+    EXPECT_TRUE(tree.is_paused()) << "until the switch";
+    tree.step(0.1);
+    EXPECT_DOUBLE_EQ(walked, before) << "the paused field ran no step more";
+    EXPECT_EQ(tree.current_scene_path(), "scenes/hub");
+    EXPECT_FALSE(tree.is_paused());
+    // At once, too.
+    tree.set_paused(true);
+    ASSERT_TRUE(tree.change_scene_now("scenes/run"));
+    EXPECT_FALSE(tree.is_paused());
+}
+
 TEST(SceneTree, DeferredCallsRunAfterTheStepsInOrder) {
     SceneTree tree;
     std::vector<int> order;

@@ -106,7 +106,7 @@ TEST(CloudConflictDialog, ASecondProfileOnOneSideShowsDashesOnTheOther) {
     EXPECT_FALSE(same(d->keep_device_button()->font_color, CloudConflictDialog::BUTTON_GREY));
     EXPECT_NE(velk::test::find_label(hub.popup(), "Pixel 7"), nullptr);
     // Back does nothing; a choice closes the dialog before its callable runs.
-    EXPECT_TRUE(hub.popup()->back());
+    EXPECT_TRUE(hub.popup()->back(BackKind::Step));
     env.step(1);
     ASSERT_TRUE(hub.has_popup());
     d->keep_device_button()->press();

@@ -168,7 +168,7 @@ TEST(CloudPanel, BackOnTheLoadConfirmationPressesNo) {
     Popup* confirm = d.e().hub().popup();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->find_cancel()->text, d.t("NO"));
-    EXPECT_TRUE(confirm->back());
+    EXPECT_TRUE(confirm->back(BackKind::Step));
     d.e().step(2);
     EXPECT_FALSE(d.e().hub().has_popup());
     EXPECT_EQ(d.gs().requests(Req::Load), 1) << "only the start-up check read the cloud";
@@ -250,7 +250,7 @@ TEST(CloudPanel, AConflictShowsItsDialogAndAgainAtTheNextStart) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->recommended(), CloudConflictDialog::Column::Cloud);
     // Back finds no cancel button: the dialog stays.
-    EXPECT_TRUE(hub.popup()->back());
+    EXPECT_TRUE(hub.popup()->back(BackKind::Step));
     d.e().step(2);
     ASSERT_EQ(dialog_of(hub), dialog);
 

@@ -10,6 +10,8 @@
 
 #include "engine/ui/line_edit.h"
 #include "hud/hud_fixture.h"
+#include "hub/league_result_screen.h"
+#include "hub/story_replays.h"
 #include "hud/hud_input_helpers.h"
 #include "menus/character_screen.h"
 #include "menus/menu_helpers.h"
@@ -57,7 +59,6 @@ struct Hub : HudEnv, HubInputHost {
     MenuHost& menus() override { return host; }
     bool connection_overlay_up() const override { return connection; }
     bool reward_screen_shown() const override { return reward; }
-    void reward_ack() override { ++acks; }
     Popup* hub_popup() const override { return kit.popup(); }
     bool story_replay_open() const override { return replay; }
     int current_tab() const override { return tab; }
@@ -112,12 +113,22 @@ TEST(HubInput, BackClosesTheTopmostThingFirst) {
         std::function<void(Hub&)> check;
     };
     const Case cases[] = {
-        {"the connection overlay keeps everything",
+        {"a screen that keeps Back keeps everything under it (a story replay)",
          [](Hub& h) {
-             h.connection = true;
              h.popup(true);
+             h.stack.push(h.root->add<StoryReplay>(*h.services, std::vector<StorytellerEntry>{}));
          },
          true, [](Hub& h) { EXPECT_TRUE(h.kit.is_open()); }},
+        {"the newest screen goes first: a popup over a reward screen",
+         [](Hub& h) {
+             h.stack.push(h.root->add<LeagueResultScreen>(*h.services, LeagueResultScreen::Result{}));
+             h.popup(true);
+         },
+         true,
+         [](Hub& h) {
+             EXPECT_FALSE(h.kit.is_open());
+             EXPECT_NE(h.stack.find<RewardScreen>(), nullptr) << "the reward screen is next";
+         }},
         {"the exchange popup closes alone",
          [](Hub& h) {
              h.host.open(MenuHost::SHOP_MENU);
@@ -128,8 +139,13 @@ TEST(HubInput, BackClosesTheTopmostThingFirst) {
              EXPECT_FALSE(h.host.exchange_popup());
              EXPECT_TRUE(h.shop());
          }},
-        {"a reward screen is acknowledged", [](Hub& h) { h.reward = true; }, true,
-         [](Hub& h) { EXPECT_EQ(h.acks, 1); }},
+        {"a reward screen is acknowledged",
+         [](Hub& h) {
+             auto* s = h.root->add<LeagueResultScreen>(*h.services, LeagueResultScreen::Result{});
+             s->acknowledged.connect([&h](bool board) { h.acks += board ? 10 : 1; });
+             h.stack.push(s);
+         },
+         true, [](Hub& h) { EXPECT_EQ(h.acks, 1) << "Continue, not the ranking board"; }},
         {"a popup's Return is pressed", [](Hub& h) { h.popup(true); }, true,
          [](Hub& h) { EXPECT_FALSE(h.kit.is_open()); }},
         {"a popup without a way out stays", [](Hub& h) { h.popup(false); }, true,

@@ -191,6 +191,13 @@ TEST(HubScreen, TheConnectionOverlayHoldsPlayUntilTheProfileOrTheTimeOut) {
     EXPECT_EQ(hub.stack().top(), hub._connection_overlay.get());
     EXPECT_TRUE(env.escape()) << "Back closes nothing while it waits";
     EXPECT_TRUE(hub._connection_overlay);
+    // Nor a popup opened under it meanwhile (the player cannot reach it yet).
+    hub._show_sim_info_popup();
+    ASSERT_NE(hub.popup(), nullptr);
+    EXPECT_TRUE(env.escape());
+    EXPECT_NE(hub.popup(), nullptr);
+    EXPECT_EQ(hub.stack().top(), hub._connection_overlay.get());
+    hub._close_popup();
     Button* play = static_cast<Button*>(hub.find_child("PlayBtn"));
     EXPECT_TRUE(play->disabled);
     env.run_for(4.9);

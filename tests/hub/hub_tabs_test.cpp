@@ -604,7 +604,7 @@ TEST(HubDevPanel, KnobsActOnTheProfile) {
     ASSERT_TRUE(hub.has_popup());
     EXPECT_EQ(hub.popup()->title()->text, "Erase all progress?");
     // Back presses NO: nothing is reset.
-    EXPECT_TRUE(hub.popup()->back());
+    EXPECT_TRUE(hub.popup()->back(BackKind::Step));
     env.step();
     EXPECT_EQ(env.save().hell_max_unlocked, 50);
 }

@@ -149,7 +149,7 @@ TEST(MetacoinMenu, TheBalanceAlterationLocksUntilHellTwelve) {
         EXPECT_EQ(mults, want) << level;
     }
     EXPECT_EQ(MetacoinMenu::balance_normal_fusions().size(), 21u);
-    EXPECT_TRUE(h.env.hub().popup()->back());
+    EXPECT_TRUE(h.env.hub().popup()->back(BackKind::Step));
     h.env.step(1);
     EXPECT_NE(h.env.hub().popup()->find_child("MetacoinScroll"), nullptr) << "back to the menu";
 }

@@ -164,8 +164,7 @@ TEST(FinalCinematic, FirstCompletionTimeline) {
     // The thanks' "OK": the Within phase, the field shown again.
     r.press(r.cin()->ok_button);
     r.env.step();
-    EXPECT_EQ(r.cin()->stage(), S::Idle);
-    EXPECT_FALSE(r.cin()->_cin_overlay.valid());
+    EXPECT_EQ(r.cin(), nullptr) << "off the HUD's stack, freed with its black layer";
     EXPECT_TRUE(gm.in_within_phase);
     EXPECT_FALSE(s.game_over);
     EXPECT_TRUE(p.is_processing());
@@ -200,9 +199,8 @@ TEST(FinalCinematic, LaterCompletionsOfferTheCredits) {
         if (!watch) {
             r.press(r.cin()->skip_button);
             r.env.step();
-            EXPECT_EQ(r.cin()->stage(), FinalCinematic::Stage::Idle);
+            EXPECT_EQ(r.cin(), nullptr);
             EXPECT_TRUE(r.env.gm().in_within_phase);
-            EXPECT_FALSE(r.cin()->_cin_overlay.valid());
             continue;
         }
         r.press(r.cin()->watch_button);

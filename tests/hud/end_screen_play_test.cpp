@@ -144,7 +144,9 @@ TEST_F(EndScreenPlay, ADeathShowsTheRealPoolAndRankThenMenuLeadsToTheHub) {
     enter.pressed = true;
     enter.key = keys::RETURN;
     env->input().dispatch(enter);
+    EXPECT_TRUE(env->tree.is_paused()) << "until the switch, which clears it";
+    env->step();
     EXPECT_FALSE(env->tree.is_paused());
-    env->step(2);
+    env->step();
     EXPECT_EQ(env->tree.current_scene_path(), "scenes/title_screen");
 }

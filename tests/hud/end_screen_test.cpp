@@ -649,8 +649,10 @@ TEST(EndScreenLastStand, ReplayStartsTheSameStandWithoutHellOrSimulation) {
     EXPECT_FALSE(env.save().simulation_mode);
     EXPECT_EQ(env.save().hell_level, 0);
     EXPECT_EQ(env.save().stand_tier, 3);
+    EXPECT_TRUE(env.tree.is_paused()) << "until the switch, which clears it";
+    env.step();
     EXPECT_FALSE(env.tree.is_paused());
-    env.step(2);
+    env.step();
     EXPECT_TRUE(env.gm().in_last_stand);
     EXPECT_FALSE(env.hud().game_over_overlay().valid());
 }
@@ -768,8 +770,10 @@ TEST(EndScreenSimExit, ExitKeepsEternalItemsAndStartsTheNextReality) {
     EXPECT_EQ(save.equipped_coeur_id, eternal);
     EXPECT_TRUE(save.equipped_noyau_id.empty());
     EXPECT_EQ(save.gold, 0);
+    EXPECT_TRUE(env.tree.is_paused()) << "until the switch, which clears it";
+    env.step();
     EXPECT_FALSE(env.tree.is_paused());
-    env.step(2);
+    env.step();
     // A new run, waiting on its starting attack.
     EXPECT_FALSE(env.hud().game_over_overlay().valid());
     EXPECT_EQ(env.gm().gold, 0);
@@ -794,8 +798,10 @@ TEST(EndScreenKeys, ArrowsMoveTheFocusAndEnterPressesIt) {
     key(keys::DOWN);
     EXPECT_EQ(env.gui().focus_owner(), hud.end_screen()->_go_menu_btn.get());
     key(keys::SPACE);
+    EXPECT_TRUE(env.tree.is_paused()) << "until the switch, which clears it";
+    env.step();
     EXPECT_FALSE(env.tree.is_paused());
-    env.step(2);
+    env.step();
     EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen") << "MENU leads to the hub";
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "hud/attack_choice_screen.h"
+#include "hud/end_screen.h"
 #include "hud/hud_input_helpers.h"
 #include "hud/tier_bonus_screen.h"
 #include "hud/run_overlays.h"
@@ -204,6 +205,48 @@ TEST(HudSpeedrunClock, AnHourThatRanOutBeforeTheRunShowsTheOverlayAtStartUp) {
     plain.open();
     plain.hud()._on_speedrun_time_up();
     EXPECT_FALSE(plain.hud().time_up_overlay().valid());
+}
+
+// "Back to my save" on the time-up overlay (Enter presses it) and the end screen's MENU (the
+// pause menu's quit takes the same way): the pause holds until the switch to the hub, which
+// clears it, so no field clock moves between the press and the new scene.
+TEST(HudLeaving, TheFieldRunsNoFrameBetweenThePressAndTheHub) {
+    for (bool time_up : {true, false}) {
+        SCOPED_TRACE(time_up ? "time-up overlay" : "end screen");
+        HudEnv env;
+        if (time_up) {
+            env.save().speedrun_active = true;
+            speedrun_ends_in(env, -5);
+        }
+        env.open();
+        env.gm().player_invincible = true;
+        if (!time_up) env.hud().show_game_over();
+        env.step(3);
+        ASSERT_TRUE(env.tree.is_paused());
+        RunScene* scene = &env.scene();
+        const double run_time = env.gm().run_time, tier_timer = scene->tier_timer;
+        // Read after the frame's walk and before its scene switch, while the field still stands.
+        double walked_run_time = -1, walked_tier_timer = -1;
+        bool first = true;
+        env.tree.process_frame.connect([&] {
+            if (!first) return;
+            first = false;
+            walked_run_time = env.gm().run_time;
+            walked_tier_timer = scene->tier_timer;
+        });
+        if (time_up) {
+            test::key_tap(env, keys::RETURN);
+        } else {
+            ASSERT_NE(env.hud().end_screen(), nullptr);
+            env.hud().end_screen()->_go_menu_btn->press();
+        }
+        EXPECT_TRUE(env.tree.is_paused()) << "held until the switch";
+        env.step();
+        EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen");
+        EXPECT_FALSE(env.tree.is_paused()) << "the hub starts unpaused";
+        EXPECT_DOUBLE_EQ(walked_run_time, run_time);
+        EXPECT_DOUBLE_EQ(walked_tier_timer, tier_timer);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -548,7 +591,7 @@ TEST(HudSpeedrunClock, TheTimeUpOverlayKeepsEveryShortcutOutAndItsButtonLeaves) 
     test::pad_press(env, PadButton::B);
     env.step();
     EXPECT_EQ(h._get_active_menu(), MENU_NONE);
-    EXPECT_FALSE(h._dps_overlay.valid());
+    EXPECT_FALSE(h.dps_overlay().valid());
     EXPECT_TRUE(env.tree.is_paused());
     EXPECT_TRUE(h.time_up_overlay().valid());
     // Enter presses its one button: the speedrun is left and the run scene goes.
@@ -557,6 +600,8 @@ TEST(HudSpeedrunClock, TheTimeUpOverlayKeepsEveryShortcutOutAndItsButtonLeaves) 
     test::key_event(env, keys::RETURN, true);
     EXPECT_EQ(left, 1);
     EXPECT_FALSE(env.save().speedrun_active);
+    EXPECT_TRUE(env.tree.is_paused()) << "until the switch, which clears it";
+    env.step();
     EXPECT_FALSE(env.tree.is_paused());
 }
 

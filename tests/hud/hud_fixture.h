@@ -25,9 +25,17 @@ public:
     explicit TestMenu(int code) : OverlayMenu("TestMenu"), code(code) { mouse_filter = MouseFilter::Ignore; }
     void open() override { ++opened; }
     void rebuild() override { ++rebuilt; }
+    // Back undoes an inner level while it has one (a shop's unfolded category).
+    bool pad_back() override {
+        if (inner_levels <= 0) return false;
+        --inner_levels;
+        ++inner_backs;
+        return true;
+    }
     int code;
     int opened = 0;
     int rebuilt = 0;
+    int inner_levels = 0, inner_backs = 0;
 };
 
 struct HudEnv {

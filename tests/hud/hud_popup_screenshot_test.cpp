@@ -158,7 +158,7 @@ TEST(HudPopupScreenshots, TheAbilityAndRatingPopups) {
         ASSERT_TRUE(env.tree.is_paused());
         PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/" + c.file);
         ASSERT_FALSE(img.empty());
-        Control* popup = c.rate ? hud._rate_popup.get() : hud.kept_popups().back();
+        Control* popup = c.rate ? hud.rate_popup().get() : hud.kept_popups().back();
         ASSERT_NE(popup, nullptr);
         const auto* card = dynamic_cast<const Control*>(popup->find_child("Card", true));
         ASSERT_NE(card, nullptr);

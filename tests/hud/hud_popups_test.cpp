@@ -400,7 +400,7 @@ TEST(HudRatePopup, ShowsOnlyAtAQuietMomentAfterItsWaits) {
                 if (c.busy == Busy::Ability) hud._close_top_popup();
                 if (screen) screen->close();
             }
-            if (shown_frame < 0 && hud._rate_popup.valid()) shown_frame = f;
+            if (shown_frame < 0 && hud.rate_popup().valid()) shown_frame = f;
         }
         if (c.shown_at < 0) {
             EXPECT_EQ(shown_frame, -1);
@@ -439,8 +439,8 @@ TEST(HudRatePopup, ItsButtonsSetTheFlagOpenTheStoreAndResumeByTheRule) {
         };
         env.gm().rate_popup_requested.emit();
         env.run_for(1.6);
-        ASSERT_TRUE(hud._rate_popup.valid());
-        Control* popup = hud._rate_popup.get();
+        ASSERT_TRUE(hud.rate_popup().valid());
+        Control* popup = hud.rate_popup().get();
         if (c.died_behind) hud.show_game_over();
         const std::string how = c.how;
         if (how == "close_ticked") find_button(popup, "rate:hide")->press();
@@ -451,7 +451,7 @@ TEST(HudRatePopup, ItsButtonsSetTheFlagOpenTheStoreAndResumeByTheRule) {
         if (how == "rate") {
             find_button(popup, "rate:rate")->press();
             env.step();
-            EXPECT_TRUE(hud._rate_popup.valid()) << "thanks the player first";
+            EXPECT_TRUE(hud.rate_popup().valid()) << "thanks the player first";
             const auto* thanks = dynamic_cast<const Label*>(popup->find_child("Thanks", true));
             ASSERT_NE(thanks, nullptr);
             EXPECT_EQ(thanks->text, "Thank you so much!");
@@ -461,7 +461,7 @@ TEST(HudRatePopup, ItsButtonsSetTheFlagOpenTheStoreAndResumeByTheRule) {
             ok->press();
         }
         env.step();
-        EXPECT_FALSE(hud._rate_popup.valid());
+        EXPECT_FALSE(hud.rate_popup().valid());
         EXPECT_EQ(env.save().hide_rate_popup, c.flag);
         EXPECT_EQ(links, c.opened_link ? std::vector<std::string>{"https://velk.example/game"}
                                        : std::vector<std::string>{});
@@ -469,7 +469,7 @@ TEST(HudRatePopup, ItsButtonsSetTheFlagOpenTheStoreAndResumeByTheRule) {
         // Unticked, the next kill of that boss asks again; rated or ticked, never.
         env.gm().rate_popup_requested.emit();
         env.run_for(1.6);
-        EXPECT_EQ(hud._rate_popup.valid(), !c.flag && !c.died_behind);
+        EXPECT_EQ(hud.rate_popup().valid(), !c.flag && !c.died_behind);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "hud/end_screen.h"
 #include "hud/hud_input_helpers.h"
 #include "hud/hud_popups.h"
+#include "hud/run_overlays.h"
 #include "hud/stand_in_screens.h"
 #include "hud/tier_bonus_screen.h"
 #include "rules/meta_rules.h"
@@ -25,7 +26,7 @@ namespace {
 
 // What the routing asked of the screens that other parts of the HUD build.
 struct Calls {
-    int menu_back = 0, prompt_removed = 0;
+    int prompt_removed = 0;
     std::vector<int> sets;  // the sets switched to, in order
 };
 
@@ -39,11 +40,6 @@ struct RouteRun : HudEnv {
         with_test_menus();
         gm().player_invincible = true;
         step(2);
-        Hud& h = hud();
-        h.route.menu_pad_back = [this](int) {
-            ++calls.menu_back;
-            return true;
-        };
         // A switch of the set bar re-derives the stats.
         gm().stats_changed.connect([this, last = save().active_set]() mutable {
             if (save().active_set == last) return;
@@ -66,8 +62,14 @@ void buy(RouteRun& r, const char* id) {
     else
         r.gm().freeze_max_uses = 1;
 }
+// The shop with a category unfolded: Back folds it first.
 void open_shop(RouteRun& r) {
     r.hud()._nav_toggle_velk();
+    if (auto* m = dynamic_cast<test::TestMenu*>(r.hud().shop_overlay().get())) m->inner_levels = 1;
+}
+int inner_backs(RouteRun& r) {
+    auto* m = dynamic_cast<test::TestMenu*>(r.hud().shop_overlay().get());
+    return m ? m->inner_backs : 0;
 }
 void popup(RouteRun& r) {
     r.hud().open_kept_popup("Popup", 0, nullptr);
@@ -122,12 +124,12 @@ TEST(HudRouting, GamepadTableRowByRow) {
         {"start closes the shop whole, open category and all", open_shop, PadButton::Start, true,
          [](RouteRun& r) {
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE);
-             EXPECT_EQ(r.calls.menu_back, 0);
+             EXPECT_EQ(inner_backs(r), 0);
          }},
         {"back first folds the shop's category", open_shop, PadButton::B, true,
          [](RouteRun& r) {
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
-             EXPECT_EQ(r.calls.menu_back, 1);
+             EXPECT_EQ(inner_backs(r), 1);
          }},
         {"back removes the equip prompt over the shop",
          [](RouteRun& r) {
@@ -137,13 +139,13 @@ TEST(HudRouting, GamepadTableRowByRow) {
          PadButton::B, true,
          [](RouteRun& r) {
              EXPECT_EQ(r.calls.prompt_removed, 1);
-             EXPECT_EQ(r.calls.menu_back, 0);
+             EXPECT_EQ(inner_backs(r), 0);
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
          }},
         {"back with nothing open goes on", [](RouteRun&) {}, PadButton::B, false,
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_NONE); }},
         {"back closes the damage meter", [](RouteRun& r) { r.hud()._nav_toggle_dps(); },
-         PadButton::B, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
+         PadButton::B, true, [](RouteRun& r) { EXPECT_FALSE(r.hud().dps_overlay().valid()); }},
         {"back closes the simulation-exit question before the menu",
          [](RouteRun& r) {
              r.hud()._nav_toggle_entity();
@@ -240,6 +242,66 @@ TEST(HudRouting, GamepadTableRowByRow) {
     }
 }
 
+// Back has one way, the stack's: by Escape, the pad's back and pause, or without an event
+// (`_pad_close_menu`), the newest screen's `back` answers first and a screen with one way out
+// keeps it from everything under it (a menu left open when the hour ran out stays open); the
+// codex over the tier-bonus screen closes alone.
+TEST(HudRouting, BackGoesToTheNewestScreenAndNoFurtherThanOneThatKeepsIt) {
+    enum class Press { Escape, PadB, PadStart, NoEvent };
+    struct Case {
+        const char* what;
+        Arrange arrange;
+        Check check;
+    };
+    const Case cases[] = {
+        {"the time-up overlay keeps the menu under it",
+         [](RouteRun& r) {
+             r.hud()._nav_toggle_entity();
+             TimeUpScreen::open(r.hud(), [] {});
+         },
+         [](RouteRun& r) {
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
+             EXPECT_TRUE(r.hud().time_up_overlay().valid());
+         }},
+        {"the controls choice keeps the menu under it",
+         [](RouteRun& r) {
+             r.hud()._nav_toggle_entity();
+             ControlsChoice::open(r.hud(), [](bool) {});
+         },
+         [](RouteRun& r) {
+             EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY);
+             EXPECT_TRUE(r.hud().controls_choice().valid());
+         }},
+        {"the codex closes and the tier-bonus screen stays",
+         [](RouteRun& r) {
+             TierBonusScreen* s = test::push_tier_screen(r.hud());
+             s->toggle_ban = [] {};
+             s->open_codex(*r.services);
+         },
+         [](RouteRun& r) {
+             ASSERT_TRUE(r.hud().tier_bonus_overlay().valid());
+             EXPECT_FALSE(r.hud().tier_bonus_overlay()->codex.valid());
+             EXPECT_TRUE(r.tree.is_paused());
+         }},
+    };
+    for (const Case& c : cases) {
+        for (Press press : {Press::Escape, Press::PadB, Press::PadStart, Press::NoEvent}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", press " << int(press));
+            RouteRun r;
+            c.arrange(r);
+            r.step();
+            switch (press) {
+                case Press::Escape: EXPECT_TRUE(test::key_tap(r, keys::ESCAPE)); break;
+                case Press::PadB: EXPECT_TRUE(test::pad_press(r, PadButton::B)); break;
+                case Press::PadStart: EXPECT_TRUE(test::pad_press(r, PadButton::Start)); break;
+                case Press::NoEvent: EXPECT_TRUE(r.hud()._pad_close_menu(true)); break;
+            }
+            r.step();
+            c.check(r);
+        }
+    }
+}
+
 TEST(HudRouting, YCyclesTheSetsAndStopsWhereNoSetMayChange) {
     RouteRun r;
     for (int i = 0; i < 4; ++i) test::pad_press(r, PadButton::Y);
@@ -276,22 +338,22 @@ TEST(HudRouting, ATriggerPullActsOnceEvenWithSeveralAxisEventsInAFrame) {
     EXPECT_FALSE(test::pad_axis(r, PadAxis::TriggerRight, 0.8));
     EXPECT_FALSE(test::pad_axis(r, PadAxis::TriggerRight, 1.0));
     EXPECT_EQ(opened, 1);
-    EXPECT_TRUE(r.hud()._dps_overlay.valid());
+    EXPECT_TRUE(r.hud().dps_overlay().valid());
     r.input().end_frame();
     test::pad_axis(r, PadAxis::TriggerRight, 1.0);
-    EXPECT_TRUE(r.hud()._dps_overlay.valid());
+    EXPECT_TRUE(r.hud().dps_overlay().valid());
     // Let go, then the next pull closes it.
     test::pad_axis(r, PadAxis::TriggerRight, 0.0);
     r.input().end_frame();
     test::pad_axis(r, PadAxis::TriggerRight, 0.9);
-    EXPECT_FALSE(r.hud()._dps_overlay.valid());
+    EXPECT_FALSE(r.hud().dps_overlay().valid());
     EXPECT_EQ(opened, 1);
     // Without the meter the pull is still the shortcut's, and opens nothing.
     r.gm().has_dps_meter = false;
     test::pad_axis(r, PadAxis::TriggerRight, 0.0);
     r.input().end_frame();
     EXPECT_TRUE(test::pad_axis(r, PadAxis::TriggerRight, 0.9));
-    EXPECT_FALSE(r.hud()._dps_overlay.valid());
+    EXPECT_FALSE(r.hud().dps_overlay().valid());
 }
 
 TEST(HudRouting, OverAnUnlockPopupAcceptAndDirectionsAreLeftToItsOkButton) {
@@ -405,7 +467,7 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          [](RouteRun& r) { EXPECT_EQ(r.hud()._get_active_menu(), MENU_ENTITY); }},
         {"escape folds the shop's category first", open_shop, keys::ESCAPE, true,
          [](RouteRun& r) {
-             EXPECT_EQ(r.calls.menu_back, 1);
+             EXPECT_EQ(inner_backs(r), 1);
              EXPECT_EQ(r.hud()._get_active_menu(), MENU_SHOP);
          }},
         {"escape closes a popup and opens nothing", popup, keys::ESCAPE, true,
@@ -423,13 +485,13 @@ TEST(HudRouting, KeyboardTableRowByRow) {
          [](RouteRun& r) { test::push_story(r.hud()); }, keys::RETURN, true,
          [](RouteRun& r) { EXPECT_TRUE(r.hud().story_overlay().valid()); }},
         {"tab opens the damage meter", [](RouteRun& r) { r.gm().has_dps_meter = true; }, keys::TAB,
-         true, [](RouteRun& r) { EXPECT_TRUE(r.hud()._dps_overlay.valid()); }},
+         true, [](RouteRun& r) { EXPECT_TRUE(r.hud().dps_overlay().valid()); }},
         {"tab over a menu opens no meter",
          [](RouteRun& r) {
              r.gm().has_dps_meter = true;
              r.hud()._nav_toggle_entity();
          },
-         keys::TAB, true, [](RouteRun& r) { EXPECT_FALSE(r.hud()._dps_overlay.valid()); }},
+         keys::TAB, true, [](RouteRun& r) { EXPECT_FALSE(r.hud().dps_overlay().valid()); }},
         {"F over the quest panel does nothing",
          [](RouteRun& r) { test::push_side_panel<QuestPanel>(r.hud()); }, 'f', false,
          [](RouteRun& r) { EXPECT_TRUE(r.hud().quest_overlay().valid()); }},

@@ -145,6 +145,21 @@ TEST(HudTier, OneBurstPerBossKillOrTierAdvance) {
     for (auto& c : hud.children()) EXPECT_NE(c->name(), "BarBurst");
 }
 
+// A floating text's sideways drift comes from its own seed: the same text drifts the same in
+// every run, whatever texts were made before it.
+TEST(HudEffects, AFloatingTextsDriftIsItsOwn) {
+    double first_drift = 0;
+    for (int made = 0; made < 3; ++made) {
+        SceneTree tree;
+        auto text = std::make_unique<FloatingText>();
+        text->spread = 30;
+        auto* t = static_cast<FloatingText*>(tree.root()->add_child(std::move(text)));
+        if (made == 0) first_drift = t->velocity.x;
+        EXPECT_NE(t->velocity.x, 0.0);
+        EXPECT_EQ(t->velocity.x, first_drift) << "text " << made;
+    }
+}
+
 TEST(HudTier, LevelUpTextCountsOnlyTheGain) {
     HudEnv env;
     env.save().hud_level_up = true;
@@ -561,8 +576,9 @@ TEST(HudMenus, TheEndPanelStaysPausedUnderMenusAndLeavesUnpaused) {
     hud._nav_toggle_dps();
     EXPECT_TRUE(env.tree.is_paused());
     hud._return_to_menu();
+    EXPECT_TRUE(env.tree.is_paused()) << "until the switch, which clears it";
+    env.step();
     EXPECT_FALSE(env.tree.is_paused());
-    env.step(2);
     EXPECT_EQ(env.tree.current_scene_path(), "scenes/title_screen") << "back to the hub";
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hud/dps_screen.h"
+
 #include "engine/ui/label.h"
 #include "hud/hud_fixture.h"
 #include "rules/attack_catalogue.h"
@@ -97,7 +99,8 @@ struct MeterRun {
         env.gm().has_dps_meter = true;
         env.hud()._nav_toggle_dps();
         env.step(2);
-        auto* m = dynamic_cast<DpsPanel*>(env.hud()._dps_overlay.get());
+        DpsScreen* screen = env.hud().dps_overlay().get();
+        auto* m = screen ? dynamic_cast<DpsPanel*>(screen->meter()) : nullptr;
         EXPECT_NE(m, nullptr);
         return *m;
     }
@@ -427,7 +430,7 @@ TEST(DpsMeter, TheHudOpensAndClosesTheRealMeter) {
     EXPECT_TRUE(run.env.tree.is_paused());
     hud._nav_toggle_dps();
     run.env.step(2);
-    EXPECT_FALSE(hud._dps_overlay.valid());
+    EXPECT_FALSE(hud.dps_overlay().valid());
     EXPECT_FALSE(run.env.tree.is_paused());
 }
 

@@ -23,8 +23,8 @@ public:
         : Screen(id), id_(std::move(id)), log_(log), keeps_(keeps), answers_back_(answers_back),
           answer_(answer) {}
     bool keeps_paused() const override { return keeps_; }
-    bool back() override {
-        log_->push_back("back " + id_);
+    bool back(BackKind kind) override {
+        log_->push_back(std::string(kind == BackKind::Whole ? "whole " : "back ") + id_);
         if (on_back) on_back();
         return answers_back_;
     }
@@ -183,6 +183,62 @@ TEST(ScreenStack, AnEventWalksDownUntilTakenOrStopped) {
     EXPECT_EQ(env.stack.walk(ev), A::Stop);
 }
 
+// Back walks the same way: each screen's input first (it may use the key for its own thing), and
+// a screen that lets the event by is asked its `back`; one that takes Back ends the walk, one that
+// lets it through leaves it to the screen below, and what every screen lets through is the
+// scene's.
+TEST(ScreenStack, BackGoesToTheTopScreenAndThroughThoseThatLetItBy) {
+    using A = InputAnswer;
+    struct Layer {
+        A input;
+        bool takes_back;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers;  // oldest first
+        A walked;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"the top takes Back", {{A::Pass, true}, {A::Pass, true}}, A::Take,
+         {"input s1", "back s1"}},
+        {"the top lets it through to the one below", {{A::Pass, true}, {A::Pass, false}}, A::Take,
+         {"input s1", "back s1", "input s0", "back s0"}},
+        {"no screen takes it: the scene's", {{A::Pass, false}, {A::Pass, false}}, A::Pass,
+         {"input s1", "back s1", "input s0", "back s0"}},
+        {"the top's input uses the key itself", {{A::Pass, true}, {A::Take, true}}, A::Take,
+         {"input s1"}},
+        {"a modal stops it before any back", {{A::Pass, true}, {A::Stop, true}}, A::Stop,
+         {"input s1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StackEnv env;
+        for (size_t i = 0; i < c.layers.size(); ++i)
+            env.add("s" + std::to_string(i), true, c.layers[i].takes_back, c.layers[i].input);
+        const InputEvent ev = key_press();
+        EXPECT_EQ(env.stack.walk(ev, BackKind::Step), c.walked);
+        EXPECT_EQ(ev.handled, c.walked == A::Take);
+        EXPECT_EQ(env.log, c.log);
+    }
+    // Without an event: each screen's back, newest first, with the kind asked for.
+    StackEnv env;
+    Probe* below = env.add("below", true, true);
+    Probe* top = env.add("top", true, false);
+    below->on_back = [&] { below->close(); };
+    EXPECT_TRUE(env.stack.back(BackKind::Whole));
+    EXPECT_EQ(env.log, (std::vector<std::string>{"whole top", "whole below"}));
+    EXPECT_EQ(env.stack.top(), top);
+    EXPECT_FALSE(env.stack.back(BackKind::Step)) << "the top lets it through to nothing";
+    // The last keeper that Back closes lets the game go on at the walk's end, not a frame later.
+    StackEnv one;
+    Probe* only = one.add("only");
+    only->on_back = [&] { only->close(); };
+    ASSERT_TRUE(one.tree.is_paused());
+    EXPECT_EQ(one.stack.walk(key_press(), BackKind::Step), InputAnswer::Take);
+    EXPECT_FALSE(one.tree.is_paused());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The popup kit
 
@@ -241,7 +297,7 @@ TEST(PopupKit, BackPressesTheLastVisibleCancelButton) {
         add_button(row, "tr:YES", &other);
         add_button(row, "tr:NO", &no);
         if (c.with_return) add_button(col, "tr:RETURN", &ret)->set_visible(!c.hide_return);
-        EXPECT_TRUE(env.kit.popup()->back());
+        EXPECT_TRUE(env.kit.popup()->back(BackKind::Step));
         EXPECT_EQ(no, c.no_presses);
         EXPECT_EQ(ret, c.return_presses);
         EXPECT_EQ(other, 0);
@@ -254,7 +310,7 @@ TEST(PopupKit, BackPressesTheLastVisibleCancelButton) {
     auto* hidden = col->add<Control>("Hidden");
     hidden->set_visible(false);
     add_button(hidden, "tr:RETURN", &keep);  // inside a hidden control: not visible
-    EXPECT_TRUE(env.kit.popup()->back());
+    EXPECT_TRUE(env.kit.popup()->back(BackKind::Step));
     EXPECT_EQ(keep, 0);
     EXPECT_TRUE(env.kit.is_open());
 }
@@ -265,7 +321,7 @@ TEST(PopupKit, TheCloseButtonAndTheLayer) {
     Button* ret = env.kit.add_popup_close(col);
     EXPECT_EQ(ret->text, "tr:RETURN");
     EXPECT_GE(ret->custom_minimum_size.x, 160);
-    EXPECT_TRUE(env.kit.popup()->back()) << "Back presses the kit's own Return";
+    EXPECT_TRUE(env.kit.popup()->back(BackKind::Step)) << "Back presses the kit's own Return";
     EXPECT_FALSE(env.kit.is_open());
 
     // The layer takes every touch, unless it is a notice that lets them through.

@@ -215,3 +215,26 @@ TEST_F(List, ATouchTheSceneRouterClaimedNeverReachesAListBuiltBeforeIt) {
     EXPECT_EQ(scroll->tracked_finger(), 0) << "what the router lets by is the list's";
     up({100, 300});
 }
+
+// A tap's click says how long its finger was down through the list's own input, while the click
+// is delivered and only then; another input (another game on the same process) knows nothing
+// of it.
+TEST_F(List, ATapsHoldIsTheInputsOwnWhileItsClickIsDelivered) {
+    Input other;
+    double seen = -1, seen_other = -1;
+    bool injecting = false;
+    rows[0]->pressed.connect([&] {
+        seen = env.input.injected_hold_s();
+        seen_other = other.injected_hold_s();
+        injecting = env.input.injecting_click() && !other.injecting_click();
+    });
+    down({100, 120});
+    for (int i = 0; i < 30; ++i) env.step();  // half a second at 60 frames
+    up({100, 120});
+    EXPECT_EQ(presses[0], 1);
+    EXPECT_NEAR(seen, 0.5, 0.02);
+    EXPECT_EQ(seen_other, 0.0);
+    EXPECT_TRUE(injecting);
+    EXPECT_FALSE(env.input.injecting_click());
+    EXPECT_EQ(env.input.injected_hold_s(), 0.0) << "outside the click";
+}

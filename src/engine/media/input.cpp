@@ -162,12 +162,17 @@ void Input::dispatch(const InputEvent& ev) {
     unhandled_input.emit(ev);
 }
 
-void Input::inject_click(Vec2 pos, MouseButton b) {
+void Input::inject_click(Vec2 pos, MouseButton b, double held_s) {
+    const double outer_hold = injected_hold_s_;
+    ++injecting_;
+    injected_hold_s_ = held_s;
     for (bool down : {true, false}) {
         InputEvent e = InputEvent::mouse_button(pos, down, b);
         e.synthetic = true;
         dispatch(e);
     }
+    injected_hold_s_ = outer_hold;
+    --injecting_;
 }
 
 void Input::update_state(const InputEvent& ev) {

@@ -56,8 +56,14 @@ public:
     Signal<const InputEvent&> input_event_late;
     std::function<void(const InputEvent&)> gui_input;  // the controls' hit test (set by the UI)
     Signal<const InputEvent&> unhandled_input;         // last, what nobody took
-    // A mouse press and release at `pos`, delivered now (not queued), marked synthetic.
-    void inject_click(Vec2 pos, MouseButton b = MouseButton::Left);
+    // A mouse press and release at `pos`, delivered now (not queued), marked synthetic. `held_s`
+    // is how long the touch it stands for was held: a control inside a list sees its press only
+    // at the release, so it asks `injected_hold_s` for a long hold.
+    void inject_click(Vec2 pos, MouseButton b = MouseButton::Left, double held_s = 0.0);
+    // While an injected click is delivered (the lists that inject them react to nothing
+    // meanwhile), and how long its touch was held; false and 0 at any other time.
+    bool injecting_click() const { return injecting_ > 0; }
+    double injected_hold_s() const { return injecting_ > 0 ? injected_hold_s_ : 0.0; }
 
     // --- frames ------------------------------------------------------------------------------
     // Called by the frame loop after the scene's step: "just pressed" lasts one frame.
@@ -116,6 +122,8 @@ public:
     static PhysicalKey physical_for_key(KeyCode k);
 
 private:
+    int injecting_ = 0;
+    double injected_hold_s_ = 0.0;
     struct Action {
         double deadzone = 0.5;
         std::vector<InputBinding> bindings;

@@ -136,7 +136,9 @@ Vec2 Control::get_combined_minimum_size() const {
         const Vec2 m = _get_minimum_size();
         return {std::max(m.x, c.x), std::max(m.y, c.y)};
     }
-    if (!Gui::laying_out()) {
+    // The layout of this control's own tree; a control outside one measures afresh.
+    const Gui* g = is_inside_tree() ? gui() : nullptr;
+    if (!g || !g->laying_out()) {
         // Game code reading a size outside the layout gets it measured now, as it stands.
         const Vec2 m = _get_minimum_size();
         note_minimum(m);

@@ -47,7 +47,7 @@ public:
     void minimum_changed() { ++minimum_changes_; }
     // While a layout runs, containers answer from their kept minimum sizes; a read at any other
     // time measures afresh (and marks a kept size found stale).
-    static bool laying_out() { return laying_out_ > 0; }
+    bool laying_out() const { return laying_out_ > 0; }
 
     // The controls' phase of an input event.
     void route(const InputEvent& ev);
@@ -99,7 +99,7 @@ private:
     mutable bool hit_order_stale_ = true;
     mutable Camera2D* hit_camera_ = nullptr;
     uint64_t minimum_changes_ = 0;
-    static inline int laying_out_ = 0;
+    int laying_out_ = 0;
 };
 
 }  // namespace velk

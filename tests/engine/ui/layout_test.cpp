@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "ui_fixture.h"
 
 using namespace velk;
@@ -221,6 +224,31 @@ TEST(UiLayout, KeptMinimumSizesFollowEveryChangeBelowThem) {
             EXPECT_EQ(kept.row->global_rect(), truth.row->global_rect()) << c.change;
         }
     }
+}
+
+// Whether a layout runs is its own Gui's: a second tree read during one tree's layout measures
+// afresh, as any read outside a layout does.
+TEST(UiLayout, ALayoutRunsForItsOwnTreeOnly) {
+    struct Probe : Control {
+        const Gui* own = nullptr;
+        const Gui* other = nullptr;
+        mutable std::vector<std::pair<bool, bool>> seen;  // (own, other) laying out
+        Vec2 _get_minimum_size() const override {
+            seen.emplace_back(own->laying_out(), other->laying_out());
+            return {10, 10};
+        }
+    };
+    UiScreen a, b;
+    auto* probe = a.add<Probe>();
+    probe->own = &a.gui;
+    probe->other = &b.gui;
+    a.layout();
+    ASSERT_FALSE(probe->seen.empty());
+    for (const auto& [own, other] : probe->seen) {
+        EXPECT_TRUE(own);
+        EXPECT_FALSE(other);
+    }
+    EXPECT_FALSE(a.gui.laying_out());
 }
 
 namespace {
