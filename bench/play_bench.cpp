@@ -157,7 +157,8 @@ void play_game(benchmark::State& state, const std::string& source, const PlayCas
             hub->_on_resume_run();
         else
             hub->_on_play();
-        for (int i = 0; i < 10 && !run_scene(app); ++i) app.frame(STEP);
+        // A press under the hub's wait for the online profile is taken when the wait ends.
+        for (int i = 0; i < 600 && !run_scene(app); ++i) app.frame(STEP);
         RunScene* scene = run_scene(app);
         if (!scene) {
             state.SkipWithError("the hub did not start the run");

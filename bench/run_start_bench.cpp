@@ -1,7 +1,7 @@
 // The frames around a run's start, in the game's own frame, in a window and headless.
 //
 // BM_RunStartFrames: the game starts as it does for a player (`App`, the hub as first scene) on
-// a copy of a late player's folder; once the hub has stood for a second the player presses
+// a copy of a late player's folder; once the hub has stood for a second and is ready the player presses
 // Resume (the folder holds the rules' run to tier 29, bench/late_run.h) or Play (the same
 // profile without a saved run), and the real frame (`App::frame`: events, the scene tree's step,
 // sound, layout, drawing, present) runs at fixed 1/60 s steps from the press until the run has
@@ -101,6 +101,9 @@ void BM_RunStartFrames(benchmark::State& state) {
             state.SkipWithError("the hub did not start");
             return;
         }
+        // The player presses once the hub is ready: not under its wait for the online profile,
+        // which holds the press (no backend here: the wait runs out).
+        for (int i = 0; i < 900 && hub->connection_overlay_up(); ++i) app.frame(STEP);
         if (play) hub->_on_play();
         else hub->_on_resume_run();
         // From the press: every frame until the run has played its seconds.
