@@ -291,10 +291,8 @@ void Hud::place_for_width() {
     last_visible_w_ = w;
     const bool wide = ui_ && ui_->is_wide_layout();
     if (wide) {
-        // The endergy line stays under the matter line, as on a phone: read together at the
-        // top left, whatever the window's shape.
         place_control(gold_label, 0, 0, 0.5, 0, 12, 90 + safe, -4, 110 + safe);
-        place_control(endergy_label, 0, 0, 0.5, 0, 12, 112 + safe, -4, 132 + safe);
+        place_control(endergy_label, 0.5, 0, 1, 0, 4, 90 + safe, -12, 110 + safe);
         endergy_label->horizontal_alignment = HAlign::Left;
         place_control(bestiary_panel, 0, 0, 0.25, 0, 6, 150 + safe, 0, 150 + safe);
         place_control(bestiary_panel_prev, 0.75, 0, 1, 0, 0, 150 + safe, -6, 150 + safe);

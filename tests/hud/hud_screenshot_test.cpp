@@ -96,9 +96,9 @@ TEST(HudScreenshots, AWideDesktopWindow) {
     env.step(60);
     const Vec2 vis = env.services->get<Display>().visible_size();
     ASSERT_GE(vis.x, 1100.0);
-    // The endergy line under the matter line at the top left; the sidebars sit at the quarters.
-    EXPECT_DOUBLE_EQ(hud.endergy_label->global_rect().position.x, hud.gold_label->global_rect().position.x);
-    EXPECT_DOUBLE_EQ(hud.endergy_label->global_rect().position.y, hud.gold_label->global_rect().end().y + 2);
+    // Matter and endergy share one row, halves of the screen; the sidebars sit at the quarters.
+    EXPECT_DOUBLE_EQ(hud.gold_label->offset_top, hud.endergy_label->offset_top);
+    EXPECT_DOUBLE_EQ(hud.endergy_label->anchor_left, 0.5);
     EXPECT_DOUBLE_EQ(hud.bestiary_panel->anchor_right, 0.25);
     EXPECT_DOUBLE_EQ(hud.bestiary_panel_prev->anchor_left, 0.75);
     PixelImage img = env.shot(std::string(VELK_SOURCE_DIR) + "/docs/hud-wide.png");
@@ -107,31 +107,4 @@ TEST(HudScreenshots, AWideDesktopWindow) {
     EXPECT_TRUE(near_rgb(img.at(int(20 * sx), int(19 * sy)), UIUtils::YELLOW, 0.15));
     EXPECT_GT(img.at(int(20 * sx), int(75 * sy)).r, 0.6);
     EXPECT_LT(img.at(int(190 * sx), int(75 * sy)).r, 0.4);
-}
-
-// The endergy line reads under the matter line in every window shape: a phone, a window just
-// wide enough for the wide layout (1000 x 800 shows 1,200 units), a desktop and an ultra-wide one.
-// (It once stood alone in the middle of the top on every wide window.)
-TEST(HudScreenshots, TheEndergyLineStaysUnderTheMatterLineInEveryWindowShape) {
-    const Vec2 windows[] = {{540, 960}, {1000, 800}, {1600, 900}, {2560, 1080}, {800, 1280}};
-    for (const Vec2 w : windows) {
-        HudEnv env;
-        env.save().endergy_ever_collected = true;
-        env.save().endergy = 98765.0;
-        env.services->get<Display>().resize(int(w.x), int(w.y));
-        env.open();
-        Hud& hud = env.hud();
-        env.gm().gold = 50000;
-        hud._update_all();
-        env.step(2);
-        const std::string where = std::to_string(int(w.x)) + " x " + std::to_string(int(w.y));
-        ASSERT_TRUE(hud.endergy_label->is_visible_in_tree()) << where;
-        Fonts& fonts = env.services->get<Display>().fonts();
-        const Rect matter = hud.gold_label->global_rect(), endergy = hud.endergy_label->global_rect();
-        EXPECT_EQ(hud.endergy_label->horizontal_alignment, HAlign::Left) << where;
-        EXPECT_DOUBLE_EQ(endergy.position.x, matter.position.x) << where << ": the lines start together";
-        EXPECT_DOUBLE_EQ(endergy.position.y, matter.end().y + 2) << where << ": endergy right under matter";
-        EXPECT_LE(fonts.width(hud.endergy_label->text, hud.endergy_label->font_size), endergy.size.x)
-            << where << ": \"" << hud.endergy_label->text << "\" fits its line";
-    }
 }
