@@ -22,6 +22,17 @@ int64_t ceil_div(int64_t a, int64_t b) {  // b > 0
     return -floor_div(-a, b);
 }
 
+// std::lround(x * SUB) for the vertices `fill_triangles` accepts (finite, |x| < 2^23), inline
+// and without a branch (halves are common): the library's call cost each triangle more than
+// the rest of its set-up. x * SUB is exact, so is its whole part in a float, and so the
+// fraction left.
+inline int64_t snap(float x) {
+    const float s = x * float(SUB);
+    const int64_t i = int64_t(s);  // towards zero
+    const float f = s - float(i);
+    return i + int64_t(f >= 0.5f) - int64_t(f <= -0.5f);
+}
+
 // x / 255 rounded, for x in [0, 255 * 255].
 inline int div255(int x) {
     x += 128;
@@ -87,9 +98,9 @@ struct Edge {
 
 void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex* v1,
               const RasterVertex* v2) {
-    Pt p0{std::lround(v0->x * SUB), std::lround(v0->y * SUB)};
-    Pt p1{std::lround(v1->x * SUB), std::lround(v1->y * SUB)};
-    Pt p2{std::lround(v2->x * SUB), std::lround(v2->y * SUB)};
+    Pt p0{snap(v0->x), snap(v0->y)};
+    Pt p1{snap(v1->x), snap(v1->y)};
+    Pt p2{snap(v2->x), snap(v2->y)};
     int64_t area = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
     if (area == 0) return;
     if (area < 0) {
@@ -155,23 +166,24 @@ void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex*
         const int64_t px = x0 * SUB + SUB / 2;
         const double w0 = double(e0.at(px, py)) * inv, w1 = double(e1.at(px, py)) * inv,
                      w2 = double(e2.at(px, py)) * inv;
-        double val[4];
-        for (int c = 0; c < 4; ++c) val[c] = w0 * ch0[c] + w1 * ch1[c] + w2 * ch2[c];
         auto to8 = [](double x) { return std::clamp(int(x + 0.5), 0, 255); };
         if (same_rgb) {  // a rim fading to clear: only alpha changes
+            const double alpha = w0 * ch0[3] + w1 * ch1[3] + w2 * ch2[3];
             if (WORDS) {
-                for (double a = val[3]; d != end; d += 4, a += step[3]) {
+                for (double a = alpha; d != end; d += 4, a += step[3]) {
                     uint32_t w;
                     std::memcpy(&w, d, 4);
                     w = blend_word(w, rb, ga, uint32_t(to8(a)));
                     std::memcpy(d, &w, 4);
                 }
             } else {
-                for (double a = val[3]; d != end; d += 4, a += step[3])
+                for (double a = alpha; d != end; d += 4, a += step[3])
                     blend(d, v0->r, v0->g, v0->b, to8(a));
             }
             continue;
         }
+        double val[4];
+        for (int c = 0; c < 4; ++c) val[c] = w0 * ch0[c] + w1 * ch1[c] + w2 * ch2[c];
         for (; d != end; d += 4) {
             blend(d, to8(val[0]), to8(val[1]), to8(val[2]), to8(val[3]));
             for (int c = 0; c < 4; ++c) val[c] += step[c];
