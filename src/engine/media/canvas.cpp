@@ -48,6 +48,15 @@ void vertex_normals(std::span<const Vec2> p, bool closed, std::vector<Vec2>& out
     }
 }
 
+// std::lround, inline (a picture drawn tinted rounds its place and size eight times): the
+// whole part is exact below 2^52, and so is the fraction left.
+long round_int(double x) {
+    if (!(std::abs(x) < 0x1p52)) return std::lround(x);
+    const auto i = int64_t(x);  // towards zero
+    const double f = x - double(i);
+    return long(f >= 0.5 ? i + 1 : f <= -0.5 ? i - 1 : i);
+}
+
 double signed_area(std::span<const Vec2> p) {
     double a = 0;
     for (size_t i = 0; i < p.size(); ++i) a += p[i].cross(p[(i + 1) % p.size()]);
@@ -525,13 +534,12 @@ const Texture& Canvas::discs() {
 
 uint64_t Canvas::prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int qw,
                               int qh, uint32_t rgba) {
-    // FNV-1a over the fields; a collision is caught by comparing them.
-    uint64_t h = 1469598103934665603ull;
+    // A word at a time, multiplied and folded: the look-up is on every tinted picture drawn,
+    // and a collision is caught by comparing the fields.
+    uint64_t h = 0x243F6A8885A308D3ull;
     auto mix = [&](uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (i * 8)) & 0xFF;
-            h *= 1099511628211ull;
-        }
+        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
     };
     mix(reinterpret_cast<uintptr_t>(d));
     mix((uint64_t(uint32_t(sx)) << 32) | uint32_t(sy));
@@ -557,14 +565,14 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
     if (p2.x < p0.x || p2.y < p0.y) return false;  // mirrored
     // The copy keeps the quad's size (to a quarter of a pixel) inside whole pixels, so a disc
     // covers what it would drawn scaled; only its place snaps to the pixel grid.
-    const int qw = int(std::lround((p2.x - p0.x) * 4)), qh = int(std::lround((p2.y - p0.y) * 4));
+    const int qw = int(round_int((p2.x - p0.x) * 4)), qh = int(round_int((p2.y - p0.y) * 4));
     const double fw = qw / 4.0, fh = qh / 4.0;
     const int dw = int(std::ceil(fw - 1e-6)), dh = int(std::ceil(fh - 1e-6));
-    const int x0 = int(std::lround((p0.x + p2.x - dw) / 2));
-    const int y0 = int(std::lround((p0.y + p2.y - dh) / 2));
+    const int x0 = int(round_int((p0.x + p2.x - dw) / 2));
+    const int y0 = int(round_int((p0.y + p2.y - dh) / 2));
     const int x1 = x0 + dw, y1 = y0 + dh;
-    const int sx = int(std::lround(u0 * tex->w)), sy = int(std::lround(v0 * tex->h));
-    const int sw = int(std::lround(u1 * tex->w)) - sx, sh = int(std::lround(v1 * tex->h)) - sy;
+    const int sx = int(round_int(u0 * tex->w)), sy = int(round_int(v0 * tex->h));
+    const int sw = int(round_int(u1 * tex->w)) - sx, sh = int(round_int(v1 * tex->h)) - sy;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx + sw > tex->w ||
         sy + sh > tex->h)
         return false;
@@ -613,7 +621,7 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
         for (auto j = prepared_.begin(); j != prepared_.end(); ++j) {
             const Prepared& e = j->second;
             if (oldest == prepared_.end() || e.used < oldest->second.used) oldest = j;
-            const bool room = e.data && e.data->pixels.rgba.capacity() >= need;
+            const bool room = e.capacity >= need;
             if (room && e.used < frame_no_ &&
                 (roomy_lru == prepared_.end() || e.used < roomy_lru->second.used))
                 roomy_lru = j;
@@ -688,6 +696,9 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
                 const double w[4] = {c.w0 * row.w0, c.w1 * row.w0, c.w0 * row.w1, c.w1 * row.w1};
                 double acc[4] = {0, 0, 0, 0};
                 for (int k = 0; k < 4; ++k) {
+                    // A tap of weight 0 would add nothing (all terms are at least 0), and an
+                    // unscaled copy has three of them a pixel.
+                    if (w[k] == 0) continue;
                     const double wa = w[k] * q[k][3];
                     acc[0] += wa * q[k][0];
                     acc[1] += wa * q[k][1];
@@ -715,6 +726,7 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
         e.raw = tex;
         e.sx = sx, e.sy = sy, e.sw = sw, e.sh = sh, e.dw = dw, e.dh = dh, e.rgba = rgba;
         e.qw = qw, e.qh = qh;
+        e.capacity = data->pixels.rgba.capacity();
         e.data = std::move(data);
         e.made = frame_no_;
         node.key() = key;

@@ -252,6 +252,7 @@ private:
         int qw = 0, qh = 0;  // the drawn size, in quarters of a pixel
         uint32_t rgba = 0;
         std::shared_ptr<TextureData> data;
+        size_t capacity = 0;  // of its pixels' storage, read here so a search for room stays here
         uint64_t used = 0, made = 0;  // frame numbers
     };
     static uint64_t prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int qw,

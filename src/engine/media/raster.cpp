@@ -22,6 +22,17 @@ int64_t ceil_div(int64_t a, int64_t b) {  // b > 0
     return -floor_div(-a, b);
 }
 
+// std::lround(x * SUB) for the vertices `fill_triangles` accepts (finite, |x| < 2^23), inline
+// and without a branch (halves are common): the library's call cost each triangle more than
+// the rest of its set-up. x * SUB is exact, so is its whole part in a float, and so the
+// fraction left.
+inline int64_t snap(float x) {
+    const float s = x * float(SUB);
+    const int64_t i = int64_t(s);  // towards zero
+    const float f = s - float(i);
+    return i + int64_t(f >= 0.5f) - int64_t(f <= -0.5f);
+}
+
 // x / 255 rounded, for x in [0, 255 * 255].
 inline int div255(int x) {
     x += 128;
@@ -71,25 +82,59 @@ struct Edge {
     }
     // The edge function at sub-pixel point (px, py).
     int64_t at(int64_t px, int64_t py) const { return dx * (py - ay) - dy * (px - ax); }
-    // Narrows the row of pixel centres at `py` to the columns inside this edge.
-    void narrow(int64_t py, int64_t& x0, int64_t& x1) const {
-        const int64_t c = dx * (py - ay) + dy * ax;  // edge function = c - dy * px
-        if (dy == 0) {
-            if (c < k) x1 = x0 - 1;
-        } else if (dy < 0) {
-            const int64_t m = -dy;  // c + m * (SUB * x + SUB / 2) >= k
-            x0 = std::max(x0, ceil_div(k - c - m * (SUB / 2), m * SUB));
-        } else {  // c - dy * (SUB * x + SUB / 2) >= k
-            x1 = std::min(x1, floor_div(c - k - dy * (SUB / 2), dy * SUB));
+};
+
+// An edge's limit on the columns, row after row without dividing: the limit is the floor of
+// N / B, N growing by the same amount each row, kept as a quotient and a remainder in [0, B):
+// the same limit that dividing afresh on each row gives, without the division.
+struct EdgeStep {
+    int kind = 0;  // -1: the first column inside is -q; +1: the last one is q; 0: level
+    int64_t q = 0, r = 0, b = 1, iq = 0, ir = 0;
+    int64_t c = 0, dc = 0, k = 0;  // a level edge: its function, its step, the least inside
+    EdgeStep(const Edge& e, int64_t py) {
+        const int64_t cy = e.dx * (py - e.ay) + e.dy * e.ax;  // edge function = cy - dy * px
+        const int64_t inc = e.dx * SUB;                      // cy's step from row to row
+        int64_t n = 0;
+        if (e.dy == 0) {
+            c = cy, dc = inc, k = e.k;
+            return;
         }
+        if (e.dy < 0) {  // inside: cy + m * (SUB * x + SUB / 2) >= k, so x >= -floor(n / b)
+            const int64_t m = -e.dy;
+            kind = -1, b = m * SUB, n = cy + m * (SUB / 2) - e.k;
+        } else {  // inside: cy - dy * (SUB * x + SUB / 2) >= k, so x <= floor(n / b)
+            kind = 1, b = e.dy * SUB, n = cy - e.k - e.dy * (SUB / 2);
+        }
+        q = floor_div(n, b), r = n - q * b;
+        iq = floor_div(inc, b), ir = inc - iq * b;
+    }
+    // Narrows this row's columns to those inside the edge; false when the row holds none.
+    bool narrow(int64_t& x0, int64_t& x1) const {
+        if (kind < 0) {
+            x0 = std::max(x0, -q);
+        } else if (kind > 0) {
+            x1 = std::min(x1, q);
+        } else if (c < k) {
+            return false;
+        }
+        return true;
+    }
+    void next_row() {
+        if (kind == 0) {
+            c += dc;
+            return;
+        }
+        q += iq, r += ir;
+        const bool carry = r >= b;
+        q += int64_t(carry), r -= carry ? b : 0;
     }
 };
 
 void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex* v1,
               const RasterVertex* v2) {
-    Pt p0{std::lround(v0->x * SUB), std::lround(v0->y * SUB)};
-    Pt p1{std::lround(v1->x * SUB), std::lround(v1->y * SUB)};
-    Pt p2{std::lround(v2->x * SUB), std::lround(v2->y * SUB)};
+    Pt p0{snap(v0->x), snap(v0->y)};
+    Pt p1{snap(v1->x), snap(v1->y)};
+    Pt p2{snap(v2->x), snap(v2->y)};
     int64_t area = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
     if (area == 0) return;
     if (area < 0) {
@@ -128,13 +173,11 @@ void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex*
         for (int c = 0; c < 4; ++c)
             step[c] = -double(SUB) * (e0.dy * ch0[c] + e1.dy * ch1[c] + e2.dy * ch2[c]) * inv;
     }
-    for (int64_t y = y0; y <= y1; ++y) {
+    EdgeStep s0(e0, y0 * SUB + SUB / 2), s1(e1, y0 * SUB + SUB / 2), s2(e2, y0 * SUB + SUB / 2);
+    for (int64_t y = y0; y <= y1; ++y, s0.next_row(), s1.next_row(), s2.next_row()) {
         const int64_t py = y * SUB + SUB / 2;
         int64_t x0 = bx0, x1 = bx1;
-        e0.narrow(py, x0, x1);
-        e1.narrow(py, x0, x1);
-        e2.narrow(py, x0, x1);
-        if (x0 > x1) continue;
+        if (!s0.narrow(x0, x1) || !s1.narrow(x0, x1) || !s2.narrow(x0, x1) || x0 > x1) continue;
         uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
         uint8_t* const end = d + (x1 - x0 + 1) * 4;
         if (uniform) {
@@ -155,23 +198,24 @@ void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex*
         const int64_t px = x0 * SUB + SUB / 2;
         const double w0 = double(e0.at(px, py)) * inv, w1 = double(e1.at(px, py)) * inv,
                      w2 = double(e2.at(px, py)) * inv;
-        double val[4];
-        for (int c = 0; c < 4; ++c) val[c] = w0 * ch0[c] + w1 * ch1[c] + w2 * ch2[c];
         auto to8 = [](double x) { return std::clamp(int(x + 0.5), 0, 255); };
         if (same_rgb) {  // a rim fading to clear: only alpha changes
+            const double alpha = w0 * ch0[3] + w1 * ch1[3] + w2 * ch2[3];
             if (WORDS) {
-                for (double a = val[3]; d != end; d += 4, a += step[3]) {
+                for (double a = alpha; d != end; d += 4, a += step[3]) {
                     uint32_t w;
                     std::memcpy(&w, d, 4);
                     w = blend_word(w, rb, ga, uint32_t(to8(a)));
                     std::memcpy(d, &w, 4);
                 }
             } else {
-                for (double a = val[3]; d != end; d += 4, a += step[3])
+                for (double a = alpha; d != end; d += 4, a += step[3])
                     blend(d, v0->r, v0->g, v0->b, to8(a));
             }
             continue;
         }
+        double val[4];
+        for (int c = 0; c < 4; ++c) val[c] = w0 * ch0[c] + w1 * ch1[c] + w2 * ch2[c];
         for (; d != end; d += 4) {
             blend(d, to8(val[0]), to8(val[1]), to8(val[2]), to8(val[3]));
             for (int c = 0; c < 4; ++c) val[c] += step[c];

@@ -203,6 +203,67 @@ TEST(Raster, RefusesWhatItCannotFillAndDrawsNothingThen) {
     }
 }
 
+// Which pixels a triangle owns, worked out pixel by pixel from its edge functions (centres in
+// sixteenths of a pixel, the top-left rule on the edges), as the filling must find row by row.
+bool owns(const RasterVertex* t, int x, int y) {
+    int64_t p[3][2];
+    for (int i = 0; i < 3; ++i) p[i][0] = std::lround(t[i].x * 16), p[i][1] = std::lround(t[i].y * 16);
+    const int64_t area =
+        (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+    if (area == 0) return false;
+    const int o[3] = {0, area > 0 ? 1 : 2, area > 0 ? 2 : 1};  // wound so inside is positive
+    const int64_t px = x * 16 + 8, py = y * 16 + 8;
+    for (int e = 0; e < 3; ++e) {
+        const int64_t* a = p[o[e]];
+        const int64_t* b = p[o[(e + 1) % 3]];
+        const int64_t dx = b[0] - a[0], dy = b[1] - a[1];
+        const int64_t f = dx * (py - a[1]) - dy * (px - a[0]);
+        const int64_t least = (dy < 0 || (dy == 0 && dx > 0)) ? 0 : 1;
+        if (f < least) return false;
+    }
+    return true;
+}
+
+TEST(Raster, EachRowHoldsThePixelsItsEdgesAdmit) {
+    // The limits of a row are carried from row to row; a slip shows as a pixel won or lost at
+    // an edge, soonest on long, steep and far-reaching edges and at vertices on pixel centres.
+    struct Case {
+        const char* what;
+        RasterVertex v[3];
+    };
+    const SDL_Color c{255, 255, 255, 255};
+    std::vector<Case> cases = {
+        {"a sliver a pixel wide, nearly upright", {vtx(40.3, -5, c), vtx(41.1, 130, c), vtx(40.9, -5, c)}},
+        {"a sliver nearly level", {vtx(-3, 50.2, c), vtx(170, 51.4, c), vtx(-3, 50.9, c)}},
+        {"vertices on pixel centres", {vtx(10.5, 10.5, c), vtx(150.5, 60.5, c), vtx(30.5, 110.5, c)}},
+        {"a level top and bottom", {vtx(20, 10, c), vtx(140, 10, c), vtx(80, 100, c)}},
+        {"edges in sixteenths", {vtx(7.0625, 3.9375, c), vtx(151.4375, 77.5625, c), vtx(2.8125, 118.1875, c)}},
+        {"reaching far past the picture", {vtx(-4e6, -3e6, c), vtx(5e6, 61.3, c), vtx(70.7, 7e6, c)}},
+        {"a steep edge from far above", {vtx(80.25, -6e6, c), vtx(81.75, 119, c), vtx(20, 119, c)}},
+    };
+    uint32_t seed = 12345;
+    auto rnd = [&](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (seed >> 8) / double(1 << 24);
+    };
+    for (int i = 0; i < 200; ++i)  // and triangles anywhere about the picture, of any shape
+        cases.push_back({"a random triangle",
+                         {vtx(rnd(-40, 200), rnd(-40, 160), c), vtx(rnd(-40, 200), rnd(-40, 160), c),
+                          vtx(rnd(-40, 200), rnd(-40, 160), c)}});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Picture p;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) std::memset(p.px(x, y), 0, 4);
+        ASSERT_TRUE(fill_triangles(p.target(), k.v, std::vector<int>{0, 1, 2}));
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if ((p.px(x, y)[0] == 255) != owns(k.v, x, y)) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The canvas headless fills its shapes itself; what it draws must be what SDL drew for it.
 TEST(Raster, TheCanvasDrawsItsShapesAsTheRendererWould) {
     Logger log;
