@@ -99,9 +99,8 @@ struct CloudHub {
         d.draw(tree.root());
         d.present();
     }
-    // The desktop stand-in of the game services reads and parses the whole snapshot file on the
-    // frame it is asked to list or load (a phone's services do that on their own threads).
-    int stand_in_reads() {
+    // Requests to the desktop stand-in of the game services (each one a read of the snapshot).
+    int stand_in_requests() {
         auto* gs = dynamic_cast<DesktopGameServices*>(
             services->get<PlayGamesManager>().game_services());
         using R = DesktopGameServices::Request;
@@ -120,8 +119,8 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
     const std::string folder = ::mkdtemp(tmpl.data());
     const std::string file = snapshot_file(which);
-    double worst = 0.0, worst_game = 0.0, longest_line = 0.0;
-    int frames = 0;
+    double worst = 0.0, longest_line = 0.0;
+    int frames = 0, requests = 0;
     bool shown = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,15 +128,12 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
         auto game = std::make_unique<CloudHub>(folder);
         game->capture->lines.clear();
         state.ResumeTiming();
-        worst = worst_game = 0.0;
+        worst = 0.0;
         frames = 0;
         auto frame = [&] {
-            const int reads = game->stand_in_reads();
             const double t0 = thread_cpu_ms();
             game->step();
-            const double took = thread_cpu_ms() - t0;
-            worst = std::max(worst, took);
-            if (game->stand_in_reads() == reads) worst_game = std::max(worst_game, took);
+            worst = std::max(worst, thread_cpu_ms() - t0);
             ++frames;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
@@ -149,6 +145,7 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
             game->dialog()->keep_cloud_button()->press();
             for (int i = 0; i < 60; ++i) frame();
         }
+        requests = game->stand_in_requests();
         state.PauseTiming();
         for (const std::string& l : game->capture->lines)
             longest_line = std::max(longest_line, double(l.size()));
@@ -158,8 +155,8 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     state.SetLabel(std::string(HUGE_TEXT_NAMES[which]) + (shown ? "" : " (no dialog)"));
     state.counters["worst_frame_cpu_ms"] = worst;
-    state.counters["worst_game_frame_cpu_ms"] = worst_game;
     state.counters["frames"] = frames;
+    state.counters["stand_in_requests"] = requests;
     state.counters["longest_log_line"] = longest_line;
 }
 BENCHMARK(BM_CloudConflictWithAHugeText)
