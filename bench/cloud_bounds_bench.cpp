@@ -164,5 +164,55 @@ BENCHMARK(BM_CloudConflictWithAHugeText)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The player's load from the cloud (the options' button, past its confirmation) of a copy
+// with a ten-megabyte text written by another device after the hub opened: the worst frame's
+// CPU time from the ask to a second after the answer, every frame counted.
+void BM_CloudLoadOfAHugeCopy(benchmark::State& state) {
+    const auto which = static_cast<HugeText>(state.range(0));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
+    const std::string folder = ::mkdtemp(tmpl.data());
+    const std::string file = snapshot_file(which);
+    double worst = 0.0;
+    int frames = 0, answers = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(folder + "/velk-save-v1.snapshot.json");
+        auto game = std::make_unique<CloudHub>(folder);
+        game->tree.change_scene_now(HubScreen::SCENE_PATH);
+        for (int i = 0; i < 300; ++i) game->step();  // signed in, the start-up check settled
+        std::ofstream(folder + "/velk-save-v1.snapshot.json", std::ios::binary) << file;
+        PlayGamesManager& pgm = game->services->get<PlayGamesManager>();
+        Lifetime life;
+        answers = 0;
+        pgm.cloud_load_completed_signal.connect(life, [&](bool) { ++answers; });
+        state.ResumeTiming();
+        worst = 0.0;
+        frames = 0;
+        auto frame = [&] {
+            const double t0 = thread_cpu_ms();
+            game->step();
+            worst = std::max(worst, thread_cpu_ms() - t0);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const double t0 = thread_cpu_ms();
+        pgm.load_from_cloud();
+        worst = thread_cpu_ms() - t0;  // the ask's own frame work
+        for (int i = 0; i < 600 && answers == 0; ++i) frame();
+        for (int i = 0; i < 60; ++i) frame();
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+    state.SetLabel(std::string(HUGE_TEXT_NAMES[which]) + (answers ? "" : " (no answer)"));
+    state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_CloudLoadOfAHugeCopy)
+    ->DenseRange(NONE, OTHER_PROFILE)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace velk::bench
