@@ -99,9 +99,8 @@ struct CloudHub {
         d.draw(tree.root());
         d.present();
     }
-    // The desktop stand-in of the game services reads and parses the whole snapshot file on the
-    // frame it is asked to list or load (a phone's services do that on their own threads).
-    int stand_in_reads() {
+    // Requests to the desktop stand-in of the game services (each one a read of the snapshot).
+    int stand_in_requests() {
         auto* gs = dynamic_cast<DesktopGameServices*>(
             services->get<PlayGamesManager>().game_services());
         using R = DesktopGameServices::Request;
@@ -120,8 +119,8 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
     const std::string folder = ::mkdtemp(tmpl.data());
     const std::string file = snapshot_file(which);
-    double worst = 0.0, worst_game = 0.0, longest_line = 0.0;
-    int frames = 0;
+    double worst = 0.0, longest_line = 0.0;
+    int frames = 0, requests = 0;
     bool shown = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,15 +128,12 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
         auto game = std::make_unique<CloudHub>(folder);
         game->capture->lines.clear();
         state.ResumeTiming();
-        worst = worst_game = 0.0;
+        worst = 0.0;
         frames = 0;
         auto frame = [&] {
-            const int reads = game->stand_in_reads();
             const double t0 = thread_cpu_ms();
             game->step();
-            const double took = thread_cpu_ms() - t0;
-            worst = std::max(worst, took);
-            if (game->stand_in_reads() == reads) worst_game = std::max(worst_game, took);
+            worst = std::max(worst, thread_cpu_ms() - t0);
             ++frames;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
@@ -149,6 +145,7 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
             game->dialog()->keep_cloud_button()->press();
             for (int i = 0; i < 60; ++i) frame();
         }
+        requests = game->stand_in_requests();
         state.PauseTiming();
         for (const std::string& l : game->capture->lines)
             longest_line = std::max(longest_line, double(l.size()));
@@ -158,11 +155,61 @@ void BM_CloudConflictWithAHugeText(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     state.SetLabel(std::string(HUGE_TEXT_NAMES[which]) + (shown ? "" : " (no dialog)"));
     state.counters["worst_frame_cpu_ms"] = worst;
-    state.counters["worst_game_frame_cpu_ms"] = worst_game;
     state.counters["frames"] = frames;
+    state.counters["stand_in_requests"] = requests;
     state.counters["longest_log_line"] = longest_line;
 }
 BENCHMARK(BM_CloudConflictWithAHugeText)
+    ->DenseRange(NONE, OTHER_PROFILE)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The player's load from the cloud (the options' button, past its confirmation) of a copy
+// with a ten-megabyte text written by another device after the hub opened: the worst frame's
+// CPU time from the ask to a second after the answer, every frame counted.
+void BM_CloudLoadOfAHugeCopy(benchmark::State& state) {
+    const auto which = static_cast<HugeText>(state.range(0));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velk-bench-XXXXXX").string();
+    const std::string folder = ::mkdtemp(tmpl.data());
+    const std::string file = snapshot_file(which);
+    double worst = 0.0;
+    int frames = 0, answers = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(folder + "/velk-save-v1.snapshot.json");
+        auto game = std::make_unique<CloudHub>(folder);
+        game->tree.change_scene_now(HubScreen::SCENE_PATH);
+        for (int i = 0; i < 300; ++i) game->step();  // signed in, the start-up check settled
+        std::ofstream(folder + "/velk-save-v1.snapshot.json", std::ios::binary) << file;
+        PlayGamesManager& pgm = game->services->get<PlayGamesManager>();
+        Lifetime life;
+        answers = 0;
+        pgm.cloud_load_completed_signal.connect(life, [&](bool) { ++answers; });
+        state.ResumeTiming();
+        worst = 0.0;
+        frames = 0;
+        auto frame = [&] {
+            const double t0 = thread_cpu_ms();
+            game->step();
+            worst = std::max(worst, thread_cpu_ms() - t0);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const double t0 = thread_cpu_ms();
+        pgm.load_from_cloud();
+        worst = thread_cpu_ms() - t0;  // the ask's own frame work
+        for (int i = 0; i < 600 && answers == 0; ++i) frame();
+        for (int i = 0; i < 60; ++i) frame();
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+    state.SetLabel(std::string(HUGE_TEXT_NAMES[which]) + (answers ? "" : " (no answer)"));
+    state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_CloudLoadOfAHugeCopy)
     ->DenseRange(NONE, OTHER_PROFILE)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "platform/desktop_game_services.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/json.h"
@@ -61,7 +63,18 @@ std::unique_ptr<DesktopGameServices> DesktopGameServices::from_settings(Services
 
 DesktopGameServices::DesktopGameServices(Services& services, std::unique_ptr<DataDir> cloud,
                                          std::string device_name)
-    : services_(services), cloud_(std::move(cloud)), device_name_(std::move(device_name)) {}
+    : services_(services), cloud_(std::move(cloud)), device_name_(std::move(device_name)) {
+    worker_ = std::thread([this] { worker_loop(); });
+}
+
+DesktopGameServices::~DesktopGameServices() {
+    {
+        std::lock_guard lock(jobs_mutex_);
+        stopping_ = true;
+    }
+    jobs_cv_.notify_all();
+    worker_.join();
+}
 
 bool DesktopGameServices::start(std::string& error) {
     if (start_fails || !cloud_) {
@@ -80,6 +93,12 @@ int DesktopGameServices::requests(Request r) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
+DataDir& DesktopGameServices::cloud() {
+    std::unique_lock lock(jobs_mutex_);
+    idle_cv_.wait(lock, [this] { return jobs_.empty() && idle_; });
+    return *cloud_;
+}
+
 DesktopGameServices::Scripted DesktopGameServices::take(Request r) {
     ++counts_[r];
     auto& queue = scripts_[r];
@@ -89,12 +108,71 @@ DesktopGameServices::Scripted DesktopGameServices::take(Request r) {
     return s;
 }
 
-void DesktopGameServices::later(double delay_s, std::function<void()> fn) {
+// ---- The worker and the hand-over on the main thread
+
+void DesktopGameServices::worker_loop() {
+    std::unique_lock lock(jobs_mutex_);
+    for (;;) {
+        jobs_cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, with every job asked for done
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        idle_ = false;
+        lock.unlock();
+        job();
+        lock.lock();
+        idle_ = true;
+        if (jobs_.empty()) idle_cv_.notify_all();
+    }
+}
+
+std::shared_future<void> DesktopGameServices::on_worker(std::function<void()> work) {
+    auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
+    std::shared_future<void> done = task->get_future().share();
+    {
+        std::lock_guard lock(jobs_mutex_);
+        jobs_.push_back([task] { (*task)(); });
+    }
+    jobs_cv_.notify_one();
+    return done;
+}
+
+void DesktopGameServices::later(double delay_s, std::shared_future<void> work,
+                                std::function<void()> emit) {
     SceneTree* tree = services_.tree();
     if (!tree) return;
     tree->create_timer(delay_s < 0 ? latency_s : delay_s, true)
-        ->timeout.connect(lifetime_, std::move(fn), CONNECT_ONE_SHOT);
+        ->timeout.connect(
+            lifetime_,
+            [this, work = std::move(work), emit = std::move(emit)] {
+                due_.push_back({work, emit, services_.clock().ticks_msec()});
+                deliver_due();
+            },
+            CONNECT_ONE_SHOT);
 }
+
+void DesktopGameServices::deliver_due() {
+    while (!due_.empty()) {
+        Answer& front = due_.front();
+        if (front.work.valid() &&
+            front.work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            const uint64_t waited = services_.clock().ticks_msec() - front.due_ms;
+            if (waited < static_cast<uint64_t>(ANSWER_WAIT_MAX * 1000.0)) break;
+        }
+        Answer answer = std::move(front);
+        due_.pop_front();
+        if (answer.work.valid()) answer.work.get();  // waits when past its wait; rethrows
+        answer.emit();  // may ask again
+    }
+    SceneTree* tree = services_.tree();
+    if (due_.empty()) {
+        due_poll_.disconnect();
+    } else if (tree && !due_poll_.connected()) {
+        due_poll_ = tree->process_frame.connect(lifetime_, [this] { deliver_due(); });
+    }
+}
+
+// ---- Requests
 
 void DesktopGameServices::query_signed_in() {
     Scripted s = take(Request::Query);
@@ -110,10 +188,26 @@ void DesktopGameServices::sign_in() {
     later(s.delay_s, [this, refused] { authenticated.emit(!refused && signed_in); });
 }
 
-std::optional<Snapshot> DesktopGameServices::read_snapshot(const std::string& name) {
+namespace {
+
+uint64_t text_hash(std::string_view text) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+std::optional<Snapshot> DesktopGameServices::read_snapshot(const std::string& name,
+                                                           std::optional<Version>* version) {
+    if (version) version->reset();
     if (!is_plain_name(name)) return std::nullopt;
     auto text = cloud_->read(name + SNAPSHOT_SUFFIX);
     if (!text) return std::nullopt;
+    if (version && !text->empty()) *version = Version{text->size(), text_hash(*text)};
     auto parsed = parse_json(*text);
     if (!parsed || !parsed.value->is_object()) return std::nullopt;
     Snapshot snap;
@@ -121,11 +215,6 @@ std::optional<Snapshot> DesktopGameServices::read_snapshot(const std::string& na
     if (const Json* m = json_find(*parsed.value, "meta"); m && m->is_object())
         snap.meta = meta_from_json(*m);
     return snap;
-}
-
-std::string DesktopGameServices::stored_version(const std::string& name) {
-    if (!is_plain_name(name)) return "";
-    return cloud_->read(name + SNAPSHOT_SUFFIX).value_or("");
 }
 
 std::vector<SnapshotMeta> DesktopGameServices::read_listing() {
@@ -146,6 +235,7 @@ void DesktopGameServices::save_snapshot(const std::string& name, const std::stri
                                         int64_t progress_value) {
     Scripted s = take(Request::Save);
     if (s.kind == Scripted::Kind::Never) return;
+    using K = Scripted::Kind;
     SnapshotMeta meta;
     meta.unique_name = name;
     meta.progress_value = progress_value;
@@ -154,38 +244,58 @@ void DesktopGameServices::save_snapshot(const std::string& name, const std::stri
     meta.played_time_ms = played_time_ms;
     meta.device_name = device_name_;
     meta.description = description;
-    const std::string stored = stored_version(name);
-    auto seen = seen_.find(name);
-    // Written by another device since this one last looked (or never looked at it).
-    const bool changed = !stored.empty() && (seen == seen_.end() || seen->second != stored);
-    if (s.kind == Scripted::Kind::Conflict || s.kind == Scripted::Kind::EmptyThenConflict ||
-        (changed && s.kind == Scripted::Kind::Normal)) {
-        std::optional<Snapshot> other = s.conflicting;
-        if (!other) other = Snapshot{content, meta};
-        seen_[name] = stored;  // the conflict shows this device the stored copy
-        later(s.delay_s,
-              [this, name, other] { conflict.emit("SAVE", read_snapshot(name), other); });
-        return;
-    }
-    bool ok = s.kind != Scripted::Kind::Refuse && is_plain_name(name);
-    if (ok) {
+    struct Result {
+        bool conflict = false;
+        bool ok = false;
+        std::optional<Snapshot> stored;  // the stored copy a conflict shows
+    };
+    auto result = std::make_shared<Result>();
+    auto work = on_worker([this, result, kind = s.kind, name, meta, content] {
+        // The stored file is read once: its version for the check, its copy for a conflict.
+        std::optional<Version> stored;
+        std::optional<Snapshot> stored_copy = read_snapshot(name, &stored);
+        auto seen = seen_.find(name);
+        // Written by another device since this one last looked (or never looked at it).
+        const bool changed = stored && (seen == seen_.end() || seen->second != stored);
+        if (kind == K::Conflict || kind == K::EmptyThenConflict || (changed && kind == K::Normal)) {
+            seen_[name] = stored;  // the conflict shows this device the stored copy
+            result->conflict = true;
+            result->stored = std::move(stored_copy);
+            return;
+        }
+        result->ok = kind != K::Refuse && is_plain_name(name);
+        if (!result->ok) return;
         const std::string file =
             to_json_text(Json{{"meta", meta_to_json(meta)}, {"content", content}});
         WriteOptions opts;
         opts.owner_only = true;  // a save carries the account's refresh token
         opts.durable = true;
-        ok = cloud_->write(name + SNAPSHOT_SUFFIX, file, opts);
-        if (ok) seen_[name] = file;
-    }
-    later(s.delay_s, [this, ok, name, description] { saved.emit(ok, name, description); });
+        result->ok = cloud_->write(name + SNAPSHOT_SUFFIX, file, opts);
+        if (result->ok) seen_[name] = Version{file.size(), text_hash(file)};
+    });
+    std::optional<Snapshot> other = s.conflicting;
+    if (!other) other = Snapshot{content, meta};
+    later(s.delay_s, work, [this, result, name, description, other = std::move(other)] {
+        if (result->conflict)
+            conflict.emit("SAVE", result->stored, other);
+        else
+            saved.emit(result->ok, name, description);
+    });
 }
 
 void DesktopGameServices::load_snapshot(const std::string& name) {
     Scripted s = take(Request::Load);
     using K = Scripted::Kind;
     if (s.kind == K::Never) return;
-    std::optional<Snapshot> snap = s.kind == K::Refuse ? std::nullopt : read_snapshot(name);
-    if (s.kind != K::Refuse) seen_[name] = stored_version(name);
+    auto snap = std::make_shared<std::optional<Snapshot>>();
+    std::shared_future<void> work;
+    if (s.kind != K::Refuse) {
+        work = on_worker([this, snap, name] {
+            std::optional<Version> version;
+            *snap = read_snapshot(name, &version);
+            seen_[name] = version;
+        });
+    }
     if (s.kind == K::Conflict || s.kind == K::EmptyThenConflict) {
         double delay = s.delay_s < 0 ? latency_s : s.delay_s;
         std::optional<Snapshot> other = s.conflicting;
@@ -193,35 +303,41 @@ void DesktopGameServices::load_snapshot(const std::string& name) {
             later(delay, [this] { loaded.emit(std::nullopt); });
             delay *= 2;
         }
-        later(delay, [this, snap, other] { conflict.emit("LOAD", snap, other); });
+        later(delay, work, [this, snap, other] { conflict.emit("LOAD", *snap, other); });
         return;
     }
-    later(s.delay_s, [this, snap] { loaded.emit(snap); });
+    later(s.delay_s, work, [this, snap] { loaded.emit(*snap); });
 }
 
 void DesktopGameServices::list_snapshots() {
     Scripted s = take(Request::List);
     if (s.kind == Scripted::Kind::Never) return;
-    std::vector<SnapshotMeta> listing;
-    if (s.kind != Scripted::Kind::Refuse) listing = read_listing();
-    later(s.delay_s, [this, listing] { listed.emit(listing); });
+    auto listing = std::make_shared<std::vector<SnapshotMeta>>();
+    std::shared_future<void> work;
+    if (s.kind != Scripted::Kind::Refuse)
+        work = on_worker([this, listing] { *listing = read_listing(); });
+    later(s.delay_s, work, [this, listing] { listed.emit(*listing); });
 }
 
 void DesktopGameServices::unlock_achievement(const std::string& console_id) {
     Scripted s = take(Request::Unlock);
     if (s.kind == Scripted::Kind::Never) return;
-    bool ok = s.kind != Scripted::Kind::Refuse;
-    if (ok) {
-        Json list = Json::array();
-        if (auto text = cloud_->read(ACHIEVEMENTS_FILE))
-            if (auto parsed = parse_json(*text); parsed && parsed.value->is_array())
-                list = *parsed.value;
-        if (std::find(list.begin(), list.end(), console_id) == list.end()) {
-            list.push_back(console_id);
-            ok = cloud_->write(ACHIEVEMENTS_FILE, to_json_text(list));
-        }
+    auto ok = std::make_shared<bool>(s.kind != Scripted::Kind::Refuse);
+    std::shared_future<void> work;
+    if (*ok) {
+        work = on_worker([this, ok, console_id] {
+            Json list = Json::array();
+            if (auto text = cloud_->read(ACHIEVEMENTS_FILE))
+                if (auto parsed = parse_json(*text); parsed && parsed.value->is_array())
+                    list = *parsed.value;
+            if (std::find(list.begin(), list.end(), console_id) == list.end()) {
+                list.push_back(console_id);
+                *ok = cloud_->write(ACHIEVEMENTS_FILE, to_json_text(list));
+            }
+        });
     }
-    later(s.delay_s, [this, ok, console_id] { achievement_unlocked.emit(ok, console_id); });
+    later(s.delay_s, work,
+          [this, ok, console_id] { achievement_unlocked.emit(*ok, console_id); });
 }
 
 void DesktopGameServices::show_achievements() {

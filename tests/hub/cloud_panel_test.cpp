@@ -4,6 +4,8 @@
 // refused load leaves the device's save as it was.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "hub/cloud_conflict_dialog.h"
 #include "hub/cloud_panel.h"
 #include "hub/hub_fixture.h"
@@ -227,6 +229,37 @@ TEST(CloudPanel, ASaveFromOneFolderLoadsIntoAnotherThroughThePanel) {
     second.e().tree.change_scene_now(HubScreen::SCENE_PATH);
     second.e().step(2);
     EXPECT_EQ(second.message(), "") << "the message is shown once";
+}
+
+// A copy with a ten-megabyte text is read off the frame: the panel's answer comes through the
+// frames after the press, and the load applies the copy as the game would load it.
+TEST(CloudPanel, ALoadOfACopyWithAHugeTextAnswersThroughTheFrames) {
+    TempDir cloud;
+    Device d(cloud.path(), "Phone B", 1, "Beta");
+    d.open();  // its start-up check finds the cloud empty
+    Json copy = {{"has_played", true},
+                 {"simulations_completed", 4},
+                 {"player_name", "Alpha"},
+                 {"play_seconds", 100},
+                 {"a_key_of_no_field", std::string(10 << 20, 'x')}};
+    Json meta = {{"unique_name", PlayGamesManager::SAVE_FILE_NAME},
+                 {"progress_value", 4000},
+                 {"last_modified_ms", 1767225600000},
+                 {"played_time_ms", 0},
+                 {"device_name", "Phone A"},
+                 {"description", PlayGamesManager::SAVE_DESCRIPTION}};
+    std::ofstream(cloud.path() + "/velk-save-v1.snapshot.json", std::ios::binary)
+        << to_json_text(Json{{"meta", meta}, {"content", to_json_text(copy)}});
+    const int loads = d.gs().requests(Req::Load);
+    d.press_option("CLOUD_LOAD", 0.1);
+    d.press("YES", 0.0);
+    EXPECT_EQ(d.message(), "") << "answered on the frame of the press";
+    for (int i = 0; i < 600 && d.message().empty(); ++i) d.e().step(1);
+    EXPECT_EQ(d.message(), d.t("CLOUD_LOAD_OK"));
+    EXPECT_GT(d.gs().requests(Req::Load), loads);
+    EXPECT_EQ(d.e().save().simulations_completed, 4);
+    EXPECT_EQ(d.e().save().player_name, "Alpha");
+    EXPECT_LE(d.save_file().size(), size_t{64} << 10);
 }
 
 TEST(CloudPanel, AConflictShowsItsDialogAndAgainAtTheNextStart) {

@@ -240,7 +240,8 @@ TEST(PlayReporting, ResendGuardHoldsSixtySecondsUnlessARefusalCame) {
     EXPECT_TRUE(e.logged("boss_adn refusé par Play Games : nouvel essai au prochain renvoi"));
     EXPECT_EQ(e.ach().sync_pending(), 1);
     EXPECT_EQ(e.sends(), 2);
-    e.run(0.3);
+    // The answer comes once the stand-in's worker has written it, at most 0.25 s after its latency.
+    for (int i = 0; i < 20 && e.save().achievements_reported["gp"].empty(); ++i) e.run(0.05);
     EXPECT_EQ(e.save().achievements_reported["gp"], Ids{"boss_adn"});
     e.run(2.1);
     EXPECT_TRUE(e.ach().pending_ids().empty());

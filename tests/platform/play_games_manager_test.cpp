@@ -318,7 +318,7 @@ TEST_F(CloudOps, AchievementsBridgePassesTheUnlockAnswersOn) {
     EXPECT_TRUE(m().unlock_play_achievement("ach_boss_1"));
     d.gs().script(Req::Unlock, {Kind::Refuse});
     EXPECT_TRUE(m().unlock_play_achievement("ach_boss_2"));
-    d.run(0.2);
+    d.run_until([&] { return results.size() == 2; }, 1.0);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results.calls[0], std::make_tuple(true, std::string("ach_boss_1")));
     EXPECT_EQ(results.calls[1], std::make_tuple(false, std::string("ach_boss_2")));
