@@ -65,7 +65,15 @@ bool circle_in_swept_arc(Vec2 pos, double radius, Vec2 center, double reach, dou
 
 SpatialGrid::SpatialGrid(double cell_size)
     : cell_size_(cell_size > 0.0 && std::isfinite(cell_size) ? cell_size : 64.0),
-      inv_cell_size_(1.0 / cell_size_) {}
+      inv_cell_size_(1.0 / cell_size_) {
+    // Room for a full field's cells from the start (one creature a cell, each cell with room for
+    // a small crowd): a field that spreads out later takes them without allocating.
+    table_.resize(2 * CELLS_AHEAD);
+    buckets_.resize(CELLS_AHEAD);
+    for (Bucket& b : buckets_) b.entries.reserve(8);
+    free_buckets_.reserve(CELLS_AHEAD);
+    for (uint32_t b = CELLS_AHEAD; b-- > 0;) free_buckets_.push_back(b);
+}
 
 void SpatialGrid::clear() {
     // Buckets stay allocated so that refilling the grid next step allocates nothing.

@@ -57,6 +57,7 @@ private:
         std::vector<Entry> entries;
     };
     static constexpr uint32_t LOOSE = UINT32_MAX;  // `loose_`, not a cell's bucket
+    static constexpr uint32_t CELLS_AHEAD = 128;   // cells made with the grid
     struct Place {
         uint32_t bucket;  // index in `buckets_`, or LOOSE
         uint32_t index;
