@@ -65,19 +65,62 @@ bool circle_in_swept_arc(Vec2 pos, double radius, Vec2 center, double reach, dou
 
 SpatialGrid::SpatialGrid(double cell_size)
     : cell_size_(cell_size > 0.0 && std::isfinite(cell_size) ? cell_size : 64.0),
-      inv_cell_size_(1.0 / cell_size_) {}
+      inv_cell_size_(1.0 / cell_size_) {
+    // Room for a full field's cells from the start (one creature a cell, each cell with room for
+    // a small crowd): a field that spreads out later takes them without allocating.
+    table_.resize(2 * CELLS_AHEAD);
+    buckets_.resize(CELLS_AHEAD);
+    for (Bucket& b : buckets_) b.entries.reserve(8);
+    free_buckets_.reserve(CELLS_AHEAD);
+    for (uint32_t b = CELLS_AHEAD; b-- > 0;) free_buckets_.push_back(b);
+}
 
 void SpatialGrid::clear() {
     // Buckets stay allocated so that refilling the grid next step allocates nothing.
     for (Slot& slot : table_) {
         if (slot.bucket == LOOSE) continue;
+        for (const Entry& e : buckets_[slot.bucket].entries) forget(e.id);
         buckets_[slot.bucket].entries.clear();
         free_buckets_.push_back(slot.bucket);
         slot = Slot{};
     }
     cells_ = 0;
+    for (const Entry& e : loose_.entries) forget(e.id);
     loose_.entries.clear();
-    where_.clear();
+    far_.clear();
+    count_ = 0;
+}
+
+SpatialGrid::Place* SpatialGrid::find_place(Id id) {
+    if (id < DENSE_IDS) return id < where_.size() && where_[id].bucket != ABSENT ? &where_[id] : nullptr;
+    auto it = far_.find(id);
+    return it == far_.end() ? nullptr : &it->second;
+}
+
+const SpatialGrid::Place* SpatialGrid::find_place(Id id) const {
+    return const_cast<SpatialGrid*>(this)->find_place(id);
+}
+
+SpatialGrid::Place& SpatialGrid::place_for(Id id, bool& fresh) {
+    if (Place* p = find_place(id)) {
+        fresh = false;
+        return *p;
+    }
+    fresh = true;
+    ++count_;
+    if (id >= DENSE_IDS) return far_[id];
+    if (id >= where_.size())
+        where_.resize(std::min<size_t>(DENSE_IDS, std::max<size_t>({size_t(id) + 1, where_.size() * 2, 256})),
+                      Place{ABSENT, 0});
+    return where_[id];
+}
+
+void SpatialGrid::forget(Id id) {
+    if (id < DENSE_IDS) {
+        if (id < where_.size()) where_[id] = Place{ABSENT, 0};
+    } else {
+        far_.erase(id);
+    }
 }
 
 size_t SpatialGrid::slot_of_key(uint64_t key) const {
@@ -155,7 +198,7 @@ void SpatialGrid::erase_at(Place place) {
     std::vector<Entry>& entries = bucket.entries;
     if (place.index + 1 != entries.size()) {
         entries[place.index] = entries.back();
-        where_[entries[place.index].id].index = place.index;
+        find_place(entries[place.index].id)->index = place.index;
     }
     entries.pop_back();
     if (entries.empty() && place.bucket != LOOSE) drop_cell(bucket.key);
@@ -164,9 +207,10 @@ void SpatialGrid::erase_at(Place place) {
 void SpatialGrid::insert(Id id, Vec2 pos, double radius) {
     uint64_t key = 0;
     const bool celled = cell_key_for(pos, radius, key);
-    auto [it, fresh] = where_.try_emplace(id, Place{LOOSE, 0});
+    bool fresh = false;
+    Place* at = &place_for(id, fresh);
     if (!fresh) {
-        Place& place = it->second;
+        Place& place = *at;
         const bool same = celled ? place.bucket != LOOSE && buckets_[place.bucket].key == key
                                  : place.bucket == LOOSE;
         if (same) {  // still in its cell: updated in place
@@ -174,10 +218,11 @@ void SpatialGrid::insert(Id id, Vec2 pos, double radius) {
             return;
         }
         erase_at(place);
+        at = find_place(id);  // the erase moved another item, never this one's place
     }
     const uint32_t target = celled ? add_cell(key) : LOOSE;
     std::vector<Entry>& entries = bucket_at(target).entries;
-    it->second = Place{target, static_cast<uint32_t>(entries.size())};
+    *at = Place{target, static_cast<uint32_t>(entries.size())};
     entries.push_back(Entry{id, pos, radius});
 }
 
@@ -186,15 +231,16 @@ void SpatialGrid::move(Id id, Vec2 pos, double radius) {
 }
 
 void SpatialGrid::remove(Id id) {
-    auto it = where_.find(id);
-    if (it == where_.end()) return;
-    const Place place = it->second;
-    where_.erase(it);
+    const Place* at = find_place(id);
+    if (!at) return;
+    const Place place = *at;
+    forget(id);
+    --count_;
     erase_at(place);
 }
 
 bool SpatialGrid::contains(Id id) const {
-    return where_.count(id) != 0;
+    return find_place(id) != nullptr;
 }
 
 bool SpatialGrid::cell_range(Vec2 lo, Vec2 hi, double reach, CellRange& range) const {

@@ -33,7 +33,7 @@ public:
     void move(Id id, Vec2 pos, double radius);    // an absent id is inserted
     void remove(Id id);                           // an absent id is ignored
     bool contains(Id id) const;
-    size_t size() const { return where_.size(); }
+    size_t size() const { return count_; }
     double cell_size() const { return cell_size_; }
 
     // Each fills `out` (cleared first) with the ids of items whose circle (pos, radius)
@@ -57,6 +57,7 @@ private:
         std::vector<Entry> entries;
     };
     static constexpr uint32_t LOOSE = UINT32_MAX;  // `loose_`, not a cell's bucket
+    static constexpr uint32_t CELLS_AHEAD = 128;   // cells made with the grid
     struct Place {
         uint32_t bucket;  // index in `buckets_`, or LOOSE
         uint32_t index;
@@ -98,7 +99,18 @@ private:
     std::vector<uint32_t> free_buckets_;
     // Items too large for one cell, or placed where no cell can be computed: tested by every query.
     Bucket loose_;
-    std::unordered_map<Id, Place> where_;
+    // Where each item is, by id: a list indexed by the id for the small ids (the field's slots),
+    // so that items coming and going allocate nothing once the list has grown to the largest
+    // id; larger ids, which no caller uses yet, in a map.
+    static constexpr Id DENSE_IDS = 1u << 16;
+    static constexpr uint32_t ABSENT = LOOSE - 1;  // a `where_` place without an item
+    Place* find_place(Id id);
+    const Place* find_place(Id id) const;
+    Place& place_for(Id id, bool& fresh);
+    void forget(Id id);
+    std::vector<Place> where_;
+    std::unordered_map<Id, Place> far_;
+    size_t count_ = 0;
 };
 
 }  // namespace velk

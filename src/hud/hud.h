@@ -58,6 +58,7 @@ class KeptPopup;
 class EndScreen;
 class SimExitConfirm;
 class TierBonusScreen;
+class BestiaryRow;
 class AttackChoiceScreen;
 class QuestPanel;
 class FusionPanel;
@@ -290,6 +291,9 @@ public:
     Control* bestiary_panel_prev = nullptr;
     VBoxContainer* bestiary_container = nullptr;
     VBoxContainer* bestiary_container_prev = nullptr;
+    // Each sidebar's kept rows (made at the run's start, refilled in place) and how many show.
+    std::vector<BestiaryRow*> _bestiary_rows[2];
+    size_t _bestiary_shown[2] = {0, 0};
     NodeRef<Control> _nav_container;
     NodeRef<Button> _nav_entity_btn, _nav_velk_btn, _nav_endergy_btn, _nav_absolute_btn;
     NodeRef<Button> _nav_dps_btn, _nav_event_btn;
@@ -454,6 +458,8 @@ private:
     void update_bestiary_last_stand();
     bool is_boss_mob(const MobData& m) const;
     void clear_column(VBoxContainer* col);
+    BestiaryRow* next_bestiary_row(VBoxContainer* col);
+    void finish_bestiary_fill();
     // ---- Sets, popups and shop prompts
     void ready_sets_and_popups();
     OverlayMenuFactory wrap_menu_factory(int index, OverlayMenuFactory fn);

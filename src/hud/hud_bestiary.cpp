@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/services.h"
+#include "hud/bestiary_row.h"
 #include "hud/hud.h"
 #include "profile/save_manager.h"
 #include "rules/bosses.h"
@@ -17,41 +18,100 @@ namespace velk {
 
 namespace {
 constexpr const char* GLITCH_NAMES[] = {"0", "1", "0 Absolu", "1 Absolu"};
+// Room kept in each row's texts: the longest creature name with its level or stats fits.
+constexpr size_t ROW_TEXT_ROOM = 128;
+// Rows made ahead for each sidebar beyond the longest tier of the table (its elite).
+constexpr size_t ROWS_SPARE = 1;
 
-// The stand-entity icon: a yellow ring; black with a white ring, or white.
-class StandEntityIcon : public Control {
-public:
-    StandEntityIcon() : Control("StandEntityIcon") {
-        custom_minimum_size = {30, 30};
-        mouse_filter = MouseFilter::Ignore;
-    }
-
-protected:
-    void _draw_control(Canvas& canvas) override {
-        const bool black = get_meta("entity_color", "black").get<std::string>() == "black";
-        canvas.draw_circle({15, 15}, 12, UIUtils::YELLOW, false, 1.5);
-        if (black) {
-            canvas.draw_circle({15, 15}, 10, {0, 0, 0, 1});
-            canvas.draw_circle({15, 15}, 8, {1, 1, 1, 1}, false, 1.5);
-        } else {
-            canvas.draw_circle({15, 15}, 10, {1, 1, 1, 1});
-        }
-    }
-};
-
-Label* text_line(Control* parent, const std::string& text, double size, Color color) {
-    auto* l = UIUtils::add_label(parent, "Line", text, size, color, 2);
+Label* text_line(Control* parent, double size, Color color) {
+    auto* l = UIUtils::add_label(parent, "Line", "", size, color, 2);
     l->clip_text = true;
     l->size_flags_horizontal = SIZE_EXPAND_FILL;
+    l->text.reserve(ROW_TEXT_ROOM);
     return l;
 }
+
+StyleBoxFlat boss_frame_style() {
+    StyleBoxFlat s;
+    s.bg_color = {0.12, 0.12, 0.12, 0.9};
+    s.set_border_width_all(2);
+    s.border_color = UIUtils::YELLOW;
+    s.set_corner_radius_all(4);
+    s.content_margin = {4, 2, 4, 2};
+    return s;
+}
 }  // namespace
+
+StandEntityIcon::StandEntityIcon() : Control("StandEntityIcon") {
+    custom_minimum_size = {30, 30};
+    mouse_filter = MouseFilter::Ignore;
+}
+
+void StandEntityIcon::_draw_control(Canvas& canvas) {
+    canvas.draw_circle({15, 15}, 12, UIUtils::YELLOW, false, 1.5);
+    if (black) {
+        canvas.draw_circle({15, 15}, 10, {0, 0, 0, 1});
+        canvas.draw_circle({15, 15}, 8, {1, 1, 1, 1}, false, 1.5);
+    } else {
+        canvas.draw_circle({15, 15}, 10, {1, 1, 1, 1});
+    }
+}
+
+BestiaryRow::BestiaryRow() : PanelContainer("Entry") {
+    mouse_filter = MouseFilter::Ignore;
+    mob_name.reserve(ROW_TEXT_ROOM);
+    set_boss(false);
+    row = add<HBoxContainer>("Entry");
+    row->separation = 6;
+    row->mouse_filter = MouseFilter::Ignore;
+    picture = row->add<TextureRect>(Texture{}, "Picture");
+    picture->custom_minimum_size = {30, 30};
+    picture->expand = true;
+    picture->size_flags_vertical = SIZE_SHRINK_CENTER;
+    picture->mouse_filter = MouseFilter::Ignore;
+    icon = row->add<StandEntityIcon>();
+    icon->hide();
+    text = row->add<VBoxContainer>("Text");
+    text->separation = -2;
+    text->size_flags_horizontal = SIZE_EXPAND_FILL;
+    text->mouse_filter = MouseFilter::Ignore;
+    name_line = text_line(text, 16, UIUtils::LIGHT_TEXT);
+    stats_line = text_line(text, 10, {0.55, 0.55, 0.55, 1});
+}
+
+void BestiaryRow::set_boss(bool on) {
+    boss = on;
+    style = on ? boss_frame_style() : StyleBoxFlat::make_empty();
+}
 
 void Hud::set_mob_database(const std::vector<MobData>* mobs) {
     RunHud::set_mob_database(mobs);
     _mob_by_tier.clear();
+    // The table's pictures are read now, at the run's start, and decoded off the frame: a
+    // creature listed for the first time at a tier change waits for no disk.
+    const bool was_deferred = images_ && images_->deferred();
+    if (images_) images_->set_deferred(true);
     if (mobs)
-        for (const MobData& m : *mobs) _mob_by_tier[m.tier].push_back(m);
+        for (const MobData& m : *mobs) {
+            _mob_by_tier[m.tier].push_back(m);
+            if (images_ && !m.sprite_texture.empty()) images_->load(m.sprite_texture);
+        }
+    if (images_) images_->set_deferred(was_deferred);
+    // The longest list a tier shows, and its elite, in rows made now; the events' lists (the
+    // creatures of tier 99) add rows when one first needs them.
+    size_t longest = 2;
+    for (const auto& [tier, list] : _mob_by_tier)
+        if (tier != 99) longest = std::max(longest, list.size());
+    for (int side = 0; side < 2; ++side) {
+        VBoxContainer* col = side == 0 ? bestiary_container : bestiary_container_prev;
+        if (!col) continue;
+        auto& rows = _bestiary_rows[side];
+        rows.reserve(longest + ROWS_SPARE + 8);
+        while (rows.size() < longest + ROWS_SPARE) {
+            rows.push_back(col->add<BestiaryRow>());
+            rows.back()->hide();
+        }
+    }
     _bestiary_last_tier = -1;
     _active_elite_mob.reset();
     _update_bestiary();
@@ -70,7 +130,27 @@ void Hud::_on_elite_mob_killed() {
 }
 
 void Hud::clear_column(VBoxContainer* col) {
-    for (auto& c : col->children()) c->queue_free();
+    _bestiary_shown[col == bestiary_container ? 0 : 1] = 0;
+}
+
+// The next kept row of `col`, shown; made when the column has none left.
+BestiaryRow* Hud::next_bestiary_row(VBoxContainer* col) {
+    const int side = col == bestiary_container ? 0 : 1;
+    auto& rows = _bestiary_rows[side];
+    size_t& shown = _bestiary_shown[side];
+    if (shown == rows.size()) rows.push_back(col->add<BestiaryRow>());
+    BestiaryRow* r = rows[shown++];
+    r->show();
+    return r;
+}
+
+// The rows left over from a longer list are hidden, and a previous-tier column without rows
+// (tier 1, the phases) shows no empty frame.
+void Hud::finish_bestiary_fill() {
+    for (int side = 0; side < 2; ++side)
+        for (size_t i = _bestiary_shown[side]; i < _bestiary_rows[side].size(); ++i)
+            _bestiary_rows[side][i]->hide();
+    bestiary_panel_prev->set_visible(_bestiary_shown[1] > 0);
 }
 
 bool Hud::is_boss_mob(const MobData& m) const {
@@ -83,9 +163,7 @@ void Hud::_update_bestiary() {
     RunHud::_update_bestiary();
     const bool on = save_.show_enemy_list;
     bestiary_panel->set_visible(on);
-    bool prev_rows = false;
-    for (auto& c : bestiary_container_prev->children()) prev_rows = prev_rows || !c->is_queued_for_deletion();
-    bestiary_panel_prev->set_visible(on && !gm_.in_last_stand && prev_rows);
+    bestiary_panel_prev->set_visible(on && !gm_.in_last_stand && _bestiary_shown[1] > 0);
     if (!on) return;
     if (gm_.in_last_stand) {
         update_bestiary_last_stand();
@@ -102,16 +180,10 @@ void Hud::_update_bestiary() {
     clear_column(bestiary_container);
     clear_column(bestiary_container_prev);
     ++bestiary_rebuilds;
-    // A previous-tier column left empty (tier 1, the phases) shows no empty frame.
-    struct ShowPrevWithRows {
+    struct FinishFill {
         Hud& h;
-        ~ShowPrevWithRows() {
-            bool rows = false;
-            for (auto& c : h.bestiary_container_prev->children())
-                rows = rows || !c->is_queued_for_deletion();
-            h.bestiary_panel_prev->set_visible(rows);
-        }
-    } show_prev_with_rows{*this};
+        ~FinishFill() { h.finish_bestiary_fill(); }
+    } finish_fill{*this};
     const auto special = _mob_by_tier.find(99);
     if (within) {
         if (special == _mob_by_tier.end()) return;
@@ -140,14 +212,9 @@ void Hud::_update_bestiary() {
         return;
     }
     const int64_t prev = tier > 1 ? tier - 1 : -1;
-    std::vector<int64_t> tiers;
-    if (glitch) tiers = {99};
-    else {
-        tiers.push_back(tier);
-        if (prev > 0) tiers.push_back(prev);
-    }
-    const std::string path = g.chosen_path == Path::MER ? "MER" : g.chosen_path == Path::TERRE ? "TERRE" : "NONE";
+    int64_t tiers[2] = {glitch ? 99 : tier, glitch ? -1 : prev};
     for (int64_t lt : tiers) {
+        if (lt <= 0) continue;
         auto it = _mob_by_tier.find(lt);
         if (it == _mob_by_tier.end()) continue;
         for (const MobData& m : it->second) {
@@ -160,8 +227,9 @@ void Hud::_update_bestiary() {
             }
             if (m.hard_mode_only && save_.hell_level <= 0) continue;
             if (m.path_tag != MobData::PathTag::NONE) {
-                const std::string tag = m.path_tag == MobData::PathTag::MER ? "MER" : "TERRE";
-                if (tag != path) continue;
+                const bool on_path = m.path_tag == MobData::PathTag::MER ? g.chosen_path == Path::MER
+                                                                          : g.chosen_path == Path::TERRE;
+                if (!on_path) continue;
                 if (tier >= 15 && m.mob_name != "Armada Chasseur" && m.mob_name != "Armada de chasseurs") continue;
             }
             const bool boss = is_boss_mob(m);
@@ -180,51 +248,34 @@ void Hud::_update_bestiary() {
 void Hud::add_bestiary_entry(VBoxContainer* col, const MobData& mob, bool boss, double hp, double dmg) {
     if (hp < 0) hp = mob.get_max_hp();
     if (dmg < 0) dmg = mob.get_damage();
-    Control* holder = col;
-    if (boss) {
-        auto* frame = col->add<PanelContainer>("BossFrame");
-        frame->style.bg_color = {0.12, 0.12, 0.12, 0.9};
-        frame->style.set_border_width_all(2);
-        frame->style.border_color = UIUtils::YELLOW;
-        frame->style.set_corner_radius_all(4);
-        frame->style.content_margin = {4, 2, 4, 2};
-        frame->mouse_filter = MouseFilter::Ignore;
-        holder = frame;
-    }
-    auto* row = holder->add<HBoxContainer>("Entry");
-    row->separation = 6;
-    row->mouse_filter = MouseFilter::Ignore;
-    row->set_meta("mob_name", mob.mob_name);
-    row->set_meta("boss", boss);
-    row->set_meta("hp", hp);
-    row->set_meta("dmg", dmg);
-    auto* pic = row->add<TextureRect>(images_ && !mob.sprite_texture.empty() ? images_->load(mob.sprite_texture) : Texture{},
-                                     "Picture");
-    pic->custom_minimum_size = {30, 30};
-    pic->expand = true;
-    pic->size_flags_vertical = SIZE_SHRINK_CENTER;
-    pic->mouse_filter = MouseFilter::Ignore;
-    if (mob.mob_name == "Dark Multivers") pic->modulate = {0.2, 0.2, 0.2, 1};
+    BestiaryRow* r = next_bestiary_row(col);
+    r->set_boss(boss);
+    r->mob_name = mob.mob_name;
+    r->hp = hp;
+    r->dmg = dmg;
+    TextureRect* pic = r->picture;
+    pic->show();
+    r->icon->hide();
+    pic->texture = images_ && !mob.sprite_texture.empty() ? images_->load(mob.sprite_texture) : Texture{};
+    pic->modulate = mob.mob_name == "Dark Multivers" ? Color{0.2, 0.2, 0.2, 1} : Color{1, 1, 1, 1};
+    pic->look = OutlineLook{};
     if (mob.mob_name == "Everything and Nothing Deus" && save_.hell_level > 0) {
         const Color yellow{0.996, 0.816, 0.196, 1};
         const Color dark{0.05, 0.05, 0.05, 1};
         pic->look = save_.hell_level >= 10 ? OutlineLook::hell_boss(dark, yellow)
                                            : OutlineLook::hell_boss(yellow, {0, 0, 0, 1});
     }
-    auto* text = row->add<VBoxContainer>("Text");
-    text->separation = -2;
-    text->size_flags_horizontal = SIZE_EXPAND_FILL;
-    text->mouse_filter = MouseFilter::Ignore;
-    text->set_clip_contents(true);
-    const std::string name = tr_ ? tr_->mob(mob.mob_name) : mob.mob_name;
+    r->text->set_clip_contents(true);
+    const std::string_view name = tr_ ? tr_->mob_text(mob.mob_name) : std::string_view(mob.mob_name);
     if (boss) {
-        text_line(text, fill(t("BESTIARY_BOSS_FMT"), {name}), 16, UIUtils::YELLOW);
-        text_line(text, fill(t("BESTIARY_BOSS_STATS"), {GameManager::fmt(hp * 4.0), GameManager::fmt(dmg * 1.5)}), 10,
-                  {0.55, 0.55, 0.55, 1});
+        r->name_line->font_color = UIUtils::YELLOW;
+        fill_into(r->name_line->text, tr_text(tr_, "BESTIARY_BOSS_FMT"), {name});
+        fill_into(r->stats_line->text, tr_text(tr_, "BESTIARY_BOSS_STATS"),
+                  {GameManager::fmt(hp * 4.0), GameManager::fmt(dmg * 1.5)});
     } else {
-        text_line(text, fill(t("BESTIARY_MOB_FMT"), {GameManager::fmt(double(mob.level)), name}), 16, UIUtils::LIGHT_TEXT);
-        text_line(text, fill(t("BESTIARY_MOB_STATS"), {GameManager::fmt(hp), GameManager::fmt(dmg)}), 10,
-                  {0.55, 0.55, 0.55, 1});
+        r->name_line->font_color = UIUtils::LIGHT_TEXT;
+        fill_into(r->name_line->text, tr_text(tr_, "BESTIARY_MOB_FMT"), {GameManager::fmt(double(mob.level)), name});
+        fill_into(r->stats_line->text, tr_text(tr_, "BESTIARY_MOB_STATS"), {GameManager::fmt(hp), GameManager::fmt(dmg)});
     }
 }
 
@@ -236,16 +287,10 @@ void Hud::update_bestiary_last_stand() {
     clear_column(bestiary_container);
     clear_column(bestiary_container_prev);
     ++bestiary_rebuilds;
-    // A previous-tier column left empty (tier 1, the phases) shows no empty frame.
-    struct ShowPrevWithRows {
+    struct FinishFill {
         Hud& h;
-        ~ShowPrevWithRows() {
-            bool rows = false;
-            for (auto& c : h.bestiary_container_prev->children())
-                rows = rows || !c->is_queued_for_deletion();
-            h.bestiary_panel_prev->set_visible(rows);
-        }
-    } show_prev_with_rows{*this};
+        ~FinishFill() { h.finish_bestiary_fill(); }
+    } finish_fill{*this};
     const double e = double(wave) * 3000.0;
     const double hp = (10 + 50 * e + 0.05 * e * e) * g.get_last_stand_hp_mult() * g.get_stand_hp_wave_mult(wave);
     const double dmg = g.get_stand_dmg_base() * g.get_stand_dmg_wave_mult(wave);
@@ -254,20 +299,21 @@ void Hud::update_bestiary_last_stand() {
 }
 
 void Hud::add_ls_bestiary_entry(VBoxContainer* col, bool black, double hp, double dmg, int64_t level) {
-    auto* row = col->add<HBoxContainer>("Entry");
-    row->separation = 6;
-    row->mouse_filter = MouseFilter::Ignore;
-    auto* icon = row->add<StandEntityIcon>();
-    icon->set_meta("entity_color", black ? "black" : "white");
-    auto* text = row->add<VBoxContainer>("Text");
-    text->separation = -2;
-    text->size_flags_horizontal = SIZE_EXPAND_FILL;
-    text->mouse_filter = MouseFilter::Ignore;
-    const std::string name = "Lv." + GameManager::fmt(double(level)) + (black ? " Entity \u25A1" : " Entity \u25A0");
-    row->set_meta("mob_name", name);
-    text_line(text, name, 16, UIUtils::LIGHT_TEXT);
-    text_line(text, fill(t("BESTIARY_MOB_STATS"), {GameManager::fmt(std::floor(hp)), GameManager::fmt(std::floor(dmg))}), 10,
-              {0.55, 0.55, 0.55, 1});
+    BestiaryRow* r = next_bestiary_row(col);
+    r->set_boss(false);
+    r->hp = hp;
+    r->dmg = dmg;
+    r->picture->hide();
+    r->icon->show();
+    r->icon->black = black;
+    r->text->set_clip_contents(false);
+    r->mob_name = "Lv.";
+    r->mob_name += GameManager::fmt(double(level));
+    r->mob_name += black ? " Entity \u25A1" : " Entity \u25A0";
+    r->name_line->font_color = UIUtils::LIGHT_TEXT;
+    r->name_line->text = r->mob_name;
+    fill_into(r->stats_line->text, tr_text(tr_, "BESTIARY_MOB_STATS"),
+              {GameManager::fmt(std::floor(hp)), GameManager::fmt(std::floor(dmg))});
 }
 
 }  // namespace velk

@@ -98,9 +98,11 @@ private:
 
 }  // namespace
 
-// Whatever happened before, each query gives what testing every item gives, in id order.
+// Whatever happened before, each query gives what testing every item gives, in id order. The
+// last seeds spread their ids past the grid's id list (the field's slots), into its map.
 TEST(SpatialGrid, RandomisedQueriesMatchTestingEveryItem) {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        const Id spread = seed > 12 ? 997 : 1;
         SCOPED_TRACE("seed " + std::to_string(seed));
         const double cell = seed % 3 == 0 ? 17.5 : 64.0;
         Fuzz fz(seed);
@@ -109,7 +111,7 @@ TEST(SpatialGrid, RandomisedQueriesMatchTestingEveryItem) {
         std::vector<Id> got;
         for (int step = 0; step < 1500; ++step) {
             const int op = fz.pick(10);
-            const auto id = static_cast<Id>(fz.pick(300));
+            const auto id = static_cast<Id>(fz.pick(300)) * spread;
             if (op < 4) {
                 Item it{fz.position(cell), fz.radius(cell)};
                 grid.insert(id, it.pos, it.radius);

@@ -3,6 +3,11 @@
 // the bottom band and the bestiary.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "hud/bestiary_row.h"
 #include "hud/end_screen.h"
 #include "hud/hud_effects.h"
 #include "hud/hud_fixture.h"
@@ -15,19 +20,19 @@ using namespace velk;
 using velk::test::HudEnv;
 
 namespace {
-int count_entries(const Control* col) {
-    int n = 0;
+// The rows a sidebar shows: its kept rows in order, the hidden ones left out.
+std::vector<const BestiaryRow*> shown_rows(const Control* col) {
+    std::vector<const BestiaryRow*> out;
     for (auto& c : col->children())
-        if (!c->is_queued_for_deletion()) ++n;
-    return n;
+        if (auto* row = dynamic_cast<const BestiaryRow*>(c.get()); row && row->is_visible()) out.push_back(row);
+    return out;
+}
+int count_entries(const Control* col) {
+    return int(shown_rows(col).size());
 }
 std::vector<std::string> entry_names(const Control* col) {
     std::vector<std::string> out;
-    for (auto& c : col->children()) {
-        if (c->is_queued_for_deletion()) continue;
-        const Node* row = c->name() == "BossFrame" ? c->child(0) : c.get();
-        out.push_back(row->get_meta("mob_name", "").get<std::string>() + (c->name() == "BossFrame" ? "*" : ""));
-    }
+    for (const BestiaryRow* row : shown_rows(col)) out.push_back(row->mob_name + (row->boss ? "*" : ""));
     return out;
 }
 }  // namespace
@@ -489,13 +494,129 @@ TEST(HudBestiary, ScaledValuesOfATierCreature) {
     hud._bestiary_last_tier = -1;
     hud._update_bestiary();
     ASSERT_GT(count_entries(hud.bestiary_container), 0);
-    const Node* row = hud.bestiary_container->child(hud.bestiary_container->child_count() - 1);
-    const std::string name = row->get_meta("mob_name", "").get<std::string>();
+    const BestiaryRow* row = shown_rows(hud.bestiary_container).back();
+    const std::string name = row->mob_name;
     for (const MobData& m : env.scene().mob_database().mobs)
         if (m.mob_name == name && m.tier == 1) {
-            EXPECT_NEAR(row->get_meta("hp", 0.0).get<double>(), m.get_max_hp() * gm.get_simulation_mob_hp_mult(), 1e-6);
-            EXPECT_NEAR(row->get_meta("dmg", 0.0).get<double>(), m.get_damage() * gm.get_simulation_mob_dmg_mult(), 1e-6);
+            EXPECT_NEAR(row->hp, m.get_max_hp() * gm.get_simulation_mob_hp_mult(), 1e-6);
+            EXPECT_NEAR(row->dmg, m.get_damage() * gm.get_simulation_mob_dmg_mult(), 1e-6);
         }
+}
+
+// The sidebars keep their rows and refill them: a HUD that went through longer and shorter
+// lists, bosses, a last stand and a glitch shows, at each step, exactly the rows (texts, frame,
+// picture, tint, place) that a HUD filling its rows for the first time at that state shows.
+TEST(HudBestiary, RefilledRowsShowWhatAFirstFillShows) {
+    struct State {
+        int64_t tier;
+        bool boss;
+        Path path;
+        int hell;
+        int64_t last_stand_wave;  // 0: not in a last stand
+        bool glitch;
+    };
+    const State states[] = {
+        {1, false, Path::NONE, 0, 0, false},   {19, true, Path::NONE, 0, 0, false},
+        {7, false, Path::MER, 0, 0, false},    {33, false, Path::TERRE, 0, 0, false},
+        {2, false, Path::NONE, 0, 2, false},   {20, true, Path::NONE, 10, 0, false},
+        {10, false, Path::NONE, 0, 0, true},   {34, true, Path::NONE, 3, 0, false},
+        {2, false, Path::NONE, 0, 0, false},
+    };
+    struct Shown {
+        std::string name, line1, line2;
+        bool boss, picture, icon, black, clip;
+        double hp, dmg;
+        Color color, tint;
+        OutlineLook::Kind look;
+        Vec2 texture;
+        Rect rect;
+        bool operator==(const Shown&) const = default;
+    };
+    // One line a row, so that a difference reads at once.
+    auto describe = [](const std::vector<Shown>& rows) {
+        std::string out;
+        for (const Shown& r : rows) {
+            char buf[256];
+            std::snprintf(buf, sizeof buf, " b%d p%d i%d k%d c%d hp%.6g dmg%.6g col%.3f,%.3f,%.3f tint%.2f look%d tex%gx%g rect%g,%g,%g,%g\n",
+                          r.boss, r.picture, r.icon, r.black, r.clip, r.hp, r.dmg, r.color.r, r.color.g, r.color.b,
+                          r.tint.r, int(r.look), r.texture.x, r.texture.y, r.rect.position.x, r.rect.position.y,
+                          r.rect.size.x, r.rect.size.y);
+            out += r.name + " | " + r.line1 + " | " + r.line2 + buf;
+        }
+        return out;
+    };
+    auto apply = [](HudEnv& env, const State& st) {
+        GameManager& gm = env.gm();
+        gm.current_max_tier = st.tier;
+        gm.boss_active = st.boss;
+        gm.chosen_path = st.path;
+        gm.in_glitch_phase = st.glitch;
+        gm.in_last_stand = st.last_stand_wave > 0;
+        gm.last_stand_wave = st.last_stand_wave;
+        env.save().hell_level = st.hell;
+        Hud& hud = env.hud();
+        hud._bestiary_last_tier = -1;
+        hud._ls_bestiary_wave = -1;
+        hud._update_bestiary();
+        env.step();
+    };
+    auto shown = [](const Control* col) {
+        std::vector<Shown> out;
+        for (const BestiaryRow* r : shown_rows(col))
+            out.push_back({r->mob_name, r->name_line->text, r->stats_line->text, r->boss, r->picture->is_visible(),
+                           r->icon->is_visible(), r->icon->is_visible() && r->icon->black, r->text->clip_contents(), r->hp, r->dmg,
+                           r->name_line->font_color, r->picture->modulate, r->picture->look.kind,
+                           r->picture->texture.valid() ? r->picture->texture.size() : Vec2{}, r->rect()});
+        return out;
+    };
+    HudEnv kept;
+    kept.open();
+    for (const State& st : states) {
+        SCOPED_TRACE("tier " + std::to_string(st.tier) + (st.boss ? " boss" : "") +
+                     (st.last_stand_wave ? " last stand" : "") + (st.glitch ? " glitch" : ""));
+        apply(kept, st);
+        HudEnv first;
+        first.open();
+        apply(first, st);
+        const Hud& a = kept.hud();
+        const Hud& b = first.hud();
+        EXPECT_FALSE(shown(b.bestiary_container).empty());
+        EXPECT_TRUE(shown(a.bestiary_container) == shown(b.bestiary_container))
+            << describe(shown(a.bestiary_container)) << "--- first fill:\n" << describe(shown(b.bestiary_container));
+        EXPECT_TRUE(shown(a.bestiary_container_prev) == shown(b.bestiary_container_prev))
+            << describe(shown(a.bestiary_container_prev)) << "--- first fill:\n"
+            << describe(shown(b.bestiary_container_prev));
+        EXPECT_EQ(a.bestiary_panel_prev->is_visible(), b.bestiary_panel_prev->is_visible());
+        EXPECT_EQ(entry_names(a.bestiary_container), entry_names(b.bestiary_container));
+        EXPECT_EQ(entry_names(a.bestiary_container_prev), entry_names(b.bestiary_container_prev));
+    }
+}
+
+// The creatures' pictures are read when the run starts: listing a creature for the first time
+// at a tier change or a boss reads and decodes nothing in that frame.
+TEST(HudBestiary, ATierChangeReadsNoPicture) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    GameManager& gm = env.gm();
+    Images& images = env.services->get<Images>();
+    // The worker decodes them; the frames' poll hands them over (the app polls every frame).
+    for (int i = 0; i < 4000 && images.counts().waiting > 0; ++i) {
+        images.poll();
+        if (images.counts().waiting > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(images.counts().waiting, 0);
+    const Images::Counts before = images.counts();
+    for (const int64_t tier : {3, 5, 19, 26, 33}) {
+        gm.current_max_tier = tier;
+        gm.boss_active = tier == 19;
+        hud._update_bestiary();
+        EXPECT_GT(count_entries(hud.bestiary_container), 0) << tier;
+        EXPECT_EQ(images.counts().decoded_here, before.decoded_here) << tier;
+        EXPECT_EQ(images.counts().awaited, before.awaited) << tier;
+        for (const BestiaryRow* row : shown_rows(hud.bestiary_container))
+            EXPECT_FALSE(row->picture->texture.valid() && row->picture->texture.is_placeholder()) << row->mob_name;
+    }
 }
 
 TEST(HudMenus, MenusNotBuiltYetOpenNothingAndKeepTheRunGoing) {
