@@ -89,14 +89,11 @@ void Hud::set_mob_database(const std::vector<MobData>* mobs) {
     _mob_by_tier.clear();
     // The table's pictures are read now, at the run's start, and decoded off the frame: a
     // creature listed for the first time at a tier change waits for no disk.
-    const bool was_deferred = images_ && images_->deferred();
-    if (images_) images_->set_deferred(true);
     if (mobs)
         for (const MobData& m : *mobs) {
             _mob_by_tier[m.tier].push_back(m);
-            if (images_ && !m.sprite_texture.empty()) images_->load(m.sprite_texture);
+            if (images_ && !m.sprite_texture.empty()) images_->prefetch(m.sprite_texture);
         }
-    if (images_) images_->set_deferred(was_deferred);
     // The longest list a tier shows, and its elite, in rows made now; the events' lists (the
     // creatures of tier 99) add rows when one first needs them.
     size_t longest = 2;
