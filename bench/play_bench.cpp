@@ -53,14 +53,12 @@
 // picture); `1` a window, skipped when there is no display (under Xvfb: `xvfb-run -a
 // build/bench/velk_bench`).
 #include <benchmark/benchmark.h>
-#include <SDL2/SDL.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,7 +82,6 @@
 using namespace velk;
 using velk::bench::quantile;
 using velk::bench::thread_cpu_ms;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -116,27 +113,15 @@ void play_game(benchmark::State& state, const std::string& source, const PlayCas
     int64_t tier_start = 0, tier_end = 0, kills = 0, attacks = 0;
     std::string renderer;
     for (auto _ : state) {
-        fs::remove_all(folder.path);
-        fs::copy(source, folder.path, fs::copy_options::recursive);
         // The frame's own cost, not the display's refresh: no wait for it at present.
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        AppOptions opts;
-        opts.headless = !pc.window;
-        opts.fixed_dt = STEP;
-        opts.seed = SEED;
-        opts.data_dir = folder.path;
-        auto platform = make_desktop_platform(opts, VELK_SOURCE_DIR "/velk", error);
-        if (!platform) {
+        std::unique_ptr<App> game =
+            bench::start_game_on_copy(source, folder.path, pc.window, STEP, SEED, error);
+        if (!game) {
             state.SkipWithError(error.c_str());
             return;
         }
-        platform->log->set_quiet(true);
-        App app(opts, std::move(platform));
+        App& app = *game;
         Display& display = app.services().get<Display>();
-        if (!display.ok()) {
-            state.SkipWithError("no renderer");
-            return;
-        }
         renderer = bench::renderer_name(display);
         Input& input = app.services().get<Input>();
         // A pad plugged in and pushed once: the game is in pad mode from the hub on.

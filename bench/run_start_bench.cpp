@@ -16,11 +16,9 @@
 // Arguments: the first `0` headless, `1` a window (skipped without a display: `xvfb-run -a`);
 // the second `0` Resume, `1` Play.
 #include <benchmark/benchmark.h>
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,7 +32,6 @@
 using namespace velk;
 using velk::bench::quantile;
 using velk::bench::thread_cpu_ms;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -73,26 +70,14 @@ void BM_RunStartFrames(benchmark::State& state) {
     double switch_wall = 0, switch_cpu = 0, first_wall = 0, first_cpu = 0;
     std::string renderer;
     for (auto _ : state) {
-        fs::remove_all(folder.path);
-        fs::copy(source.path, folder.path, fs::copy_options::recursive);
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        AppOptions opts;
-        opts.headless = !window;
-        opts.fixed_dt = STEP;
-        opts.seed = SEED;
-        opts.data_dir = folder.path;
-        auto platform = make_desktop_platform(opts, VELK_SOURCE_DIR "/velk", error);
-        if (!platform) {
+        std::unique_ptr<App> game =
+            bench::start_game_on_copy(source.path, folder.path, window, STEP, SEED, error);
+        if (!game) {
             state.SkipWithError(error.c_str());
             return;
         }
-        platform->log->set_quiet(true);
-        App app(opts, std::move(platform));
+        App& app = *game;
         Display& display = app.services().get<Display>();
-        if (!display.ok()) {
-            state.SkipWithError("no renderer");
-            return;
-        }
         renderer = bench::renderer_name(display);
         app.tree().change_scene_now(FIRST_SCENE);
         for (double t = 0; t < HUB_SECONDS; t += STEP) app.frame(STEP);

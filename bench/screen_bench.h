@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,32 @@ struct ScreenGame {
     ScreenGame& operator=(const ScreenGame&) = delete;
     Display& display() { return services->get<Display>(); }
 };
+
+// The game as it starts for a player (`App`) on a fresh copy of the folder `source` in
+// `folder`: headless or in a window, at fixed steps of `step`, its log quiet, no wait for the
+// display's refresh at present. Null, with `error` said, when it cannot start or draw.
+inline std::unique_ptr<App> start_game_on_copy(const std::string& source,
+                                               const std::string& folder, bool window,
+                                               double step, uint64_t seed, std::string& error) {
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::copy(source, folder, fs::copy_options::recursive);
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    AppOptions opts;
+    opts.headless = !window;
+    opts.fixed_dt = step;
+    opts.seed = seed;
+    opts.data_dir = folder;
+    auto platform = make_desktop_platform(opts, VELK_SOURCE_DIR "/velk", error);
+    if (!platform) return nullptr;
+    platform->log->set_quiet(true);
+    auto app = std::make_unique<App>(opts, std::move(platform));
+    if (!app->services().get<Display>().ok()) {
+        error = "no renderer";
+        return nullptr;
+    }
+    return app;
+}
 
 // This thread's CPU time, in ms.
 inline double thread_cpu_ms() {
