@@ -118,6 +118,7 @@ Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts, SDL_Surface* target)
       fonts_(fonts),
       device_alive_(std::make_shared<int>(0)), generation_(++g_generations) {
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    make_prepared_slots();
 }
 
 Canvas::~Canvas() {
@@ -133,10 +134,18 @@ void Canvas::reset_device(SDL_Renderer* renderer, SDL_Surface* target) {
     pages_.clear();
     generation_ = ++g_generations;
     device_alive_ = std::make_shared<int>(0);  // textures of the old renderer are its to free
-    prepared_.clear();
+    for (Prepared& e : prepared_) {
+        e.at = -1;
+        e.data->tex = nullptr;
+    }
+    std::fill(prepared_index_.begin(), prepared_index_.end(), -1);
+    prepared_live_.clear();
+    prepared_free_.clear();
+    for (int i = int(prepared_.size()) - 1; i >= 0; --i) prepared_free_.push_back(i);
     prepared_pixels_ = 0;
     renderer_ = renderer;
     software_ = is_software(renderer);
+    make_prepared_slots();
     target_ = renderer ? usable_target(target) : nullptr;
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
@@ -549,10 +558,80 @@ uint64_t Canvas::prepared_key(const TextureData* d, int sx, int sy, int sw, int 
     return h;
 }
 
+void Canvas::make_prepared_slots() {
+    if (!software_ || !prepared_.empty()) return;
+    prepared_.resize(MAX_PREPARED);
+    for (Prepared& e : prepared_) e.data = std::make_shared<TextureData>();
+    prepared_index_.assign(2 * MAX_PREPARED, -1);  // a power of two, at most half full
+    prepared_live_.reserve(MAX_PREPARED);
+    prepared_free_.reserve(MAX_PREPARED);
+    for (int i = int(MAX_PREPARED) - 1; i >= 0; --i) prepared_free_.push_back(i);
+}
+
+int Canvas::find_prepared(uint64_t key) const {
+    const size_t mask = prepared_index_.size() - 1;
+    for (size_t h = key & mask;; h = (h + 1) & mask) {
+        const int32_t i = prepared_index_[h];
+        if (i < 0 || prepared_[size_t(i)].key == key) return i;
+    }
+}
+
+void Canvas::index_prepared(int i) {
+    const size_t mask = prepared_index_.size() - 1;
+    size_t h = prepared_[size_t(i)].key & mask;
+    while (prepared_index_[h] >= 0) h = (h + 1) & mask;
+    prepared_index_[h] = i;
+}
+
+void Canvas::unindex_prepared(int i) {
+    const size_t mask = prepared_index_.size() - 1;
+    size_t hole = prepared_[size_t(i)].key & mask;
+    while (prepared_index_[hole] != i) hole = (hole + 1) & mask;
+    // Later entries of the probe run move back into the hole when their home allows it, so
+    // a search still meets no gap before its key.
+    for (size_t j = (hole + 1) & mask; prepared_index_[j] >= 0; j = (j + 1) & mask) {
+        const size_t home = prepared_[size_t(prepared_index_[j])].key & mask;
+        if (((j - home) & mask) >= ((j - hole) & mask)) {
+            prepared_index_[hole] = prepared_index_[j];
+            hole = j;
+        }
+    }
+    prepared_index_[hole] = -1;
+}
+
+void Canvas::unbatch_prepared(int i) {
+    SDL_Texture* t = prepared_[size_t(i)].data->tex;
+    if (!t || t != batch_tex_) return;
+    flush();
+    batch_tex_ = nullptr;
+    batch_hold_.reset();
+}
+
+void Canvas::release_prepared(int i) {
+    Prepared& e = prepared_[size_t(i)];
+    if (e.at < 0) return;
+    unindex_prepared(i);
+    // Out of the live list: the last one takes its place.
+    const int32_t last = prepared_live_.back();
+    prepared_live_[size_t(e.at)] = last;
+    prepared_[size_t(last)].at = e.at;
+    prepared_live_.pop_back();
+    e.at = -1;
+    prepared_pixels_ -= int64_t(e.dw) * e.dh;
+    unbatch_prepared(i);
+    TextureData& d = *e.data;
+    if (d.tex && d.device.lock() == device_alive_) SDL_DestroyTexture(d.tex);
+    d.tex = nullptr;
+    e.source.reset();
+    e.raw = nullptr;
+    prepared_free_.push_back(i);
+}
+
 bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v0,
                            float u1, float v1, double& pixels) {
     constexpr int SMALL_AREA = 256 * 256;  // shots, glows, glyphs, icons
     constexpr int MAX_AREA = 2048 * 2048;  // a background layer
+    if (prepared_.empty()) return false;
     const PixelImage& src = tex->pixels;
     if (src.empty() || src.width != tex->w || src.height != tex->h) return false;
     if (u1 <= u0 || v1 <= v0) return false;
@@ -591,150 +670,111 @@ bool Canvas::prepared_quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, 
     if (plain && qw == sw * 4 && qh == sh * 4) return false;  // already the library's fast copy
     const uint32_t rgba = (uint32_t(r8) << 24) | (uint32_t(g8) << 16) | (uint32_t(b8) << 8) | a8;
     const uint64_t key = prepared_key(tex, sx, sy, sw, sh, qw, qh, rgba);
-    auto it = prepared_.find(key);
-    if (it != prepared_.end()) {
-        const Prepared& e = it->second;
+    int slot = find_prepared(key);
+    if (slot >= 0) {
+        const Prepared& e = prepared_[size_t(slot)];
         if (e.raw != tex || e.source.expired() || e.sx != sx || e.sy != sy || e.sw != sw ||
             e.sh != sh || e.qw != qw || e.qh != qh || e.rgba != rgba) {
-            prepared_pixels_ -= int64_t(e.dw) * e.dh;
-            prepared_.erase(it);
-            it = prepared_.end();
+            release_prepared(slot);
+            slot = -1;
         }
     }
-    if (it == prepared_.end()) {
+    if (slot < 0) {
         // Making copies costs the frame; past a few a frame the picture is drawn as before.
         if (stats_.prepared_made >= MAX_PREPARED_PER_FRAME) return false;
         if (big) {
             // A large picture whose size keeps changing (a zoom) is drawn as before rather
             // than copied again every frame: one copy of it per second at most.
-            for (const auto& [k, e] : prepared_)
+            for (int32_t i : prepared_live_) {
+                const Prepared& e = prepared_[size_t(i)];
                 if (e.raw == tex && e.sx == sx && e.sy == sy && e.sw == sw && e.sh == sh &&
                     e.made + 60 > frame_no_)
                     return false;
+            }
         }
-        // A copy unused for two seconds gives its storage (one of the same size first, else
-        // one whose pixels have room), and so does the least recently used one once the cache
-        // is full (one with room first): a warm cache makes copies without allocating.
-        const size_t need = size_t(area) * 4;
-        auto same = prepared_.end(), roomy = prepared_.end(), roomy_lru = prepared_.end(),
-             oldest = prepared_.end();
-        for (auto j = prepared_.begin(); j != prepared_.end(); ++j) {
-            const Prepared& e = j->second;
-            if (oldest == prepared_.end() || e.used < oldest->second.used) oldest = j;
-            const bool room = e.capacity >= need;
-            if (room && e.used < frame_no_ &&
-                (roomy_lru == prepared_.end() || e.used < roomy_lru->second.used))
-                roomy_lru = j;
+        // A copy unused for two seconds gives its slot (one of the same size first, whose
+        // texture serves as it is), and so does the least recently used one once the slots or
+        // the pixels run out (one not drawn in this frame first).
+        int same = -1, stale = -1, lru = -1, oldest = -1;
+        for (int32_t i : prepared_live_) {
+            const Prepared& e = prepared_[size_t(i)];
+            if (oldest < 0 || e.used < prepared_[size_t(oldest)].used) oldest = i;
+            if (e.used < frame_no_ && (lru < 0 || e.used < prepared_[size_t(lru)].used)) lru = i;
             if (e.used + 120 >= frame_no_) continue;
             if (e.dw == dw && e.dh == dh) {
-                same = j;
+                same = i;
                 break;
             }
-            if (room && roomy == prepared_.end()) roomy = j;
+            if (stale < 0) stale = i;
         }
-        auto victim = same != prepared_.end() ? same : roomy;
-        if (victim == prepared_.end() &&
-            (prepared_.size() >= MAX_PREPARED || prepared_pixels_ + area > MAX_PREPARED_PIXELS))
-            victim = roomy_lru != prepared_.end() ? roomy_lru : oldest;
-        std::unordered_map<uint64_t, Prepared>::node_type node;
-        if (victim != prepared_.end()) {
-            prepared_pixels_ -= int64_t(victim->second.dw) * victim->second.dh;
-            node = prepared_.extract(victim);
+        int victim = same >= 0 ? same : stale;
+        if (victim < 0 && (prepared_free_.empty() || prepared_pixels_ + area > MAX_PREPARED_PIXELS))
+            victim = lru >= 0 ? lru : oldest;
+        if (victim >= 0) {
+            // Taken over as it is: out of the index and the count, its texture kept.
+            Prepared& e = prepared_[size_t(victim)];
+            unindex_prepared(victim);
+            prepared_pixels_ -= int64_t(e.dw) * e.dh;
+            e.dw = e.dh = 0;
+            slot = victim;
         }
-        while (!prepared_.empty() && prepared_pixels_ + area > MAX_PREPARED_PIXELS) {
-            auto j = prepared_.begin();
-            for (auto k = prepared_.begin(); k != prepared_.end(); ++k)
-                if (k->second.used < j->second.used) j = k;
-            prepared_pixels_ -= int64_t(j->second.dw) * j->second.dh;
-            prepared_.erase(j);
+        while (!prepared_live_.empty() && prepared_pixels_ + area > MAX_PREPARED_PIXELS) {
+            int j = -1;
+            for (int32_t i : prepared_live_)
+                if (i != slot && (j < 0 || prepared_[size_t(i)].used < prepared_[size_t(j)].used))
+                    j = i;
+            if (j < 0) break;
+            release_prepared(j);
         }
-        std::shared_ptr<TextureData> data = node ? std::move(node.mapped().data) : nullptr;
-        // The batch may still hold the old copy: only one nobody else holds is written over.
-        if (data && data.use_count() > 1) data.reset();
-        const bool reuse = data && data->tex && data->device.lock() == device_alive_ &&
-                           data->w == dw && data->h == dh;
-        if (!data) data = std::make_shared<TextureData>();
-        if (!reuse) {
-            if (data->tex && data->device.lock() == device_alive_) SDL_DestroyTexture(data->tex);
-            data->tex = nullptr;
-            data->w = dw;
-            data->h = dh;
-            data->pixels.width = dw;
-            data->pixels.height = dh;
+        if (slot < 0) {
+            if (prepared_free_.empty()) return false;
+            slot = prepared_free_.back();
+            prepared_free_.pop_back();
+            Prepared& e = prepared_[size_t(slot)];
+            e.at = int32_t(prepared_live_.size());
+            prepared_live_.push_back(slot);
         }
-        PixelImage& img = data->pixels;
-        img.rgba.resize(size_t(dw) * dh * 4);
-        const double kx = sw / fw, ky = sh / fh;
-        const double ox = (dw - fw) / 2, oy = (dh - fh) / 2;  // the content's place in the copy
-        // Filtered with alpha weights, so a clear texel's colour does not bleed in; past the
-        // part's edge texels count as clear (weight 0, read from a texel inside). A column's
-        // taps and weights are the same on every row, so they are worked out once.
-        auto taps = [](double f, int lo, int n, Tap& t) {
-            const int i = int(std::floor(f));
-            const double w1 = f - i;
-            t.i0 = std::clamp(i, lo, lo + n - 1);
-            t.i1 = std::clamp(i + 1, lo, lo + n - 1);
-            t.w0 = (i >= lo && i < lo + n) ? 1 - w1 : 0;
-            t.w1 = (i + 1 >= lo && i + 1 < lo + n) ? w1 : 0;
-        };
-        columns_.resize(size_t(dw));
-        for (int x = 0; x < dw; ++x)
-            taps(sx + (x + 0.5 - ox) * kx - 0.5, sx, sw, columns_[size_t(x)]);
-        // Texel values and the tint are both out of 255.
-        constexpr double K = 1.0 / (255.0 * 255.0);
-        const double tint[3] = {r8 * K, g8 * K, b8 * K}, tint_a = a8 * K;
-        const size_t stride = size_t(src.width) * 4;
-        for (int y = 0; y < dh; ++y) {
-            Tap row;
-            taps(sy + (y + 0.5 - oy) * ky - 0.5, sy, sh, row);
-            const uint8_t* r0 = &src.rgba[size_t(row.i0) * stride];
-            const uint8_t* r1 = &src.rgba[size_t(row.i1) * stride];
-            uint8_t* o = &img.rgba[size_t(y) * dw * 4];
-            for (int x = 0; x < dw; ++x, o += 4) {
-                const Tap& c = columns_[size_t(x)];
-                const uint8_t* q[4] = {r0 + c.i0 * 4, r0 + c.i1 * 4, r1 + c.i0 * 4, r1 + c.i1 * 4};
-                const double w[4] = {c.w0 * row.w0, c.w1 * row.w0, c.w0 * row.w1, c.w1 * row.w1};
-                double acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < 4; ++k) {
-                    // A tap of weight 0 would add nothing (all terms are at least 0), and an
-                    // unscaled copy has three of them a pixel.
-                    if (w[k] == 0) continue;
-                    const double wa = w[k] * q[k][3];
-                    acc[0] += wa * q[k][0];
-                    acc[1] += wa * q[k][1];
-                    acc[2] += wa * q[k][2];
-                    acc[3] += wa;
-                }
-                const double inv = acc[3] > 0 ? 1.0 / acc[3] : 0.0;
-                for (int k = 0; k < 3; ++k) o[k] = to8(acc[k] * inv * tint[k]);
-                o[3] = to8(acc[3] * tint_a);
+        Prepared& e = prepared_[size_t(slot)];
+        TextureData& d = *e.data;
+        // Written in place: nothing gathered may still read the old copy.
+        unbatch_prepared(slot);
+        const bool alive = d.tex && d.device.lock() == device_alive_;
+        if (!alive || d.w != dw || d.h != dh) {
+            if (alive) SDL_DestroyTexture(d.tex);
+            d.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                      SDL_TEXTUREACCESS_STREAMING, dw, dh);
+            d.device = device_alive_;
+            d.w = dw;
+            d.h = dh;
+            if (d.tex) {
+                SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
+                // Unscaled: no filtering wanted.
+                SDL_SetTextureScaleMode(d.tex, SDL_ScaleModeNearest);
             }
         }
-        if (reuse) {
-            SDL_UpdateTexture(data->tex, nullptr, img.rgba.data(), dw * 4);
-        } else {
-            if (!upload(*data)) return false;
-            // Unscaled from here on: no filtering wanted.
-            SDL_SetTextureScaleMode(data->tex, SDL_ScaleModeNearest);
+        void* out = nullptr;
+        int pitch = 0;
+        if (!d.tex || SDL_LockTexture(d.tex, nullptr, &out, &pitch) != 0) {
+            e.dw = e.dh = 0;  // counted out already
+            e.key = key;
+            index_prepared(slot);
+            release_prepared(slot);
+            return false;
         }
-        if (!node) {
-            prepared_.emplace(key, Prepared{});
-            node = prepared_.extract(key);
-        }
-        Prepared& e = node.mapped();
+        copier_.copy(src, CopyPart{sx, sy, sw, sh, fw, fh, dw, dh, r8, g8, b8, a8},
+                     static_cast<uint8_t*>(out), pitch);
+        SDL_UnlockTexture(d.tex);
         e.source = tex->weak_from_this();
         e.raw = tex;
+        e.key = key;
         e.sx = sx, e.sy = sy, e.sw = sw, e.sh = sh, e.dw = dw, e.dh = dh, e.rgba = rgba;
         e.qw = qw, e.qh = qh;
-        e.capacity = data->pixels.rgba.capacity();
-        e.data = std::move(data);
         e.made = frame_no_;
-        node.key() = key;
+        index_prepared(slot);
         prepared_pixels_ += area;
         ++stats_.prepared_made;
-        it = prepared_.insert(std::move(node)).position;
     }
-    Prepared& e = it->second;
+    Prepared& e = prepared_[size_t(slot)];
     e.used = frame_no_;
     const int o = begin(e.data.get());
     const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);

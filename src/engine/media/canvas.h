@@ -18,6 +18,7 @@
 
 #include "engine/math.h"
 #include "engine/media/fonts.h"
+#include "engine/media/picture_copy.h"
 #include "engine/media/raster.h"
 #include "engine/media/texture.h"
 #include "engine/media/transform.h"
@@ -178,7 +179,7 @@ public:
     Texture make_texture(const PixelImage& img, const std::string& path, bool placeholder);
     size_t cached_glyphs() const { return glyphs_.size(); }
     // Pictures kept in their colour and size for the software renderer (see `Prepared`).
-    size_t prepared_pictures() const { return prepared_.size(); }
+    size_t prepared_pictures() const { return prepared_live_.size(); }
     static constexpr size_t MAX_PREPARED = 2048;
     static constexpr int MAX_PREPARED_PER_FRAME = 32;
     static constexpr int64_t MAX_PREPARED_PIXELS = 6 << 20;  // 24 MB of copies at most
@@ -244,19 +245,33 @@ private:
     void lay_out(TextRun& run, std::string_view text, int px, int outline_px, double size);
 
     // A picture's part in one colour at one size in output pixels, made for the software
-    // renderer; least recently used ones go first.
+    // renderer; least recently used ones go first. The slots, their pictures and the index are
+    // made with the canvas and kept: a copy's pixels live in its device texture alone, so a new
+    // copy allocates nothing (its texture is the renderer's own C allocation).
     struct Prepared {
         std::weak_ptr<TextureData> source;
         const TextureData* raw = nullptr;
+        uint64_t key = 0;
         int sx = 0, sy = 0, sw = 0, sh = 0, dw = 0, dh = 0;
         int qw = 0, qh = 0;  // the drawn size, in quarters of a pixel
         uint32_t rgba = 0;
-        std::shared_ptr<TextureData> data;
-        size_t capacity = 0;  // of its pixels' storage, read here so a search for room stays here
+        int32_t at = -1;  // its place in the list of live copies; -1 when it holds none
+        std::shared_ptr<TextureData> data;  // the slot's for good; its texture is remade to size
         uint64_t used = 0, made = 0;  // frame numbers
     };
     static uint64_t prepared_key(const TextureData* d, int sx, int sy, int sw, int sh, int qw,
                                  int qh, uint32_t rgba);
+    // The slots and their index, made for a software renderer (nothing otherwise).
+    void make_prepared_slots();
+    int find_prepared(uint64_t key) const;
+    // Files live slot `i` under its key, and takes it out again.
+    void index_prepared(int i);
+    void unindex_prepared(int i);
+    // Drops slot `i`'s copy and its texture.
+    void release_prepared(int i);
+    // Makes sure nothing gathered for the renderer still reads slot `i`'s texture, before it is
+    // written over or freed.
+    void unbatch_prepared(int i);
 
     SDL_Renderer* renderer_;
     bool software_ = false;  // SDL's software renderer: see `prepared_quad`
@@ -284,14 +299,12 @@ private:
     FrameStats stats_;
     // Scratch kept between calls.
     std::vector<Vec2> pts_a_, pts_b_, rim_, normals_;
-    // A copy's filtering: the two texels a column (or a row) reads, with their weights.
-    struct Tap {
-        int i0 = 0, i1 = 0;
-        double w0 = 0, w1 = 0;
-    };
-    std::vector<Tap> columns_;
     std::vector<std::vector<Vec2>> circles_;
-    std::unordered_map<uint64_t, Prepared> prepared_;
+    std::vector<Prepared> prepared_;  // MAX_PREPARED slots
+    std::vector<int32_t> prepared_index_;  // open addressing by key: a slot, or -1
+    std::vector<int32_t> prepared_free_;   // slots holding no copy
+    std::vector<int32_t> prepared_live_;   // slots holding one, searched for room
+    PictureCopier copier_;
     uint64_t frame_no_ = 0;
     int64_t prepared_pixels_ = 0;
     float white_u_ = 0, white_v_ = 0;  // a texel of the discs' picture that is opaque white

@@ -168,7 +168,11 @@ void Display::begin_frame() {
                int(std::ceil(c.size.y))};
     auto to8 = [](double v) { return Uint8(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
     SDL_SetRenderDrawColor(renderer_, to8(clear_.r), to8(clear_.g), to8(clear_.b), 255);
+    // Opaque, so blending would give the same pixels; a software renderer fills it as a copy
+    // rather than blending every pixel of the output.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void Display::draw(Node* root) {

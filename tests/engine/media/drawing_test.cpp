@@ -462,6 +462,68 @@ TEST(Batching, CopiesInTheirColourStayBoundedAndFewAFrame) {
     }
 }
 
+TEST(Batching, ACopyGivenUpInItsOwnFrameStillShowsWhatItDrew) {
+    // Seven large copies of a million pixels each overrun the copies' pixel budget within one
+    // frame, so the last ones take the place of copies drawn earlier in that very frame: what
+    // those drew must stay as drawn, and every quad shows its own colour.
+    HeadlessScreen s;
+    s.display.set_clear_color(BLACK);
+    MemoryResources res;
+    Images images(s.display.canvas(), res, s.log);
+    const Color colours[] = {RED,          GREEN, {0, 0, 1, 1}, {1, 1, 0, 1},
+                             {0, 1, 1, 1}, {1, 0, 1, 1}, {0.5, 0.5, 0.5, 1}};
+    std::vector<Texture> pictures;
+    for (const Color& c : colours) pictures.push_back(images.from_pixels(solid(16, 16, c)));
+    s.sketch([&](Canvas& c) {
+        // Each scaled to 1000 x 1000 pixels; the next one covers all but its left 70 pixels.
+        for (size_t i = 0; i < pictures.size(); ++i)
+            c.draw_texture_rect(pictures[i], {{double(i) * 70, 100}, {1000, 1000}});
+    });
+    const PixelImage img = s.render();
+    EXPECT_LE(s.display.canvas().frame_stats().prepared_made, 7);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_TRUE(near(img.at(int(i) * 70 + 30, 500), colours[i])) << "picture " << i;
+}
+
+TEST(Batching, KeptCopiesStayInTheirSlotsAndDrawTheirOwnPictureAfterReuse) {
+    // Ever new pictures frame after frame: the kept copies stay within their bounds, a slot
+    // freed by an old copy serves a new one, and each quad shows the picture it was asked for.
+    HeadlessScreen s;
+    s.display.set_clear_color(BLACK);
+    MemoryResources res;
+    Images images(s.display.canvas(), res, s.log);
+    std::vector<Texture> pictures;
+    for (int i = 0; i < 48; ++i)
+        pictures.push_back(images.from_pixels(
+            solid(8 + i % 5, 8, Color{(i * 37 % 256) / 255.0, (i * 91 % 256) / 255.0, 0.5, 1})));
+    int frame = 0;
+    s.sketch([&](Canvas& c) {
+        // Twenty pictures a frame, each in a colour and a size of its own that frame.
+        for (int k = 0; k < 20; ++k) {
+            const Texture& t = pictures[size_t((frame * 7 + k) % 48)];
+            const double size = 20 + (frame + k) % 9;
+            c.draw_texture_rect(t, {{double(10 + k * 26), 10}, {size, size}},
+                                {1, 1, 1, 0.5 + 0.5 * ((frame + k) % 3) / 2.0});
+        }
+    });
+    for (frame = 0; frame < 400; ++frame) {
+        const PixelImage img = s.render();
+        const Canvas& canvas = s.display.canvas();
+        ASSERT_LE(canvas.prepared_pictures(), Canvas::MAX_PREPARED);
+        ASSERT_LE(canvas.frame_stats().prepared_made, Canvas::MAX_PREPARED_PER_FRAME);
+        if (frame % 50 != 49) continue;
+        // Every quad is drawn from a copy of its own picture, in its own colour and fade.
+        for (int k = 0; k < 20; ++k) {
+            const int i = (frame * 7 + k) % 48;
+            const double alpha = 0.5 + 0.5 * ((frame + k) % 3) / 2.0;
+            const Color want{(i * 37 % 256) / 255.0 * alpha, (i * 91 % 256) / 255.0 * alpha,
+                             0.5 * alpha, 1};
+            EXPECT_TRUE(near(img.at(10 + k * 26 + 9, 19), want, 0.03))
+                << "frame " << frame << " quad " << k;
+        }
+    }
+}
+
 TEST(Particles, BurstSpreadsFadesAndFinishesOnce) {
     SceneTree tree;
     auto* p = tree.root()->add<CpuParticles>();
