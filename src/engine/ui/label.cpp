@@ -19,9 +19,7 @@ void for_each_line(std::string_view text, Fn&& fn) {
         start = nl + 1;
     }
 }
-}  // namespace
 
-namespace {
 // A kept copy has as much room as the text, and at least room to grow once past the string's
 // own: a label whose text changes (a counter, a name) allocates once, not at every longer one.
 void keep_room(std::string& kept, const std::string& text) {
