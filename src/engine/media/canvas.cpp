@@ -15,6 +15,12 @@ namespace velk {
 namespace {
 
 constexpr int PAGE_SIZE = 1024;  // glyph atlas pages, in pixels
+// The glyph table's room: Canvas::MAX_GLYPHS is three quarters of it.
+constexpr int GLYPH_SLOTS_LOG2 = 13;
+constexpr size_t GLYPH_SLOTS = size_t(1) << GLYPH_SLOTS_LOG2;
+size_t glyph_home(uint64_t key) {
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - GLYPH_SLOTS_LOG2));
+}
 constexpr int DISC_LEVELS = 7;   // disc pictures of radius 2 << level pixels
 constexpr int MAX_CIRCLE_SEGMENTS = 4096;
 
@@ -117,21 +123,24 @@ Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts, SDL_Surface* target)
     : renderer_(renderer), software_(is_software(renderer)), target_(usable_target(target)),
       fonts_(fonts),
       device_alive_(std::make_shared<int>(0)), generation_(++g_generations) {
+    static_assert(MAX_GLYPHS * 4 <= GLYPH_SLOTS * 3 && (GLYPH_SLOTS & (GLYPH_SLOTS - 1)) == 0);
+    glyph_slots_.resize(GLYPH_SLOTS);
+    pages_.reserve(MAX_GLYPH_PAGES);
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     make_prepared_slots();
 }
 
-Canvas::~Canvas() {
-    glyphs_.clear();
-}
+Canvas::~Canvas() = default;
 
 void Canvas::reset_device(SDL_Renderer* renderer, SDL_Surface* target) {
     flush();
     batch_hold_.reset();
     batch_tex_ = nullptr;
     clip_on_ = false;
-    glyphs_.clear();
+    for (GlyphSlot& g : glyph_slots_) g.used = false;
+    glyph_count_ = 0;
     pages_.clear();
+    page_at_ = 0;
     generation_ = ++g_generations;
     device_alive_ = std::make_shared<int>(0);  // textures of the old renderer are its to free
     for (Prepared& e : prepared_) {
@@ -907,57 +916,108 @@ Texture Canvas::make_texture(const PixelImage& img, const std::string& path, boo
 }
 
 const Canvas::Glyph* Canvas::glyph(int face, int px, int outline_px, char32_t cp) {
-    uint64_t key = (uint64_t(face & 0xFF) << 56) | (uint64_t(outline_px & 0xFF) << 48) |
-                   (uint64_t(px & 0xFFFF) << 32) | uint64_t(cp);
-    if (auto it = glyphs_.find(key); it != glyphs_.end())
-        return it->second.page >= 0 ? &it->second : nullptr;
+    const uint64_t key = (uint64_t(face & 0xFF) << 56) | (uint64_t(outline_px & 0xFF) << 48) |
+                         (uint64_t(px & 0xFFFF) << 32) | uint64_t(cp);
+    const size_t mask = glyph_slots_.size() - 1;
+    size_t at = glyph_home(key);
+    for (;; at = (at + 1) & mask) {
+        const GlyphSlot& s = glyph_slots_[at];
+        if (!s.used) break;
+        if (s.key == key) return s.glyph.page >= 0 ? &s.glyph : nullptr;
+    }
+    // Past its bound the atlas starts over; the glyph then goes where the table has it now.
+    auto start_over = [&] {
+        start_glyphs_over();
+        for (at = glyph_home(key); glyph_slots_[at].used;) at = (at + 1) & mask;
+    };
+    if (glyph_count_ >= MAX_GLYPHS) start_over();
     Glyph g;
     auto* font = static_cast<TTF_Font*>(fonts_.handle(face, px));
-    PixelImage img;
+    SDL_Surface* surf = nullptr;
     if (font) {
         TTF_SetFontOutline(font, outline_px);
-        SDL_Surface* surf = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
+        surf = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
         TTF_SetFontOutline(font, 0);
-        if (surf) {
-            img = pixels_of(surf);
-            SDL_FreeSurface(surf);
-        }
     }
     // A clear pixel around each glyph keeps the filtering from reading its neighbours.
-    const int w = img.width + 2, h = img.height + 2;
-    if (!img.empty() && w <= PAGE_SIZE && h <= PAGE_SIZE) {
-        GlyphPage* page = pages_.empty() ? nullptr : &pages_.back();
+    const int gw = surf ? surf->w : 0, gh = surf ? surf->h : 0;
+    const int w = gw + 2, h = gh + 2;
+    if (gw > 0 && gh > 0 && w <= PAGE_SIZE && h <= PAGE_SIZE) {
+        GlyphPage* page = pages_.empty() ? nullptr : &pages_[page_at_];
         if (page && page->shelf_x + w > PAGE_SIZE) {
             page->shelf_y += page->shelf_h;
             page->shelf_x = page->shelf_h = 0;
         }
         if (!page || page->shelf_y + h > PAGE_SIZE) {
-            GlyphPage fresh;
-            fresh.data = std::make_shared<TextureData>();
-            fresh.data->w = fresh.data->h = PAGE_SIZE;
-            fresh.data->pixels.width = fresh.data->pixels.height = PAGE_SIZE;
-            fresh.data->pixels.rgba.assign(size_t(PAGE_SIZE) * PAGE_SIZE * 4, 0);
-            pages_.push_back(std::move(fresh));
-            page = &pages_.back();
+            if (page && page_at_ + 1 < pages_.size()) {
+                page = &pages_[++page_at_];  // emptied when the atlas started over
+            } else if (pages_.size() < MAX_GLYPH_PAGES) {
+                GlyphPage fresh;
+                fresh.data = std::make_shared<TextureData>();
+                fresh.data->w = fresh.data->h = PAGE_SIZE;
+                fresh.data->pixels.width = fresh.data->pixels.height = PAGE_SIZE;
+                fresh.data->pixels.rgba.assign(size_t(PAGE_SIZE) * PAGE_SIZE * 4, 0);
+                pages_.push_back(std::move(fresh));
+                page_at_ = pages_.size() - 1;
+                page = &pages_.back();
+            } else {
+                start_over();
+                page = &pages_[page_at_];
+            }
         }
         const int x = page->shelf_x + 1, y = page->shelf_y + 1;
         auto& rgba = page->data->pixels.rgba;
-        for (int row = 0; row < img.height; ++row)
-            std::memcpy(&rgba[(size_t(y + row) * PAGE_SIZE + x) * 4],
-                        &img.rgba[size_t(row) * img.width * 4], size_t(img.width) * 4);
-        if (page->dirty_y1 <= page->dirty_y0) {
-            page->dirty_y0 = y;
-            page->dirty_y1 = y + img.height;
-        } else {
-            page->dirty_y0 = std::min(page->dirty_y0, y);
-            page->dirty_y1 = std::max(page->dirty_y1, y + img.height);
+        // Straight into the page in its byte order, as `pixels_of` converts a picture.
+        if (SDL_ConvertPixels(gw, gh, surf->format->format, surf->pixels, surf->pitch,
+                              SDL_PIXELFORMAT_RGBA32, &rgba[(size_t(y) * PAGE_SIZE + x) * 4],
+                              PAGE_SIZE * 4) == 0) {
+            if (page->dirty_y1 <= page->dirty_y0) {
+                page->dirty_y0 = y;
+                page->dirty_y1 = y + gh;
+            } else {
+                page->dirty_y0 = std::min(page->dirty_y0, y);
+                page->dirty_y1 = std::max(page->dirty_y1, y + gh);
+            }
+            page->shelf_x += w;
+            page->shelf_h = std::max(page->shelf_h, h);
+            g = {int(page - pages_.data()), x, y, gw, gh, outline_px};
         }
-        page->shelf_x += w;
-        page->shelf_h = std::max(page->shelf_h, h);
-        g = {int(pages_.size()) - 1, x, y, img.width, img.height, outline_px};
     }
-    auto& slot = glyphs_[key] = g;
-    return slot.page >= 0 ? &slot : nullptr;
+    if (surf) SDL_FreeSurface(surf);
+    GlyphSlot& slot = glyph_slots_[at];
+    slot = {key, g, true};
+    ++glyph_count_;
+    return slot.glyph.page >= 0 ? &slot.glyph : nullptr;
+}
+
+void Canvas::start_glyphs_over() {
+    // What is gathered still reads the pages as they are.
+    flush();
+    batch_tex_ = nullptr;
+    batch_hold_.reset();
+    for (GlyphSlot& g : glyph_slots_) g.used = false;
+    glyph_count_ = 0;
+    for (GlyphPage& p : pages_) {
+        // A page under a new identity: the software renderer's copies of the old glyphs are
+        // keyed by the page they came from, and must not be taken for the new ones.
+        auto fresh = std::make_shared<TextureData>();
+        TextureData& old = *p.data;
+        fresh->w = old.w;
+        fresh->h = old.h;
+        fresh->pixels = std::move(old.pixels);
+        fresh->tex = old.tex;
+        fresh->device = old.device;
+        old.tex = nullptr;
+        const int used = std::min(PAGE_SIZE, p.shelf_y + p.shelf_h + 1);
+        std::memset(fresh->pixels.rgba.data(), 0, size_t(used) * PAGE_SIZE * 4);
+        p.data = std::move(fresh);
+        p.shelf_x = p.shelf_y = p.shelf_h = 0;
+        p.dirty_y0 = 0;
+        p.dirty_y1 = used;
+    }
+    // Filled from the first page again; the runs laid out on the old glyphs are laid out anew.
+    page_at_ = 0;
+    generation_ = ++g_generations;
 }
 
 bool Canvas::text_pixels(const TextStyle& style, int& px, int& outline_px) const {
@@ -971,35 +1031,46 @@ bool Canvas::text_pixels(const TextStyle& style, int& px, int& outline_px) const
 }
 
 void Canvas::lay_out(TextRun& run, std::string_view text, int px, int outline_px, double size) {
+    // A text past the string's own room gets room to grow, as the quads below do.
+    if (run.text.capacity() < text.size()) run.text.reserve(std::max<size_t>(text.size(), 31));
     run.text.assign(text);
     run.size = size;
     run.px = px;
     run.outline_px = outline_px;
-    run.generation = generation_;
-    run.quads.clear();
     // A glyph at most per byte and pass, with room for a short text to grow: a kept run laid out
     // again for a changing text (a counter, a damage number) allocates once, not as it grows.
     const size_t most = text.size() * (outline_px > 0 ? 2 : 1);
     if (run.quads.capacity() < most) run.quads.reserve(std::max<size_t>(most, 32));
     const double unit = size / px;  // layout units per raster pixel at this size
     const float k = 1.0f / PAGE_SIZE;
-    for (int pass = outline_px > 0 ? 0 : 1; pass < 2; ++pass) {
-        const int o = pass == 0 ? outline_px : 0;
-        double pen = 0;
-        for (size_t i = 0; i < text.size();) {
-            const char32_t cp = utf8_next(text, i);
-            int face = fonts_.face_for(cp);
-            if (face < 0) face = 0;
-            auto* font = static_cast<TTF_Font*>(fonts_.handle(face, px));
-            if (!font) continue;
-            if (const Glyph* g = glyph(face, px, o, cp))
-                run.quads.push_back({g->page, pass == 0, float(pen - g->offset * unit),
-                                     float(-(TTF_FontAscent(font) + g->offset) * unit),
-                                     float(g->w * unit), float(g->h * unit), g->x * k, g->y * k,
-                                     (g->x + g->w) * k, (g->y + g->h) * k});
-            pen += fonts_.advance(face, px, cp) * unit;
+    // The atlas may start over while the text is laid out, and the glyphs placed before are
+    // then gone: it is laid out again on the fresh atlas (a text fills no atlas on its own).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const uint64_t generation = generation_;
+        run.generation = generation;
+        run.quads.clear();
+        for (int pass = outline_px > 0 ? 0 : 1; pass < 2; ++pass) {
+            const int o = pass == 0 ? outline_px : 0;
+            double pen = 0;
+            for (size_t i = 0; i < text.size();) {
+                const char32_t cp = utf8_next(text, i);
+                int face = fonts_.face_for(cp);
+                if (face < 0) face = 0;
+                auto* font = static_cast<TTF_Font*>(fonts_.handle(face, px));
+                if (!font) continue;
+                if (const Glyph* g = glyph(face, px, o, cp))
+                    run.quads.push_back({g->page, pass == 0, float(pen - g->offset * unit),
+                                         float(-(TTF_FontAscent(font) + g->offset) * unit),
+                                         float(g->w * unit), float(g->h * unit), g->x * k,
+                                         g->y * k, (g->x + g->w) * k, (g->y + g->h) * k});
+                pen += fonts_.advance(face, px, cp) * unit;
+            }
         }
+        if (generation_ == generation) return;
     }
+    // Still not whole: drawn as nothing, and laid out again when next drawn.
+    run.quads.clear();
+    run.generation = 0;
 }
 
 void Canvas::draw_run(TextRun& run, std::string_view text, Vec2 baseline, const TextStyle& style) {

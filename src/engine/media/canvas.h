@@ -177,7 +177,12 @@ public:
 
     // Textures made by the media layer go through here (glyphs, pictures).
     Texture make_texture(const PixelImage& img, const std::string& path, bool placeholder);
-    size_t cached_glyphs() const { return glyphs_.size(); }
+    size_t cached_glyphs() const { return glyph_count_; }
+    size_t glyph_pages() const { return pages_.size(); }
+    // The atlas's bound: past this many glyphs or pages it starts over (every run is laid out
+    // again when next drawn), so memory stays bounded however many texts are drawn.
+    static constexpr size_t MAX_GLYPHS = 6144;
+    static constexpr size_t MAX_GLYPH_PAGES = 4;
     // Pictures kept in their colour and size for the software renderer (see `Prepared`).
     size_t prepared_pictures() const { return prepared_live_.size(); }
     static constexpr size_t MAX_PREPARED = 2048;
@@ -240,6 +245,8 @@ private:
                            const std::array<double, 4>& radius, int detail);
     const Texture& discs();
     const Glyph* glyph(int face, int px, int outline_px, char32_t cp);
+    // Drops every glyph and empties the pages in place, once the atlas is full.
+    void start_glyphs_over();
     // The raster size and outline of `style` at the current scale; false when too small to draw.
     bool text_pixels(const TextStyle& style, int& px, int& outline_px) const;
     void lay_out(TextRun& run, std::string_view text, int px, int outline_px, double size);
@@ -282,8 +289,17 @@ private:
     Transform2D full_;
     Color modulate_{1, 1, 1, 1};
     std::shared_ptr<int> device_alive_;
-    std::unordered_map<uint64_t, Glyph> glyphs_;
+    // The glyphs drawn, in a table of fixed room made with the canvas (open addressing), so that
+    // a glyph drawn for the first time allocates nothing.
+    struct GlyphSlot {
+        uint64_t key = 0;
+        Glyph glyph;
+        bool used = false;
+    };
+    std::vector<GlyphSlot> glyph_slots_;
+    size_t glyph_count_ = 0;
     std::vector<GlyphPage> pages_;
+    size_t page_at_ = 0;  // the page being filled
     uint64_t generation_;  // new when the glyphs are dropped
     TextRun scratch_run_;
     Texture discs_;  // white discs of radius 2, 4, ... 128 pixels side by side, so all batch

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -16,6 +17,7 @@ TTF_Font* as_font(void* p) {
 // Sizes are measured at this many pixels per layout unit so that small fractional sizes keep
 // their proportions.
 constexpr int MEASURE_PX_MAX = 512;
+constexpr int MAX_HANDLE_PX = MEASURE_PX_MAX * 4;
 }  // namespace
 
 std::vector<std::string> Fonts::system_chain() {
@@ -46,8 +48,10 @@ Fonts::Fonts(Logger& log, std::vector<std::string> files) : log_(log) {
             log_.warn("Font", "cannot open \"" + f + "\"");
             continue;
         }
-        Face face{f, {}};
+        Face face{f, probe, std::vector<void*>(size_t(MAX_HANDLE_PX) + 1, nullptr),
+                  std::vector<bool>(size_t(MAX_HANDLE_PX) + 1, false)};
         face.by_size[16] = probe;
+        face.tried[16] = true;
         faces_.push_back(std::move(face));
     }
     if (faces_.empty()) log_.error("Font", "no font found; text is not drawn");
@@ -55,7 +59,8 @@ Fonts::Fonts(Logger& log, std::vector<std::string> files) : log_(log) {
 
 Fonts::~Fonts() {
     for (auto& f : faces_)
-        for (auto& [px, h] : f.by_size) TTF_CloseFont(as_font(h));
+        for (void* h : f.by_size)
+            if (h) TTF_CloseFont(as_font(h));
     faces_.clear();
     if (ttf_ok_) TTF_Quit();
 }
@@ -66,12 +71,14 @@ int Fonts::px_for(double size) {
 
 void* Fonts::handle(int face, int px) {
     if (face < 0 || face >= static_cast<int>(faces_.size())) return nullptr;
-    px = std::clamp(px, 1, MEASURE_PX_MAX * 4);
+    px = std::clamp(px, 1, MAX_HANDLE_PX);
     auto& f = faces_[face];
-    if (auto it = f.by_size.find(px); it != f.by_size.end()) return it->second;
+    void*& slot = f.by_size[size_t(px)];
+    if (f.tried[size_t(px)]) return slot;
+    f.tried[size_t(px)] = true;
     TTF_Font* font = TTF_OpenFont(f.file.c_str(), px);
     if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    f.by_size[px] = font;
+    slot = font;
     return font;
 }
 
@@ -110,7 +117,7 @@ int Fonts::face_for(char32_t cp) {
     if (const int* known = coverage_.find(cp)) return *known;
     int found = -1;
     for (size_t i = 0; i < faces_.size() && found < 0; ++i)
-        if (TTF_GlyphIsProvided32(as_font(faces_[i].by_size.begin()->second), cp))
+        if (TTF_GlyphIsProvided32(as_font(faces_[i].probe), cp))
             found = static_cast<int>(i);
     coverage_.put(cp, found);
     return found;

@@ -3,7 +3,6 @@
 // has it (Latin, symbols, Cyrillic, CJK), measured in layout units at any size.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,7 +47,11 @@ public:
 private:
     struct Face {
         std::string file;
-        std::map<int, void*> by_size;
+        void* probe = nullptr;  // opened at 16 pixels, to ask which characters it has
+        // Opened by pixel size (index), made with the face so that a size drawn for the first
+        // time allocates nothing.
+        std::vector<void*> by_size;
+        std::vector<bool> tried;  // a size that could not be opened is not tried again
     };
     static int px_for(double size);
 

@@ -1,5 +1,7 @@
 #include "engine/media/text_layout.h"
 
+#include <algorithm>
+
 namespace velk {
 
 char32_t utf8_next(std::string_view s, size_t& i) {
@@ -288,12 +290,13 @@ void wrap_text_into(std::vector<std::string>& out, std::string_view text, double
         return;
     }
     size_t made = 0;
+    // A line that outgrows its string's own room gets room to grow, so a kept line allocates
+    // once for a longer text, not at every one.
     auto emit = [&](std::string_view line) {
-        if (made < out.size())
-            out[made].assign(line);
-        else
-            out.emplace_back(line);
-        ++made;
+        if (made == out.size()) out.emplace_back();
+        std::string& kept = out[made++];
+        if (kept.capacity() < line.size()) kept.reserve(std::max<size_t>(line.size(), 31));
+        kept.assign(line);
     };
     for (size_t start = 0;;) {
         const size_t nl = text.find('\n', start);

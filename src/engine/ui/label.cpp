@@ -19,7 +19,17 @@ void for_each_line(std::string_view text, Fn&& fn) {
         start = nl + 1;
     }
 }
+
+// A kept copy has as much room as the text, and at least room to grow once past the string's
+// own: a label whose text changes (a counter, a name) allocates once, not at every longer one.
+void keep_room(std::string& kept, const std::string& text) {
+    if (kept.capacity() < text.capacity()) kept.reserve(std::max<size_t>(text.capacity(), 31));
+}
 }  // namespace
+
+TextRun& Label::run_at(size_t i) {
+    return i == 0 ? first_run_ : more_runs_[i - 1];
+}
 
 Label::Label(std::string t, std::string name) : Control(std::move(name)), text(std::move(t)) {
     mouse_filter = MouseFilter::Ignore;
@@ -43,7 +53,7 @@ const std::vector<std::string>& Label::wrapped_lines() const {
         return c.lines;
     // The cache's text and lines keep their room: a label whose text changes in the frame
     // lays it out again without allocating.
-    if (c.text.capacity() < text.capacity()) c.text.reserve(text.capacity());
+    keep_room(c.text, text);
     c.text = text;
     c.width = width;
     c.font_size = font_size;
@@ -77,7 +87,7 @@ Vec2 Label::_get_minimum_size() const {
         });
         // As much room as the text has: a label kept for changing texts measures them anew
         // without allocating.
-        if (m.text.capacity() < text.capacity()) m.text.reserve(text.capacity());
+        keep_room(m.text, text);
         m.text = text;
         m.font_size = font_size;
         m.outline_size = outline_size;
@@ -111,14 +121,14 @@ void Label::_draw_control(Canvas& canvas) {
         y = size().y - block;
     TextStyle st{font_size, font_color, outline_size, outline_color};
     double ascent = f->ascent(font_size);
-    if (runs_.size() < count) runs_.resize(count);
+    if (count > 1 && more_runs_.size() < count - 1) more_runs_.resize(count - 1);
     size_t i = 0;
     auto draw_line = [&](std::string_view l) {
         double w = f->width(l, font_size);
         double x = horizontal_alignment == HAlign::Center  ? std::floor((size().x - w) / 2)
                    : horizontal_alignment == HAlign::Right ? size().x - w
                                                            : 0.0;
-        canvas.draw_run(runs_[i++], l, {x, y + ascent}, st);
+        canvas.draw_run(run_at(i++), l, {x, y + ascent}, st);
         y += lh;
     };
     if (made.empty())

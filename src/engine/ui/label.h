@@ -61,8 +61,11 @@ private:
     };
     mutable MeasureCache measure_;
     // The drawn lines' glyphs, laid out again only when a line, the font size or the scale
-    // changes.
-    mutable std::vector<TextRun> runs_;
+    // changes; the first line's is kept in the label, so a one-line label drawn for the first
+    // time allocates no list.
+    TextRun& run_at(size_t i);
+    TextRun first_run_;
+    std::vector<TextRun> more_runs_;
 };
 
 }  // namespace velk

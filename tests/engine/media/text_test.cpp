@@ -267,3 +267,98 @@ TEST(Drawing, AKeptTextRunFollowsItsTextSizeAndOutline) {
     for (int y = 40; y < 130; ++y)
         for (int x = 0; x < 160; ++x) ASSERT_TRUE(near(again.at(x, y), want.at(x, y), 0.01));
 }
+
+// The atlas starts over once full, by its count of glyphs (small sizes) or by its pages (large
+// ones). A run laid out before the start-over, one laid out across it and one drawn after it
+// all draw what a fresh canvas draws, and the atlas stays within its bound throughout.
+TEST(Drawing, TextDrawsTheSameAfterTheGlyphAtlasStartsOver) {
+    struct Case {
+        double filler_size;
+        int chunks;  // of 100 new characters each
+    } cases[] = {{9, 70}, {60, 12}};
+    const TextStyle style{26, {1, 0.6, 0.2, 1}, 2, {0.1, 0.2, 0.9, 1}};  // tinted, outlined
+    const std::string probe = "Qg\u6F22\u5B57Wy 42";
+    auto want = [&] {
+        HeadlessScreen fresh;
+        fresh.display.set_clear_color({0, 0, 0, 1});
+        fresh.sketch([&](Canvas& c) { c.draw_string(probe, {20, 100}, style); });
+        return fresh.render();
+    }();
+    for (const Case& k : cases) {
+        HeadlessScreen s;
+        s.display.set_clear_color({0, 0, 0, 1});
+        TextRun kept;  // laid out before the filler, drawn again after it
+        size_t most_glyphs = 0, most_pages = 0, starts = 0;
+        s.sketch([&](Canvas& c) {
+            c.draw_run(kept, probe, {20, 100}, style);
+            std::string chunk;
+            char32_t next = U'\u4E00';
+            for (int n = 0; n < k.chunks; ++n) {
+                chunk.clear();
+                for (int i = 0; i < 100; ++i) utf8_append(chunk, next++);
+                const size_t before = c.cached_glyphs();
+                // Drawn off the output: only the atlas sees them.
+                c.draw_string(chunk, {0, -500}, {k.filler_size, {1, 1, 1, 1}, 0, {}});
+                if (c.cached_glyphs() < before) ++starts;
+                most_glyphs = std::max(most_glyphs, c.cached_glyphs());
+                most_pages = std::max(most_pages, c.glyph_pages());
+            }
+            // Its glyphs are gone from the atlas: laid out again here, across no start-over.
+            c.draw_run(kept, probe, {20, 300}, style);
+            c.draw_string(probe, {20, 500}, style);
+        });
+        const PixelImage img = s.render();
+        EXPECT_GE(starts, 1u) << "the filler at " << k.filler_size << " fills the atlas";
+        EXPECT_LE(most_glyphs, Canvas::MAX_GLYPHS);
+        EXPECT_LE(most_pages, Canvas::MAX_GLYPH_PAGES);
+        int lit = 0;
+        for (int dy : {0, 200, 400})
+            for (int y = 50; y < 130; ++y)
+                for (int x = 0; x < 300; ++x) {
+                    ASSERT_TRUE(near(img.at(x, y + dy), want.at(x, y), 0.01))
+                        << "filler " << k.filler_size << ", probe at " << 100 + dy << ": " << x
+                        << "," << y;
+                    lit += img.at(x, y + dy).r > 0.5;
+                }
+        EXPECT_GT(lit, 300);
+    }
+}
+
+// A text laid out across the start-over itself: its first glyphs land on the old atlas and the
+// rest fill the new one; the run is laid out again whole.
+TEST(Drawing, ATextLaidOutAcrossTheAtlasStartingOverIsWhole) {
+    const TextStyle style{30, {1, 1, 1, 1}, 0, {}};
+    std::string text;
+    for (char32_t cp = U'\uAC00'; cp < U'\uAC00' + 12; ++cp) utf8_append(text, cp);
+    auto want = [&] {
+        HeadlessScreen fresh;
+        fresh.display.set_clear_color({0, 0, 0, 1});
+        fresh.sketch([&](Canvas& c) { c.draw_string(text, {10, 100}, style); });
+        return fresh.render();
+    }();
+    HeadlessScreen s;
+    s.display.set_clear_color({0, 0, 0, 1});
+    bool crossed = false;
+    s.sketch([&](Canvas& c) {
+        // Glyphs up to six short of the bound, then the text's twelve new ones.
+        char32_t next = U'\u4E00';
+        std::string one;
+        while (c.cached_glyphs() + 6 < Canvas::MAX_GLYPHS) {
+            one.clear();
+            utf8_append(one, next++);
+            c.draw_string(one, {0, -500}, {8, {1, 1, 1, 1}, 0, {}});
+        }
+        const size_t before = c.cached_glyphs();
+        c.draw_string(text, {10, 100}, style);
+        crossed = c.cached_glyphs() < before;
+    });
+    const PixelImage img = s.render();
+    ASSERT_TRUE(crossed);
+    int lit = 0;
+    for (int y = 50; y < 130; ++y)
+        for (int x = 0; x < 400; ++x) {
+            ASSERT_TRUE(near(img.at(x, y), want.at(x, y), 0.01)) << x << "," << y;
+            lit += img.at(x, y).r > 0.5;
+        }
+    EXPECT_GT(lit, 300);
+}
