@@ -116,6 +116,8 @@ Hud::Hud(Services& services)
     _icon_path.reserve(64);
     _bursts.reserve(4);
     add_burst();
+    // The list of shown loot popups gets its room now, not at the run's first drop.
+    loot_popups.reserve(_loot_pool.size() + 1);
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
@@ -177,6 +179,8 @@ void Hud::_ready() {
             if (Hud* h = ref.get()) {
                 h->_update_attack_slots();
                 h->_update_all();
+                // The endergy popups' tags, made for the new run before its first boss falls.
+                h->_loot_tags();
             }
         });
     start_log.push_back("update_all_deferred");
@@ -281,6 +285,8 @@ void Hud::build_layout() {
 
     gold_label = make_label(base_control, "GoldLabel", 16, {1, 1, 1, 1}, 3);
     endergy_label = make_label(base_control, "EndergyLabel", 16, UIUtils::YELLOW, 3);
+    // Room for the counter's longest text: the first gain (a boss's) makes none.
+    endergy_label->text.reserve(64);
 
     // Sidebars: one dark translucent rounded panel each, clipping their lists.
     auto make_side = [&](const std::string& name, const std::string& list) {
@@ -302,10 +308,12 @@ void Hud::build_layout() {
 
     // Bottom band: the stats line (its span is set by `_update_stats`).
     stats_label = make_label(base_control, "StatsLabel", 16, {0.85, 0.85, 0.85, 1}, 3);
+    stats_label->text.reserve(256);  // its longest line: a pick's refresh makes none
     stats_label->horizontal_alignment = HAlign::Center;
     place_control(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
     if (save_.show_damage_info) {
         _damage_info_label = make_label(base_control, "DamageInfo", 18, {1, 1, 1, 1}, 3);
+        _damage_info_label->text.reserve(96);
         _damage_info_label->horizontal_alignment = HAlign::Center;
         place_control(_damage_info_label, 0.5, 1, 0.5, 1, -180, -224, 180, -198);
     }
