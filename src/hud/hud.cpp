@@ -279,6 +279,7 @@ void Hud::build_layout() {
     hp_bar->mouse_filter = MouseFilter::Ignore;
     place_control(hp_bar, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
     hp_bar_label = make_label(base_control, "HPLabel", 13, {1, 1, 1, 1}, 3);
+    hp_bar_label->text.reserve(48);
     hp_bar_label->horizontal_alignment = HAlign::Center;
     hp_bar_label->vertical_alignment = VAlign::Center;
     place_control(hp_bar_label, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
