@@ -1,9 +1,9 @@
 #pragma once
-// The HUD's kept attack row and menu bar. Both are made once at the run's start and refilled in
-// place when an attack, a fusion or a tier bonus is taken (a slot more only when a place is
-// bought), so that the frame of a pick allocates nothing. A part shown only at times (a slot's
-// picture, the daily fusion's ring, the badge's cross) stands in the tree only while it shows
-// and is kept aside otherwise: the refilled tree is the one a first build makes.
+// The HUD's kept attack row: its slots and the fusion slot's badge, made once at the run's start
+// and refilled in place when an attack, a fusion or a tier bonus is taken (a slot more only when
+// a place is bought), so that the frame of a pick allocates nothing. A part shown only at times
+// (a slot's picture, the daily fusion's ring, the badge's cross) stands in the tree only while it
+// shows and is kept aside otherwise: the refilled tree is the one a first build makes.
 #include <string>
 
 #include "engine/signal.h"
