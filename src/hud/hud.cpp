@@ -10,6 +10,7 @@
 #include "engine/services.h"
 #include "engine/ui/gui.h"
 #include "hud/attack_choice_screen.h"
+#include "hud/attack_slots.h"
 #include "hud/dps_screen.h"
 #include "hud/end_screen.h"
 #include "hud/final_cinematic.h"
@@ -47,37 +48,63 @@ Label* make_label(Control* parent, const std::string& name, double size, Color c
     return l;
 }
 
-// A circle of `size` with a fill and an optional border, drawn by style box.
-class SlotCircle : public Panel {
-public:
-    explicit SlotCircle(double size) : Panel("Slot") {
-        custom_minimum_size = {size, size};
-        style = UIUtils::flat_box({1, 1, 1, 0.35}, size / 2);
-        mouse_filter = MouseFilter::Ignore;
-    }
-};
-
-// The fusion-slot badge: any finger's press flips the slot.
-class FusionBadge : public Panel {
-public:
-    explicit FusionBadge(Hud& hud) : Panel("FusionSlotBadge") {
-        gui_input.connect(life_, [&hud](const InputEvent& ev) {
-            if (ev.type != InputEvent::Type::Touch || !ev.pressed) return;
-            ev.set_handled();
-            hud.gm_ref().toggle_fusion_slot();
-            hud._refresh_fusion_slot_badge();
-        });
-    }
-
-private:
-    Lifetime life_;
-};
-
 std::pair<int, int> device_local_time(Services& s) {
     const DateTime d = s.clock().local();
     return {d.hour, d.minute};
 }
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The attack row's kept slots and badge
+
+namespace {
+std::unique_ptr<TextureRect> slot_icon(double half) {
+    auto icon = std::make_unique<TextureRect>(Texture{}, "Icon");
+    icon->mouse_filter = MouseFilter::Ignore;
+    icon->expand = true;
+    place_control(icon.get(), 0.5, 0.5, 0.5, 0.5, -half, -half, half, half);
+    return icon;
+}
+}  // namespace
+
+// A circle of `size` with a fill and an optional border, drawn by style box.
+AttackSlot::AttackSlot(double size)
+    : Panel("Slot"), icon(slot_icon(20)), op_ring(make_op_daily_ring(size)) {
+    custom_minimum_size = {size, size};
+    style = UIUtils::flat_box({1, 1, 1, 0.35}, size / 2);
+    mouse_filter = MouseFilter::Ignore;
+    attack_id.reserve(31);  // the longest attack id, refilled without allocating
+    // The child list gets its room for both parts now: showing them later allocates nothing.
+    icon.set_shown(*this, true, 0);
+    op_ring.set_shown(*this, true, 1);
+    icon.set_shown(*this, false, 0);
+    op_ring.set_shown(*this, false, 0);
+}
+
+FusionBadge::FusionBadge(Hud& hud) : Panel("FusionSlotBadge"), icon(slot_icon(10)) {
+    mouse_filter = MouseFilter::Stop;
+    parked_id.reserve(31);
+    auto x = std::make_unique<Label>("", "Cross");
+    x->font_size = 13;
+    x->font_color = {0.05, 0.05, 0.05, 1};
+    x->outline_size = 0;
+    x->mouse_filter = MouseFilter::Ignore;
+    x->text = "\u2715";
+    x->horizontal_alignment = HAlign::Center;
+    x->vertical_alignment = VAlign::Center;
+    x->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    cross = KeptPart<Label>(std::move(x));
+    icon.set_shown(*this, true, 0);
+    cross.set_shown(*this, true, 1);
+    icon.set_shown(*this, false, 0);
+    cross.set_shown(*this, false, 0);
+    gui_input.connect(life_, [&hud](const InputEvent& ev) {
+        if (ev.type != InputEvent::Type::Touch || !ev.pressed) return;
+        ev.set_handled();
+        hud.gm_ref().toggle_fusion_slot();
+        hud._refresh_fusion_slot_badge();
+    });
+}
 
 Hud::Hud(Services& services)
     : RunHud(services), save_(services.get<SaveManager>()), tr_(services.find<Tr>()),
@@ -86,6 +113,11 @@ Hud::Hud(Services& services)
       menus_(std::make_unique<MenuHost>(*this, screens_, services.find<AudioManager>())) {
     connect_menu_host();
     connect_purchase_popups();
+    _icon_path.reserve(64);
+    _bursts.reserve(4);
+    add_burst();
+    // The list of shown loot popups gets its room now, not at the run's first drop.
+    loot_popups.reserve(_loot_pool.size() + 1);
     local_time = [this] { return device_local_time(services_); };
     // The choice screens take the offers; tests that pick themselves turn the stand-in on.
     auto_pick = false;
@@ -147,6 +179,8 @@ void Hud::_ready() {
             if (Hud* h = ref.get()) {
                 h->_update_attack_slots();
                 h->_update_all();
+                // The endergy popups' tags, made for the new run before its first boss falls.
+                h->_loot_tags();
             }
         });
     start_log.push_back("update_all_deferred");
@@ -196,16 +230,15 @@ void Hud::_ready() {
         _auto_bonus_id.assign(offer.front().id.view());
         _auto_bonus_rarity = offer.front().rarity_or(0);
         _auto_bonus_pending = true;
-        SceneTree* t = tree();
-        if (!t || _auto_bonus_connected) return;
-        _auto_bonus_connected = true;
+    });
+    // The stand-in's pick listens from the start, so that the run's first offer connects nothing.
+    if (SceneTree* t = tree())
         t->process_frame.connect(life_, [this] {
             if (!_auto_bonus_pending) return;
             _auto_bonus_pending = false;
             if (gm_.waiting_for_tier_bonus && !gm_.is_dead)
                 _on_tier_bonus_clicked(_auto_bonus_id, _auto_bonus_rarity);
         });
-    });
 }
 
 void Hud::build_layout() {
@@ -232,6 +265,9 @@ void Hud::build_layout() {
     place_control(tier_label, 0, 0, 0, 0, 45, 8 + safe, 445, 30 + safe);
     tier_label->vertical_alignment = VAlign::Center;
     tier_label->clip_text = true;
+    // Room for the longest caption (a boss's name in any language): a boss's arrival makes none.
+    tier_label->text.reserve(128);
+    _tier_caption.reserve(128);
 
     level_label = make_label(base_control, "LevelLabel", 18, UIUtils::YELLOW, 3);
     place_control(level_label, 0, 0, 0, 0, 12, 40 + safe, 120, 62 + safe);
@@ -243,12 +279,15 @@ void Hud::build_layout() {
     hp_bar->mouse_filter = MouseFilter::Ignore;
     place_control(hp_bar, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
     hp_bar_label = make_label(base_control, "HPLabel", 13, {1, 1, 1, 1}, 3);
+    hp_bar_label->text.reserve(48);
     hp_bar_label->horizontal_alignment = HAlign::Center;
     hp_bar_label->vertical_alignment = VAlign::Center;
     place_control(hp_bar_label, 0, 0, 0, 0, 10, 66 + safe, 200, 84 + safe);
 
     gold_label = make_label(base_control, "GoldLabel", 16, {1, 1, 1, 1}, 3);
     endergy_label = make_label(base_control, "EndergyLabel", 16, UIUtils::YELLOW, 3);
+    // Room for the counter's longest text: the first gain (a boss's) makes none.
+    endergy_label->text.reserve(64);
 
     // Sidebars: one dark translucent rounded panel each, clipping their lists.
     auto make_side = [&](const std::string& name, const std::string& list) {
@@ -270,10 +309,12 @@ void Hud::build_layout() {
 
     // Bottom band: the stats line (its span is set by `_update_stats`).
     stats_label = make_label(base_control, "StatsLabel", 16, {0.85, 0.85, 0.85, 1}, 3);
+    stats_label->text.reserve(256);  // its longest line: a pick's refresh makes none
     stats_label->horizontal_alignment = HAlign::Center;
     place_control(stats_label, 0, 1, 1, 1, 10, -56, -10, -38);
     if (save_.show_damage_info) {
         _damage_info_label = make_label(base_control, "DamageInfo", 18, {1, 1, 1, 1}, 3);
+        _damage_info_label->text.reserve(96);
         _damage_info_label->horizontal_alignment = HAlign::Center;
         place_control(_damage_info_label, 0.5, 1, 0.5, 1, -180, -224, 180, -198);
     }
@@ -548,11 +589,30 @@ void Hud::_on_boss_killed_visual() {
 void Hud::_spawn_bar_particles() {
     ++bursts_played;
     const Rect r = tier_bar->global_rect();
-    auto fx = std::make_unique<BarBurstFx>(Vec2{r.position.x, r.position.y + r.size.y * 0.5},
-                                           uint32_t(bursts_played * 7919));
-    fx->set_meta("bar_width", r.size.x > 0 ? r.size.x : 300.0);
-    fx->set_meta("bar_height", r.size.y > 0 ? r.size.y : 12.0);
-    add_child(std::move(fx));
+    // A finished burst starts again; one more is made only while every kept one still plays.
+    KeptPart<BarBurstFx>* kept = nullptr;
+    for (auto& b : _bursts)
+        if (!b->playing()) {
+            kept = &b;
+            break;
+        }
+    if (!kept) kept = &add_burst();
+    BarBurstFx& fx = *kept->get();
+    fx.bar_width = r.size.x > 0 ? r.size.x : 300.0;
+    fx.bar_height = r.size.y > 0 ? r.size.y : 12.0;
+    fx.start({r.position.x, r.position.y + r.size.y * 0.5}, uint32_t(bursts_played * 7919));
+    kept->set_shown(*this, true, child_count());
+}
+
+KeptPart<BarBurstFx>& Hud::add_burst() {
+    KeptPart<BarBurstFx>& b = _bursts.emplace_back(std::make_unique<BarBurstFx>());
+    BarBurstFx* fx = b.get();
+    // Out of the tree at its end, as a burst that freed itself; kept for the next one.
+    fx->finished = [this, fx] {
+        for (auto& k : _bursts)
+            if (k.get() == fx) k.set_shown(*this, false, 0);
+    };
+    return b;
 }
 
 void Hud::_on_level_up() {
@@ -712,30 +772,36 @@ void Hud::_update_endergy() {
 
 void Hud::_update_attack_slots() {
     if (!_attack_slots_container) return;
-    while (_attack_slots_container->child_count() > 0)
-        _attack_slots_container->remove_child(_attack_slots_container->child(0));
-    const int64_t n = gm_.get_max_attacks();
+    HBoxContainer& row = *_attack_slots_container;
+    const int64_t n = std::max<int64_t>(gm_.get_max_attacks(), 0);
+    // A place bought adds a slot; the others are refilled where they stand.
+    while (int64_t(row.child_count()) < n) row.add<AttackSlot>(SLOT_SIZE);
+    while (int64_t(row.child_count()) > n) row.remove_child(row.child(row.child_count() - 1));
     for (int64_t i = 0; i < n; ++i) {
-        auto* slot = _attack_slots_container->add<SlotCircle>(SLOT_SIZE);
-        if (i < int64_t(gm_.unlocked_attacks.size())) {
+        auto& slot = *static_cast<AttackSlot*>(row.child(size_t(i)));
+        slot.style = UIUtils::flat_box({1, 1, 1, 0.35}, SLOT_SIZE / 2);
+        slot.absolute_border = false;
+        const bool taken = i < int64_t(gm_.unlocked_attacks.size());
+        bool picture = false, ring = false;
+        if (taken) {
             const std::string& id = gm_.unlocked_attacks[size_t(i)];
-            slot->set_meta("attack_id", id);
             if (gm_.abs_attack_bonus(i) > 0) {
-                slot->style.set_border_width_all(2);
-                slot->style.border_color = UIUtils::YELLOW;
-                slot->set_meta("absolute_border", true);
+                slot.style.set_border_width_all(2);
+                slot.style.border_color = UIUtils::YELLOW;
+                slot.absolute_border = true;
             }
-            if (const AttackRecord* rec = find_attack(id); rec && !rec->icon.empty() && images_) {
-                auto* icon = slot->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
-                icon->mouse_filter = MouseFilter::Ignore;
-                icon->expand = true;
-            icon->expand = true;
-                place_control(icon, 0.5, 0.5, 0.5, 0.5, -20, -20, 20, 20);
-            }
-            add_op_daily_ring(gm_, slot, id, SLOT_SIZE);
+            const AttackRecord* rec = find_attack(id);
+            picture = rec && !rec->icon.empty() && images_;
+            if (picture && slot.attack_id != id) slot.icon->texture = images_->load(icon_path(rec->icon));
+            ring = is_op_daily_attack(gm_, id);
+            slot.attack_id.assign(id);
         } else {
-            slot->style.bg_color = {0.5, 0.5, 0.5, 0.35};
+            slot.style.bg_color = {0.5, 0.5, 0.5, 0.35};
+            slot.attack_id.clear();
         }
+        // The picture under the ring, as they were first added.
+        slot.icon.set_shown(slot, picture, 0);
+        slot.op_ring.set_shown(slot, ring, slot.child_count());
     }
     const double row_w = double(n) * SLOT_SIZE + double(n - 1) * SLOT_GAP;
     place_control(_attack_slots_container, 0.5, 1, 0.5, 1, -row_w / 2, -156, row_w / 2, -112);
@@ -743,37 +809,51 @@ void Hud::_update_attack_slots() {
     _build_nav_bar();
 }
 
+const std::string& Hud::icon_path(std::string_view icon) {
+    _icon_path.assign("resources/");
+    _icon_path += icon;
+    _icon_path += ".png";
+    return _icon_path;
+}
+
 void Hud::_refresh_fusion_slot_badge() {
-    if (Control* old = _fusion_slot_badge.get()) old->queue_free();
-    _fusion_slot_badge.reset();
-    if (!gm_.has_fusion_slot || !_attack_slots_container) return;
+    FusionBadge* badge = _kept_fusion_badge.get();
+    if (!gm_.has_fusion_slot || !_attack_slots_container) {
+        if (badge) badge->hide();
+        _fusion_slot_badge.reset();
+        return;
+    }
+    if (!badge) {
+        badge = base_control->add<FusionBadge>(*this);
+        _kept_fusion_badge = badge;
+    } else {
+        // Over the HUD's later widgets, where a badge made now would stand.
+        base_control->move_child(badge, base_control->child_count() - 1);
+    }
+    badge->show();
     const int64_t n = gm_.get_max_attacks();
     const double row_w = double(n) * SLOT_SIZE + double(n - 1) * SLOT_GAP;
-    auto* badge = base_control->add<FusionBadge>(*this);
-    badge->mouse_filter = MouseFilter::Stop;
     const double left = row_w / 2 + SLOT_GAP;
     place_control(badge, 0.5, 1, 0.5, 1, left, -167, left + 22, -145);
     const bool parked = !gm_.fusion_slot_attack.empty();
+    bool picture = false;
     if (parked) {
         badge->style = UIUtils::flat_box({1, 1, 1, 0.35}, 11);
         if (const AttackRecord* rec = find_attack(gm_.fusion_slot_attack); rec && images_) {
-            auto* icon = badge->add<TextureRect>(images_->load("resources/" + rec->icon + ".png"), "Icon");
-            icon->mouse_filter = MouseFilter::Ignore;
-            icon->expand = true;
-            place_control(icon, 0.5, 0.5, 0.5, 0.5, -10, -10, 10, 10);
+            if (badge->parked_id != gm_.fusion_slot_attack)
+                badge->icon->texture = images_->load(icon_path(rec->icon));
+            picture = true;
         }
+        badge->parked_id.assign(gm_.fusion_slot_attack);
     } else if (gm_.fusion_slot_active) {
         badge->style = UIUtils::flat_box({0.5, 0.5, 0.5, 0.35}, 11);
+        badge->parked_id.clear();
     } else {
         badge->style = UIUtils::flat_box({0.35, 0.35, 0.35, 0.45}, 11);
+        badge->parked_id.clear();
     }
-    if (!gm_.fusion_slot_active) {
-        auto* x = make_label(badge, "Cross", 13, {0.05, 0.05, 0.05, 1}, 0);
-        x->text = "\u2715";
-        x->horizontal_alignment = HAlign::Center;
-        x->vertical_alignment = VAlign::Center;
-        x->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    }
+    badge->icon.set_shown(*badge, picture, 0);
+    badge->cross.set_shown(*badge, !gm_.fusion_slot_active, badge->child_count());
     _fusion_slot_badge = badge;
 }
 

@@ -32,6 +32,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/widgets.h"
 #include "hud/hud_effects.h"
+#include "hud/kept_part.h"
 #include "hud/loot_popup.h"
 #include "hud/hud_port.h"
 #include "profile/equipment_item.h"
@@ -59,6 +60,8 @@ class EndScreen;
 class SimExitConfirm;
 class TierBonusScreen;
 class BestiaryRow;
+class FusionBadge;
+class Fonts;
 class AttackChoiceScreen;
 class QuestPanel;
 class FusionPanel;
@@ -285,8 +288,11 @@ public:
     const Label* stats_line() const override { return stats_label; }
     Label* _damage_info_label = nullptr;
     Label* _clock_label = nullptr;
+    // The attack row's slots (`AttackSlot`, hud/attack_slots.h), refilled in place.
     HBoxContainer* _attack_slots_container = nullptr;
+    // The fusion slot's badge while it shows; the kept one, made at the first refresh.
     NodeRef<Control> _fusion_slot_badge;
+    NodeRef<FusionBadge> _kept_fusion_badge;
     Control* bestiary_panel = nullptr;
     Control* bestiary_panel_prev = nullptr;
     VBoxContainer* bestiary_container = nullptr;
@@ -301,6 +307,14 @@ public:
     NodeRef<Control> _nav_currency_box;
     NodeRef<Label> _nav_gold_lbl, _nav_endergy_lbl;
     bool _nav_built_endergy = false;
+    // The bar's kept buttons (entity, matter, endergy, absolute: the ones not unlocked hidden)
+    // and endergy counter, made at its first build; the language and fonts their captions were
+    // fitted with.
+    std::array<NodeRef<Button>, 4> _nav_kept_btn;
+    NodeRef<Label> _nav_kept_endergy_lbl;
+    std::string _nav_caption_lang;
+    const Fonts* _nav_caption_fonts = nullptr;
+    bool _nav_captioned = false;
 
     // ---- State
     int64_t _bestiary_last_tier = -1;
@@ -451,7 +465,11 @@ private:
     std::unique_ptr<Button> make_nav_button(const std::string& text, double min_w, double font,
                                             Color color, bool second_finger);
     void connect_menu_host();
+    Control* build_nav_layer();
     Button* create_bottom_button(bool dps);
+    // "resources/<icon>.png" in a kept text: a slot's picture is asked for without allocating.
+    const std::string& icon_path(std::string_view icon);
+    std::string _icon_path;
     void add_bestiary_entry(VBoxContainer* col, const MobData& mob, bool boss, double hp = -1.0,
                             double dmg = -1.0);
     void add_ls_bestiary_entry(VBoxContainer* col, bool black, double hp, double dmg, int64_t level);
@@ -470,6 +488,9 @@ private:
     void rate_popup_wait(double seconds, bool quiet_checked);
     void open_rate_popup();
 
+    // The tier bar's bursts, kept: a second one is made only for bursts within a second.
+    std::vector<KeptPart<BarBurstFx>> _bursts;
+    KeptPart<BarBurstFx>& add_burst();
     NodeRef<FloatingText> _level_text;  // the level-up text, kept for the next one
     NodeRef<MatterPopup> _matter_popup;  // the matter gain, kept for the next one
     // What the counters show, so that kills make their texts again only when it changes.
@@ -478,7 +499,7 @@ private:
     // The stand-in's pick of a tier bonus (`auto_pick`), taken after the frame's steps.
     std::string _auto_bonus_id;
     int64_t _auto_bonus_rarity = 0;
-    bool _auto_bonus_pending = false, _auto_bonus_connected = false;
+    bool _auto_bonus_pending = false;
     SaveManager& save_;
     Tr* tr_ = nullptr;
     UIUtils* ui_ = nullptr;

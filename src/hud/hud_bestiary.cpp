@@ -152,7 +152,7 @@ void Hud::finish_bestiary_fill() {
 
 bool Hud::is_boss_mob(const MobData& m) const {
     for (const auto& row : BOSS_TIERS)
-        if (row.tier == m.tier) return m.mob_name == gm_.get_boss_name(m.tier);
+        if (row.tier == m.tier) return m.mob_name == boss_name_for(m.tier, int64_t(gm_.chosen_path));
     return false;
 }
 

@@ -17,31 +17,35 @@ double next_unit(uint32_t& s) {
 }
 }  // namespace
 
-BarBurstFx::BarBurstFx(Vec2 origin, uint32_t seed)
-    : Control("BarBurst"), bar_origin(origin), seed_(seed ? seed : 1u) {
+BarBurstFx::BarBurstFx() : Control("BarBurst") {
     mouse_filter = MouseFilter::Ignore;
     set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     set_z_index(200);
 }
 
-void BarBurstFx::_ready() {
-    const double w = get_meta("bar_width", 300.0).get<double>();
-    const double h = get_meta("bar_height", 12.0).get<double>();
+void BarBurstFx::start(Vec2 origin, uint32_t seed) {
+    bar_origin = origin;
+    seed_ = seed ? seed : 1u;
+    t_ = 0;
+    playing_ = true;
     for (auto& s : sparks_) {
-        s.pos = bar_origin + Vec2{next_unit(seed_) * w, (next_unit(seed_) - 0.5) * h};
+        s.pos = bar_origin + Vec2{next_unit(seed_) * bar_width, (next_unit(seed_) - 0.5) * bar_height};
         s.vel = {(next_unit(seed_) - 0.5) * 60.0, -(60.0 + next_unit(seed_) * 140.0)};
     }
 }
 
 void BarBurstFx::_process(double dt) {
+    if (!playing_) return;
     t_ += dt;
     for (auto& s : sparks_) s.pos += s.vel * dt;
-    if (t_ >= DURATION) queue_free();
+    if (t_ < DURATION) return;
+    playing_ = false;
+    if (finished) finished();
+    else queue_free();
 }
 
 void BarBurstFx::_draw_control(Canvas& canvas) {
-    const double w = get_meta("bar_width", 300.0).get<double>();
-    const double h = get_meta("bar_height", 12.0).get<double>();
+    const double w = bar_width, h = bar_height;
     const double a = std::clamp(1.0 - t_ / DURATION, 0.0, 1.0);
     canvas.draw_rect({bar_origin.x, bar_origin.y - h * 0.5, w, h}, UIUtils::YELLOW.with_alpha(0.6 * a));
     for (const auto& s : sparks_) canvas.draw_circle(s.pos, 2.0, UIUtils::YELLOW.with_alpha(a));

@@ -2,6 +2,7 @@
 // Short-lived effects of the HUD: the burst over a bar, floating texts, the matter gained.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,18 +12,22 @@
 
 namespace velk {
 
-// A full-screen holder that ignores the pointer; for 1.0 s it flashes the bar's rectangle and
-// sends 50 yellow sparks upward from it, then frees itself. The bar's size is read from the
-// metadata `bar_width` and `bar_height` (300 and 12 by default).
+// A full-screen holder that ignores the pointer; for 1.0 s from its `start` it flashes the bar's
+// rectangle (`bar_width` by `bar_height`) and sends 50 yellow sparks upward from it; then it
+// calls `finished` (its owner keeps it for the next burst), or frees itself without one.
 class BarBurstFx : public Control {
 public:
     static constexpr double DURATION = 1.0;
     static constexpr int PARTICLES = 50;
-    explicit BarBurstFx(Vec2 bar_origin, uint32_t seed);
+    BarBurstFx();
     Vec2 bar_origin;  // left edge, vertical centre of the bar
+    double bar_width = 300.0, bar_height = 12.0;
+    std::function<void()> finished;
+    // Starts the burst from the bar's origin, its sparks drawn from `seed`.
+    void start(Vec2 origin, uint32_t seed);
+    bool playing() const { return playing_; }
 
 protected:
-    void _ready() override;
     void _process(double dt) override;
     void _draw_control(Canvas& canvas) override;
 
@@ -31,8 +36,9 @@ private:
         Vec2 pos, vel;
     };
     std::array<Spark, PARTICLES> sparks_{};
-    uint32_t seed_;
+    uint32_t seed_ = 1;
     double t_ = 0;
+    bool playing_ = false;
 };
 
 // A text that drifts by its velocity, damps its vertical speed and fades over `duration`,

@@ -230,59 +230,100 @@ std::unique_ptr<Button> Hud::make_nav_button(const std::string& text, double min
     return b;
 }
 
-void Hud::_build_nav_bar() {
-    bool box_was_visible = false;
-    const bool rebuild = _nav_container.valid();
-    if (Control* old = _nav_container.get()) {
-        if (Control* box = _nav_currency_box.get()) box_was_visible = box->is_visible();
-        remove_child(old);
-    }
-    _nav_endergy_btn.reset();
-    _nav_absolute_btn.reset();
-    _nav_built_endergy = save_.endergy_upgrades_unlocked;
-    const double safe = std::floor(save_.safe_area_offset);
+// The bar's layer with every button it can show and its currency box, made once; the
+// buttons' places, captions and the shown ones are set by `_build_nav_bar`.
+Control* Hud::build_nav_layer() {
     auto* layer = add<Control>("NavBar");
     layer->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
     layer->mouse_filter = MouseFilter::Ignore;
     layer->set_z_index(100);
-    _nav_container = layer;
-
-    const double bw = std::floor(60 * NAV_BTN_SCALE), bh = std::floor(28 * NAV_BTN_SCALE);
-    const double top = 40 + safe;
-    int place_no = 0;
-    auto put = [&](std::unique_ptr<Button> b, const std::string& key, void (Hud::*action)()) {
-        const double right = -10 - place_no * (bw + 5);
-        b->set_meta("pad_key", key);
-        b->pressed.connect(life_, [this, action] { (this->*action)(); });
-        Button* raw = static_cast<Button*>(layer->add_child(std::move(b)));
-        place_control(raw, 1, 0, 1, 0, right - bw, top, right, top + bh);
-        ++place_no;
-        return raw;
-    };
     const double fnt = std::floor(13 * NAV_BTN_SCALE);
     const double min_w = std::floor(55 * NAV_BTN_SCALE);
-    // Each caption is fitted to its place's width, so that it never pushes its button into the
-    // neighbour's place.
-    auto caption = [&](Button* b, const char* key, double font) {
-        set_nav_caption(*b, t(key), font, bw);
-        return b;
+    struct Entry {
+        const char* key;
+        void (Hud::*action)();
+        double min_w, font;
+        Color color;
+        bool second_finger;
     };
-    _nav_entity_btn = caption(put(make_nav_button("", min_w, fnt, UIUtils::LIGHT_TEXT, true), "nav_entity",
-                                  &Hud::_nav_toggle_entity),
-                              "ENTITY", fnt);
-    _nav_velk_btn = caption(put(make_nav_button("", min_w, fnt, UIUtils::LIGHT_TEXT, true), "nav_velk",
-                                &Hud::_nav_toggle_velk),
-                            "VELK", fnt);
-    if (save_.endergy_upgrades_unlocked)
-        _nav_endergy_btn = caption(put(make_nav_button("", min_w, fnt, UIUtils::YELLOW, true), "nav_endergy",
-                                       &Hud::_nav_toggle_endergy),
-                                   "ENDERGY", fnt);
-    if (save_.last_stand_ever_played || save_.ascension_active) {
-        const double afnt = std::floor(11 * NAV_BTN_SCALE);
-        _nav_absolute_btn = caption(put(make_nav_button("", bw, afnt, UIUtils::YELLOW, false), "nav_absolute",
-                                        &Hud::_nav_toggle_absolute),
-                                    "ABSOLUTE", afnt);
+    const Entry entries[4] = {
+        {"nav_entity", &Hud::_nav_toggle_entity, min_w, fnt, UIUtils::LIGHT_TEXT, true},
+        {"nav_velk", &Hud::_nav_toggle_velk, min_w, fnt, UIUtils::LIGHT_TEXT, true},
+        {"nav_endergy", &Hud::_nav_toggle_endergy, min_w, fnt, UIUtils::YELLOW, true},
+        {"nav_absolute", &Hud::_nav_toggle_absolute, std::floor(60 * NAV_BTN_SCALE),
+         std::floor(11 * NAV_BTN_SCALE), UIUtils::YELLOW, false},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        const Entry& e = entries[i];
+        auto b = make_nav_button("", e.min_w, e.font, e.color, e.second_finger);
+        b->set_meta("pad_key", e.key);
+        b->pressed.connect(life_, [this, action = e.action] { (this->*action)(); });
+        _nav_kept_btn[i] = static_cast<Button*>(layer->add_child(std::move(b)));
     }
+    auto* box = layer->add<VBoxContainer>("CurrencyBox");
+    box->separation = 2;
+    box->mouse_filter = MouseFilter::Ignore;
+    auto* gold = box->add<Label>("", "Gold");
+    gold->font_size = 16;
+    gold->outline_size = 3;
+    gold->mouse_filter = MouseFilter::Ignore;
+    _nav_gold_lbl = gold;
+    auto* e = box->add<Label>("", "Endergy");
+    e->font_size = 16;
+    e->outline_size = 3;
+    e->font_color = UIUtils::YELLOW;
+    e->mouse_filter = MouseFilter::Ignore;
+    _nav_kept_endergy_lbl = e;
+    _nav_currency_box = box;
+    box->hide();
+    _nav_captioned = false;
+    return layer;
+}
+
+void Hud::_build_nav_bar() {
+    Control* layer = _nav_container.get();
+    const bool rebuild = layer != nullptr;
+    if (!layer) {
+        layer = build_nav_layer();
+        _nav_container = layer;
+    } else {
+        // Over the HUD's later layers, where a bar made now would stand.
+        move_child(layer, child_count() - 1);
+    }
+    _nav_built_endergy = save_.endergy_upgrades_unlocked;
+    const bool shown[4] = {true, true, save_.endergy_upgrades_unlocked,
+                           save_.last_stand_ever_played || save_.ascension_active};
+    const double safe = std::floor(save_.safe_area_offset);
+    const double bw = std::floor(60 * NAV_BTN_SCALE), bh = std::floor(28 * NAV_BTN_SCALE);
+    const double top = 40 + safe;
+    // Right to left in the order above, the hidden ones leaving no gap.
+    int place_no = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        Button* b = _nav_kept_btn[i].get();
+        b->set_visible(shown[i]);
+        if (!shown[i]) continue;
+        const double right = -10 - place_no * (bw + 5);
+        place_control(b, 1, 0, 1, 0, right - bw, top, right, top + bh);
+        ++place_no;
+    }
+    // Each caption is fitted to its place's width, so that it never pushes its button into the
+    // neighbour's place; fitted again only in another language or with other fonts.
+    const Fonts* fonts = _nav_kept_btn[0]->fonts();
+    if (!_nav_captioned || _nav_caption_fonts != fonts || _nav_caption_lang != _lang()) {
+        static constexpr const char* CAPTIONS[4] = {"ENTITY", "VELK", "ENDERGY", "ABSOLUTE"};
+        const double fnt = std::floor(13 * NAV_BTN_SCALE), afnt = std::floor(11 * NAV_BTN_SCALE);
+        for (size_t i = 0; i < 4; ++i)
+            set_nav_caption(*_nav_kept_btn[i].get(), tr_text(tr_, CAPTIONS[i]), i == 3 ? afnt : fnt, bw);
+        _nav_captioned = true;
+        _nav_caption_fonts = fonts;
+        _nav_caption_lang.assign(_lang());
+    }
+    _nav_entity_btn = _nav_kept_btn[0];
+    _nav_velk_btn = _nav_kept_btn[1];
+    if (shown[2]) _nav_endergy_btn = _nav_kept_btn[2];
+    else _nav_endergy_btn.reset();
+    if (shown[3]) _nav_absolute_btn = _nav_kept_btn[3];
+    else _nav_absolute_btn.reset();
     // The host highlights the open menu's button of the row.
     menus_->set_nav_layer(layer);
     menus_->set_nav_button(MENU_ENDERGY, _nav_endergy_btn.get());
@@ -293,32 +334,13 @@ void Hud::_build_nav_bar() {
     if (gm_.has_dps_meter && !_nav_dps_btn.valid()) create_bottom_button(true);
     if (_event_btn_available() && !_nav_event_btn.valid()) create_bottom_button(false);
 
-    auto* box = layer->add<VBoxContainer>("CurrencyBox");
-    box->separation = 2;
-    box->mouse_filter = MouseFilter::Ignore;
-    place_control(box, 0, 0, 0, 0, 10, top, 250, top + 2 * bh + 4);
-    auto* gold = box->add<Label>("", "Gold");
-    gold->font_size = 16;
-    gold->outline_size = 3;
-    gold->mouse_filter = MouseFilter::Ignore;
-    _nav_gold_lbl = gold;
-    if (save_.endergy_upgrades_unlocked) {
-        auto* e = box->add<Label>("", "Endergy");
-        e->font_size = 16;
-        e->outline_size = 3;
-        e->font_color = UIUtils::YELLOW;
-        e->mouse_filter = MouseFilter::Ignore;
-        _nav_endergy_lbl = e;
-    } else {
-        _nav_endergy_lbl.reset();
-    }
-    _nav_currency_box = box;
+    if (Control* box = _nav_currency_box.get())
+        place_control(box, 0, 0, 0, 0, 10, top, 250, top + 2 * bh + 4);
+    if (Label* e = _nav_kept_endergy_lbl.get()) e->set_visible(save_.endergy_upgrades_unlocked);
+    if (save_.endergy_upgrades_unlocked) _nav_endergy_lbl = _nav_kept_endergy_lbl;
+    else _nav_endergy_lbl.reset();
     _update_currency_labels();
-    box->hide();
-    if (rebuild) {
-        box->set_visible(box_was_visible);
-        _update_nav_highlight();
-    }
+    if (rebuild) _update_nav_highlight();
 }
 
 Button* Hud::create_bottom_button(bool dps) {
@@ -386,18 +408,23 @@ void Hud::_hide_currency_labels() {
 }
 
 void Hud::_update_currency_labels() {
+    // Into the labels' own texts: the bar's refill at a pick makes none.
     if (Label* g = _nav_gold_lbl.get()) {
         if (gm_.in_last_stand) {
-            g->text = fill(t("CURRENCY_ABSOLUTE_FMT"), {GameManager::fmt(std::floor(save_.absolute))});
+            fill_into(g->text, tr_text(tr_, "CURRENCY_ABSOLUTE_FMT"), {GameManager::fmt(std::floor(save_.absolute))});
             g->font_color = UIUtils::YELLOW;
         } else {
-            g->text = fill(t("MATTER_FMT"), {GameManager::fmt(std::floor(save_.gold))});
+            fill_into(g->text, tr_text(tr_, "MATTER_FMT"), {GameManager::fmt(std::floor(save_.gold))});
             g->font_color = {1, 1, 1, 1};
         }
     }
     if (Label* e = _nav_endergy_lbl.get()) {
         const double v = save_.endergy.value();
-        e->text = t("ENDERGY") + " " + GameManager::fmt(v) + (v >= SaveManager::ENDERGY_MAX ? " (max)" : "");
+        std::string& text = e->text;
+        text.assign(tr_text(tr_, "ENDERGY"));
+        text += ' ';
+        text += GameManager::fmt(v);
+        if (v >= SaveManager::ENDERGY_MAX) text += " (max)";
     }
 }
 

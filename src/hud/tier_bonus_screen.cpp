@@ -119,10 +119,8 @@ bool is_op_daily_attack(const GameManager& gm, const std::string& id) {
     return gm.has_overpowered_attack && !id.empty() && gm.get_daily_overpowered_fusion() == id;
 }
 
-void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& id,
-                       double slot_size) {
-    if (!slot || !is_op_daily_attack(gm, id)) return;
-    auto* ring = slot->add<Panel>("OpDailyRing");
+std::unique_ptr<Panel> make_op_daily_ring(double slot_size) {
+    auto ring = std::make_unique<Panel>("OpDailyRing");
     ring->mouse_filter = MouseFilter::Ignore;
     ring->style = StyleBoxFlat::make_empty();
     ring->style.empty = false;
@@ -130,7 +128,14 @@ void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& 
     ring->style.set_border_width_all(3);
     ring->style.border_color = UIUtils::YELLOW;
     ring->style.set_corner_radius_all(std::floor((slot_size + 6) / 2));
-    place_control(ring, 0, 0, 1, 1, -3, -3, 3, 3);
+    place_control(ring.get(), 0, 0, 1, 1, -3, -3, 3, 3);
+    return ring;
+}
+
+void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& id,
+                       double slot_size) {
+    if (!slot || !is_op_daily_attack(gm, id)) return;
+    slot->add_child(make_op_daily_ring(slot_size));
 }
 
 // ---------------------------------------------------------------------------------------------

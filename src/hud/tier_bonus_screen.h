@@ -38,6 +38,7 @@ std::string major_stat_abbrev(const std::string& stat_id);
 // Today's overpowered fusion, while the run has it; its slots and cards wear a yellow ring.
 bool is_op_daily_attack(const GameManager& gm, const std::string& attack_id);
 // The ring around an attack slot of `slot_size` when the attack is today's fusion.
+std::unique_ptr<Panel> make_op_daily_ring(double slot_size);
 void add_op_daily_ring(const GameManager& gm, Control* slot, const std::string& attack_id,
                        double slot_size);
 

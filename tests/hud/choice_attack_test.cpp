@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hud/attack_choice_screen.h"
+#include "hud/attack_slots.h"
 #include "hud/hud_fixture.h"
 #include "rules/attack_catalogue.h"
 #include "ui/ui_utils.h"
@@ -76,7 +77,7 @@ TEST(AttackChoice, TheNextRunsChoiceShowsEmptySlotsNotThePreviousRunsAttacks) {
     ASSERT_NE(slots, nullptr);
     ASSERT_GT(slots->child_count(), 0u);
     for (size_t i = 0; i < slots->child_count(); ++i)
-        EXPECT_FALSE(slots->child(i)->has_meta("attack_id")) << i;
+        EXPECT_FALSE(!static_cast<const AttackSlot*>(slots->child(i))->attack_id.empty()) << i;
 }
 
 TEST(AttackChoice, DescriptionCarriesTheDamageShareOnlyAboveZero) {
