@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -286,21 +288,65 @@ void keep_assign(std::vector<T>& to, const std::vector<T>& from) {
     if (from.size() < to.size()) to.erase(to.begin() + static_cast<std::ptrdiff_t>(from.size()), to.end());
     for (size_t i = common; i < from.size(); ++i) to.push_back(from[i]);
 }
-// A map keeps the nodes of the keys it still has and takes their values in place; only a new
-// key makes a node.
+// Nodes for the kept records' maps: a key the live profile gains (a quest's first progress of
+// the day) takes one instead of a new node, and a key a copy drops leaves its node here. Made
+// with room for an id's usual length at the first copy of a map of that kind, ahead of the
+// hand-overs of a run; enough for every quest key of a day and a week in each kept record.
+inline constexpr size_t SPARE_MAP_NODES = 48;
+inline constexpr size_t SPARE_KEY_ROOM = 32;
+
+template <class V>
+using MapNode = typename std::map<std::string, V>::node_type;
+
+template <class V>
+std::vector<MapNode<V>>& spare_map_nodes() {
+    thread_local std::vector<MapNode<V>> spare = [] {
+        std::vector<MapNode<V>> made;
+        made.reserve(2 * SPARE_MAP_NODES);  // the nodes dropped later fit without growing
+        std::map<std::string, V> maker;
+        for (size_t i = 0; i < SPARE_MAP_NODES; ++i) {
+            auto it = maker.emplace(std::string(SPARE_KEY_ROOM, ' '), V{}).first;
+            made.push_back(maker.extract(it));
+        }
+        return made;
+    }();
+    return spare;
+}
+
+}  // namespace
+
+size_t spare_map_nodes_left() { return spare_map_nodes<int64_t>().size(); }
+
+namespace {
+
+// A map keeps the nodes of the keys it still has and takes their values in place; a new key
+// takes a spare node, and makes one only when none is left.
 template <class V>
 void keep_assign(std::map<std::string, V>& to, const std::map<std::string, V>& from) {
+    auto& spare = spare_map_nodes<V>();
+    auto drop = [&](typename std::map<std::string, V>::iterator it) {
+        auto next = std::next(it);
+        if (spare.size() < spare.capacity()) spare.push_back(to.extract(it));
+        else to.erase(it);
+        return next;
+    };
     auto out = to.begin();
     for (auto in = from.begin(); in != from.end(); ++in) {
-        while (out != to.end() && out->first < in->first) out = to.erase(out);
+        while (out != to.end() && out->first < in->first) out = drop(out);
         if (out != to.end() && out->first == in->first) {
             keep_assign(out->second, in->second);
             ++out;
+        } else if (!spare.empty()) {
+            MapNode<V> node = std::move(spare.back());
+            spare.pop_back();
+            node.key() = in->first;
+            keep_assign(node.mapped(), in->second);
+            to.insert(out, std::move(node));
         } else {
             to.emplace_hint(out, *in);
         }
     }
-    to.erase(out, to.end());
+    while (out != to.end()) out = drop(out);
 }
 
 template <auto M, TextKind K = TextKind::NONE>
