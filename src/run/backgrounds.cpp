@@ -322,6 +322,11 @@ void BackgroundManager::setup(FogLayer* layer_proche, FogLayer* layer_lointain) 
     if (!pic.empty() && layer_lointain)
         show_picture(services_, *layer_lointain, pic, FAR_PICTURE_SIZE);
     set_dezoom_scale(target_factor());
+    // The zoom tween is made now, stopped, so that the run's first tier change makes none.
+    if (tree()) {
+        zoom_step();
+        _dezoom_tween->kill();
+    }
     gm_.tier_advanced.connect(life_, [this](int64_t t) { _on_tier_advanced(t); });
 }
 

@@ -228,6 +228,7 @@ void RunScene::start_run() {
         end_last_stand_intro(false);
     }
     if (!gm_.in_last_stand) _spawn_mini_pickups(3);
+    _keep_phase_spares();
     if (gm_.debug_skip_to_cinematic && t) {
         gm_.debug_skip_to_cinematic = false;
         defer([](RunScene& s) {
@@ -632,6 +633,18 @@ void RunScene::_put_away_phase_bonus(ExplorationPickup& p) {
     p.hide();
     if (_phase_spare.size() < _phase_spare.capacity()) _phase_spare.emplace_back(&p);
     else p.queue_free();
+}
+
+// As many majors as a phase lays out are made at the run's start (a resumed run restores
+// fewer), so that no phase change of the run makes one.
+void RunScene::_keep_phase_spares() {
+    const size_t most = size_t(std::clamp<int64_t>(3 + gm_.extra_phase_pickup, 0,
+                                                   int64_t(PHASE_BONUS_POOL.size())));
+    while (_phase_bonuses.size() + _phase_spare.size() < most) {
+        ExplorationPickup* p = make_pickup(true, {});
+        p->hide();
+        _phase_spare.emplace_back(p);
+    }
 }
 
 ExplorationPickup* RunScene::_reuse_phase_bonus(Vec2 pos) {

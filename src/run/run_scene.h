@@ -198,6 +198,7 @@ private:
     // Majors taken or left behind at a phase's end wait here, hidden, for the next phase.
     std::vector<NodeRef<ExplorationPickup>> _phase_spare;
     ExplorationPickup* _reuse_phase_bonus(Vec2 pos);
+    void _keep_phase_spares();
     void _put_away_phase_bonus(ExplorationPickup& p);
     void take_major(ExplorationPickup& p);
     void take_mini(ExplorationPickup& p);
