@@ -64,7 +64,7 @@ void SceneTree::step(double dt) {
         size_t n = tweens_.size();
         for (size_t i = 0; i < n; ++i) {
             auto tw = tweens_[i];
-            if (!tw->is_valid()) continue;
+            if (!tw || !tw->is_valid()) continue;
             if (tw->bound_) {
                 if (!tw->bound_can_process()) continue;
             } else if (paused_ && !tw->process_always_) {
@@ -73,7 +73,7 @@ void SceneTree::step(double dt) {
             tw->advance(tw->ignore_time_scale_ ? dt : scaled);
         }
         tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
-                                     [](auto& t) { return !t->is_valid(); }),
+                                     [](auto& t) { return !t || !t->is_valid(); }),
                       tweens_.end());
     }
 
@@ -148,6 +148,17 @@ std::shared_ptr<Tween> SceneTree::create_tween(Node* bound) {
     t->bind(bound);
     tweens_.push_back(t);
     return t;
+}
+
+void SceneTree::restart_tween(const std::shared_ptr<Tween>& tween, Node* bound) {
+    if (!tween) return;
+    // Its old place is emptied (the pass skips it, its end drops it), so that it runs last, as
+    // a new tween would, and never twice in a frame.
+    for (auto& t : tweens_)
+        if (t == tween) t.reset();
+    tween->rewind();
+    tween->bind(bound);
+    tweens_.push_back(tween);
 }
 
 }  // namespace velk

@@ -72,6 +72,11 @@ public:
     // A tween bound to `node` dies with it and follows its process mode; an unbound one runs
     // until it finishes or is killed.
     std::shared_ptr<Tween> create_tween(Node* bound = nullptr);
+    // Runs a tween made by `create_tween` again from its first step, with the tweeners it has
+    // (killed, finished or still running), as a tween created now would run: it takes its turn
+    // after the others, from this frame (or the next one when asked from the tweens' own pass).
+    // Nothing is allocated once the tree has held as many tweens at a time.
+    void restart_tween(const std::shared_ptr<Tween>& tween, Node* bound = nullptr);
 
     void quit(int code = 0) {
         quit_requested_ = true;

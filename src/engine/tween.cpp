@@ -105,6 +105,13 @@ void Tween::append(std::unique_ptr<Tweener> t) {
     steps_.back().push_back(std::move(t));
 }
 
+void Tween::rewind() {
+    current_ = 0;
+    started_step_ = false;
+    loops_done_ = 0;
+    killed_ = finished_flag_ = paused_ = false;
+}
+
 void Tween::bind(Node* node) {
     bound_ = node != nullptr;
     bound_node_ = node;

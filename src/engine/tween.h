@@ -56,6 +56,11 @@ public:
         delay_ = d;
         return *this;
     }
+    // The value a kept tween heads for when it runs again.
+    PropertyTweener& set_final_value(T v) {
+        final_ = v;
+        return *this;
+    }
 
     void start() override {
         start_ = has_from_ ? from_ : (getter_ ? getter_() : final_);
@@ -167,6 +172,8 @@ public:
 private:
     friend class SceneTree;
     void append(std::unique_ptr<Tweener> t);
+    // Back to its first step, neither killed nor finished, keeping its tweeners.
+    void rewind();
     void bind(Node* node);
     bool bound_can_process() const;
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -276,32 +278,128 @@ template <class T>
 void keep_assign(T& to, const T& from) {
     to = from;  // texts, lists and records assign in place within their room
 }
-// A list keeps its entries' room; it grows as the live one did (once per doubling), and a new
-// entry is the only one made.
+// Room kept for the kept records, so that a hand-over of a profile that gained an entry (a
+// quest's first progress of the day, an item's id, a creature seen) allocates nothing: texts
+// with room for an id's usual length for a list's new entries, and nodes for a map's new keys.
+// A text or a node a copy drops goes back to them. They are made, up to their count, at a copy
+// that had to allocate anyway (the first fill of each kept record), so a copy that only takes
+// them stays without allocation.
+inline constexpr size_t SPARE_ENTRIES = 48;
+inline constexpr size_t SPARE_KEY_ROOM = 32;
+
+std::vector<std::string>& spare_texts() {
+    thread_local std::vector<std::string> spare = [] {
+        std::vector<std::string> made;
+        made.reserve(2 * SPARE_ENTRIES);  // the texts dropped later fit without growing
+        return made;
+    }();
+    return spare;
+}
+
+void top_up_spare_texts() {
+    auto& spare = spare_texts();
+    while (spare.size() < SPARE_ENTRIES) {
+        spare.emplace_back();
+        spare.back().reserve(SPARE_KEY_ROOM);
+    }
+}
+
+template <class V>
+using MapNode = typename std::map<std::string, V>::node_type;
+
+template <class V>
+std::vector<MapNode<V>>& spare_map_nodes() {
+    thread_local std::vector<MapNode<V>> spare = [] {
+        std::vector<MapNode<V>> made;
+        made.reserve(2 * SPARE_ENTRIES);
+        return made;
+    }();
+    return spare;
+}
+
+template <class V>
+void top_up_spare_nodes() {
+    auto& spare = spare_map_nodes<V>();
+    std::map<std::string, V> maker;
+    while (spare.size() < SPARE_ENTRIES) {
+        auto it = maker.emplace(std::string(SPARE_KEY_ROOM, ' '), V{}).first;
+        spare.push_back(maker.extract(it));
+    }
+}
+
+// A list keeps its entries' room and grows with half its length to spare; a new entry takes a
+// spare text when it is one.
 template <class T>
 void keep_assign(std::vector<T>& to, const std::vector<T>& from) {
-    if (to.capacity() < from.size()) to.reserve(std::max(from.size(), 2 * to.capacity()));
+    bool made = false;
+    if (to.capacity() < from.size()) {
+        to.reserve(std::max(from.size() + from.size() / 2 + 4, 2 * to.capacity()));
+        made = true;
+    }
     const size_t common = std::min(to.size(), from.size());
     for (size_t i = 0; i < common; ++i) keep_assign(to[i], from[i]);
-    if (from.size() < to.size()) to.erase(to.begin() + static_cast<std::ptrdiff_t>(from.size()), to.end());
-    for (size_t i = common; i < from.size(); ++i) to.push_back(from[i]);
+    if constexpr (std::is_same_v<T, std::string>) {
+        auto& spare = spare_texts();
+        while (to.size() > from.size()) {
+            if (spare.size() < spare.capacity()) spare.push_back(std::move(to.back()));
+            to.pop_back();
+        }
+        for (size_t i = common; i < from.size(); ++i) {
+            if (!spare.empty()) {
+                to.push_back(std::move(spare.back()));
+                spare.pop_back();
+                to.back() = from[i];
+            } else {
+                to.push_back(from[i]);
+                made = true;
+            }
+        }
+        if (made) top_up_spare_texts();
+    } else {
+        if (from.size() < to.size())
+            to.erase(to.begin() + static_cast<std::ptrdiff_t>(from.size()), to.end());
+        for (size_t i = common; i < from.size(); ++i) to.push_back(from[i]);
+    }
 }
-// A map keeps the nodes of the keys it still has and takes their values in place; only a new
-// key makes a node.
+
+// A map keeps the nodes of the keys it still has and takes their values in place; a new key
+// takes a spare node, and makes one only when none is left.
 template <class V>
 void keep_assign(std::map<std::string, V>& to, const std::map<std::string, V>& from) {
+    auto& spare = spare_map_nodes<V>();
+    bool made = false;
+    auto drop = [&](typename std::map<std::string, V>::iterator it) {
+        auto next = std::next(it);
+        if (spare.size() < spare.capacity()) spare.push_back(to.extract(it));
+        else to.erase(it);
+        return next;
+    };
     auto out = to.begin();
     for (auto in = from.begin(); in != from.end(); ++in) {
-        while (out != to.end() && out->first < in->first) out = to.erase(out);
+        while (out != to.end() && out->first < in->first) out = drop(out);
         if (out != to.end() && out->first == in->first) {
             keep_assign(out->second, in->second);
             ++out;
+        } else if (!spare.empty()) {
+            MapNode<V> node = std::move(spare.back());
+            spare.pop_back();
+            node.key() = in->first;
+            keep_assign(node.mapped(), in->second);
+            to.insert(out, std::move(node));
         } else {
             to.emplace_hint(out, *in);
+            made = true;
         }
     }
-    to.erase(out, to.end());
+    while (out != to.end()) out = drop(out);
+    if (made) top_up_spare_nodes<V>();
 }
+
+}  // namespace
+
+size_t spare_map_nodes_left() { return spare_map_nodes<int64_t>().size(); }
+
+namespace {
 
 template <auto M, TextKind K = TextKind::NONE>
 ProfileField field(std::string_view key) {

@@ -64,6 +64,10 @@ struct ProfileField {
     Json ProfileRecord::*tree = nullptr;
 };
 
+// The nodes kept for the kept records' maps of whole numbers (the quests' progress) that the
+// calling thread has left: a new key takes one of them.
+size_t spare_map_nodes_left();
+
 // Every saved key, in the order of the record.
 const std::vector<ProfileField>& profile_fields();
 const ProfileField* find_profile_field(std::string_view key);

@@ -322,6 +322,11 @@ void BackgroundManager::setup(FogLayer* layer_proche, FogLayer* layer_lointain) 
     if (!pic.empty() && layer_lointain)
         show_picture(services_, *layer_lointain, pic, FAR_PICTURE_SIZE);
     set_dezoom_scale(target_factor());
+    // The zoom tween is made now, stopped, so that the run's first tier change makes none.
+    if (tree()) {
+        zoom_step();
+        _dezoom_tween->kill();
+    }
     gm_.tier_advanced.connect(life_, [this](int64_t t) { _on_tier_advanced(t); });
 }
 
@@ -357,12 +362,22 @@ void BackgroundManager::zoom_step() {
         return;
     }
     const double f = target_factor();
+    FogLayer* near = fog_layer_proche.get();
+    FogLayer* far = fog_layer_lointain.get();
+    const bool with_near = near && near->enable_dezoom, with_far = far && far->enable_dezoom;
+    // One tween is kept for every zoom of the run and restarted with its new end, so that a
+    // tier change allocates nothing; it is made again only if the layers it moves changed.
+    if (_dezoom_tween && with_near == (_zoom_near != nullptr) && with_far == (_zoom_far != nullptr)) {
+        if (_zoom_near) _zoom_near->set_final_value(_base_scale_proche * f);
+        if (_zoom_far) _zoom_far->set_final_value(_base_scale_lointain * f);
+        t->restart_tween(_dezoom_tween, this);
+        return;
+    }
+    _zoom_near = _zoom_far = nullptr;
     _dezoom_tween = t->create_tween(this);
     _dezoom_tween->set_parallel(true).set_trans(Trans::Quad).set_ease(Ease::Out);
     auto add_layer = [&](const NodeRef<FogLayer>& ref, Vec2 base) {
-        FogLayer* l = ref.get();
-        if (!l || !l->enable_dezoom) return;
-        _dezoom_tween->tween_property<Vec2>(
+        return &_dezoom_tween->tween_property<Vec2>(
             [ref] {
                 return ref.get() ? ref.get()->scale : Vec2{1, 1};
             },
@@ -371,8 +386,8 @@ void BackgroundManager::zoom_step() {
             },
             base * f, DEZOOM_DURATION);
     };
-    add_layer(fog_layer_proche, _base_scale_proche);
-    add_layer(fog_layer_lointain, _base_scale_lointain);
+    if (with_near) _zoom_near = add_layer(fog_layer_proche, _base_scale_proche);
+    if (with_far) _zoom_far = add_layer(fog_layer_lointain, _base_scale_lointain);
 }
 
 void BackgroundManager::fade_to(const std::string& picture) {

@@ -23,6 +23,8 @@ class Logger;
 class Images;
 class Display;
 class Tween;
+template <class T>
+class PropertyTweener;
 
 inline constexpr double CROSSFADE_DURATION = 3.0;  // 1.5 s out, 1.5 s in
 inline constexpr double DEZOOM_DURATION = 3.0;
@@ -186,6 +188,9 @@ private:
     Logger& log_;
     bool set_up_ = false;
     std::shared_ptr<Tween> _dezoom_tween, _fade_tween, _tint_tween;
+    // The kept zoom tween's tweener of each layer (owned by it); null for a layer it leaves.
+    PropertyTweener<Vec2>* _zoom_near = nullptr;
+    PropertyTweener<Vec2>* _zoom_far = nullptr;
     Color saved_proche_{1, 1, 1, 1}, saved_lointain_{1, 1, 1, 1};
     std::optional<Color> display_clear_before_;
     Lifetime life_;

@@ -3,6 +3,7 @@
 #include "run/boss_kit.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 
@@ -38,48 +39,51 @@ double angle_diff(double a, double b) {
 }
 }  // namespace
 
-const std::vector<BossKitRow>& boss_kit_table() {
-    static const std::vector<BossKitRow> table = [] {
-        std::vector<BossKitRow> t;
-        t.push_back(row("Particule Alpha", BOSS_DASH_DISTANCE_ALPHA));
+// A fixed table, so that the first boss of a run makes none.
+std::span<const BossKitRow> boss_kit_table() {
+    static const std::array<BossKitRow, BOSS_KIT_ROWS> table = [] {
+        std::array<BossKitRow, BOSS_KIT_ROWS> t{};
+        size_t n = 0;
+        t[n++] = row("Particule Alpha", BOSS_DASH_DISTANCE_ALPHA);
         BossKitRow adn = row("ADN", 0);
         adn.tentacle = true;
-        t.push_back(adn);
-        t.push_back(row("Tardigrade", BOSS_DASH_DISTANCE_TARDIGRADE));
+        t[n++] = adn;
+        t[n++] = row("Tardigrade", BOSS_DASH_DISTANCE_TARDIGRADE);
         BossKitRow corvette = row("Corvette du Capitaine", BOSS_DASH_DISTANCE_T11);
         corvette.vif = true;
-        t.push_back(corvette);
+        t[n++] = corvette;
         BossKitRow tank = row("Tank du Capitaine", 0);
         tank.rebond = true;
-        t.push_back(tank);
+        t[n++] = tank;
         BossKitRow carrier = row("Porte-Avions", 0);
         carrier.nef = true;
-        t.push_back(carrier);
+        t[n++] = carrier;
         BossKitRow titan = row("Titan Mecanique", BOSS_DASH_DISTANCE_T14);
         titan.pulse = true;
-        t.push_back(titan);
-        t.push_back(row("Luna", BOSS_DASH_DISTANCE));
-        t.push_back(row("Terra", BOSS_DASH_DISTANCE));
+        t[n++] = titan;
+        t[n++] = row("Luna", BOSS_DASH_DISTANCE);
+        t[n++] = row("Terra", BOSS_DASH_DISTANCE);
         BossKitRow jupiter = row("Jupiter", BOSS_DASH_DISTANCE_T14);
         jupiter.anneau = true;
-        t.push_back(jupiter);
+        t[n++] = jupiter;
         BossKitRow sun = row("Le Soleil", BOSS_DASH_DISTANCE_T14);
         sun.ray = true;
-        t.push_back(sun);
+        t[n++] = sun;
         BossKitRow hole = row("Trou Noir", 0);
         hole.gravity = true;
-        t.push_back(hole);
+        t[n++] = hole;
         BossKitRow galaxy = row("Galaxy", 0);
         galaxy.cosmic = galaxy.aura_glow = true;
-        t.push_back(galaxy);
+        t[n++] = galaxy;
         BossKitRow aberration = row("Aberration Cosmique", 0);
         aberration.eclair = aberration.aura_glow = true;
-        t.push_back(aberration);
+        t[n++] = aberration;
         for (std::string_view name : {"Univers", "Multivers", "Everything and Nothing Deus"}) {
             BossKitRow r = row(name, BOSS_DASH_DISTANCE_TARDIGRADE);
             r.aura_glow = true;
-            t.push_back(r);
+            t[n++] = r;
         }
+        assert(n == t.size());
         return t;
     }();
     return table;
@@ -336,7 +340,7 @@ void Enemy::_handle_boss_dash(double dt) {
 }
 
 void Enemy::_spawn_dash_particles() {
-    spawn_dash_trail(scene_, position, attacks.boss_dash_dir, scene_.rng().next_u64());
+    scene_.effects().dash_trail(position, attacks.boss_dash_dir, scene_.rng().next_u64());
 }
 
 void Enemy::_handle_boss_anneau(double dt) {

@@ -4,6 +4,7 @@
 // The per-frame handlers are members of `Enemy` (boss_kit.cpp); the shots they launch are in
 // boss_shots.h.
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -92,7 +93,8 @@ struct BossKitRow {
 inline constexpr BossKitRow DEFAULT_BOSS_KIT{};
 
 // One row per tier boss, in tier order.
-const std::vector<BossKitRow>& boss_kit_table();
+inline constexpr size_t BOSS_KIT_ROWS = 17;
+std::span<const BossKitRow> boss_kit_table();
 // The row of `name`, or null when the name has none.
 const BossKitRow* find_boss_kit(std::string_view name);
 // The row of `name`, or the default kit (the plain 120-px dash).

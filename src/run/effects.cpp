@@ -146,84 +146,182 @@ void PickupBurst::_draw(Canvas& canvas) {
 
 // ---- Boss death flash and bursts
 
+namespace {
+uint64_t frame_of(const Node& n) {
+    const SceneTree* t = n.tree();
+    return t ? t->frame_count() : 0;
+}
+}  // namespace
+
+void BossDeathFlash::restart(Vec2 pos) {
+    position = pos;
+    elapsed_ = 0;
+    running_ = true;
+    started_frame_ = frame_of(*this);
+}
+
 void BossDeathFlash::_process(double dt) {
+    if (!running_ || frame_of(*this) == started_frame_) return;
     elapsed_ += dt;
-    if (elapsed_ >= 0.5) queue_free();
+    if (elapsed_ >= DURATION) running_ = false;
 }
 
 void BossDeathFlash::_draw(Canvas& canvas) {
-    const double t = std::min(elapsed_ / 0.5, 1.0);
+    if (!running_) return;
+    const double t = std::min(elapsed_ / DURATION, 1.0);
     const double r = 120 * t, a = (1 - t) * 0.8;
     canvas.draw_circle({}, r, {1, 1, 1, a});
     canvas.draw_circle({}, r * 0.6, THEME_YELLOW.with_alpha(a * 0.6));
 }
 
-void spawn_death_burst(Node& root, Vec2 pos, uint64_t seed) {
-    struct Burst {
-        int amount;
-        double explosiveness, life, vmin, vmax, gravity, dmin, dmax, smin, smax;
-        Color color;
-    };
-    static constexpr Burst bursts[3] = {
-        {80, 1.0, 1.2, 120, 350, 0, 80, 120, 3, 7, {0.996, 0.82, 0.196, 1}},
-        {40, 1.0, 0.6, 200, 500, 0, 150, 250, 2, 4, {1, 1, 1, 1}},
-        {25, 0.8, 1.8, 30, 90, 15, 20, 40, 1.5, 3.5, {0.788, 0.627, 0.125, 1}},
-    };
-    for (int i = 0; i < 3; ++i) {
-        const Burst& s = bursts[i];
-        auto* p = root.add<CpuParticles>("DeathBurst");
-        p->position = pos;
-        p->set_z_index(60);
-        p->amount = s.amount;
-        p->explosiveness = s.explosiveness;
-        p->lifetime = s.life;
-        p->spread_degrees = 180;
-        p->velocity_min = s.vmin;
-        p->velocity_max = s.vmax;
-        p->gravity = {0, s.gravity};
-        p->damping_min = s.dmin;
-        p->damping_max = s.dmax;
-        p->radius = 1.0;
-        p->scale_min = s.smin;
-        p->scale_max = s.smax;
-        p->color = s.color;
-        p->set_seed(seed + uint64_t(i));
-        p->restart();
-        if (SceneTree* tree = root.tree()) {
-            NodeRef<Node> ref(p);
-            tree->create_timer(2.5, false)->timeout.connect([ref] {
-                if (Node* n = ref.get()) n->queue_free();
-            });
-        }
-    }
-    root.add<BossDeathFlash>(pos)->set_z_index(61);
+void KeptParticles::make_room() {
+    restart();
+    // The first pass ends the delays, the second the particles' lives.
+    CpuParticles::_process(lifetime + 1.0);
+    CpuParticles::_process(lifetime + 1.0);
 }
 
-void spawn_dash_trail(Node& root, Vec2 pos, Vec2 dash_dir, uint64_t seed, int z_index) {
-    auto* p = root.add<CpuParticles>("DashParticles");
-    p->position = pos;
-    p->set_z_index(z_index);
-    p->amount = 12;
-    p->explosiveness = 0.8;
-    p->lifetime = 0.4;
-    p->direction = dash_dir.length_squared() > 0 ? -dash_dir : Vec2{-1, 0};
-    p->spread_degrees = 30;
-    p->velocity_min = 40;
-    p->velocity_max = 80;
-    p->damping_min = 80;
-    p->damping_max = 120;
-    p->scale_min = 1.5;
-    p->scale_max = 3.0;
-    p->radius = 1.0;
-    p->color = {0.996, 0.82, 0.196, 1};
-    p->set_seed(seed);
-    p->restart();
-    if (SceneTree* tree = root.tree()) {
-        NodeRef<Node> ref(p);
-        tree->create_timer(1.0, false)->timeout.connect([ref] {
-            if (Node* n = ref.get()) n->queue_free();
-        });
+void KeptParticles::start() {
+    restart();
+    started_frame_ = frame_of(*this);
+}
+
+void KeptParticles::_process(double dt) {
+    if (frame_of(*this) == started_frame_) return;
+    CpuParticles::_process(dt);
+}
+
+namespace {
+struct BurstLook {
+    int amount;
+    double explosiveness, life, vmin, vmax, gravity, dmin, dmax, smin, smax;
+    Color color;
+};
+constexpr BurstLook DEATH_BURSTS[3] = {
+    {80, 1.0, 1.2, 120, 350, 0, 80, 120, 3, 7, {0.996, 0.82, 0.196, 1}},
+    {40, 1.0, 0.6, 200, 500, 0, 150, 250, 2, 4, {1, 1, 1, 1}},
+    {25, 0.8, 1.8, 30, 90, 15, 20, 40, 1.5, 3.5, {0.788, 0.627, 0.125, 1}},
+};
+
+void dress_burst(KeptParticles& p, const BurstLook& s) {
+    p.set_z_index(60);
+    p.amount = s.amount;
+    p.explosiveness = s.explosiveness;
+    p.lifetime = s.life;
+    p.spread_degrees = 180;
+    p.velocity_min = s.vmin;
+    p.velocity_max = s.vmax;
+    p.gravity = {0, s.gravity};
+    p.damping_min = s.dmin;
+    p.damping_max = s.dmax;
+    p.radius = 1.0;
+    p.scale_min = s.smin;
+    p.scale_max = s.smax;
+    p.color = s.color;
+}
+
+void dress_trail(KeptParticles& p) {
+    p.amount = 12;
+    p.explosiveness = 0.8;
+    p.lifetime = 0.4;
+    p.spread_degrees = 30;
+    p.velocity_min = 40;
+    p.velocity_max = 80;
+    p.damping_min = 80;
+    p.damping_max = 120;
+    p.scale_min = 1.5;
+    p.scale_max = 3.0;
+    p.radius = 1.0;
+    p.color = {0.996, 0.82, 0.196, 1};
+}
+}  // namespace
+
+void RunEffects::attach(Node& root) {
+    root_ = &root;
+    bursts_.reserve(KEPT_BURSTS * 2);
+    trails_.reserve(KEPT_TRAILS * 2);
+    for (int i = 0; i < KEPT_BURSTS; ++i) bursts_.push_back(make_burst());
+    for (int i = 0; i < KEPT_TRAILS; ++i) make_trail();
+}
+
+RunEffects::Burst RunEffects::make_burst() {
+    Burst b;
+    Node* root = root_.get();
+    if (!root) return b;
+    for (size_t i = 0; i < b.parts.size(); ++i) {
+        auto* p = root->add<KeptParticles>("DeathBurst");
+        dress_burst(*p, DEATH_BURSTS[i]);
+        p->make_room();
+        b.parts[i] = p;
     }
+    auto* flash = root->add<BossDeathFlash>();
+    flash->set_z_index(61);
+    b.flash = flash;
+    return b;
+}
+
+KeptParticles& RunEffects::make_trail() {
+    auto* p = root_.get()->add<KeptParticles>("DashParticles");
+    dress_trail(*p);
+    p->make_room();
+    trails_.emplace_back(p);
+    return *p;
+}
+
+bool RunEffects::Burst::busy() const {
+    for (const auto& ref : parts) {
+        const KeptParticles* p = ref.get();
+        if (!p || p->is_queued_for_deletion()) return true;  // gone: not to be taken again
+        if (p->is_emitting()) return true;
+    }
+    const BossDeathFlash* f = flash.get();
+    return !f || f->is_queued_for_deletion() || f->running();
+}
+
+RunEffects::Burst& RunEffects::free_burst() {
+    for (Burst& b : bursts_)
+        if (!b.busy()) return b;
+    bursts_.push_back(make_burst());
+    return bursts_.back();
+}
+
+KeptParticles& RunEffects::free_trail() {
+    for (const auto& ref : trails_)
+        if (KeptParticles* p = ref.get(); p && !p->is_queued_for_deletion() && !p->is_emitting())
+            return *p;
+    return make_trail();
+}
+
+void RunEffects::to_end(Node& n) {
+    if (Node* root = root_.get()) root->move_child(&n, root->child_count());
+}
+
+void RunEffects::death_burst(Vec2 pos, uint64_t seed) {
+    if (!root_.get()) return;
+    Burst& b = free_burst();
+    for (size_t i = 0; i < b.parts.size(); ++i) {
+        KeptParticles* p = b.parts[i].get();
+        if (!p) continue;
+        to_end(*p);
+        p->position = pos;
+        p->set_seed(seed + uint64_t(i));
+        p->start();
+    }
+    if (BossDeathFlash* f = b.flash.get()) {
+        to_end(*f);
+        f->restart(pos);
+    }
+}
+
+void RunEffects::dash_trail(Vec2 pos, Vec2 dash_dir, uint64_t seed, int z_index) {
+    if (!root_.get()) return;
+    KeptParticles& p = free_trail();
+    to_end(p);
+    p.position = pos;
+    p.set_z_index(z_index);
+    p.direction = dash_dir.length_squared() > 0 ? -dash_dir : Vec2{-1, 0};
+    p.set_seed(seed);
+    p.start();
 }
 
 // ---- Run camera

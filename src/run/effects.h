@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "engine/media/canvas_item.h"
+#include "engine/media/particles.h"
 #include "engine/random.h"
 
 namespace velk {
@@ -100,10 +103,14 @@ private:
     double elapsed_ = 0;
 };
 
-// A white disc growing to 120 with a yellow core, over 0.5 s.
+// A white disc growing to 120 with a yellow core, over 0.5 s; kept by `RunEffects`, it shows
+// again on `restart`.
 class BossDeathFlash : public CanvasItem {
 public:
-    explicit BossDeathFlash(Vec2 pos) : CanvasItem("BossDeathFlash") { position = pos; }
+    static constexpr double DURATION = 0.5;
+    BossDeathFlash() : CanvasItem("BossDeathFlash") {}
+    void restart(Vec2 pos);
+    bool running() const { return running_; }
 
 protected:
     void _process(double dt) override;
@@ -111,15 +118,58 @@ protected:
 
 private:
     double elapsed_ = 0;
+    bool running_ = false;
+    uint64_t started_frame_ = 0;
 };
 
-// The elite and boss death burst: three particle bursts and the flash under `root`; the bursts
-// are removed 2.5 s later.
-void spawn_death_burst(Node& root, Vec2 pos, uint64_t seed);
+// Particles kept for another burst: a burst started during a frame's steps moves from the
+// next frame on, as a node added then would.
+class KeptParticles : public CpuParticles {
+public:
+    explicit KeptParticles(std::string name) : CpuParticles(std::move(name)) {}
+    // Plays a burst of `amount` once through, unseen, so that its list has its room.
+    void make_room();
+    void start();
 
-// The short trail of a dash (the player's and a boss's): twelve sparks thrown back against
-// `dash_dir` (or to the left without one) under `root`, removed after a second.
-void spawn_dash_trail(Node& root, Vec2 pos, Vec2 dash_dir, uint64_t seed, int z_index = 0);
+protected:
+    void _process(double dt) override;
+
+private:
+    uint64_t started_frame_ = 0;
+};
+
+// The elite and boss death bursts (three particle bursts and the flash) and the dash trails
+// (the player's and a boss's) of a run: made under the scene at its start and each taken again
+// once what it showed is over, so that a death or a dash allocates nothing; one more is made
+// only when more play at once than ever before. Each one taken goes last among the scene's
+// children, where a new one would be added.
+class RunEffects {
+public:
+    static constexpr int KEPT_BURSTS = 4, KEPT_TRAILS = 4;
+    void attach(Node& root);
+    // Three particle bursts and the flash at `pos`.
+    void death_burst(Vec2 pos, uint64_t seed);
+    // Twelve sparks thrown back against `dash_dir` (or to the left without one).
+    void dash_trail(Vec2 pos, Vec2 dash_dir, uint64_t seed, int z_index = 0);
+    size_t bursts_kept() const { return bursts_.size(); }
+    size_t trails_kept() const { return trails_.size(); }
+
+private:
+    struct Burst {
+        std::array<NodeRef<KeptParticles>, 3> parts;
+        NodeRef<BossDeathFlash> flash;
+        bool busy() const;
+    };
+    Burst& free_burst();
+    KeptParticles& free_trail();
+    Burst make_burst();
+    KeptParticles& make_trail();
+    void to_end(Node& n);
+
+    NodeRef<Node> root_;
+    std::vector<Burst> bursts_;
+    std::vector<NodeRef<KeptParticles>> trails_;
+};
 
 // The run camera: it follows the player's figure, shakes and flashes.
 class RunCamera : public Camera2D {

@@ -397,7 +397,7 @@ void Enemy::die() {
         return;
     }
     is_alive = false;
-    if (is_elite()) spawn_death_burst(scene_, position, scene_.rng().next_u64());
+    if (is_elite()) scene_.effects().death_burst(position, scene_.rng().next_u64());
     // The elite's signal and dialogue, the kill, experience, matter and drops.
     scene_.kill_road().creature_killed(*this);
     if (RunCamera* cam = scene_.camera()) cam->shake_enemy_death();
@@ -415,7 +415,7 @@ void Enemy::die_boss() {
     remove_boss_entities();
     if (RunCamera* cam = scene_.camera()) cam->shake_enemy_death();
     sprite_hidden_ = true;
-    spawn_death_burst(scene_, position, scene_.rng().next_u64());
+    scene_.effects().death_burst(position, scene_.rng().next_u64());
     // The 1.2-s death runs on this creature: one removed earlier never reports its defeat.
     boss_death_timer_ = BOSS_DEATH_TIME;
 }

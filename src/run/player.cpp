@@ -350,7 +350,7 @@ void Player::step_dash(double dt) {
 }
 
 void Player::spawn_dash_particles() {
-    spawn_dash_trail(scene_, position, dash_dir, scene_.rng().next_u64(), 11);
+    scene_.effects().dash_trail(position, dash_dir, scene_.rng().next_u64(), 11);
 }
 
 // ---- Contact

@@ -86,6 +86,9 @@ void RunScene::_ready() {
     background_->wind_speed = {14.0, 5.0};
     texts_ = add<FloatingTexts>(rng_);
     puffs_ = add<DeathPuffs>(rng_);
+    effects_.attach(*this);
+    _phase_bonuses.reserve(PHASE_BONUS_POOL.size());
+    _phase_spare.reserve(PHASE_BONUS_POOL.size());
     std::unique_ptr<RunHud> hud;
     if (auto* factory = services_.find<RunHudFactory>()) hud = (*factory)(services_);
     if (!hud) hud = std::make_unique<RunHud>(services_);
@@ -225,6 +228,7 @@ void RunScene::start_run() {
         end_last_stand_intro(false);
     }
     if (!gm_.in_last_stand) _spawn_mini_pickups(3);
+    _keep_phase_spares();
     if (gm_.debug_skip_to_cinematic && t) {
         gm_.debug_skip_to_cinematic = false;
         defer([](RunScene& s) {
@@ -302,6 +306,9 @@ void RunScene::_resume_tier_bonus() { driver_.resume_pending_choice(); }
 // ---- The frame
 
 void RunScene::_process(double dt) {
+    // Majors taken again last frame step from this one on, as new ones would.
+    for (auto& ref : _phase_bonuses)
+        if (ExplorationPickup* p = ref.get(); p && !p->is_processing()) p->set_process(true);
     Player* player = player_.get();
     if (player)
         if (RunCamera* cam = player->camera()) cam->visible_size = visible_size();
@@ -614,9 +621,50 @@ ExplorationPickup* RunScene::make_pickup(bool major, Vec2 pos) {
 
 void RunScene::_despawn_phase_bonuses() {
     for (auto& ref : _phase_bonuses)
-        if (ExplorationPickup* p = ref.get()) p->queue_free();
+        if (ExplorationPickup* p = ref.get()) _put_away_phase_bonus(*p);
     _phase_bonuses.clear();
     _sync_bonus_arrows();
+}
+
+// The majors of a run are kept: those taken or left behind at a phase's end wait, hidden, for
+// the next phase, so that a phase change allocates nothing.
+void RunScene::_put_away_phase_bonus(ExplorationPickup& p) {
+    if (p.is_queued_for_deletion()) return;
+    p.hide();
+    if (_phase_spare.size() < _phase_spare.capacity()) _phase_spare.emplace_back(&p);
+    else p.queue_free();
+}
+
+// As many majors as a phase lays out are made at the run's start (a resumed run restores
+// fewer), so that no phase change of the run makes one.
+void RunScene::_keep_phase_spares() {
+    const size_t most = size_t(std::clamp<int64_t>(3 + gm_.extra_phase_pickup, 0,
+                                                   int64_t(PHASE_BONUS_POOL.size())));
+    while (_phase_bonuses.size() + _phase_spare.size() < most) {
+        ExplorationPickup* p = make_pickup(true, {});
+        p->hide();
+        _phase_spare.emplace_back(p);
+    }
+}
+
+ExplorationPickup* RunScene::_reuse_phase_bonus(Vec2 pos) {
+    ExplorationPickup* p = nullptr;
+    while (!p && !_phase_spare.empty()) {
+        p = _phase_spare.back().get();
+        _phase_spare.pop_back();
+        if (p && p->is_queued_for_deletion()) p = nullptr;
+    }
+    if (!p) return make_pickup(true, pos);
+    // As a new one: last among the scene's children, its fields cleared, and stepping from the
+    // next frame on (the scene's own step wakes it).
+    move_child(p, child_count());
+    p->position = pos;
+    p->age = 0;
+    p->maxed_from.clear();
+    p->orig_stat.clear();
+    p->set_process(false);
+    p->show();
+    return p;
 }
 
 namespace {
@@ -634,13 +682,19 @@ void offer_bonus(ExplorationPickup& p, const ExplorationBonus& b, double mult) {
 void RunScene::_spawn_phase_bonuses() {
     _despawn_phase_bonuses();
     _current_phase = phase_index(gm_.current_max_tier);
-    std::vector<const ExplorationBonus*> pool;
-    for (const ExplorationBonus& b : PHASE_BONUS_POOL) pool.push_back(&b);
-    rng_.shuffle(pool);
-    std::stable_partition(pool.begin(), pool.end(), [this](const ExplorationBonus* b) {
-        return std::find(gm_.collected_major_stats.begin(), gm_.collected_major_stats.end(), b->stat) ==
+    std::array<const ExplorationBonus*, PHASE_BONUS_POOL.size()> shuffled{};
+    for (size_t i = 0; i < shuffled.size(); ++i) shuffled[i] = &PHASE_BONUS_POOL[i];
+    rng_.shuffle(shuffled);
+    // The stats not collected yet first, each part in its shuffled order.
+    auto collected = [this](const ExplorationBonus* b) {
+        return std::find(gm_.collected_major_stats.begin(), gm_.collected_major_stats.end(), b->stat) !=
                gm_.collected_major_stats.end();
-    });
+    };
+    std::array<const ExplorationBonus*, PHASE_BONUS_POOL.size()> pool{};
+    size_t placed = 0;
+    for (bool taken : {false, true})
+        for (const ExplorationBonus* b : shuffled)
+            if (collected(b) == taken) pool[placed++] = b;
     const int count = static_cast<int>(std::min<int64_t>(3 + gm_.extra_phase_pickup, int64_t(pool.size())));
     MetaRules* meta = services_.find<MetaRules>();
     const double m = meta ? meta->meta().metacoins.get_metacoin_explo_mult() : 1.0;
@@ -659,7 +713,7 @@ void RunScene::_spawn_phase_bonuses() {
         const double dist = near ? rng_.randf_range(200, 400)
                             : gm_.in_last_stand ? rng_.randf_range(600, 1000)
                                                 : rng_.randf_range(1400, 2200);
-        ExplorationPickup* p = make_pickup(true, player_->position + Vec2::from_angle(angle) * dist);
+        ExplorationPickup* p = _reuse_phase_bonus(player_->position + Vec2::from_angle(angle) * dist);
         offer_bonus(*p, b, m);
         if (meta && meta->counters().is_phase_stat_maxed(b.stat)) {
             p->stat = "damage";
@@ -731,7 +785,7 @@ void RunScene::take_major(ExplorationPickup& p) {
     }
     gm_.advance_quest("pickup_exploration");
     announce_pickup(p, m, 5.0, 1.25);
-    p.queue_free();
+    _put_away_phase_bonus(p);
 }
 
 // The toast, the burst and the sound of a pickup taken; a maxed stat turns into damage.

@@ -68,6 +68,7 @@ public:
     CreatureTable& mob_database() { return table_; }
     FloatingTexts& floating_texts() { return *texts_; }
     DeathPuffs& death_puffs() { return *puffs_; }
+    RunEffects& effects() { return effects_; }
     KillRoad& kill_road() { return road_; }
     RunDriver& run_driver() { return driver_; }
     RunAudio& audio() { return audio_; }
@@ -194,6 +195,11 @@ private:
     std::vector<NodeRef<ExplorationPickup>> _mini_spare;
     ExplorationPickup* _reuse_mini_pickup(Vec2 pos);
     void _put_away_mini(ExplorationPickup& p);
+    // Majors taken or left behind at a phase's end wait here, hidden, for the next phase.
+    std::vector<NodeRef<ExplorationPickup>> _phase_spare;
+    ExplorationPickup* _reuse_phase_bonus(Vec2 pos);
+    void _keep_phase_spares();
+    void _put_away_phase_bonus(ExplorationPickup& p);
     void take_major(ExplorationPickup& p);
     void take_mini(ExplorationPickup& p);
     void announce_pickup(ExplorationPickup& p, double explo_mult, double maxed_dmg_pct,
@@ -221,6 +227,7 @@ private:
     bool ls_first_attack_seen_ = false;
     FloatingTexts* texts_ = nullptr;
     DeathPuffs* puffs_ = nullptr;
+    RunEffects effects_;
 
     // The creature pool: `slots_[i]` is the creature of index i, alive or resting in `spare_`
     // or in `fresh_`. The run makes one new creature a frame until the pool holds

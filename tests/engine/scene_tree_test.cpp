@@ -243,3 +243,51 @@ TEST(Tween, InfiniteLoopOfInstantStepsDoesNotHang) {
     EXPECT_EQ(calls, 2);
     tw->kill();
 }
+
+// A kept tween restarted runs as a tween made at that moment would: from the value found at
+// its first step to its new end, after the tweens made before it, and from the next frame when
+// restarted from the tweens' own pass.
+TEST(Tween, ARestartedTweenRunsAsANewOneWould) {
+    enum class When { WhileRunning, AfterItFinished, FromAnEarlierTweensCallback };
+    constexpr double FRAME = 1.0 / 60.0;
+    for (When when : {When::WhileRunning, When::AfterItFinished, When::FromAnEarlierTweensCallback}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        SceneTree tree;
+        Node* owner = tree.root()->add<Node>("Owner");
+        double kept_v = 0, new_v = 0;
+        std::shared_ptr<Tween> fresh;
+        std::shared_ptr<Tween> earlier;
+        PropertyTweener<double>* tweener = nullptr;
+        std::shared_ptr<Tween> kept;
+        auto restart = [&] {
+            tweener->set_final_value(-1.0);
+            tree.restart_tween(kept, owner);
+            new_v = kept_v;
+            fresh = tree.create_tween(owner);
+            fresh->tween_property<double>([&] { return new_v; }, [&](double v) { new_v = v; }, -1.0,
+                                          1.0);
+        };
+        if (when == When::FromAnEarlierTweensCallback) {
+            earlier = tree.create_tween();
+            earlier->tween_interval(0.5);
+            earlier->tween_callback(restart);
+        }
+        kept = tree.create_tween(owner);
+        tweener = &kept->tween_property<double>([&] { return kept_v; },
+                                                [&](double v) { kept_v = v; }, 1.0, 1.0);
+        const int before = when == When::AfterItFinished ? 70 : when == When::WhileRunning ? 30 : 35;
+        for (int f = 0; f < before; ++f) tree.step(FRAME);
+        if (when != When::FromAnEarlierTweensCallback) {
+            restart();
+        } else {
+            ASSERT_TRUE(fresh) << "the callback restarted it";
+        }
+        EXPECT_TRUE(kept->is_running());
+        for (int f = 0; f < 80; ++f) {
+            tree.step(FRAME);
+            ASSERT_DOUBLE_EQ(kept_v, new_v) << f;
+        }
+        EXPECT_DOUBLE_EQ(kept_v, -1.0);
+        EXPECT_FALSE(kept->is_running());
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #include "profile/profile_fields.h"
 #include "profile/text_bound_cases.h"
@@ -171,6 +172,38 @@ TEST(ProfileFields, AHugeKeyOrValueOfARecordIsGoneFromTheNextSaveAndItsBackup) {
             EXPECT_LE(env.text("save_data.json.bak").size(), size_t{64} << 10);
         }
     }
+}
+
+// A key the live profile gains (a quest's first progress of the day) takes a node kept for the
+// kept records, made at the first copy, instead of a new one; a key they drop leaves its node
+// for the next.
+TEST(ProfileFields, AKeptRecordsNewMapKeyTakesAKeptNode) {
+    // A thread of its own: its kept nodes are made at its first copy.
+    std::thread([] {
+        const ProfileField* f = find_profile_field("daily_quest_progress");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->copy);
+        ProfileRecord live, kept;
+        live.daily_quest_progress = {{"kill_enemies", 5}};
+        f->copy(kept, live);
+        const size_t left = spare_map_nodes_left();
+        ASSERT_GE(left, 2u);
+        live.daily_quest_progress["pickup_exploration"] = 1;
+        live.daily_quest_progress["kill_bosses"] = 1;
+        f->copy(kept, live);
+        EXPECT_EQ(kept.daily_quest_progress, live.daily_quest_progress);
+        EXPECT_EQ(spare_map_nodes_left(), left - 2) << "no node made";
+        const int64_t* node = &kept.daily_quest_progress.at("kill_bosses");
+        live.daily_quest_progress.erase("kill_bosses");
+        f->copy(kept, live);
+        EXPECT_EQ(kept.daily_quest_progress, live.daily_quest_progress);
+        EXPECT_EQ(spare_map_nodes_left(), left - 1);
+        live.daily_quest_progress["a_quest_key_longer_than_an_id_usually_is"] = 3;
+        f->copy(kept, live);
+        EXPECT_EQ(&kept.daily_quest_progress.at("a_quest_key_longer_than_an_id_usually_is"), node)
+            << "the dropped key's node";
+        EXPECT_EQ(kept.daily_quest_progress, live.daily_quest_progress);
+    }).join();
 }
 
 }  // namespace

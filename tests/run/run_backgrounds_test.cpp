@@ -384,3 +384,92 @@ TEST(RunBackgrounds, AFogLayerFollowsByItsParallaxAndDriftsInItsWind) {
         EXPECT_NEAR(moved.y, c.moved.y, 1e-6) << c.parallax;
     }
 }
+
+namespace {
+// The scripted climb of `ZoomFramesAcrossTiersBossesAndPauses`: what happens at which frame.
+enum class Act { Kill, Boss, Pause, Unpause, TweenKillAfter1s, TimerKillAfterHalfS, SetTier };
+struct ScriptStep {
+    int frame;
+    Act act;
+    int64_t tier = 0;  // for SetTier
+};
+constexpr ScriptStep ZOOM_SCRIPT[] = {
+    {20, Act::Kill},                 // tier 2: a zoom from 4
+    {80, Act::Kill},                 // tier 3 while it runs
+    {140, Act::Pause},               // paused in the middle of the zoom
+    {200, Act::Unpause},
+    {260, Act::SetTier, 7},
+    {261, Act::Kill},                // tier 8, the phase's last
+    {330, Act::Boss},                // its boss falls: tier 9, the picture fades
+    {380, Act::Kill},                // tier 10 during the fade
+    {700, Act::TweenKillAfter1s},    // a tween made before the next zoom ends it from the tween pass
+    {701, Act::Kill},                // tier 11
+    {800, Act::TimerKillAfterHalfS}, // tier 13 from a timer, in the middle of the zoom to 12
+    {900, Act::SetTier, 13},
+    {901, Act::Kill},                // tier 14
+    {960, Act::Boss},                // tier 15: a fade
+    {1000, Act::Pause},              // paused during the fade
+    {1060, Act::Unpause},
+    {1250, Act::Kill},               // tier 16
+};
+constexpr int ZOOM_SCRIPT_FRAMES = 1450;
+
+// As the kill that fills a tier's quota does.
+void kill_to_next_tier(GameManager& gm) {
+    gm.tier_kill_progress = 0;
+    gm._enter_next_tier("kills");
+    gm.tier_advanced.emit(gm.current_max_tier);
+    gm._trigger_tier_bonus();
+}
+}  // namespace
+
+// The zoom of both layers, frame by frame, across kills, boss deaths, fades and pauses, and
+// tiers announced from the tween and timer passes: the values the game has always shown.
+TEST(RunBackgrounds, ZoomFramesAcrossTiersBossesAndPauses) {
+    test::RunEnv env;
+    env.save().events_disabled = true;
+    RunScene& s = env.open();
+    GameManager& gm = env.gm();
+    gm.player_invincible = true;
+    std::shared_ptr<Tween> test_tween;
+    size_t next = 0;
+    std::vector<double> seen;
+    for (int f = 0; f < ZOOM_SCRIPT_FRAMES; ++f) {
+        for (; next < std::size(ZOOM_SCRIPT) && ZOOM_SCRIPT[next].frame == f; ++next) {
+            switch (ZOOM_SCRIPT[next].act) {
+                case Act::Kill: kill_to_next_tier(gm); break;
+                case Act::Boss:
+                    gm.boss_active = true;
+                    gm.on_boss_defeated();
+                    break;
+                case Act::Pause: env.tree.set_paused(true); break;
+                case Act::Unpause: env.tree.set_paused(false); break;
+                case Act::SetTier: gm.current_max_tier = ZOOM_SCRIPT[next].tier; break;
+                case Act::TweenKillAfter1s:
+                    test_tween = env.tree.create_tween();
+                    test_tween->tween_interval(1.0);
+                    test_tween->tween_callback([&gm] { kill_to_next_tier(gm); });
+                    break;
+                case Act::TimerKillAfterHalfS:
+                    env.tree.create_timer(0.5)->timeout.connect([&gm] { kill_to_next_tier(gm); });
+                    break;
+            }
+        }
+        env.step();
+        gm.player_invincible = true;
+        const Vec2 near = s.background_near()->scale, far = s.background_far()->scale;
+        ASSERT_EQ(near.x, near.y) << f;
+        ASSERT_EQ(far, near) << f;  // both layers' bases are (1, 1)
+        seen.push_back(near.x);
+    }
+    EXPECT_EQ(gm.current_max_tier, 16);
+    static constexpr double expected[] = {
+#include "run/background_zoom_frames.inc"
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    int off = 0;
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (std::abs(seen[i] - expected[i]) > 1e-9 && ++off <= 5)
+            ADD_FAILURE() << "frame " << i << ": " << seen[i] << ", shown before " << expected[i];
+    EXPECT_EQ(off, 0) << "frames whose zoom differs";
+}

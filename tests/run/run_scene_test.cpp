@@ -347,6 +347,50 @@ TEST(RunScene, MajorPickupsSurroundThePlayerAndTravelInTheCheckpoint) {
     EXPECT_EQ(again._phase_bonuses[0]->position, base);
 }
 
+// A phase change lays out its majors on the nodes of the last phase's (taken or left behind):
+// shown again, last among the scene's children as new ones would be, cleared of what they
+// carried, and stepping from the next frame on.
+TEST(RunScene, APhaseChangeLaysItsMajorsOutOnTheLastPhasesNodes) {
+    Field f;
+    auto majors = [&] {
+        std::vector<ExplorationPickup*> out;
+        for (auto& c : f.s->children())
+            if (auto* p = dynamic_cast<ExplorationPickup*>(c.get()); p && p->major) out.push_back(p);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<ExplorationPickup*> made = majors();
+    ASSERT_EQ(made.size(), f.s->_phase_bonuses.size());
+    // One is taken (a maxed stat's leftovers on it), the others are left behind.
+    ExplorationPickup* first = f.s->_phase_bonuses.front().get();
+    first->maxed_from = "pickup_key";
+    first->orig_stat = "stat";
+    f.s->player()->position = first->position;
+    f.step();
+    EXPECT_FALSE(first->is_visible());
+    const int64_t tiers[] = {9, 15, 21};
+    for (int64_t tier : tiers) {
+        SCOPED_TRACE(tier);
+        f.gm().current_max_tier = tier;
+        f.s->_on_tier_advanced(tier);
+        EXPECT_EQ(majors(), made) << "no node made or freed";
+        const size_t n = f.s->_phase_bonuses.size();
+        for (size_t i = 0; i < n; ++i) {
+            ExplorationPickup* p = f.s->_phase_bonuses[i].get();
+            EXPECT_TRUE(p->is_visible());
+            EXPECT_TRUE(p->maxed_from.empty() || p->stat == "damage");
+            EXPECT_EQ(f.s->child(f.s->child_count() - n + i), p);
+        }
+        f.step();
+        for (auto& ref : f.s->_phase_bonuses) EXPECT_DOUBLE_EQ(ref->age, FRAME);
+        for (ExplorationPickup* p : made)
+            if (std::find_if(f.s->_phase_bonuses.begin(), f.s->_phase_bonuses.end(),
+                             [p](auto& r) { return r.get() == p; }) == f.s->_phase_bonuses.end()) {
+                EXPECT_FALSE(p->is_visible());
+            }
+    }
+}
+
 // A drop rewrites the checkpoint with the run and the pickups lying on the field as they are at
 // that drop, written at once or handed to the writer, and a new session resumes from it.
 TEST(RunScene, TheCheckpointAtADropHoldsTheRunAndTheFieldsPickupsOfThatMoment) {
