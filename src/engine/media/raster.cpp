@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velk {
 
 namespace {
@@ -68,6 +72,36 @@ inline uint32_t blend_word(uint32_t d, uint32_t rb, uint32_t ga, uint32_t a) {
     return lo | (hi << 8);
 }
 constexpr bool WORDS = std::endian::native == std::endian::little;
+
+// `n` pixels from `d` blended with one colour (in `blend_word`'s lanes) at alpha `a` < 255.
+// Four pixels at a time where the processor has 16-bit lanes to spare: each channel's
+// d * (255 - a) + colour * a + 128 stays below 2^16, divided by 255 as `div255_lanes` does.
+inline void blend_span(uint8_t* d, int64_t n, uint32_t rb, uint32_t ga, uint32_t a) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const auto lane = [&](uint32_t c) { return short(c * a + 128); };
+        const short r = lane(rb & 0xFF), g = lane(ga & 0xFF), b = lane(rb >> 16), al = lane(255);
+        const __m128i add = _mm_set_epi16(al, b, g, r, al, b, g, r);
+        const __m128i ia = _mm_set1_epi16(short(255 - a)), zero = _mm_setzero_si128();
+        const auto half = [&](__m128i x) {
+            x = _mm_add_epi16(_mm_mullo_epi16(x, ia), add);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        for (; n >= 4; n -= 4, d += 16) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(px, zero)),
+                                                 half(_mm_unpackhi_epi8(px, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        }
+    }
+#endif
+    for (; n > 0; --n, d += 4) {
+        uint32_t w;
+        std::memcpy(&w, d, 4);
+        w = blend_word(w, rb, ga, a);
+        std::memcpy(d, &w, 4);
+    }
+}
 
 struct Pt {
     int64_t x, y;
@@ -247,13 +281,7 @@ void walk_rows(const Pt (&p)[3], const Edge* const (&opposite)[3], int64_t y0, i
         });
     } else if (uniform && WORDS) {
         walk([&](int64_t y, int64_t x0, int64_t x1) {
-            uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
-            for (uint8_t* const end = d + (x1 - x0 + 1) * 4; d != end; d += 4) {
-                uint32_t w;
-                std::memcpy(&w, d, 4);
-                w = blend_word(w, rb, ga, a0);
-                std::memcpy(d, &w, 4);
-            }
+            blend_span(t.pixels + y * t.pitch + x0 * 4, x1 - x0 + 1, rb, ga, a0);
         });
     } else if (uniform) {
         walk([&](int64_t y, int64_t x0, int64_t x1) {
