@@ -4,6 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velk {
 
@@ -68,6 +73,36 @@ inline uint32_t blend_word(uint32_t d, uint32_t rb, uint32_t ga, uint32_t a) {
 }
 constexpr bool WORDS = std::endian::native == std::endian::little;
 
+// `n` pixels from `d` blended with one colour (in `blend_word`'s lanes) at alpha `a` < 255.
+// Four pixels at a time where the processor has 16-bit lanes to spare: each channel's
+// d * (255 - a) + colour * a + 128 stays below 2^16, divided by 255 as `div255_lanes` does.
+inline void blend_span(uint8_t* d, int64_t n, uint32_t rb, uint32_t ga, uint32_t a) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const auto lane = [&](uint32_t c) { return short(c * a + 128); };
+        const short r = lane(rb & 0xFF), g = lane(ga & 0xFF), b = lane(rb >> 16), al = lane(255);
+        const __m128i add = _mm_set_epi16(al, b, g, r, al, b, g, r);
+        const __m128i ia = _mm_set1_epi16(short(255 - a)), zero = _mm_setzero_si128();
+        const auto half = [&](__m128i x) {
+            x = _mm_add_epi16(_mm_mullo_epi16(x, ia), add);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        for (; n >= 4; n -= 4, d += 16) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(px, zero)),
+                                                 half(_mm_unpackhi_epi8(px, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        }
+    }
+#endif
+    for (; n > 0; --n, d += 4) {
+        uint32_t w;
+        std::memcpy(&w, d, 4);
+        w = blend_word(w, rb, ga, a);
+        std::memcpy(d, &w, 4);
+    }
+}
+
 struct Pt {
     int64_t x, y;
 };
@@ -93,7 +128,7 @@ struct EdgeStep {
     int64_t c = 0, dc = 0, k = 0;  // a level edge: its function, its step, the least inside
     EdgeStep(const Edge& e, int64_t py) {
         const int64_t cy = e.dx * (py - e.ay) + e.dy * e.ax;  // edge function = cy - dy * px
-        const int64_t inc = e.dx * SUB;                      // cy's step from row to row
+        const int64_t inc = e.dx * SUB;                       // cy's step from row to row
         int64_t n = 0;
         if (e.dy == 0) {
             c = cy, dc = inc, k = e.k;
@@ -124,14 +159,75 @@ struct EdgeStep {
             c += dc;
             return;
         }
+        step();
+    }
+    void step() {  // next_row for an edge that is not level
         q += iq, r += ir;
         const bool carry = r >= b;
         q += int64_t(carry), r -= carry ? b : 0;
     }
 };
 
-void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex* v1,
-              const RasterVertex* v2) {
+// The rows of a triangle whose centres lie above its middle vertex (in y) are bounded by the
+// two edges from the top vertex alone, those below it by the two to the bottom one: the third
+// edge's outside lies wholly on the middle vertex's other side. So each such row is narrowed by
+// one edge on either side, known before the rows are walked; the row through the middle vertex
+// itself, if one is, by all three. Calls row(y, x0, x1) for each row holding pixels.
+template <class Row>
+void walk_rows(const Pt (&p)[3], const Edge* const (&opposite)[3], int64_t y0, int64_t y1,
+               int64_t bx0, int64_t bx1, Row&& row) {
+    int t = 0, m = 1, b = 2;  // the vertices by y
+    if (p[m].y < p[t].y) std::swap(t, m);
+    if (p[b].y < p[m].y) std::swap(m, b);
+    if (p[m].y < p[t].y) std::swap(t, m);
+    const Edge &tb = *opposite[m], &tm = *opposite[b], &mb = *opposite[t];
+    // Row y's centre is at y * SUB + SUB / 2: rows up to `above` lie above the middle vertex,
+    // rows from `below` on below it, and a row between the two passes through it.
+    const int64_t my = p[m].y - SUB / 2;
+    const int64_t above = std::min(y1, ceil_div(my, SUB) - 1),
+                  below = std::max(y0, floor_div(my, SUB) + 1);
+    int64_t y = y0;
+    EdgeStep s_tb(tb, y * SUB + SUB / 2);
+    auto two = [&](EdgeStep& e, EdgeStep& f, int64_t last) {
+        EdgeStep& l = e.kind < 0 ? e : f;
+        EdgeStep& r = e.kind < 0 ? f : e;
+        // Carried in locals: the pixels written could alias the steps as far as the compiler
+        // knows, which would send every row's carries through memory.
+        int64_t lq = l.q, lr = l.r, rq = r.q, rr = r.r;
+        const int64_t lb = l.b, liq = l.iq, lir = l.ir, rb = r.b, riq = r.iq, rir = r.ir;
+        for (; y <= last; ++y) {
+            const int64_t x0 = std::max(bx0, -lq), x1 = std::min(bx1, rq);
+            if (x0 <= x1) row(y, x0, x1);
+            lq += liq, lr += lir, rq += riq, rr += rir;
+            const bool lc = lr >= lb, rc = rr >= rb;
+            lq += int64_t(lc), lr -= lc ? lb : 0;
+            rq += int64_t(rc), rr -= rc ? rb : 0;
+        }
+        l.q = lq, l.r = lr, r.q = rq, r.r = rr;
+    };
+    if (y <= above || y < below) {
+        EdgeStep s_tm(tm, y * SUB + SUB / 2);
+        if (y <= above) two(s_tb, s_tm, above);
+        if (y < below && y <= y1) {  // the row through the middle vertex
+            EdgeStep s_mb(mb, y * SUB + SUB / 2);
+            int64_t x0 = bx0, x1 = bx1;
+            if (s_tb.narrow(x0, x1) && s_tm.narrow(x0, x1) && s_mb.narrow(x0, x1) && x0 <= x1)
+                row(y, x0, x1);
+            ++y, s_tb.step(), s_mb.next_row();
+            if (y <= y1) two(s_tb, s_mb, y1);
+            return;
+        }
+    }
+    if (y <= y1) {
+        EdgeStep s_mb(mb, y * SUB + SUB / 2);
+        two(s_tb, s_mb, y1);
+    }
+}
+
+// Flattened: with the walk and the spans inlined here, what the rows use stays in registers
+// instead of being read again through references after every pixel written.
+[[gnu::flatten]] void fill_one(const RasterTarget& t, const RasterVertex* v0,
+                               const RasterVertex* v1, const RasterVertex* v2) {
     Pt p0{snap(v0->x), snap(v0->y)};
     Pt p1{snap(v1->x), snap(v1->y)};
     Pt p2{snap(v2->x), snap(v2->y)};
@@ -152,8 +248,8 @@ void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex*
     if (y0 > y1 || bx0 > bx1) return;
     // e0 is opposite vertex 0: its function over the area is vertex 0's weight, and so on.
     const Edge e0(p1, p2), e1(p2, p0), e2(p0, p1);
-    const bool same_rgb = v0->r == v1->r && v1->r == v2->r && v0->g == v1->g &&
-                          v1->g == v2->g && v0->b == v1->b && v1->b == v2->b;
+    const bool same_rgb = v0->r == v1->r && v1->r == v2->r && v0->g == v1->g && v1->g == v2->g &&
+                          v0->b == v1->b && v1->b == v2->b;
     const bool uniform = same_rgb && v0->a == v1->a && v1->a == v2->a;
     // Vertex 0's colour, read once (the pixels written could alias it as far as the compiler
     // knows): in the blend's lanes, and as an opaque pixel.
@@ -173,53 +269,77 @@ void fill_one(const RasterTarget& t, const RasterVertex* v0, const RasterVertex*
         for (int c = 0; c < 4; ++c)
             step[c] = -double(SUB) * (e0.dy * ch0[c] + e1.dy * ch1[c] + e2.dy * ch2[c]) * inv;
     }
-    EdgeStep s0(e0, y0 * SUB + SUB / 2), s1(e1, y0 * SUB + SUB / 2), s2(e2, y0 * SUB + SUB / 2);
-    for (int64_t y = y0; y <= y1; ++y, s0.next_row(), s1.next_row(), s2.next_row()) {
-        const int64_t py = y * SUB + SUB / 2;
-        int64_t x0 = bx0, x1 = bx1;
-        if (!s0.narrow(x0, x1) || !s1.narrow(x0, x1) || !s2.narrow(x0, x1) || x0 > x1) continue;
-        uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
-        uint8_t* const end = d + (x1 - x0 + 1) * 4;
-        if (uniform) {
-            if (WORDS && a0 >= 255) {
-                for (; d != end; d += 4) std::memcpy(d, &opaque, 4);
-            } else if (WORDS) {
-                for (; d != end; d += 4) {
-                    uint32_t w;
-                    std::memcpy(&w, d, 4);
-                    w = blend_word(w, rb, ga, a0);
-                    std::memcpy(d, &w, 4);
+    const Pt p[3] = {p0, p1, p2};
+    const Edge* const opposite[3] = {&e0, &e1, &e2};
+    auto to8 = [](double x) { return std::clamp(int(x + 0.5), 0, 255); };
+    auto walk = [&](auto&& row) { walk_rows(p, opposite, y0, y1, bx0, bx1, row); };
+    if (uniform && WORDS && a0 >= 255) {
+        walk([&](int64_t y, int64_t x0, int64_t x1) {
+            uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
+            for (uint8_t* const end = d + (x1 - x0 + 1) * 4; d != end; d += 4)
+                std::memcpy(d, &opaque, 4);
+        });
+    } else if (uniform && WORDS) {
+        walk([&](int64_t y, int64_t x0, int64_t x1) {
+            blend_span(t.pixels + y * t.pitch + x0 * 4, x1 - x0 + 1, rb, ga, a0);
+        });
+    } else if (uniform) {
+        walk([&](int64_t y, int64_t x0, int64_t x1) {
+            uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
+            for (uint8_t* const end = d + (x1 - x0 + 1) * 4; d != end; d += 4)
+                blend(d, v0->r, v0->g, v0->b, v0->a);
+        });
+    } else if (same_rgb) {  // a rim fading to clear: only alpha changes
+        // Only the vertices not clear weigh in (a clear one's term is nought), so each row's
+        // first alpha is worked out from those alone: the same sum, fewer terms.
+        const Edge* lit_edge[3];
+        double lit_a[3];
+        int lit = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double a = i == 0 ? ch0[3] : i == 1 ? ch1[3] : ch2[3];
+            if (a != 0) lit_edge[lit] = opposite[i], lit_a[lit++] = a;
+        }
+        auto rim = [&]<int N>(std::integral_constant<int, N>) {
+            walk([&](int64_t y, int64_t x0, int64_t x1) {
+                const int64_t px = x0 * SUB + SUB / 2, py = y * SUB + SUB / 2;
+                double alpha = double(lit_edge[0]->at(px, py)) * inv * lit_a[0];
+                if constexpr (N > 1) alpha += double(lit_edge[1]->at(px, py)) * inv * lit_a[1];
+                if constexpr (N > 2) alpha += double(lit_edge[2]->at(px, py)) * inv * lit_a[2];
+                uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
+                uint8_t* const end = d + (x1 - x0 + 1) * 4;
+                if (WORDS) {
+                    for (double a = alpha; d != end; d += 4, a += step[3]) {
+                        uint32_t w;
+                        std::memcpy(&w, d, 4);
+                        w = blend_word(w, rb, ga, uint32_t(to8(a)));
+                        std::memcpy(d, &w, 4);
+                    }
+                } else {
+                    for (double a = alpha; d != end; d += 4, a += step[3])
+                        blend(d, v0->r, v0->g, v0->b, to8(a));
                 }
-            } else {
-                for (; d != end; d += 4) blend(d, v0->r, v0->g, v0->b, v0->a);
+            });
+        };
+        if (lit == 1)
+            rim(std::integral_constant<int, 1>{});
+        else if (lit == 2)
+            rim(std::integral_constant<int, 2>{});
+        else
+            rim(std::integral_constant<int, 3>{});
+    } else {
+        walk([&](int64_t y, int64_t x0, int64_t x1) {
+            const int64_t px = x0 * SUB + SUB / 2, py = y * SUB + SUB / 2;
+            const double w0 = double(e0.at(px, py)) * inv, w1 = double(e1.at(px, py)) * inv,
+                         w2 = double(e2.at(px, py)) * inv;
+            uint8_t* d = t.pixels + y * t.pitch + x0 * 4;
+            uint8_t* const end = d + (x1 - x0 + 1) * 4;
+            double val[4];
+            for (int c = 0; c < 4; ++c) val[c] = w0 * ch0[c] + w1 * ch1[c] + w2 * ch2[c];
+            for (; d != end; d += 4) {
+                blend(d, to8(val[0]), to8(val[1]), to8(val[2]), to8(val[3]));
+                for (int c = 0; c < 4; ++c) val[c] += step[c];
             }
-            continue;
-        }
-        const int64_t px = x0 * SUB + SUB / 2;
-        const double w0 = double(e0.at(px, py)) * inv, w1 = double(e1.at(px, py)) * inv,
-                     w2 = double(e2.at(px, py)) * inv;
-        auto to8 = [](double x) { return std::clamp(int(x + 0.5), 0, 255); };
-        if (same_rgb) {  // a rim fading to clear: only alpha changes
-            const double alpha = w0 * ch0[3] + w1 * ch1[3] + w2 * ch2[3];
-            if (WORDS) {
-                for (double a = alpha; d != end; d += 4, a += step[3]) {
-                    uint32_t w;
-                    std::memcpy(&w, d, 4);
-                    w = blend_word(w, rb, ga, uint32_t(to8(a)));
-                    std::memcpy(d, &w, 4);
-                }
-            } else {
-                for (double a = alpha; d != end; d += 4, a += step[3])
-                    blend(d, v0->r, v0->g, v0->b, to8(a));
-            }
-            continue;
-        }
-        double val[4];
-        for (int c = 0; c < 4; ++c) val[c] = w0 * ch0[c] + w1 * ch1[c] + w2 * ch2[c];
-        for (; d != end; d += 4) {
-            blend(d, to8(val[0]), to8(val[1]), to8(val[2]), to8(val[3]));
-            for (int c = 0; c < 4; ++c) val[c] += step[c];
-        }
+        });
     }
 }
 

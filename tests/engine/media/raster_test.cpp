@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/log.h"
@@ -262,6 +264,123 @@ TEST(Raster, EachRowHoldsThePixelsItsEdgesAdmit) {
                 if ((p.px(x, y)[0] == 255) != owns(k.v, x, y)) ++wrong;
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// The weights of a triangle's vertices at pixel (x, y)'s centre, its vertices snapped as the
+// filling snaps them: the colour there is the weights' sum of the vertices' colours.
+void weights_at(const RasterVertex* t, int x, int y, double w[3]) {
+    int64_t p[3][2];
+    for (int i = 0; i < 3; ++i)
+        p[i][0] = std::lround(t[i].x * 16), p[i][1] = std::lround(t[i].y * 16);
+    const int64_t px = x * 16 + 8, py = y * 16 + 8;
+    const auto cross = [&](int a, int b) {
+        return (p[a][0] - px) * (p[b][1] - py) - (p[a][1] - py) * (p[b][0] - px);
+    };
+    const double area = double(cross(1, 2) + cross(2, 0) + cross(0, 1));
+    w[0] = double(cross(1, 2)) / area;
+    w[1] = double(cross(2, 0)) / area;
+    w[2] = double(cross(0, 1)) / area;
+}
+
+TEST(Raster, EveryKindOfTriangleFillsWhatItsEdgesAdmitInItsColour) {
+    // Each kind of triangle the canvas sends, whole or cut by a clip: the pixels its edges admit
+    // (worked out pixel by pixel), each blended in the colour its place on the triangle gives,
+    // and no other pixel touched. A row is narrowed by different edges above, through and
+    // below the middle vertex, so the shapes put vertices and level edges on pixel centres.
+    struct Shape {
+        const char* what;
+        double x[3], y[3];
+    };
+    std::vector<Shape> shapes = {
+        {"a level top through pixel centres", {20.5, 100.5, 60.5}, {30.5, 30.5, 90.5}},
+        {"a level bottom through pixel centres", {20.5, 100.5, 60.5}, {90.5, 90.5, 30.5}},
+        {"the middle vertex on a pixel centre, left", {80.5, 20.5, 120.5}, {5.5, 60.5, 115.5}},
+        {"the middle vertex on a pixel centre, right", {40.5, 140.5, 20.5}, {5.5, 60.5, 115.5}},
+        {"the middle vertex just above a row's centre", {60, 10.5, 150}, {10, 60.4375, 110}},
+        {"the middle vertex just below a row's centre", {60, 150.5, 10}, {10, 60.5625, 110}},
+        {"a rim's sliver, steep", {50, 51, 71}, {10, 10.3, 110}},
+        {"a rim's sliver, nearly level", {5, 150, 151}, {40, 47, 48.1}},
+        {"a sliver a pixel wide, nearly upright", {40.3, 41.1, 40.9}, {-5, 130, -5}},
+        {"reaching far past the picture", {-4e6, 5e6, 70.7}, {-3e6, 61.3, 7e6}},
+        {"a steep edge from far above", {80.25, 81.75, 20}, {-6e6, 119, 119}},
+    };
+    uint32_t seed = 777;
+    auto rnd = [&](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (seed >> 8) / double(1 << 24);
+    };
+    for (int i = 0; i < 60; ++i) {  // anywhere, and on the grid of pixel corners and centres
+        const bool grid = i % 2 == 1;
+        Shape s{grid ? "a random triangle on the half-pixel grid" : "a random triangle", {}, {}};
+        for (int k = 0; k < 3; ++k) {
+            s.x[k] = rnd(-30, 190), s.y[k] = rnd(-30, 150);
+            if (grid) s.x[k] = std::round(s.x[k] * 2) / 2, s.y[k] = std::round(s.y[k] * 2) / 2;
+        }
+        shapes.push_back(s);
+    }
+    struct Paint {
+        const char* what;
+        SDL_Color c[3];
+    };
+    constexpr uint8_t R = 250, G = 180, B = 40;
+    const Paint paints[] = {
+        {"opaque", {{30, 200, 90, 255}, {30, 200, 90, 255}, {30, 200, 90, 255}}},
+        {"see-through", {{30, 200, 90, 140}, {30, 200, 90, 140}, {30, 200, 90, 140}}},
+        {"a rim clear at two vertices", {{R, G, B, 0}, {R, G, B, 0}, {R, G, B, 230}}},
+        {"a rim clear at one vertex", {{R, G, B, 200}, {R, G, B, 0}, {R, G, B, 255}}},
+        {"a fade between three", {{R, G, B, 60}, {R, G, B, 255}, {R, G, B, 140}}},
+        {"colours changing", {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 40}}},
+    };
+    const SDL_Rect clips[] = {{0, 0, W, H}, {23, 17, 108, 80}};
+    for (const Shape& s : shapes)
+        for (const Paint& k : paints)
+            for (const SDL_Rect& clip : clips) {
+                SCOPED_TRACE(std::string(s.what) + ", " + k.what + (clip.w < W ? ", clipped" : ""));
+                RasterVertex v[3];
+                for (int i = 0; i < 3; ++i) v[i] = vtx(s.x[i], s.y[i], k.c[i]);
+                Picture p, before;
+                const RasterTarget target =
+                    p.target(clip.x, clip.y, clip.x + clip.w, clip.y + clip.h);
+                ASSERT_TRUE(fill_triangles(target, v, std::vector<int>{0, 1, 2}));
+                int wrong = 0;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const uint8_t* got = p.px(x, y);
+                        const uint8_t* bg = before.px(x, y);
+                        const bool in = x >= clip.x && x < clip.x + clip.w && y >= clip.y &&
+                                        y < clip.y + clip.h && owns(v, x, y);
+                        if (!in) {
+                            wrong += std::memcmp(got, bg, 4) != 0;
+                            continue;
+                        }
+                        // The colour there, and either rounding of it when it lies on a half.
+                        double w[3], val[4];
+                        weights_at(v, x, y, w);
+                        int lo[4], hi[4];
+                        for (int c = 0; c < 4; ++c) {
+                            const auto ch = [&](int i) {
+                                const SDL_Color& q = k.c[i];
+                                return double(c == 0 ? q.r : c == 1 ? q.g : c == 2 ? q.b : q.a);
+                            };
+                            val[c] = w[0] * ch(0) + w[1] * ch(1) + w[2] * ch(2);
+                            lo[c] = std::clamp(int(std::floor(val[c] + 0.5 - 1e-6)), 0, 255);
+                            hi[c] = std::clamp(int(std::floor(val[c] + 0.5 + 1e-6)), 0, 255);
+                        }
+                        bool ok = got[3] == 255;
+                        for (int c = 0; c < 3; ++c) {
+                            int least = 255, most = 0;
+                            for (int col : {lo[c], hi[c]})
+                                for (int a : {lo[3], hi[3]}) {
+                                    const int want =
+                                        int(std::lround((col * a + bg[c] * (255 - a)) / 255.0));
+                                    least = std::min(least, want), most = std::max(most, want);
+                                }
+                            ok = ok && got[c] >= least && got[c] <= most;
+                        }
+                        wrong += !ok;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
 }
 
 // The canvas headless fills its shapes itself; what it draws must be what SDL drew for it.
