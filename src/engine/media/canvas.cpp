@@ -322,33 +322,43 @@ bool Canvas::cut_to_region() {
             continue;
         }
         if (c0 & c1 & c2) continue;  // wholly beyond one side: nothing of it is seen
-        // The triangle cut side by side: each cut adds a corner at most.
-        std::array<Vertex, 8> poly_a, poly_b;
+        // The triangle cut side by side: each cut adds a corner at most (seven in all), unless
+        // rounding bends a sliver; one that would outgrow its room is sent whole instead.
+        constexpr int ROOM = 16;
+        std::array<Vertex, ROOM> poly_a, poly_b;
         poly_a[0] = verts_[size_t(i0)];
         poly_a[1] = verts_[size_t(i1)];
         poly_a[2] = verts_[size_t(i2)];
         Vertex* in = poly_a.data();
         Vertex* out = poly_b.data();
         int n = 3;
+        bool fits = true;
         const uint8_t crossed = c0 | c1 | c2;
-        for (int side = 0; side < 4 && n >= 3; ++side) {
+        for (int side = 0; side < 4 && n >= 3 && fits; ++side) {
             if (!(crossed & (1 << side))) continue;
             int m = 0;
-            for (int k = 0; k < n; ++k) {
+            for (int k = 0; k < n && fits; ++k) {
                 const Vertex& a = in[k];
                 const Vertex& b = in[(k + 1) % n];
                 const bool a_in = inside(a, side, r), b_in = inside(b, side, r);
+                fits = m + 2 <= ROOM;
+                if (!fits) break;
                 if (a_in) out[m++] = a;
                 if (a_in != b_in) out[m++] = meet(a, b, side, r);
             }
             std::swap(in, out);
             n = m;
         }
+        if (!fits) {
+            cut_idx_.insert(cut_idx_.end(), {i0, i1, i2});
+            continue;
+        }
         ++stats_.cut;
         if (n < 3) continue;
         const int base = int(verts_.size());
         verts_.insert(verts_.end(), in, in + n);
-        for (int k = 1; k + 1 < n; ++k) cut_idx_.insert(cut_idx_.end(), {base, base + k, base + k + 1});
+        for (int k = 1; k + 1 < n; ++k)
+            cut_idx_.insert(cut_idx_.end(), {base, base + k, base + k + 1});
     }
     return true;
 }
