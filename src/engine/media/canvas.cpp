@@ -114,6 +114,49 @@ PixelImage disc_pixels() {
     return img;
 }
 
+// The sides of `r` (x0, y0, x1, y1) that `v` lies beyond: bit 0 left, 1 right, 2 above, 3 below.
+uint8_t outcode(const RasterVertex& v, const float r[4]) {
+    return uint8_t((v.x < r[0] ? 1 : 0) | (v.x > r[2] ? 2 : 0) | (v.y < r[1] ? 4 : 0) |
+                   (v.y > r[3] ? 8 : 0));
+}
+
+// Whether `v` lies on the region's side of the edge `side` (0 left, 1 right, 2 top, 3 bottom).
+bool inside(const RasterVertex& v, int side, const float r[4]) {
+    switch (side) {
+        case 0: return v.x >= r[0];
+        case 1: return v.x <= r[2];
+        case 2: return v.y >= r[1];
+        default: return v.y <= r[3];
+    }
+}
+
+// Where the segment from `a` to `b` meets the line of edge `side`, its colour and texture place
+// taken in proportion. Worked out from the same end whichever way the segment is walked, so two
+// triangles sharing an edge (a quad's diagonal) meet the line at the very same point.
+RasterVertex meet(const RasterVertex& a, const RasterVertex& b, int side, const float r[4]) {
+    const bool swap = b.x < a.x || (b.x == a.x && b.y < a.y);
+    const RasterVertex& p = swap ? b : a;
+    const RasterVertex& q = swap ? a : b;
+    const bool vertical = side < 2;  // the line is x = at
+    const float at = r[side == 0 ? 0 : side == 1 ? 2 : side == 2 ? 1 : 3];
+    const double p0 = vertical ? p.x : p.y, q0 = vertical ? q.x : q.y;
+    const double t = q0 != p0 ? (double(at) - p0) / (q0 - p0) : 0.0;
+    auto mix = [t](double from, double to) { return from + (to - from) * t; };
+    auto mix8 = [&](uint8_t from, uint8_t to) {
+        return uint8_t(std::clamp(mix(from, to) + 0.5, 0.0, 255.0));
+    };
+    RasterVertex m;
+    m.x = vertical ? at : float(mix(p.x, q.x));
+    m.y = vertical ? float(mix(p.y, q.y)) : at;
+    m.r = mix8(p.r, q.r);
+    m.g = mix8(p.g, q.g);
+    m.b = mix8(p.b, q.b);
+    m.a = mix8(p.a, q.a);
+    m.u = float(mix(p.u, q.u));
+    m.v = float(mix(p.v, q.v));
+    return m;
+}
+
 }  // namespace
 
 static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 &&
@@ -271,15 +314,86 @@ bool Canvas::fill_plain_batch() {
     return ok;
 }
 
+bool Canvas::cut_to_region() {
+    if (out_w_ <= 0 || out_h_ <= 0) return false;
+    double x0, y0, x1, y1;
+    drawn_region(x0, y0, x1, y1);
+    // A quarter of a pixel inside the region: no pixel centre lies between, so what is covered
+    // stays the same, and a corner on the line is well inside the driver's view.
+    const float r[4] = {float(std::max(x0, 0.0) + 0.25), float(std::max(y0, 0.0) + 0.25),
+                        float(std::min(x1, double(out_w_)) - 0.25),
+                        float(std::min(y1, double(out_h_)) - 0.25)};
+    const size_t nv = verts_.size();
+    outcodes_.resize(nv);
+    uint8_t any = 0;
+    for (size_t i = 0; i < nv; ++i) any |= outcodes_[i] = outcode(verts_[i], r);
+    if (!any) return false;
+    cut_idx_.clear();
+    if (r[0] > r[2] || r[1] > r[3]) return true;  // nothing of the output is drawn
+    const size_t ni = idx_.size() - idx_.size() % 3;
+    for (size_t i = 0; i < ni; i += 3) {
+        const int i0 = idx_[i], i1 = idx_[i + 1], i2 = idx_[i + 2];
+        const uint8_t c0 = outcodes_[size_t(i0)], c1 = outcodes_[size_t(i1)],
+                      c2 = outcodes_[size_t(i2)];
+        if ((c0 | c1 | c2) == 0) {
+            cut_idx_.insert(cut_idx_.end(), {i0, i1, i2});
+            continue;
+        }
+        if (c0 & c1 & c2) continue;  // wholly beyond one side: nothing of it is seen
+        // The triangle cut side by side: each cut adds a corner at most (seven in all), unless
+        // rounding bends a sliver; one that would outgrow its room is sent whole instead.
+        constexpr int ROOM = 16;
+        std::array<Vertex, ROOM> poly_a, poly_b;
+        poly_a[0] = verts_[size_t(i0)];
+        poly_a[1] = verts_[size_t(i1)];
+        poly_a[2] = verts_[size_t(i2)];
+        Vertex* in = poly_a.data();
+        Vertex* out = poly_b.data();
+        int n = 3;
+        bool fits = true;
+        const uint8_t crossed = c0 | c1 | c2;
+        for (int side = 0; side < 4 && n >= 3 && fits; ++side) {
+            if (!(crossed & (1 << side))) continue;
+            int m = 0;
+            for (int k = 0; k < n && fits; ++k) {
+                const Vertex& a = in[k];
+                const Vertex& b = in[(k + 1) % n];
+                const bool a_in = inside(a, side, r), b_in = inside(b, side, r);
+                fits = m + 2 <= ROOM;
+                if (!fits) break;
+                if (a_in) out[m++] = a;
+                if (a_in != b_in) out[m++] = meet(a, b, side, r);
+            }
+            std::swap(in, out);
+            n = m;
+        }
+        if (!fits) {
+            cut_idx_.insert(cut_idx_.end(), {i0, i1, i2});
+            continue;
+        }
+        ++stats_.cut;
+        if (n < 3) continue;
+        const int base = int(verts_.size());
+        verts_.insert(verts_.end(), in, in + n);
+        for (int k = 1; k + 1 < n; ++k)
+            cut_idx_.insert(cut_idx_.end(), {base, base + k, base + k + 1});
+    }
+    return true;
+}
+
 void Canvas::flush() {
     if (renderer_ && !idx_.empty()) {
-        if (!fill_plain_batch())
-            SDL_RenderGeometry(renderer_, batch_tex_,
-                               reinterpret_cast<const SDL_Vertex*>(verts_.data()),
-                               static_cast<int>(verts_.size()), idx_.data(),
-                               static_cast<int>(idx_.size()));
+        const int made = static_cast<int>(verts_.size());
+        if (!fill_plain_batch()) {
+            const std::vector<int>& idx = !software_ && cut_to_region() ? cut_idx_ : idx_;
+            if (!idx.empty())
+                SDL_RenderGeometry(renderer_, batch_tex_,
+                                   reinterpret_cast<const SDL_Vertex*>(verts_.data()),
+                                   static_cast<int>(verts_.size()), idx.data(),
+                                   static_cast<int>(idx.size()));
+        }
         ++stats_.draw_calls;
-        stats_.vertices += static_cast<int>(verts_.size());
+        stats_.vertices += made;
     }
     verts_.clear();
     idx_.clear();

@@ -137,6 +137,7 @@ public:
         int triangles = 0;  // untextured triangles: strokes, polygons, arcs, box borders
         double picture_pixels = 0, rect_pixels = 0, glyph_pixels = 0, triangle_pixels = 0;
         int prepared_made = 0;  // copies made in their colour and size (software renderer)
+        int cut = 0;  // triangles cut to the drawn region before they were sent (graphics card)
     };
     const FrameStats& frame_stats() const { return stats_; }
 
@@ -208,6 +209,11 @@ private:
     // when it cannot, and the renderer is to draw it.
     bool fill_plain_batch();
     bool upload_page(GlyphPage& p);
+    // On a renderer of the graphics card, a batch reaching past the output goes through the
+    // driver's clipping, which costs it dearly for the whole batch: triangles the drawn region
+    // does not show are left out and those crossing its edge are cut to it here instead, into
+    // `cut_idx_` (new corners appended to `verts_`). False when every triangle is inside.
+    bool cut_to_region();
     // Starts a piece drawn with `tex` (none: plain colour), flushing the batch when the texture
     // changes; returns the index its first vertex will have. A plain piece on a renderer that
     // samples for free joins a batch of the discs' picture through its white texel instead.
@@ -307,6 +313,8 @@ private:
     // The batch and its state.
     std::vector<Vertex> verts_;
     std::vector<int> idx_;
+    std::vector<int> cut_idx_;         // the batch as sent when it was cut (see `cut_to_region`)
+    std::vector<uint8_t> outcodes_;    // each vertex's sides outside the drawn region
     SDL_Texture* batch_tex_ = nullptr;
     std::shared_ptr<TextureData> batch_hold_;  // a picture dropped mid-batch lives until sent
     bool clip_on_ = false;
