@@ -38,13 +38,14 @@ bool contains(const std::vector<std::string>& v, const std::string& x) {
 
 }  // namespace
 
-void GameManager::unlock_attack(const std::string& attack_id) {
-    if (!has_attack(attack_id)) unlocked_attacks.push_back(attack_id);
+void GameManager::unlock_attack(std::string_view attack_id) {
+    if (!has_attack(attack_id)) unlocked_attacks.emplace_back(attack_id);
     attack_chosen.emit();
 }
 
-bool GameManager::has_attack(const std::string& attack_id) const {
-    return contains(unlocked_attacks, attack_id);
+bool GameManager::has_attack(std::string_view attack_id) const {
+    return std::find(unlocked_attacks.begin(), unlocked_attacks.end(), attack_id) !=
+           unlocked_attacks.end();
 }
 
 void GameManager::_for_each_attack_choice(bool exclude_starting,

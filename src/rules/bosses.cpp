@@ -71,8 +71,10 @@ bool GameManager::_is_boss_tier() const {
                        [this](const BossTierRow& row) { return row.tier == current_max_tier; });
 }
 
-std::string GameManager::get_boss_name(int64_t tier) const {
-    return std::string(boss_name_for(tier, static_cast<int64_t>(chosen_path)));
+std::string GameManager::get_boss_name(int64_t tier) const { return std::string(boss_name_view(tier)); }
+
+std::string_view GameManager::boss_name_view(int64_t tier) const {
+    return boss_name_for(tier, static_cast<int64_t>(chosen_path));
 }
 
 void GameManager::activate_boss(double hp) {
@@ -90,7 +92,7 @@ void GameManager::update_boss_hp(double hp) {
 }
 
 void GameManager::_check_boss_unlock(int64_t boss_tier) {
-    const std::string name = get_boss_name(boss_tier);
+    const std::string_view name = boss_name_view(boss_tier);
     auto apply = [&](const BossUnlockRow& row) {
         if (row.boss != name) return false;
         bool* flag = unlock_flag(save_, row.flag);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace velk {
 
@@ -14,7 +15,7 @@ class CombatMetaValues {
 public:
     virtual ~CombatMetaValues() = default;
     virtual double get_crit_cap() const = 0;                              // 150, 199 with overcrit
-    virtual double metacoin_mult(const std::string& bonus_id) const = 0;  // 1 at level 0
+    virtual double metacoin_mult(std::string_view bonus_id) const = 0;     // 1 at level 0
     virtual double get_metacoin_overall_mult() const = 0;                 // 1 at level 0
     virtual double get_metacoin_tier_echo_chance() const = 0;             // 0 at level 0
     virtual double get_metacoin_endergy_flux_mult() const = 0;            // 1 at level 0
@@ -22,7 +23,7 @@ public:
     virtual double balance_alter_mult_for_id(const std::string& attack_id) const = 0;
     // Percent bonus of the absolute tree for one attack slot index.
     virtual double abs_attack_bonus(int64_t slot_index) const = 0;
-    virtual void advance_quest(const std::string& quest_id, int64_t amount) = 0;
+    virtual void advance_quest(std::string_view quest_id, int64_t amount) = 0;
 };
 
 // Run rules kept in other rooms that the kill, offer and pick rules call at fixed points. Each

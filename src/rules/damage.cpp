@@ -30,7 +30,7 @@ CombatMetaValues* GameManager::combat_meta() const {
 double GameManager::get_crit_cap() const {
     return meta_or(combat_meta(), 150.0, &CombatMetaValues::get_crit_cap);
 }
-double GameManager::metacoin_mult(const std::string& bonus_id) const {
+double GameManager::metacoin_mult(std::string_view bonus_id) const {
     return meta_or(combat_meta(), 1.0, &CombatMetaValues::metacoin_mult, bonus_id);
 }
 double GameManager::get_metacoin_overall_mult() const {
@@ -51,7 +51,7 @@ double GameManager::balance_alter_mult_for_id(const std::string& attack_id) cons
 double GameManager::abs_attack_bonus(int64_t slot_index) const {
     return meta_or(combat_meta(), 0.0, &CombatMetaValues::abs_attack_bonus, slot_index);
 }
-void GameManager::advance_quest(const std::string& quest_id, int64_t amount) {
+void GameManager::advance_quest(std::string_view quest_id, int64_t amount) {
     if (auto* m = combat_meta()) m->advance_quest(quest_id, amount);
 }
 

@@ -11,6 +11,7 @@ namespace velk {
 GameManager::GameManager(Services& services)
     : services_(services), save_(services.get<SaveManager>()) {
     _register_equipment();
+    _keep_run_room();
     abs_migrate_caps();
     update_derived_stats();
     // The cloud-save sync is created after this object: connect once every service exists.

@@ -350,6 +350,8 @@ public:
 
     // Bosses and the simulation reset
     std::string get_boss_name(int64_t tier) const;
+    // The same name as a view of the boss table: a boss's spawn makes no text.
+    std::string_view boss_name_view(int64_t tier) const;
     void activate_boss(double hp);
     void update_boss_hp(double hp);
     void _check_boss_unlock(int64_t boss_tier);
@@ -499,14 +501,14 @@ public:
     // Meta values, neutral while no CombatMetaValues is registered.
     CombatMetaValues* combat_meta() const;
     double get_crit_cap() const;
-    double metacoin_mult(const std::string& bonus_id) const;
+    double metacoin_mult(std::string_view bonus_id) const;
     double get_metacoin_overall_mult() const;
     double get_metacoin_tier_echo_chance() const;
     double get_metacoin_endergy_flux_mult() const;
     double get_metacoin_endergy_gain_bonus() const;
     double balance_alter_mult_for_id(const std::string& attack_id) const;
     double abs_attack_bonus(int64_t slot_index) const;
-    void advance_quest(const std::string& quest_id, int64_t amount = 1);
+    void advance_quest(std::string_view quest_id, int64_t amount = 1);
 
     // Damage dealt and taken
     double get_attack_damage(const std::string& attack_id = "") const;
@@ -546,8 +548,8 @@ public:
     void add_endergy(double amount);
 
     // Attacks and fusions
-    void unlock_attack(const std::string& attack_id);
-    bool has_attack(const std::string& attack_id) const;
+    void unlock_attack(std::string_view attack_id);
+    bool has_attack(std::string_view attack_id) const;
     std::vector<std::string> get_available_attack_choices(bool exclude_starting = false) const;
     std::vector<FusionRecipe> get_available_fusions() const;
     // The same one by one, without a list.
@@ -576,7 +578,7 @@ public:
     void ban_tier_bonus(const std::string& id);
     int64_t _roll_rarity();
     bool _roll_tier_echo();
-    void apply_tier_bonus(const std::string& bonus_id, int64_t rarity = 0);
+    void apply_tier_bonus(std::string_view bonus_id, int64_t rarity = 0);
 
     // Equipping, sets and slots
     bool collect_matrix(const MatrixRef& matrix);
@@ -621,6 +623,12 @@ private:
     mutable std::vector<TierBonusOffer> _offer_scratch;
     mutable std::vector<std::string_view> _blocked_parts;
     bool _offer_emitting = false;
+    // The most choices an offer can list: every attack, every fusion, every stat bonus and one
+    // overall bonus.
+    static size_t _max_offer_size();
+    // Gives the run's growing lists (the offer's, the owned attacks, the elites' tiers) their
+    // largest size at the run's start, so that a pick or an elite adds without allocating.
+    void _keep_run_room();
     void _close_tier_bonus_offer(bool write_checkpoint);
     void _rebuild_equipment();
     void _store_element_ids();
@@ -635,6 +643,8 @@ private:
     KeptSources<RunCheckpointFile> checkpoint_files_;
     // A kept file the writer holds no job of, and its hand-over once its pickups are set.
     std::shared_ptr<RunCheckpointFile> _checkpoint_file();
+    // Makes the kept files (once), with room for the run's largest lists.
+    void _keep_checkpoint_files();
     void _hand_over_checkpoint(std::shared_ptr<RunCheckpointFile> file);
     ScopedConnection cloud_hook_;
     Lifetime lifetime_;

@@ -29,10 +29,6 @@ auto quest_list(Save& s, bool weekly) {
                 &s.daily_quest_bonus_collected};
 }
 
-bool has_id(const std::vector<std::string>& ids, std::string_view id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 }  // namespace
 
 std::string quest_day_key(int64_t unix_seconds) {
@@ -104,16 +100,40 @@ void Quests::advance_quest(std::string_view id, int64_t amount) {
     bool changed = false;
     for (bool weekly : {false, true}) {
         auto list = quest_list(save_, weekly);
-        if (!has_id(*list.ids, id)) continue;
-        const std::string key(id);
-        (*list.progress)[key] += amount;
+        const auto listed = std::find(list.ids->begin(), list.ids->end(), id);
+        if (listed == list.ids->end()) continue;
+        // The list's own id is the key (no text made); a quest's first progress takes its
+        // entry from the spares made earlier, so that a kill or a pick allocates nothing.
+        const std::string& key = *listed;
+        auto& progress = *list.progress;
+        auto it = progress.find(key);
+        if (it == progress.end()) {
+            auto spare = spare_progress_[weekly ? 1 : 0].extract(key);
+            if (spare) {
+                spare.mapped() = 0;
+                it = progress.insert(std::move(spare)).position;
+            } else {
+                it = progress.emplace(key, 0).first;
+            }
+        }
+        it->second += amount;
         changed = true;
     }
+    _keep_spare_progress();
     if (!changed) return;
     if (request_save_)
         request_save_();
     else
         save_.save_data();
+}
+
+void Quests::_keep_spare_progress() {
+    for (bool weekly : {false, true}) {
+        auto list = quest_list(save_, weekly);
+        auto& spares = spare_progress_[weekly ? 1 : 0];
+        for (const std::string& id : *list.ids)
+            if (!list.progress->contains(id) && !spares.contains(id)) spares.emplace(id, 0);
+    }
 }
 
 std::optional<QuestDef> Quests::get_quest_def(std::string_view id) const {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,10 @@ public:
 private:
     void _roll_quests(bool weekly);
     int64_t mult_levels() const;
+    // Entries for the listed quests that have no progress yet (daily, weekly), made at the
+    // first advance (the run's start) and moved into the progress at a quest's first step.
+    void _keep_spare_progress();
+    std::array<std::map<std::string, int64_t>, 2> spare_progress_;
 
     SaveManager& save_;
     Clock& clock_;

@@ -198,7 +198,7 @@ double MetaRules::abs_total_spent_for(const std::vector<AbsoluteNode>& nodes) co
 double MetaRules::get_crit_cap() const {
     return meta_->metacoins.get_crit_cap();
 }
-double MetaRules::metacoin_mult(const std::string& bonus_id) const {
+double MetaRules::metacoin_mult(std::string_view bonus_id) const {
     return meta_->metacoins.metacoin_mult(bonus_id);
 }
 double MetaRules::get_metacoin_overall_mult() const {
@@ -219,7 +219,7 @@ double MetaRules::balance_alter_mult_for_id(const std::string& attack_id) const 
 double MetaRules::abs_attack_bonus(int64_t slot_index) const {
     return meta_->absolute.abs_attack_bonus(slot_index);
 }
-void MetaRules::advance_quest(const std::string& quest_id, int64_t amount) {
+void MetaRules::advance_quest(std::string_view quest_id, int64_t amount) {
     meta_->quests.advance_quest(quest_id, amount);
 }
 int64_t MetaRules::get_next_storyteller_hell() const {

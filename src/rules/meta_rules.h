@@ -48,14 +48,14 @@ public:
 
     // CombatMetaValues
     double get_crit_cap() const override;
-    double metacoin_mult(const std::string& bonus_id) const override;
+    double metacoin_mult(std::string_view bonus_id) const override;
     double get_metacoin_overall_mult() const override;
     double get_metacoin_tier_echo_chance() const override;
     double get_metacoin_endergy_flux_mult() const override;
     double get_metacoin_endergy_gain_bonus() const override;
     double balance_alter_mult_for_id(const std::string& attack_id) const override;
     double abs_attack_bonus(int64_t slot_index) const override;
-    void advance_quest(const std::string& quest_id, int64_t amount) override;
+    void advance_quest(std::string_view quest_id, int64_t amount) override;
 
     // RunArcMeta
     int64_t get_next_storyteller_hell() const override;

@@ -212,11 +212,20 @@ Json GameManager::build_run_save() const {
 
 void GameManager::save_run_state() { _write_run_save_with_scene(false); }
 
-std::shared_ptr<RunCheckpointFile> GameManager::_checkpoint_file() {
+void GameManager::_keep_checkpoint_files() {
     checkpoint_files_.keep(KEPT_SOURCES_PER_FILE, [this](RunCheckpointFile& f) {
-        fill_run_checkpoint(f.record);
+        // Room for the run's largest lists: a later pick or elite copies in place.
+        RunCheckpointRecord& r = f.record;
+        r.unlocked_attacks.reserve(unlocked_attacks.capacity());
+        r.saved_tier_choices.reserve(_max_offer_size());
+        r.elite_spawned_tiers.reserve(_elite_spawned_tiers.capacity());
+        fill_run_checkpoint(r);
         if (phase_pickup_fill) phase_pickup_fill(f.record.pickups);
     });
+}
+
+std::shared_ptr<RunCheckpointFile> GameManager::_checkpoint_file() {
+    _keep_checkpoint_files();
     return checkpoint_files_.take();
 }
 
@@ -318,6 +327,8 @@ bool GameManager::restore_run_state() {
         resumed_phase_pickups = *p;
 
     _apply_endergy_run_flags();
+    _keep_run_room();  // the lists read back are only as large as the checkpoint's
+    _keep_checkpoint_files();
 
     in_special_event = false;
     special_event_kill_progress = 0;

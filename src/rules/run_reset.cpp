@@ -84,6 +84,7 @@ void reset_run_stat_terms(GameManager& g) {
 void GameManager::reset() {
     Logger& log = services_.log();
     advance_quest("launch_runs");
+    _keep_run_room();
     reset_run_stat_terms(*this);
     collected_major_stats.clear();
 
@@ -176,6 +177,8 @@ void GameManager::reset() {
                           " aura_size=" + std::to_string(aura_size));
     player_current_hp = player_max_hp;
     _pending_lifesteal = 0;
+    // The checkpoint files take their room now, not at the run's first offer.
+    _keep_checkpoint_files();
 }
 
 }  // namespace velk

@@ -8,37 +8,40 @@
 
 #include "engine/services.h"
 #include "profile/save_manager.h"
+#include "rules/bosses.h"
 #include "rules/game_manager.h"
 
 namespace velk {
 
-const std::vector<TierBonusRecord>& all_tier_bonuses() {
-    static const std::vector<TierBonusRecord> table = {
-        {"attack_speed", "BONUS_ATK_SPEED", "BONUS_ATK_SPEED_DESC", true, {}},
-        {"size", "BONUS_SIZE", "BONUS_SIZE_DESC", true, {}},
-        {"multi_shot",
-         "BONUS_MULTI_SHOT",
-         "BONUS_MULTI_SHOT_DESC",
-         true,
-         {"projectile", "clone", "orbit", "tentacle", "rapidfire", "vif"}},
-        {"damage", "BONUS_DAMAGE", "BONUS_DAMAGE_DESC", true, {}},
-        {"crit_chance", "BONUS_CRIT", "BONUS_CRIT_DESC", true, {}},
-        {"crit_damage", "BONUS_CRIT_DMG", "BONUS_CRIT_DMG_DESC", true, {}},
-        {"resilience", "BONUS_RESILIENCE", "BONUS_RESILIENCE_DESC", true, {}},
-        {"hp_percent", "BONUS_HP_PCT", "BONUS_HP_PCT_DESC", true, {}},
-        {"xp_bonus", "BONUS_XP", "BONUS_XP_DESC", true, {}},
-    };
-    return table;
-}
+namespace {
 
-const std::vector<TierBonusRecord>& overall_bonus_choices() {
-    static const std::vector<TierBonusRecord> table = {
-        {"overall_dmg", "BONUS_OVERALL_DMG", "BONUS_OVERALL_DMG_DESC", true, {}},
-        {"overall_res", "BONUS_OVERALL_RES", "BONUS_OVERALL_RES_DESC", true, {}},
-        {"overall_vie", "BONUS_OVERALL_VIE", "BONUS_OVERALL_VIE_DESC", true, {}},
-    };
-    return table;
-}
+constexpr std::string_view MULTI_SHOT_ATTACKS[] = {"projectile", "clone",     "orbit",
+                                                   "tentacle",   "rapidfire", "vif"};
+
+// Tables of constants, made at compile time: an offer builds nothing to read them.
+constexpr TierBonusRecord TIER_BONUSES[] = {
+    {"attack_speed", "BONUS_ATK_SPEED", "BONUS_ATK_SPEED_DESC", true, {}},
+    {"size", "BONUS_SIZE", "BONUS_SIZE_DESC", true, {}},
+    {"multi_shot", "BONUS_MULTI_SHOT", "BONUS_MULTI_SHOT_DESC", true, MULTI_SHOT_ATTACKS},
+    {"damage", "BONUS_DAMAGE", "BONUS_DAMAGE_DESC", true, {}},
+    {"crit_chance", "BONUS_CRIT", "BONUS_CRIT_DESC", true, {}},
+    {"crit_damage", "BONUS_CRIT_DMG", "BONUS_CRIT_DMG_DESC", true, {}},
+    {"resilience", "BONUS_RESILIENCE", "BONUS_RESILIENCE_DESC", true, {}},
+    {"hp_percent", "BONUS_HP_PCT", "BONUS_HP_PCT_DESC", true, {}},
+    {"xp_bonus", "BONUS_XP", "BONUS_XP_DESC", true, {}},
+};
+
+constexpr TierBonusRecord OVERALL_BONUSES[] = {
+    {"overall_dmg", "BONUS_OVERALL_DMG", "BONUS_OVERALL_DMG_DESC", true, {}},
+    {"overall_res", "BONUS_OVERALL_RES", "BONUS_OVERALL_RES_DESC", true, {}},
+    {"overall_vie", "BONUS_OVERALL_VIE", "BONUS_OVERALL_VIE_DESC", true, {}},
+};
+
+}  // namespace
+
+std::span<const TierBonusRecord> all_tier_bonuses() { return TIER_BONUSES; }
+
+std::span<const TierBonusRecord> overall_bonus_choices() { return OVERALL_BONUSES; }
 
 std::array<double, 5> rarity_weights(double r) {
     const double r2 = r * r;
@@ -55,8 +58,8 @@ double overall_injection_chance(double r, double reference) {
 namespace {
 
 const TierBonusRecord* find_bonus_record(std::string_view id) {
-    for (const auto* table : {&all_tier_bonuses(), &overall_bonus_choices()})
-        for (const TierBonusRecord& r : *table)
+    for (std::span<const TierBonusRecord> table : {all_tier_bonuses(), overall_bonus_choices()})
+        for (const TierBonusRecord& r : table)
             if (r.id == id) return &r;
     return nullptr;
 }
@@ -129,6 +132,19 @@ TierBonusOffer TierBonusOffer::from_json(const Json& j) {
     return o;
 }
 
+size_t GameManager::_max_offer_size() {
+    return all_attacks().size() + attack_fusions().size() + all_tier_bonuses().size() + 1;
+}
+
+void GameManager::_keep_run_room() {
+    const size_t offers = _max_offer_size();
+    for (auto* list : {&_offer_shown, &_offer_available, &_offer_others, &_offer_scratch,
+                       &_saved_tier_choices})
+        list->reserve(offers);
+    unlocked_attacks.reserve(all_attacks().size());
+    _elite_spawned_tiers.reserve(static_cast<size_t>(LAST_TIER) + 1);
+}
+
 void GameManager::_fill_available_bonuses(std::vector<TierBonusOffer>& out) const {
     out.clear();
     auto banned = [this](std::string_view id) {
@@ -153,7 +169,7 @@ void GameManager::_fill_available_bonuses(std::vector<TierBonusOffer>& out) cons
         if (banned(r.id)) continue;
         if (!r.requires_any_attack.empty() &&
             std::none_of(r.requires_any_attack.begin(), r.requires_any_attack.end(),
-                         [this](std::string_view a) { return has_attack(std::string(a)); }))
+                         [this](std::string_view a) { return has_attack(a); }))
             continue;
         out.push_back(stat_offer(r));
     }

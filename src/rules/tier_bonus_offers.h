@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,11 +69,11 @@ struct TierBonusRecord {
     std::string_view name_key;
     std::string_view desc_key;
     bool repeatable = true;
-    std::vector<std::string_view> requires_any_attack;  // empty: no requirement
+    std::span<const std::string_view> requires_any_attack;  // empty: no requirement
 };
 
-const std::vector<TierBonusRecord>& all_tier_bonuses();
-const std::vector<TierBonusRecord>& overall_bonus_choices();
+std::span<const TierBonusRecord> all_tier_bonuses();
+std::span<const TierBonusRecord> overall_bonus_choices();
 
 struct RarityRecord {
     std::string_view name_key;

@@ -41,12 +41,12 @@ constexpr BonusEffect BONUS_EFFECTS[] = {
 
 }  // namespace
 
-void GameManager::apply_tier_bonus(const std::string& bonus_id, int64_t rarity) {
-    static const std::string FUSION = "fusion:", NEW_ATTACK = "new_attack:";
-    if (bonus_id.rfind(FUSION, 0) == 0) {
+void GameManager::apply_tier_bonus(std::string_view bonus_id, int64_t rarity) {
+    constexpr std::string_view FUSION = "fusion:", NEW_ATTACK = "new_attack:";
+    if (bonus_id.starts_with(FUSION)) {
         if (const FusionRecipe* r = find_fusion(bonus_id.substr(FUSION.size()))) apply_fusion(*r);
-    } else if (bonus_id.rfind(NEW_ATTACK, 0) == 0) {
-        const std::string id = bonus_id.substr(NEW_ATTACK.size());
+    } else if (bonus_id.starts_with(NEW_ATTACK)) {
+        const std::string_view id = bonus_id.substr(NEW_ATTACK.size());
         // With every slot full the attack waits in the fusion slot: it does not fire, it only
         // counts as a part for the recipes.
         if (static_cast<int64_t>(unlocked_attacks.size()) >= get_max_attacks()) {

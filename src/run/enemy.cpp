@@ -265,7 +265,7 @@ void Enemy::setup_boss(const MobData& data, CanvasItem* player) {
     breathing_speed = 1.5;
     set_z_index(1);
     common_after_setup(false);
-    assign_boss_kit(boss_kit_for(scene_.gm().get_boss_name(tier)));
+    assign_boss_kit(boss_kit_for(scene_.gm().boss_name_view(tier)));
 }
 
 void Enemy::setup_storyteller_boss(const MobData& deus_data, CanvasItem* player) {

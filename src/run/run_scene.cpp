@@ -559,7 +559,7 @@ void RunScene::_freeze_all_enemies() {
 void RunScene::_spawn_boss() {
     _clear_enrage();
     const int64_t tier = gm_.current_max_tier;
-    const MobData* def = table_.find(gm_.get_boss_name(tier), tier);
+    const MobData* def = table_.find(gm_.boss_name_view(tier), tier);
     if (!def) {
         services_.log().warn("Run", "no boss definition for tier " + std::to_string(tier));
         gm_.on_boss_unavailable();

@@ -16,8 +16,8 @@ struct FakeMeta : CombatMetaValues {
     std::map<std::string, int64_t> quests;
 
     double get_crit_cap() const override { return crit_cap; }
-    double metacoin_mult(const std::string& id) const override {
-        auto it = mults.find(id);
+    double metacoin_mult(std::string_view id) const override {
+        auto it = mults.find(std::string(id));
         return it == mults.end() ? 1.0 : it->second;
     }
     double get_metacoin_overall_mult() const override { return overall_mult; }
@@ -32,7 +32,9 @@ struct FakeMeta : CombatMetaValues {
         auto it = slot_bonus.find(slot);
         return it == slot_bonus.end() ? 0.0 : it->second;
     }
-    void advance_quest(const std::string& id, int64_t amount) override { quests[id] += amount; }
+    void advance_quest(std::string_view id, int64_t amount) override {
+        quests[std::string(id)] += amount;
+    }
 };
 
 struct CombatRig : GameRig {
