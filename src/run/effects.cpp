@@ -14,7 +14,13 @@ namespace velk {
 
 FloatingTexts::FloatingTexts(Random& rng) : CanvasItem("FloatingTexts"), rng_(rng) {
     set_z_index(100);
-    for (Text& t : texts_) t.text.reserve(24);
+    // Each slot's text and glyphs get their room with the pool (outlined, so two quads a byte),
+    // not in the frame that first shows a text in it.
+    for (Text& t : texts_) {
+        t.text.reserve(24);
+        t.run.text.reserve(24);
+        t.run.quads.reserve(48);
+    }
 }
 
 FloatingTextRef FloatingTexts::add(std::string_view text, Vec2 pos, Color color, Color outline,

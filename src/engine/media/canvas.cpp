@@ -69,8 +69,13 @@ double signed_area(std::span<const Vec2> p) {
     return a / 2.0;
 }
 
+// The most segments a circle picks for itself; the unit circles up to this count are made with
+// the canvas, so a circle of a new size allocates nothing in the frame that draws it.
+constexpr int AUTO_MAX_SEGMENTS = 160;
+
 int auto_segments(double radius_px) {
-    return std::clamp(static_cast<int>(std::sqrt(std::max(radius_px, 1.0)) * 6.0), 12, 160);
+    return std::clamp(static_cast<int>(std::sqrt(std::max(radius_px, 1.0)) * 6.0), 12,
+                      AUTO_MAX_SEGMENTS);
 }
 
 // The disc of level `l`: radius 2 << l pixels, in a cell of 2r + 4 pixels; cells side by side.
@@ -169,6 +174,11 @@ Canvas::Canvas(SDL_Renderer* renderer, Fonts& fonts, SDL_Surface* target)
     static_assert(MAX_GLYPHS * 4 <= GLYPH_SLOTS * 3 && (GLYPH_SLOTS & (GLYPH_SLOTS - 1)) == 0);
     glyph_slots_.resize(GLYPH_SLOTS);
     pages_.reserve(MAX_GLYPH_PAGES);
+    // Room for the longest outline drawn (an arc of the most segments, closed or not), so a
+    // stroke or a circle never grows its scratch in a frame.
+    for (auto* v : {&pts_a_, &pts_b_, &normals_}) v->reserve(size_t(MAX_CIRCLE_SEGMENTS) + 2);
+    circles_.resize(size_t(AUTO_MAX_SEGMENTS) + 1);
+    for (int segs = 1; segs <= AUTO_MAX_SEGMENTS; ++segs) unit_circle(segs);
     if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     make_prepared_slots();
 }
@@ -1145,16 +1155,17 @@ bool Canvas::text_pixels(const TextStyle& style, int& px, int& outline_px) const
 }
 
 void Canvas::lay_out(TextRun& run, std::string_view text, int px, int outline_px, double size) {
-    // A text past the string's own room gets room to grow, as the quads below do.
-    if (run.text.capacity() < text.size()) run.text.reserve(std::max<size_t>(text.size(), 31));
+    // A text past the string's own room gets room to grow by half again, as the quads below do.
+    if (run.text.capacity() < text.size())
+        run.text.reserve(std::max<size_t>(text.size() + text.size() / 2, 31));
     run.text.assign(text);
     run.size = size;
     run.px = px;
     run.outline_px = outline_px;
-    // A glyph at most per byte and pass, with room for a short text to grow: a kept run laid out
+    // A glyph at most per byte and pass, with room for the text to grow: a kept run laid out
     // again for a changing text (a counter, a damage number) allocates once, not as it grows.
     const size_t most = text.size() * (outline_px > 0 ? 2 : 1);
-    if (run.quads.capacity() < most) run.quads.reserve(std::max<size_t>(most, 32));
+    if (run.quads.capacity() < most) run.quads.reserve(std::max<size_t>(most + most / 2, 32));
     const double unit = size / px;  // layout units per raster pixel at this size
     const float k = 1.0f / PAGE_SIZE;
     // The atlas may start over while the text is laid out, and the glyphs placed before are

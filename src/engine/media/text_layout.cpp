@@ -290,12 +290,13 @@ void wrap_text_into(std::vector<std::string>& out, std::string_view text, double
         return;
     }
     size_t made = 0;
-    // A line that outgrows its string's own room gets room to grow, so a kept line allocates
-    // once for a longer text, not at every one.
+    // A line that outgrows its string's own room gets room to grow by half again, so a kept
+    // line allocates once for a longer text, not at every one.
     auto emit = [&](std::string_view line) {
         if (made == out.size()) out.emplace_back();
         std::string& kept = out[made++];
-        if (kept.capacity() < line.size()) kept.reserve(std::max<size_t>(line.size(), 31));
+        if (kept.capacity() < line.size())
+            kept.reserve(std::max<size_t>(line.size() + line.size() / 2, 47));
         kept.assign(line);
     };
     for (size_t start = 0;;) {

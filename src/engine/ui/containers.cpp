@@ -84,35 +84,43 @@ Vec2 BoxContainer::_get_minimum_size() const {
     return fold.result(separation);
 }
 
+BoxContainer::Slot* BoxContainer::slots(size_t n) {
+    if (n <= INLINE_SLOTS) return inline_slots_.data();
+    if (more_slots_.size() < n) more_slots_.resize(n);
+    return more_slots_.data();
+}
+
 void BoxContainer::_layout_children() {
     const auto kids = visible_controls_of(this);
-    std::vector<double>& len = len_;
-    len.clear();
-    mins_.clear();
+    size_t n = 0;
+    for ([[maybe_unused]] Control* c : kids) ++n;
+    Slot* const slot = slots(n);
     const double total = vertical ? size().y : size().x;
     const double across = vertical ? size().x : size().y;
     double used = 0, ratio_sum = 0;
     BoxFold fold{vertical};
+    size_t count = 0;
     for (Control* c : kids) {
+        if (count >= n) break;
         Vec2 m = c->get_combined_minimum_size();
         fold.add(m);
-        mins_.push_back(m);
-        len.push_back(vertical ? m.y : m.x);
-        used += len.back();
+        slot[count] = {vertical ? m.y : m.x, m};
+        used += slot[count].len;
+        ++count;
         int flags = vertical ? c->size_flags_vertical : c->size_flags_horizontal;
         if (flags & SIZE_EXPAND) ratio_sum += c->size_flags_stretch_ratio;
     }
     note_minimum(fold.result(separation));
-    if (len.empty()) return;
-    used += separation * double(len.size() - 1);
+    if (count == 0) return;
+    used += separation * double(count - 1);
     double extra = std::max(0.0, total - used);
     double start = 0;
     if (ratio_sum > 0) {
         size_t i = 0;
         for (Control* c : kids) {
             int flags = vertical ? c->size_flags_vertical : c->size_flags_horizontal;
-            if (i < len.size() && (flags & SIZE_EXPAND))
-                len[i] += std::floor(extra * c->size_flags_stretch_ratio / ratio_sum);
+            if (i < count && (flags & SIZE_EXPAND))
+                slot[i].len += std::floor(extra * c->size_flags_stretch_ratio / ratio_sum);
             ++i;
         }
     } else if (alignment == BoxAlignment::Center) {
@@ -123,11 +131,12 @@ void BoxContainer::_layout_children() {
     double at = start;
     size_t i = 0;
     for (Control* c : kids) {
-        if (i >= len.size()) break;
-        Rect slot = vertical ? Rect{{0, at}, {across, len[i]}} : Rect{{at, 0}, {len[i], across}};
+        if (i >= count) break;
+        const double len = slot[i].len;
+        Rect r = vertical ? Rect{{0, at}, {across, len}} : Rect{{at, 0}, {len, across}};
         // Along the box the slot is the child's; across it the size flags decide.
-        fit_child(*c, slot, mins_[i], !vertical, vertical);
-        at += len[i] + separation;
+        fit_child(*c, r, slot[i].min, !vertical, vertical);
+        at += len + separation;
         ++i;
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Containers place their children by a rule instead of by anchors: boxes in a row or column,
 // a grid, a panel with a style and margins, a centre, a plain stack; and the separator line.
+#include <array>
+#include <vector>
+
 #include "engine/ui/control.h"
 
 namespace velk {
@@ -36,8 +39,17 @@ protected:
     void _layout_children() override;
 
 private:
-    std::vector<double> len_;  // the children's lengths, room kept between layouts
-    std::vector<Vec2> mins_;   // their minimum sizes
+    // A child's length along the box and its minimum size, for one layout.
+    struct Slot {
+        double len = 0;
+        Vec2 min;
+    };
+    // Room for `n` slots: in the box itself for the usual few children, so a box made or
+    // given children mid-run lays them out without allocating; a list past that.
+    Slot* slots(size_t n);
+    static constexpr size_t INLINE_SLOTS = 12;
+    std::array<Slot, INLINE_SLOTS> inline_slots_;
+    std::vector<Slot> more_slots_;
 };
 
 class VBoxContainer : public BoxContainer {

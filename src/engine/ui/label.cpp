@@ -23,7 +23,8 @@ void for_each_line(std::string_view text, Fn&& fn) {
 // A kept copy has as much room as the text, and at least room to grow once past the string's
 // own: a label whose text changes (a counter, a name) allocates once, not at every longer one.
 void keep_room(std::string& kept, const std::string& text) {
-    if (kept.capacity() < text.capacity()) kept.reserve(std::max<size_t>(text.capacity(), 31));
+    if (kept.capacity() < text.capacity())
+        kept.reserve(std::max<size_t>(text.capacity() + text.capacity() / 2, 31));
 }
 }  // namespace
 
@@ -33,6 +34,10 @@ TextRun& Label::run_at(size_t i) {
 
 Label::Label(std::string t, std::string name) : Control(std::move(name)), text(std::move(t)) {
     mouse_filter = MouseFilter::Ignore;
+    // Room for a usual line's glyphs (outlined) when the label is made, so a label first shown
+    // or first given its text mid-run lays it out without allocating.
+    first_run_.text.reserve(USUAL_LINE);
+    first_run_.quads.reserve(USUAL_LINE * 2);
 }
 
 double Label::line_height() const {

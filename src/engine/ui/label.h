@@ -64,6 +64,7 @@ private:
     // changes; the first line's is kept in the label, so a one-line label drawn for the first
     // time allocates no list.
     TextRun& run_at(size_t i);
+    static constexpr size_t USUAL_LINE = 32;  // bytes: a name, a counter, a short sentence
     TextRun first_run_;
     std::vector<TextRun> more_runs_;
 };

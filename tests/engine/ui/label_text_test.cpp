@@ -78,3 +78,63 @@ TEST(LabelText, TenThousandNumbersKeepTheAtlasBoundedAndDrawTrue) {
         }
     EXPECT_GT(lit, 2000);
 }
+
+namespace {
+
+// Labels of each kind that matter to a kept line: plain, outlined, wrapped and cut.
+struct Kinds {
+    std::vector<Label*> labels;
+    explicit Kinds(UiScreen& s) {
+        for (int i = 0; i < 4; ++i) {
+            auto* l = s.add<Label>("", "Kind");
+            l->offset_left = 10;
+            l->offset_top = 10.0 + i * 230;
+            l->offset_right = 400;
+            l->offset_bottom = l->offset_top + 220;
+            l->outline_size = i == 1 ? 2 : 0;
+            l->autowrap = i == 2 ? Autowrap::Smart : Autowrap::Off;
+            l->clip_text = i == 3;
+            labels.push_back(l);
+        }
+    }
+    void show(const std::string& text) {
+        for (Label* l : labels) l->text = text;
+    }
+};
+
+}  // namespace
+
+// A label keeps room for a usual line and its glyphs; a text that outgrows that room, then
+// shrinks, then grows again draws and breaks into lines as a label made for it does.
+TEST(LabelText, TextsPastTheKeptRoomDrawAsOnAFreshLabel) {
+    const std::string long_text =
+        "A much longer line than any counter, with words enough to wrap several times over "
+        "and to be cut with an ellipsis \u00D7 2 at the end of the label";
+    const std::vector<std::string> texts = {"Short", long_text, "A name of middling length",
+                                            long_text + " and then some more words"};
+    UiScreen kept;
+    kept.display.set_clear_color({0, 0, 0, 1});
+    Kinds kinds(kept);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        kinds.show(text);
+        UiScreen fresh;
+        fresh.display.set_clear_color({0, 0, 0, 1});
+        Kinds made(fresh);
+        made.show(text);
+        for (int i = 0; i < 8; ++i) {
+            kept.render();
+            fresh.render();
+        }
+        for (size_t k = 0; k < kinds.labels.size(); ++k)
+            EXPECT_EQ(kinds.labels[k]->lines(), made.labels[k]->lines()) << "label " << k;
+        const PixelImage a = kept.render(), b = fresh.render();
+        int lit = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) {
+                ASSERT_TRUE(near(a.at(x, y), b.at(x, y), 0.01)) << x << "," << y;
+                lit += a.at(x, y).r > 0.5;
+            }
+        EXPECT_GT(lit, 100);
+    }
+}

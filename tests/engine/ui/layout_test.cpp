@@ -363,3 +363,45 @@ TEST(UiLayout, ScrollingARowOutsideTheViewIntoViewShowsAllOfIt) {
     EXPECT_LE(shown.end().y, page.end().y);
     EXPECT_TRUE(l.drawn(button));
 }
+
+// A box lays out as many children as it is given, past the room it keeps in itself and back:
+// a kept box whose children come and go places them as a box made for them does.
+TEST(UiLayout, AKeptBoxWhoseChildrenComeAndGoLaysOutAsAFreshOne) {
+    const int counts[] = {0, 1, 12, 13, 40, 3, 25, 0, 2};
+    UiScreen s;
+    auto* kept = s.add<VBoxContainer>();
+    kept->separation = 3;
+    std::vector<Control*> kids;
+    auto size_of = [](int i) { return Vec2{20.0 + i % 7, 5.0 + (i * 3) % 11}; };
+    for (int count : counts) {
+        SCOPED_TRACE(count);
+        while (int(kids.size()) > count) {
+            auto gone = kept->remove_child(kids.back());
+            kids.pop_back();
+        }
+        while (int(kids.size()) < count) {
+            kids.push_back(kept->add<Control>());
+            kids.back()->custom_minimum_size = size_of(int(kids.size()) - 1);
+            if (kids.size() % 5 == 0) kids.back()->size_flags_vertical = SIZE_EXPAND_FILL;
+        }
+        kept->custom_minimum_size = {0, 1200};
+        auto* fresh = s.add<VBoxContainer>();
+        fresh->separation = 3;
+        fresh->custom_minimum_size = {0, 1200};
+        std::vector<Control*> made;
+        for (int i = 0; i < count; ++i) {
+            made.push_back(fresh->add<Control>());
+            made.back()->custom_minimum_size = size_of(i);
+            if ((i + 1) % 5 == 0) made.back()->size_flags_vertical = SIZE_EXPAND_FILL;
+        }
+        s.layout();
+        EXPECT_EQ(kept->get_combined_minimum_size(), fresh->get_combined_minimum_size());
+        double bottom = 0;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(kids[size_t(i)]->rect(), made[size_t(i)]->rect()) << "child " << i;
+            EXPECT_GE(kids[size_t(i)]->rect().position.y, bottom) << "child " << i;
+            bottom = kids[size_t(i)]->rect().end().y;
+        }
+        auto done = s.tree.root()->remove_child(fresh);
+    }
+}
