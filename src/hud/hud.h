@@ -216,6 +216,12 @@ public:
     const std::vector<std::string>& _loot_tags();
     EndergyTagTexts _loot_tag_texts;
     NodeRef<Label> enrage_label, toast_label;
+    NodeRef<Label> _enrage_kept, _toast_kept;  // made once, hidden between uses
+    static constexpr size_t TOAST_TEXT_ROOM = 64;
+    std::string _loot_desc;  // an equipment drop's stat lines, filled in place
+    static constexpr size_t LOOT_DESC_ROOM = 512;
+    Label* _kept_enrage_label();
+    Label* _kept_toast_label();
     std::shared_ptr<SceneTreeTimer> _toast_timer;
     void _hide_pickup_bonus();
     // Loot popups shown, oldest first, never more than two; the two are kept and filled again.

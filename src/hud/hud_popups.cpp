@@ -139,11 +139,16 @@ void Hud::ready_sets_and_popups() {
     g.rate_popup_requested.connect(life_, [this] { _show_rate_popup(); });  // 26
     g.endergy_gained.connect(life_, [this](int64_t amount) { _show_endergy_popup(amount); });
     // Made now, so that no drop of the run makes a node or a name: the two popups, and the
-    // name of every item, which a duplicate's popup shows in a burst of kills.
+    // name of every item, which a duplicate's popup shows in a burst of kills; and the lists
+    // a new item joins.
+    g.reserve_item_room();
     for (NodeRef<LootPopup>& slot : _loot_pool) _loot_slot(slot);
     _loot_names.reserve(g._all_equipment.size());
     for (const auto& [id, item] : g._all_equipment)
         if (item) _loot_item_name(*item);
+    _loot_desc.reserve(LOOT_DESC_ROOM);
+    _kept_enrage_label();
+    _kept_toast_label();
 }
 
 // A popup that did not pause the run itself (it opened over a menu) lets it go on only when no
@@ -235,7 +240,8 @@ void Hud::_show_equipment_loot_popup(const EquipmentRef& item) {
     if (ui_) p->set_icon(ui_->item_recipe(*item));
     else p->set_icon_text("");
     p->name().text = _loot_item_name(*item);
-    p->set_desc(item->get_stat_summary(gm_));
+    item->fill_stat_summary(_loot_desc, gm_);
+    p->set_desc(_loot_desc);
     _show_loot(*p);
 }
 

@@ -1,6 +1,7 @@
 // The equipment-set bar, the equipment screen as the HUD opens and follows it, the multiplier
 // tags under endergy gains, the enrage warning and the pickup toast.
 #include <cmath>
+#include <limits>
 
 #include "engine/scene_tree.h"
 #include "engine/services.h"
@@ -11,6 +12,7 @@
 #include "rules/meta_metacoins.h"
 #include "rules/meta_rules.h"
 #include "text/text_fill.h"
+#include "text/tr.h"
 #include "ui/pad_glyph.h"
 #include "ui/pad_input.h"
 #include "ui/ui_utils.h"
@@ -145,9 +147,11 @@ const std::vector<std::string>& Hud::_loot_tags() {
 // ---------------------------------------------------------------------------------------------
 // Enrage warning and pickup toast
 
-void Hud::show_enrage_warning() {
-    RunHud::show_enrage_warning();
-    if (enrage_label.valid()) return;
+// The warning and the toast are made once, hidden, and shown again for each use: a boss's
+// enrage or a pickup in a frame of play makes no node. `enrage_label` and `toast_label` name
+// them only while they show.
+Label* Hud::_kept_enrage_label() {
+    if (Label* l = _enrage_kept.get(); l && !l->is_queued_for_deletion()) return l;
     auto* l = base_control->add<Label>(t("ENRAGE"), "EnrageLabel");
     l->font_size = 20;
     l->font_color = {0.1, 0.1, 0.1, 1};
@@ -157,34 +161,63 @@ void Hud::show_enrage_warning() {
     l->vertical_alignment = VAlign::Center;
     l->mouse_filter = MouseFilter::Ignore;
     place_control(l, 0, 0.5, 1, 0.5, 0, -120, 0, -90);
+    l->hide();
+    l->_get_minimum_size();  // its measure takes its room now
+    _enrage_kept = l;
+    return l;
+}
+
+Label* Hud::_kept_toast_label() {
+    if (Label* l = _toast_kept.get(); l && !l->is_queued_for_deletion()) return l;
+    auto* l = base_control->add<Label>("", "PickupToast");
+    l->font_size = 35;
+    l->font_color = UIUtils::YELLOW;
+    l->outline_size = 6;
+    l->outline_color = {0, 0, 0, 1};
+    l->horizontal_alignment = HAlign::Center;
+    l->vertical_alignment = VAlign::Center;
+    l->mouse_filter = MouseFilter::Ignore;
+    place_control(l, 0, 0.5, 1, 0.5, 0, -200, 0, -160);
+    l->hide();
+    l->text.reserve(TOAST_TEXT_ROOM);
+    _toast_kept = l;
+    return l;
+}
+
+void Hud::show_enrage_warning() {
+    RunHud::show_enrage_warning();
+    if (enrage_label.valid()) return;
+    Label* l = _kept_enrage_label();
+    const std::string_view text = tr_text(tr_, "ENRAGE");
+    if (l->text != text) l->text = text;  // the language changed since it was made
+    // Over whatever the HUD opened since, as a label made now would be.
+    base_control->move_child(l, std::numeric_limits<size_t>::max());
+    l->show();
     enrage_label = l;
 }
 
 void Hud::hide_enrage_warning() {
     RunHud::hide_enrage_warning();
-    if (Label* l = enrage_label.get()) l->queue_free();
+    if (Label* l = enrage_label.get()) l->hide();
     enrage_label.reset();
 }
 
 void Hud::show_pickup_bonus(const std::string& text) {
     RunHud::show_pickup_bonus(text);
     toast_left_ = 0;  // the HUD's own timer below hides it
-    if (Label* l = toast_label.get()) {
-        l->text = text;
-    } else {
-        l = base_control->add<Label>(text, "PickupToast");
-        l->font_size = 35;
-        l->font_color = UIUtils::YELLOW;
-        l->outline_size = 6;
-        l->outline_color = {0, 0, 0, 1};
-        l->horizontal_alignment = HAlign::Center;
-        l->vertical_alignment = VAlign::Center;
-        l->mouse_filter = MouseFilter::Ignore;
-        place_control(l, 0, 0.5, 1, 0.5, 0, -200, 0, -160);
+    Label* l = toast_label.get();
+    if (!l) {
+        l = _kept_toast_label();
+        base_control->move_child(l, std::numeric_limits<size_t>::max());
+        l->show();
         toast_label = l;
     }
-    // The previous timer no longer hides the toast: it goes 2.5 s after the latest text.
-    if (_toast_timer) _toast_timer->cancel();
+    l->text = text;
+    // The toast goes 2.5 s after the latest text: a timer still counting starts again.
+    if (_toast_timer && !_toast_timer->done()) {
+        _toast_timer->set_time_left(2.5);
+        return;
+    }
     _toast_timer.reset();
     if (SceneTree* tr = tree()) {
         _toast_timer = tr->create_timer(2.5, true);
@@ -193,7 +226,7 @@ void Hud::show_pickup_bonus(const std::string& text) {
 }
 
 void Hud::_hide_pickup_bonus() {
-    if (Label* l = toast_label.get()) l->queue_free();
+    if (Label* l = toast_label.get()) l->hide();
     toast_label.reset();
     _toast_timer.reset();
     toast_.clear();

@@ -121,6 +121,7 @@ void Achievements::_build_registry() {
     for (const LeagueRow& l : LEAGUES)
         registry_.push_back({l.id, "league", "", l.min_tier, POINTS, std::string(l.id) + ".png"});
     for (size_t i = 0; i < registry_.size(); ++i) index_[registry_[i].id] = i;
+    _unlock_line.reserve(64);
 }
 
 std::map<std::string, std::string> Achievements::default_play_ids() {
@@ -216,17 +217,35 @@ std::vector<std::string> Achievements::_unlock_ids(const std::vector<std::string
     return batch;
 }
 
-bool Achievements::unlock(const std::string& id) {
-    return !_unlock_ids({id}, true).empty();
+bool Achievements::_unlock_one(std::string_view id, bool banner) {
+    if (save_.speedrun_active) return false;
+    if (index_.find(id) == index_.end()) {
+        services_.log().warn("Achievements", "Id inconnu : " + std::string(id));
+        return false;
+    }
+    auto& unlocked = save_.achievements_unlocked;
+    if (std::find(unlocked.begin(), unlocked.end(), id) != unlocked.end()) return false;
+    unlocked.emplace_back(id);
+    save_.save_data();
+    _unlock_line = "Débloqué(s) : ";
+    _unlock_line += id;
+    services_.log().info("Achievements", _unlock_line);
+    _report(unlocked.back(), banner);
+    return true;
 }
 
+bool Achievements::unlock(const std::string& id) { return _unlock_one(id, true); }
+
 bool Achievements::on_boss_defeated(const std::string& boss_name) {
-    const std::string id = id_for_boss(boss_name);
+    // A boss dies again and again in a run: its id is read in place and makes no list.
+    std::string_view id;
+    for (const BossRow& b : BOSSES)
+        if (boss_name == b.name) id = b.id;
     if (id.empty()) return false;
     auto& names = save_.bosses_defeated;
     const bool appended = std::find(names.begin(), names.end(), boss_name) == names.end();
     if (appended) names.push_back(boss_name);
-    if (!_unlock_ids({id}, true).empty()) return true;
+    if (_unlock_one(id, true)) return true;
     if (appended) save_.save_data();
     return false;
 }

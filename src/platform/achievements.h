@@ -140,6 +140,8 @@ public:
 private:
     void _build_registry();
     std::vector<std::string> _unlock_ids(const std::vector<std::string>& ids, bool banner);
+    // `_unlock_ids` of one id, making no list: a boss dies in play.
+    bool _unlock_one(std::string_view id, bool banner);
     void _collect_profile(const Json& profile, std::vector<std::string>& out) const;
     bool _boss_evidence(const std::string& id, const Json& profile) const;
     void _mark_reported(const std::string& id, std::string_view key);
@@ -168,7 +170,8 @@ private:
     SaveManager& save_;
     std::unique_ptr<GameCenterBridge> gc_;
     std::vector<AchievementEntry> registry_;
-    std::map<std::string, size_t> index_;
+    std::map<std::string, size_t, std::less<>> index_;
+    std::string _unlock_line;  // the log line of one unlock, kept with its room
     Lifetime lifetime_;
 };
 

@@ -1,5 +1,6 @@
 #include "profile/equipment_item.h"
 
+#include <array>
 #include <cmath>
 
 #include "profile/definition_reader.h"
@@ -22,17 +23,21 @@ namespace {
 enum class Scale { MAIN, OTHER, NONE };
 
 // One stat line of the summary, in summary order; `value` is the raw field as shown (sizes and
-// event chance already in percent).
+// event chance already in percent). A label of its own (a translated one) is read only when
+// its line shows.
 struct StatRow {
     double value;
     Scale scale;
-    std::string label;
+    std::string_view label;
     bool flat = false;   // "+%s ATK" rather than "+%s%% ATK"
     bool whole = false;  // written as a whole number, unscaled
 };
 
-std::vector<StatRow> stat_rows(const EquipmentItem& it, const ItemContext& ctx) {
-    return {
+constexpr size_t STAT_ROW_COUNT = 25;
+constexpr size_t LIFE_ROW = 21;  // its label is translated
+
+std::array<StatRow, STAT_ROW_COUNT> stat_rows(const EquipmentItem& it, const ItemContext& ctx) {
+    return {{
         {static_cast<double>(it.flat_atk), Scale::MAIN, "ATK", true},
         {static_cast<double>(it.flat_hp), Scale::MAIN, "HP", true},
         {static_cast<double>(it.flat_def), Scale::MAIN, "DEF", true},
@@ -54,12 +59,12 @@ std::vector<StatRow> stat_rows(const EquipmentItem& it, const ItemContext& ctx) 
         {it.overall_dmg, Scale::NONE, "OVERALL DMG"},
         {it.overall_res, Scale::NONE, "OVERALL RES"},
         {it.special_event_chance * 100.0, Scale::NONE, "EVENT"},
-        {it.final_hp_percent, Scale::OTHER, ctx.t("STAT_LIFE")},
+        {it.final_hp_percent, Scale::OTHER, {}},  // LIFE_ROW
         {it.loot_chance_bonus, Scale::NONE, "LOOT"},
         {it.matter_percent_bonus, Scale::OTHER, "MATTER"},
         // Endergy gain raises the absolute award in a last stand.
         {it.endergy_percent_bonus, Scale::OTHER, ctx.last_stand_active() ? "ABSOLUTE" : "ENDERGY"},
-    };
+    }};
 }
 
 double row_factor(const StatRow& row, const ItemFactors& f) {
@@ -104,29 +109,57 @@ std::string EquipmentItem::get_display_name(const ItemContext& ctx) const {
 }
 
 std::string EquipmentItem::get_stat_summary(const ItemContext& ctx, int64_t override_rl) const {
+    std::string out;
+    fill_stat_summary(out, ctx, override_rl);
+    return out;
+}
+
+void EquipmentItem::fill_stat_summary(std::string& out, const ItemContext& ctx,
+                                      int64_t override_rl) const {
+    out.clear();
+    auto line = [&out] {
+        if (!out.empty()) out += '\n';
+        out += '+';
+    };
     ItemFactors f = factors(ctx, override_rl);
-    std::vector<std::string> lines;
-    for (const StatRow& row : stat_rows(*this, ctx)) {
+    const auto rows = stat_rows(*this, ctx);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const StatRow& row = rows[i];
         if (!(row.value > 0)) continue;
-        if (row.whole)
-            lines.push_back(concat({"+", whole_text(row.value), " ", row.label}));
-        else
-            lines.push_back(concat({"+", stat_number_text(row.value * row_factor(row, f)),
-                                    row.flat ? " " : "% ", row.label}));
+        line();
+        if (row.whole) {
+            out += whole_text(row.value);
+            out += ' ';
+        } else {
+            out += stat_number_text(row.value * row_factor(row, f));
+            out += row.flat ? " " : "% ";
+        }
+        if (i == LIFE_ROW) out += ctx.t("STAT_LIFE");
+        else out += row.label;
     }
     EliteSynergy syn = ctx.elite_item_synergy(item_id);
-    if (syn.pct_atk > 0)
-        lines.push_back(concat({"+", stat_number_text(syn.pct_atk), "% ATK (",
-                                ctx.t("ITEM_noyau_eternel_orgueil"), ")"}));
-    if (syn.pct_hp > 0)
-        lines.push_back(concat({"+", stat_number_text(syn.pct_hp), "% HP/DEF (",
-                                ctx.t("ITEM_coeur_eternel_gourmandise"), ")"}));
-    std::string passive = pvp_passive_text(item_id);
-    if (!passive.empty()) lines.push_back(fill_placeholder(ctx.t("PVP_PASSIVE_LINE"), passive));
-    if (lines.empty()) return ctx.t("NO_BONUS");
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    return out;
+    if (syn.pct_atk > 0) {
+        line();
+        out += stat_number_text(syn.pct_atk);
+        out += "% ATK (";
+        out += ctx.t("ITEM_noyau_eternel_orgueil");
+        out += ')';
+    }
+    if (syn.pct_hp > 0) {
+        line();
+        out += stat_number_text(syn.pct_hp);
+        out += "% HP/DEF (";
+        out += ctx.t("ITEM_coeur_eternel_gourmandise");
+        out += ')';
+    }
+    if (pvp_passive(item_id)) {
+        const std::string passive = pvp_passive_text(item_id);
+        if (!passive.empty()) {
+            if (!out.empty()) out += '\n';
+            out += fill_placeholder(ctx.t("PVP_PASSIVE_LINE"), passive);
+        }
+    }
+    if (out.empty()) out = ctx.t("NO_BONUS");
 }
 
 std::vector<std::string> EquipmentItem::get_abs_detail_lines(const ItemContext& ctx,

@@ -80,6 +80,9 @@ struct EquipmentItem {
 
     std::string get_display_name(const ItemContext& ctx) const;
     std::string get_stat_summary(const ItemContext& ctx, int64_t override_rl = -1) const;
+    // The same text written over `out`, which keeps its room (a drop's popup fills it in play).
+    void fill_stat_summary(std::string& out, const ItemContext& ctx,
+                           int64_t override_rl = -1) const;
     // The absolute-tree share of each summary stat line; entry i stands beside line i.
     std::vector<std::string> get_abs_detail_lines(const ItemContext& ctx, double abs_percent) const;
 

@@ -23,6 +23,12 @@ void SaveManager::add_matrix(const std::string& matrix_id) {
     save_data();
 }
 
+void SaveManager::reserve_item_room(size_t items) {
+    for (std::vector<std::string>* list :
+         {&collected_equipment_ids, &collected_matrix_ids, &ever_looted_ids})
+        if (list->capacity() < list->size() + items) list->reserve(list->size() + items);
+}
+
 void SaveManager::add_equipment(const std::string& item_id) {
     if (contains(collected_equipment_ids, item_id)) return;
     collected_equipment_ids.push_back(item_id);

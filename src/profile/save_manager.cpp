@@ -90,6 +90,7 @@ SaveManager::SaveManager(Services& services, bool background_writes)
     : SAVE_PATH(services.os().dev_environment ? "save_data_editor.json" : "save_data.json"),
       services_(services) {
     endergy.owner_ = this;
+    _endergy_line.reserve(ENDERGY_LINE_ROOM);
     if (background_writes) start_background_writes();
     if (SceneTree* tree = services_.tree()) {
         play_clock_ =
@@ -466,6 +467,9 @@ bool SaveManager::save_data() {
 
 void SaveManager::start_background_writes() {
     if (writer_) return;
+    // The lines wait here up to the log's own size (see _hand_over_endergy_log): their room is
+    // taken now, not in a frame of play.
+    _endergy_log_pending.reserve(ENDERGY_LOG_ROOM);
     writer_ = std::make_unique<ProfileWriter>(
         [this](const std::string& path, const std::string& text, bool owner_only) {
             return _atomic_write(path, text, owner_only);
@@ -518,6 +522,8 @@ void SaveManager::_hand_over_endergy_log(bool flushing) {
         return;
     }
     if (!_snapshot_cache) _snapshot_cache = std::make_shared<SnapshotCache>();
+    _snapshot_cache->logs.keep(KEPT_SOURCES_PER_FILE,
+                               [](LogLines& l) { l.lines.reserve(ENDERGY_LOG_ROOM); });
     std::shared_ptr<LogLines> lines = _snapshot_cache->log_lines();
     lines->lines = _endergy_log_pending;  // both keep their room for the next lines
     _endergy_log_pending.clear();

@@ -242,6 +242,11 @@ public:
     // ---- Constants
     static constexpr double ENDERGY_MAX = 300000000000.0;
     static constexpr int64_t ENDERGY_LOG_TRIM_BYTES = 262144;
+    // Room for one log line, and for the lines that wait for the writer (at most the log's
+    // size and the line that went over it).
+    static constexpr size_t ENDERGY_LINE_ROOM = 256;
+    static constexpr size_t ENDERGY_LOG_ROOM =
+        static_cast<size_t>(ENDERGY_LOG_TRIM_BYTES) + ENDERGY_LINE_ROOM;
     static constexpr std::string_view ENDERGY_LOG_PATH = "endergy_log.txt";
     static constexpr int64_t DEFAULT_VIEWPORT_HEIGHT = 960;
 
@@ -403,6 +408,8 @@ public:
     // ---- Mutators, settings and equipment sets
     void add_matrix(const std::string& matrix_id);
     void add_equipment(const std::string& item_id);
+    // Room for `items` more ids in the owned and ever-looted lists.
+    void reserve_item_room(size_t items);
     bool has_matrix(const std::string& matrix_id) const;
     void set_equipped_matrix(const std::string& matrix_id);
     void set_equipped_noyau(const std::string& item_id);

@@ -46,6 +46,13 @@ bool GameManager::collect_equipment(const EquipmentRef& item) {
     return true;
 }
 
+void GameManager::reserve_item_room() {
+    const size_t items = _all_equipment.size() + _all_matrices.size();
+    collected_equipment.reserve(_all_equipment.size());
+    run_items_gained.reserve(items);
+    save_.reserve_item_room(items);
+}
+
 void GameManager::equip_noyau(const EquipmentRef& item) {
     if (!holds(collected_equipment, item) || item->slot_type != SlotType::NOYAU) return;
     equipped_noyau = item;

@@ -584,6 +584,9 @@ public:
     bool collect_matrix(const MatrixRef& matrix);
     void equip_matrix(const MatrixRef& matrix);
     bool collect_equipment(const EquipmentRef& item);
+    // Room in the owned and gained lists (and the profile's) for every item of the catalogue,
+    // taken ahead of the run so that a drop in play finds it.
+    void reserve_item_room();
     void equip_noyau(const EquipmentRef& item);
     void equip_coeur(const EquipmentRef& item);
     void equip_element(const EquipmentRef& item, int64_t slot);

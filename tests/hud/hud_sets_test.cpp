@@ -295,3 +295,72 @@ TEST(HudPickupToast, AMetacoinGainIsAnnouncedInTheToast) {
     EXPECT_EQ(hud.toast_label->font_size, 35);
     EXPECT_EQ(hud.toast_label->outline_size, 6);
 }
+
+namespace {
+// The children of the HUD's layer named `name` that show.
+std::vector<Label*> shown_labels(Hud& hud, const char* name) {
+    std::vector<Label*> out;
+    for (auto& c : hud.base_control->children())
+        if (auto* l = dynamic_cast<Label*>(c.get());
+            l && l->name() == name && l->is_visible() && !l->is_queued_for_deletion())
+            out.push_back(l);
+    return out;
+}
+bool on_top(Hud& hud, const Node* n) {
+    return n && n->index_in_parent() + 1 == hud.base_control->child_count();
+}
+}  // namespace
+
+// The warning and the toast are kept between uses: shown again, each must look as it did the
+// first time, and stand over what the HUD added meanwhile, as a label made then would.
+TEST(HudEnrageWarning, ShownAgainItIsTheSameWarningInTheSamePlaceOnTop) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    EXPECT_TRUE(shown_labels(hud, "EnrageLabel").empty()) << "made ahead, but hidden";
+    hud.show_enrage_warning();
+    env.step();
+    ASSERT_TRUE(hud.enrage_label.valid());
+    const Rect first = hud.enrage_label->global_rect();
+    hud.hide_enrage_warning();
+    env.step();
+    EXPECT_TRUE(shown_labels(hud, "EnrageLabel").empty());
+    hud.base_control->add<Label>("meanwhile", "Later");
+    hud.show_enrage_warning();
+    env.step();
+    const std::vector<Label*> shown = shown_labels(hud, "EnrageLabel");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], hud.enrage_label.get());
+    EXPECT_EQ(shown[0]->text, "The world rejects your presence");
+    EXPECT_EQ(shown[0]->font_size, 20);
+    EXPECT_EQ(shown[0]->global_rect(), first);
+    EXPECT_TRUE(on_top(hud, shown[0]));
+    EXPECT_TRUE(hud.enrage_warning_shown());
+}
+
+TEST(HudPickupToast, AToastAfterTheLastOneWentShowsItsTextForTwoAndAHalfSeconds) {
+    HudEnv env;
+    env.open();
+    Hud& hud = env.hud();
+    EXPECT_TRUE(shown_labels(hud, "PickupToast").empty()) << "made ahead, but hidden";
+    hud.show_pickup_bonus("+5% DMG, a longer first text");
+    env.step(3 * 60);
+    EXPECT_FALSE(hud.toast_label.valid());
+    EXPECT_TRUE(shown_labels(hud, "PickupToast").empty());
+    hud.base_control->add<Label>("meanwhile", "Later");
+    hud.show_pickup_bonus("+3% CRIT");
+    for (int frames : {0, 140}) {  // at once, and just before 2.5 s
+        env.step(frames);
+        const std::vector<Label*> shown = shown_labels(hud, "PickupToast");
+        ASSERT_EQ(shown.size(), 1u) << frames;
+        EXPECT_EQ(shown[0], hud.toast_label.get());
+        EXPECT_EQ(shown[0]->text, "+3% CRIT");
+        EXPECT_EQ(shown[0]->font_size, 35);
+        EXPECT_EQ(shown[0]->outline_size, 6);
+        EXPECT_TRUE(on_top(hud, shown[0]));
+    }
+    env.step(20);
+    EXPECT_FALSE(hud.toast_label.valid());
+    EXPECT_TRUE(shown_labels(hud, "PickupToast").empty());
+    EXPECT_EQ(hud.pickup_toast(), "");
+}

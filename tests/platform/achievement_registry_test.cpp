@@ -74,6 +74,16 @@ TEST(AchievementHooks, BossNameMustMatchExactlyAndIsRecordedOnce) {
     EXPECT_EQ(d.writes(), writes) << "a boss beaten again saves nothing";
 }
 
+TEST(AchievementHooks, ABossWhoseAchievementIsOwnedAlreadyIsStillRecordedAndSaved) {
+    AchievementDevice d;
+    ASSERT_TRUE(d.ach().unlock("boss_luna"));
+    const int writes = d.writes();
+    EXPECT_FALSE(d.ach().on_boss_defeated("Luna"));
+    EXPECT_EQ(d.save().bosses_defeated, Ids{"Luna"});
+    EXPECT_EQ(d.save().achievements_unlocked, Ids{"boss_luna"});
+    EXPECT_EQ(d.writes(), writes + 1) << "the new name is saved";
+}
+
 TEST(AchievementHooks, LeaguesStayLockedBeforeTheFirstSimulation) {
     AchievementDevice d;
     EXPECT_TRUE(d.ach().on_pvp_tier(10).empty());

@@ -235,3 +235,48 @@ TEST(EquipmentItem, FileReadsEveryFieldAndRefusesWhatItCannotRead) {
         EXPECT_EQ(err.rfind("x.json: ", 0), 0u) << err;
     }
 }
+
+// The drop popup fills one kept text again and again: each summary must replace the last one
+// whole, whatever it held (longer, shorter, the no-bonus text, a passive line).
+TEST(EquipmentItem, ASummaryFilledOverAnotherIsTheSameAsAFreshOne) {
+    TestItemContext ctx;
+    ctx.texts["NO_BONUS"] = "No bonus";
+    ctx.texts["STAT_LIFE"] = "Life";
+    ctx.texts["PVP_PASSIVE_LINE"] = "Passive: %s";
+    struct Case {
+        EquipmentItem item;
+        const char* summary;
+    };
+    std::vector<Case> cases;
+    {
+        EquipmentItem it = item("elem_many");
+        it.flat_atk = 12;
+        it.percent_hp = 2.5;
+        it.extra_projectiles = 2;
+        it.final_hp_percent = 20;
+        it.endergy_percent_bonus = 7;
+        cases.push_back({it, "+12 ATK\n+2.5% HP\n+2 PROJ\n+20% Life\n+7% ENDERGY"});
+    }
+    cases.push_back({item("empty"), "No bonus"});
+    cases.push_back({item("elem_eternel_pvp_humain"), "Passive: +200% ATK, +10% CRIT DMG"});
+    {
+        EquipmentItem it = item("elem_eternel_pvp_humain");
+        it.percent_atk = 5;
+        cases.push_back({it, "+5% ATK\nPassive: +200% ATK, +10% CRIT DMG"});
+    }
+    {
+        EquipmentItem it = item("elem_one");
+        it.lifesteal = 1;
+        cases.push_back({it, "+1% LIFESTEAL"});
+    }
+    std::string kept;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            // Forwards, then backwards, so that every case follows a longer and a shorter one.
+            const Case& c = cases[round == 0 ? i : cases.size() - 1 - i];
+            c.item.fill_stat_summary(kept, ctx);
+            EXPECT_EQ(kept, c.summary) << c.item.item_id << " round " << round;
+            EXPECT_EQ(c.item.get_stat_summary(ctx), c.summary) << c.item.item_id;
+        }
+    }
+}
