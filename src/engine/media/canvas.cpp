@@ -22,6 +22,11 @@ size_t glyph_home(uint64_t key) {
     return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - GLYPH_SLOTS_LOG2));
 }
 constexpr int DISC_LEVELS = 7;   // disc pictures of radius 2 << level pixels
+// The shared page of small pictures and the discs (see Canvas::in_page), in pixels: its side,
+// the largest picture side it takes, and the border of repeated edge texels around each.
+constexpr int SHARED_PAGE = 2048;
+constexpr int SHARED_MAX_SIDE = 256;
+constexpr int SHARED_BORDER = 2;
 constexpr int MAX_CIRCLE_SEGMENTS = 4096;
 
 // Atlas generations are unique across canvases, so a run laid out on one is never read on another.
@@ -232,6 +237,65 @@ bool Canvas::upload(TextureData& d) {
     return d.tex != nullptr;
 }
 
+TextureData* Canvas::in_page(TextureData& d) {
+    SharedPage& sp = shared_;
+    const bool fresh = sp.data && sp.data->tex && sp.data->device.lock() == device_alive_;
+    if (fresh && d.page_generation == sp.generation) return sp.data.get();
+    const bool is_discs = &d == discs_.data();
+    if (d.pixels.empty() || d.pixels.width != d.w || d.pixels.height != d.h ||
+        (!is_discs && (d.w > SHARED_MAX_SIDE || d.h > SHARED_MAX_SIDE)))
+        return nullptr;
+    if (!fresh) {
+        // A new device (or the first use): the page is made again and filled as drawn.
+        if (!sp.data) sp.data = std::make_shared<TextureData>();
+        TextureData& p = *sp.data;
+        p.device = device_alive_;
+        p.w = p.h = SHARED_PAGE;
+        p.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                  SHARED_PAGE, SHARED_PAGE);
+        if (!p.tex) return nullptr;
+        SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(p.tex, SDL_ScaleModeLinear);
+        sp.generation = ++g_generations;
+        sp.shelf_x = sp.shelf_y = sp.shelf_h = 0;
+    }
+    constexpr int B = SHARED_BORDER;
+    const int bw = d.w + 2 * B, bh = d.h + 2 * B;
+    if (sp.shelf_x + bw > SHARED_PAGE) {
+        sp.shelf_y += sp.shelf_h;
+        sp.shelf_x = sp.shelf_h = 0;
+    }
+    if (sp.shelf_y + bh > SHARED_PAGE) {
+        // Full. Starting over drops every place in it, so what is gathered is sent first; more
+        // than once a frame would only trade places, and the rest draw from their own textures.
+        if (sp.started == frame_no_) return nullptr;
+        flush();
+        sp.started = frame_no_;
+        sp.generation = ++g_generations;
+        sp.shelf_x = sp.shelf_y = sp.shelf_h = 0;
+        if (bw > SHARED_PAGE || bh > SHARED_PAGE) return nullptr;
+    }
+    // The picture with its edge texels repeated B times around it.
+    sp.bordered.resize(size_t(bw) * bh * 4);
+    const uint8_t* src = d.pixels.rgba.data();
+    for (int y = 0; y < bh; ++y) {
+        const int sy = std::clamp(y - B, 0, d.h - 1);
+        uint8_t* row = &sp.bordered[size_t(y) * bw * 4];
+        const uint8_t* srow = src + size_t(sy) * d.w * 4;
+        for (int x = 0; x < B; ++x) std::memcpy(row + x * 4, srow, 4);
+        std::memcpy(row + B * 4, srow, size_t(d.w) * 4);
+        for (int x = B + d.w; x < bw; ++x) std::memcpy(row + x * 4, srow + (d.w - 1) * 4, 4);
+    }
+    const SDL_Rect at{sp.shelf_x, sp.shelf_y, bw, bh};
+    if (SDL_UpdateTexture(sp.data->tex, &at, sp.bordered.data(), bw * 4) != 0) return nullptr;
+    d.page_generation = sp.generation;
+    d.page_x = sp.shelf_x + B;
+    d.page_y = sp.shelf_y + B;
+    sp.shelf_x += bw;
+    sp.shelf_h = std::max(sp.shelf_h, bh);
+    return sp.data.get();
+}
+
 bool Canvas::upload_page(GlyphPage& p) {
     TextureData& d = *p.data;
     if (!renderer_) return false;
@@ -420,8 +484,10 @@ void Canvas::start_frame() {
     ++frame_no_;
 }
 
-int Canvas::begin(TextureData* tex) {
+int Canvas::begin(TextureData* tex, bool may_share) {
     plain_u_ = plain_v_ = 0;
+    map_u0_ = map_v0_ = 0;
+    map_su_ = map_sv_ = 1;
     if (!tex && !software_ && renderer_) {
         // Sampling costs a renderer of the graphics card nothing, while every change of
         // texture sends the batch: plain pieces share the discs' batch through its white texel.
@@ -430,6 +496,17 @@ int Canvas::begin(TextureData* tex) {
             tex = d;
             plain_u_ = white_u_;
             plain_v_ = white_v_;
+        }
+    }
+    if (tex && may_share && !software_ && renderer_ && shared_on_) {
+        if (TextureData* page = in_page(*tex)) {
+            map_su_ = float(tex->w) / float(SHARED_PAGE);
+            map_sv_ = float(tex->h) / float(SHARED_PAGE);
+            map_u0_ = float(tex->page_x) / float(SHARED_PAGE);
+            map_v0_ = float(tex->page_y) / float(SHARED_PAGE);
+            plain_u_ = map_u0_ + plain_u_ * map_su_;
+            plain_v_ = map_v0_ + plain_v_ * map_sv_;
+            tex = page;
         }
     }
     SDL_Texture* t = tex ? tex->tex : nullptr;
@@ -500,10 +577,16 @@ double Canvas::quad(TextureData* tex, Vec2 a, Vec2 b, Color c, float u0, float v
     if (to8((c * modulate_).a) == 0) return -1;  // blended at alpha 0: nothing to see
     double pixels = 0;
     if (tex && software_ && prepared_quad(tex, a, b, c, u0, v0, u1, v1, pixels)) return pixels;
-    const int o = begin(tex);
+    // Read past its edges, a picture repeats its edge texels; in the page it would read its
+    // neighbours.
+    const bool within = std::min({u0, v0, u1, v1}) >= 0 && std::max({u0, v0, u1, v1}) <= 1;
+    const int o = begin(tex, within);
     if (!tex) {
         u0 = u1 = plain_u_;
         v0 = v1 = plain_v_;
+    } else {
+        u0 = map_u0_ + u0 * map_su_, u1 = map_u0_ + u1 * map_su_;
+        v0 = map_v0_ + v0 * map_sv_, v1 = map_v0_ + v1 * map_sv_;
     }
     vertex(a, c, u0, v0);
     vertex({b.x, a.y}, c, u1, v0);

@@ -97,6 +97,12 @@ public:
     // Sends a picture's pixels to the device now rather than at its first draw; false when it
     // has none yet.
     bool send_to_device(const Texture& tex) { return tex.data() && upload(*tex.data()); }
+    // Whether a renderer of the graphics card draws small pictures and the discs from one shared
+    // page (on by default; off draws each from its own texture, to compare them).
+    void set_shared_page(bool on) {
+        flush();
+        shared_on_ = on;
+    }
 
     // Layout units to output pixels, set by the frame (letterbox, camera).
     void set_view(const Transform2D& view) {
@@ -205,6 +211,13 @@ private:
         int dirty_y0 = 0, dirty_y1 = 0;  // rows written since the last upload
     };
     bool upload(TextureData& d);
+    // On a renderer of the graphics card every change of texture sends the batch, and pictures
+    // drawn in turn with the discs (a creature and its shadow) would each send one: small
+    // pictures and the discs are copied into one shared page, bordered by their edge texels so
+    // filtering reads what it read at the picture's own clamped edge. Returns the page holding
+    // `d` (placing it there first), or nullptr when it is drawn from its own texture. A full
+    // page starts over at most once a frame, so it stays bounded.
+    TextureData* in_page(TextureData& d);
     // Fills the gathered plain batch into `target_` after what the renderer has queued; false
     // when it cannot, and the renderer is to draw it.
     bool fill_plain_batch();
@@ -217,7 +230,9 @@ private:
     // Starts a piece drawn with `tex` (none: plain colour), flushing the batch when the texture
     // changes; returns the index its first vertex will have. A plain piece on a renderer that
     // samples for free joins a batch of the discs' picture through its white texel instead.
-    int begin(TextureData* tex);
+    // `may_share`: the piece reads only inside the picture, so it may be drawn from the shared
+    // page (see `in_page`).
+    int begin(TextureData* tex, bool may_share = true);
     // Ends a plain piece whose indices start at `first_idx`: counted for the frame.
     void end_plain(int first_idx);
     // The output pixels drawing reaches: the clip when one is set, else the whole output.
@@ -333,6 +348,18 @@ private:
     int64_t prepared_pixels_ = 0;
     float white_u_ = 0, white_v_ = 0;  // a texel of the discs' picture that is opaque white
     float plain_u_ = 0, plain_v_ = 0;  // what a plain piece of the batch samples
+    // The shared page (see `in_page`), filled shelf by shelf.
+    struct SharedPage {
+        std::shared_ptr<TextureData> data;
+        uint64_t generation = 0;
+        int shelf_x = 0, shelf_y = 0, shelf_h = 0;
+        uint64_t started = 0;  // the frame it last started over in
+        std::vector<uint8_t> bordered;  // a picture with its border, as sent
+    };
+    SharedPage shared_;
+    bool shared_on_ = true;
+    // How the piece begun last maps its picture's texture coordinates: u * su + u0.
+    float map_u0_ = 0, map_v0_ = 0, map_su_ = 1, map_sv_ = 1;
 };
 
 }  // namespace velk

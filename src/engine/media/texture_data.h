@@ -18,6 +18,10 @@ struct TextureData : std::enable_shared_from_this<TextureData> {
     std::string path;
     PixelImage pixels;           // kept for the outline looks
     std::weak_ptr<void> device;  // the renderer frees its textures itself once it is gone
+    // Where a graphics card's canvas keeps a copy in its shared page (see Canvas::in_page):
+    // valid while `page_generation` is the page's.
+    uint64_t page_generation = 0;
+    int page_x = 0, page_y = 0;
 
     ~TextureData() {
         if (tex && !device.expired()) SDL_DestroyTexture(tex);
