@@ -61,8 +61,11 @@ public:
     void set_quiet(bool quiet) { quiet_ = quiet; }
 
 private:
-    void write(LogLevel level, std::string_view line);
+    void write(LogLevel level, bool tagged, std::string_view tag, std::string_view message);
+    void redact_in_place(std::string& line) const;
+    static constexpr size_t KEPT_LINE_BYTES = 4096;
     std::shared_ptr<LogSink> sink_;
+    std::string line_;  // the line being written, kept (under sink_mutex_)
     std::vector<std::string> secrets_;
     bool quiet_ = false;
     mutable std::mutex mutex_;

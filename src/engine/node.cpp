@@ -164,6 +164,13 @@ Node* Node::child(size_t i) const {
     return i < children_.size() ? children_[i].get() : nullptr;
 }
 
+void Node::reserve_children(size_t n) {
+    children_.reserve(n);
+    if (n < NAME_TABLE_AT) return;
+    if (!names_) names_ = std::make_unique<ChildNames>();
+    names_->by_name.reserve(n);
+}
+
 Node* Node::add_child(std::unique_ptr<Node> child) {
     if (!child || child->parent_) return nullptr;
     Node* c = child.get();

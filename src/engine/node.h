@@ -67,6 +67,8 @@ public:
     // Detaches the child (running its exit callbacks) and hands ownership to the caller.
     std::unique_ptr<Node> remove_child(Node* child);
     void move_child(Node* child, size_t index);
+    // Room for `n` children and their names, made ahead (a pool's parent, outside the frame).
+    void reserve_children(size_t n);
     size_t child_count() const { return children_.size() - holes_; }
     Node* child(size_t i) const;
     // The children in tree order (drawing and step order), none missing.

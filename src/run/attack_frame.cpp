@@ -258,12 +258,17 @@ void CooldownTable::set(uint32_t id, double seconds) {
     const uint32_t s = slot_index(id);
     if (s >= by_slot_.size()) {
         // Doubling: a pool that gains a creature now and then does not copy the table each time.
-        by_slot_.resize(std::max<size_t>({s + 1, 2 * by_slot_.size(), 256}));
-        active_.reserve(by_slot_.size());
+        reserve(std::max<size_t>({s + 1, 2 * by_slot_.size(), FIRST_ROOM}));
     }
     Entry& e = by_slot_[s];
     if (!e.on) active_.push_back(s);
     e = {id, seconds, true};
+}
+
+void CooldownTable::reserve(size_t slots) {
+    if (slots <= by_slot_.size()) return;
+    by_slot_.resize(slots);
+    active_.reserve(slots);
 }
 
 void CooldownTable::clear() {
@@ -280,8 +285,7 @@ void HitMarks::set(uint32_t id, int index) {
     const uint32_t s = slot_index(id);
     if (s >= by_slot_.size()) {
         // Doubling: a pool that gains a creature now and then does not copy the table each time.
-        by_slot_.resize(std::max<size_t>({s + 1, 2 * by_slot_.size(), 256}));
-        used_.reserve(by_slot_.size());
+        reserve(std::max<size_t>({s + 1, 2 * by_slot_.size(), CooldownTable::FIRST_ROOM}));
     }
     Entry& e = by_slot_[s];
     if (e.id != id || e.mask == 0) {
@@ -289,6 +293,12 @@ void HitMarks::set(uint32_t id, int index) {
         e = {id, 0};
     }
     e.mask |= uint64_t{1} << (index & 63);
+}
+
+void HitMarks::reserve(size_t slots) {
+    if (slots <= by_slot_.size()) return;
+    by_slot_.resize(slots);
+    used_.reserve(slots);
 }
 
 void HitMarks::clear() {

@@ -92,11 +92,15 @@ enum class AttackLayer : int {
 // so that marking, asking and ticking cost no allocation once the field's slots are known.
 class CooldownTable {
 public:
+    // What a table grows to at its first mark: the pool slots a field usually has.
+    static constexpr size_t FIRST_ROOM = 256;
     void tick(double dt);
     bool has(uint32_t id) const;
     void set(uint32_t id, double seconds);
     void clear();
     size_t size() const { return active_.size(); }
+    // Room for `slots` pool slots ahead, so that the first marks of a frame allocate nothing.
+    void reserve(size_t slots);
 
 private:
     struct Entry {
@@ -114,6 +118,8 @@ public:
     bool has(uint32_t id, int index = 0) const;
     void set(uint32_t id, int index = 0);
     void clear();
+    // Room for `slots` pool slots ahead, so that the first marks of a frame allocate nothing.
+    void reserve(size_t slots);
 
 private:
     struct Entry {

@@ -82,6 +82,8 @@ void CreatureTable::_load_mob_database(const GameManager& gm) {
     mobs.reserve(256);  // room for the phase creatures and a run's elites
     for (std::string_view f : fixed_mob_files())
         if (std::optional<MobData> m = gm.load_mob_data(mob_path(f))) mobs.push_back(std::move(*m));
+    // A pick's candidates are some of the table's: a pick in the frame allocates nothing.
+    pool_.reserve(std::max(mobs.capacity(), mobs.size()));
 }
 
 void CreatureTable::_ensure_glitch_mobs_loaded(const GameManager& gm) {

@@ -16,7 +16,10 @@ double throttle_of(std::string_view name) {
 }
 }  // namespace
 
-RunAudio::RunAudio(Services& services) : services_(services), audio_(services.find<Audio>()) {}
+RunAudio::RunAudio(Services& services) : services_(services), audio_(services.find<Audio>()) {
+    // The names played are kept up to this many; the room is made here, not in a frame.
+    sfx_.reserve(SFX_KEPT);
+}
 
 double RunAudio::now() const { return static_cast<double>(services_.clock().ticks_msec()) / 1000.0; }
 
@@ -42,7 +45,7 @@ void RunAudio::play_music(std::string_view name, double fade) {
 void RunAudio::play_sfx(std::string_view name, double pitch, double volume_db) {
     if (auto* manager = services_.find<AudioManager>()) {
         // The game's audio keeps its own throttles.
-        if (sfx_.size() < 256) sfx_.emplace_back(name);
+        if (sfx_.size() < SFX_KEPT) sfx_.emplace_back(name);
         manager->play_sfx(std::string(name), pitch, volume_db);
         return;
     }
@@ -50,7 +53,7 @@ void RunAudio::play_sfx(std::string_view name, double pitch, double volume_db) {
     if (auto it = last_played_.find(name); it != last_played_.end() && t - it->second < throttle_of(name))
         return;
     last_played_[std::string(name)] = t;
-    if (sfx_.size() < 256) sfx_.emplace_back(name);
+    if (sfx_.size() < SFX_KEPT) sfx_.emplace_back(name);
     if (!audio_) return;
     const auto* save = services_.find<SaveManager>();
     if (save && !save->sound_enabled) return;

@@ -24,6 +24,7 @@ public:
     const std::vector<std::string>& sfx_played() const { return sfx_; }
 
 private:
+    static constexpr size_t SFX_KEPT = 256;
     Services& services_;
     Audio* audio_ = nullptr;
     std::string music_;

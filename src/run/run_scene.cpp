@@ -96,6 +96,8 @@ void RunScene::_ready() {
     slots_.reserve(256);
     spare_.reserve(256);
     fresh_.reserve(ENEMY_POOL_SIZE);
+    // The field's children and their names: a creature joining it in a frame finds its room.
+    enemies_->reserve_children(256);
     if (SceneTree* t = tree()) t->process_frame.connect(life_, [this] { end_of_frame(); });
     // Answers only while this scene is in the tree: a scene that left (or a newer one replacing
     // it) never writes into another run's checkpoint.

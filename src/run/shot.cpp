@@ -288,12 +288,12 @@ const Texture* StarPictures::get(Canvas& canvas, double radius, double pixel) {
     double outer = 0, inner = 0;
     star_radii(ShotLook::EtoileFilante, true, radius, outer, inner);
     const int side = 2 * int(std::ceil(outer / pixel + 5));
-    PixelImage img;
+    PixelImage& img = img_;
     img.width = 3 * side;
     img.height = side;
     img.rgba.assign(size_t(img.width) * size_t(img.height) * 4, 0);
     const Vec2 c{side / 2.0, side / 2.0};
-    std::vector<Vec2> pts;
+    std::vector<Vec2>& pts = pts_;
     const struct {
         Cell cell;
         ShotLook look;

@@ -58,6 +58,7 @@ struct Shot {
 class StarPictures {
 public:
     enum Cell { STARS_RIM = 0, FILANTE_RIM = 1, FILL = 2 };
+    StarPictures() { kept_.reserve(KEPT); }
     // The picture for a star of `radius` layout units with `pixel` units a pixel, or nullptr
     // when it is not kept and no more may be made in this frame (the polygons are drawn then).
     const Texture* get(Canvas& canvas, double radius, double pixel);
@@ -77,6 +78,9 @@ private:
         Texture tex;
     };
     std::vector<Entry> kept_;
+    // Kept from picture to picture: a new size paints into the room of the last.
+    PixelImage img_;
+    std::vector<Vec2> pts_;
     uint64_t uses_ = 0;
     int made_this_frame_ = 0;
 };

@@ -1,6 +1,8 @@
 // The logger's lines: secrets masked first, then a line past the longest cut with its length.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "engine/log.h"
 
 namespace velk {
@@ -73,6 +75,63 @@ TEST(Logger, EveryLevelIsCut) {
     ASSERT_EQ(sink->lines.size(), 3u);
     for (const std::string& l : sink->lines) EXPECT_LE(l.size(), MAX_LOG_LINE);
     EXPECT_EQ(sink->lines[0].rfind("[Cloud] appareil vvv", 0), 0u);
+}
+
+// One logger keeps its line from write to write: each line comes out as a fresh logger writes it,
+// with nothing of a longer, masked or cut line before it, tagged or not.
+TEST(Logger, ALineWrittenAfterOthersIsWhatAFreshLoggerWrites) {
+    const std::string secret = "refresh-token-0123456789";
+    struct Line {
+        const char* tag;  // nullptr: untagged
+        std::string message;
+    };
+    const Line lines[] = {
+        {nullptr, std::string(10 << 20, 'a') + secret},
+        {"Cloud", "court"},
+        {"", "sans tag"},
+        {nullptr, std::string(2000, 'b') + secret + std::string(2000, 'c')},
+        {nullptr, "x"},
+        {"Save", secret + " " + secret},
+        {nullptr, ""},
+        {"Metacoin", std::string(900, 'd') + secret + std::string(200, 'e')},
+        {nullptr, "fin"},
+    };
+    auto write = [&](Logger& log, const Line& l) {
+        if (l.tag)
+            log.warn(l.tag, l.message);
+        else
+            log.warn(l.message);
+    };
+    auto kept = std::make_shared<CaptureSink>();
+    Logger one(kept);
+    one.add_secret(secret);
+    for (const Line& l : lines) write(one, l);
+    ASSERT_EQ(kept->lines.size(), std::size(lines));
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(i);
+        auto sink = std::make_shared<CaptureSink>();
+        Logger fresh(sink);
+        fresh.add_secret(secret);
+        write(fresh, lines[i]);
+        ASSERT_EQ(sink->lines.size(), 1u);
+        EXPECT_EQ(kept->lines[i], sink->lines[0]);
+        EXPECT_EQ(kept->lines[i].find("0123456789"), std::string::npos);
+    }
+    EXPECT_EQ(kept->lines[1], "[Cloud] court");
+    EXPECT_EQ(kept->lines[2], "[] sans tag");
+    EXPECT_EQ(kept->lines[6], "");
+}
+
+// A quiet logger leaves out the information lines only.
+TEST(Logger, AQuietLoggerWritesOnlyWarningsAndErrors) {
+    auto sink = std::make_shared<CaptureSink>();
+    Logger log(sink);
+    log.set_quiet(true);
+    log.info("Metacoin", "no boss drop");
+    log.info("plain");
+    log.warn("Metacoin", "w");
+    log.error("e");
+    EXPECT_EQ(sink->lines, (std::vector<std::string>{"[Metacoin] w", "e"}));
 }
 
 }  // namespace

@@ -303,3 +303,33 @@ TEST(Node, MetadataAndHandlesAreMadeOnFirstUse) {
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(ref.valid());
 }
+
+// A parent given room ahead names and finds its children as one that grew, below and past the
+// size where it starts its table of names, and after being emptied.
+TEST(Node, RoomMadeAheadNamesAndFindsChildrenAsGrowingDoes) {
+    for (size_t room : {size_t{4}, size_t{256}}) {
+        SCOPED_TRACE(room);
+        Node grown("Grown"), ahead("Ahead");
+        ahead.reserve_children(room);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<Node*> a, b;
+            for (int i = 0; i < 300; ++i) {
+                // Unique names, then namesakes.
+                const std::string name = i < 150 ? "E" + std::to_string(i) : "Twin";
+                a.push_back(grown.add_child(std::make_unique<Node>(name)));
+                b.push_back(ahead.add_child(std::make_unique<Node>(name)));
+                ASSERT_EQ(b.back()->name(), a.back()->name()) << i;
+            }
+            for (size_t i = 0; i < a.size(); i += 7) {
+                EXPECT_EQ(ahead.find_child(b[i]->name(), false), b[i]);
+                EXPECT_EQ(grown.find_child(a[i]->name(), false), a[i]);
+            }
+            for (size_t i = a.size(); i-- > 0;) {
+                grown.remove_child(a[i]);
+                ahead.remove_child(b[i]);
+            }
+            EXPECT_EQ(ahead.child_count(), 0u);
+            EXPECT_EQ(ahead.find_child("E3", false), nullptr);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 #include "run/attacks/zones.h"
 #include "run/attacks_fixture.h"
@@ -205,4 +206,43 @@ TEST(AttackFrameLooks, ZonesTakeTheEffectOpacityAndTheBodyDoesNot) {
     EXPECT_NEAR(s.player()->self_modulate.a, 0.4, 1e-9);
     EXPECT_NEAR(s.player()->modulate.a, 1.0, 1e-9);
     EXPECT_NEAR(s.player()->lightning().layer()->modulate.a, 0.4, 1e-9);
+}
+
+// The per-creature tables made with room ahead answer as tables grown by their first marks:
+// ids past the room, a slot's later creature (another generation) and waits running out.
+TEST(AttackTables, TablesMadeWithRoomAnswerAsGrownOnes) {
+    constexpr uint32_t GEN = 1u << 16;  // a slot's next creature
+    const uint32_t ids[] = {GEN | 0, GEN | 3, GEN | 255, GEN | 256, GEN | 700, 2 * GEN | 3, 3 * GEN | 700};
+    CooldownTable grown, ahead;
+    HitMarks grown_marks, ahead_marks;
+    ahead.reserve(CooldownTable::FIRST_ROOM);
+    ahead_marks.reserve(CooldownTable::FIRST_ROOM);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (size_t k = 0; k < std::size(ids); ++k) {
+            if ((k + round) % 2) continue;
+            const double wait = 0.1 * double(k + 1);
+            grown.set(ids[k], wait);
+            ahead.set(ids[k], wait);
+            grown_marks.set(ids[k], int(k) * 9);
+            ahead_marks.set(ids[k], int(k) * 9);
+        }
+        for (int step = 0; step < 6; ++step) {
+            for (uint32_t id : ids) {
+                EXPECT_EQ(ahead.has(id), grown.has(id)) << id;
+                for (int i = 0; i < 64; i += 9) EXPECT_EQ(ahead_marks.has(id, i), grown_marks.has(id, i)) << id;
+            }
+            EXPECT_EQ(ahead.size(), grown.size());
+            grown.tick(0.15);
+            ahead.tick(0.15);
+        }
+        grown_marks.clear();
+        ahead_marks.clear();
+        for (uint32_t id : ids) EXPECT_FALSE(ahead_marks.has(id, 0));
+    }
+    // A later creature of a slot is not the one marked before it.
+    ahead.set(GEN | 5, 1.0);
+    EXPECT_FALSE(ahead.has(2 * GEN | 5));
+    ahead_marks.set(GEN | 5, 2);
+    EXPECT_FALSE(ahead_marks.has(2 * GEN | 5, 2));
 }

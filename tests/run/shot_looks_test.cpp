@@ -82,7 +82,68 @@ struct StarField {
     }
 };
 
+// Draws stars of the given radii at one place from its own kept pictures.
+class StarProbe : public CanvasItem {
+public:
+    StarProbe() : CanvasItem("StarProbe") {}
+    StarPictures pictures;
+    std::vector<double> radii;
+    Vec2 at;
+    bool all_drawn = true;
+
+protected:
+    void _draw(Canvas& canvas) override {
+        pictures.start_frame();
+        for (double r : radii)
+            for (ShotLook look : {ShotLook::EtoileFilante, ShotLook::Stars})
+                all_drawn = pictures.draw(canvas, at - global_position(), look, r, 1.0) && all_drawn;
+    }
+};
+
 }  // namespace
+
+// A picture made after larger ones (in the room they left) shows what a first picture shows.
+TEST(ShotLooks, AStarPictureMadeAfterLargerOnesShowsWhatAFirstOneShows) {
+    StarField sf;
+    AttackField& f = sf.f;
+    if (!f.services->find<Display>() || !f.services->get<Display>().ok()) GTEST_SKIP() << "no renderer";
+    f.frames(1);
+    f.shots().hide();
+    if (f.p->camera()) f.p->camera()->offset = {};
+    auto* used = f.s->projectiles()->add<StarProbe>();
+    auto* first = f.s->projectiles()->add<StarProbe>();
+    used->at = first->at = f.p->position + Vec2{60, 40};
+    first->hide();
+    used->radii = {30};
+    frame(f);
+    used->radii = {14};
+    frame(f);
+    used->radii = {7};
+    frame(f);
+    const PixelImage after_larger = frame(f);
+    used->hide();
+    first->show();
+    first->radii = {7};
+    frame(f);
+    const PixelImage from_first = frame(f);
+    first->hide();
+    const PixelImage none = frame(f);
+    EXPECT_TRUE(used->all_drawn);
+    EXPECT_TRUE(first->all_drawn);
+
+    const Vec2 zoom = f.p->camera() ? f.p->camera()->zoom : Vec2{1, 1};
+    const int cx = int(270 + 60 * zoom.x), cy = int(480 + 40 * zoom.y);
+    const int reach = int(std::ceil(40 * zoom.x)) + 4;
+    size_t drawn = 0, differ = 0;
+    for (int y = cy - reach; y <= cy + reach; ++y)
+        for (int x = cx - reach; x <= cx + reach; ++x) {
+            const size_t i = size_t(y) * size_t(none.width) + size_t(x);
+            if (difference(from_first, none, i) > 8) ++drawn;
+            if (difference(after_larger, from_first, i) > 0) ++differ;
+        }
+    EXPECT_GT(drawn, 30u);
+    EXPECT_EQ(differ, 0u);
+}
 
 TEST(ShotLooks, AStarShotFromItsPictureShowsWhatItsPolygonsShowed) {
     struct Case {

@@ -19,6 +19,9 @@ void fall(double& flash, double dt) {
 SweepAttacks::SweepAttacks(AttackFrame& frame) : f_(frame) {
     found_.reserve(256);
     poly_.reserve(64);
+    // Made with the figure, outside any frame: the first orbit or tentacle hit finds its room.
+    orbit_hit_cooldowns.reserve(CooldownTable::FIRST_ROOM);
+    tentacle_hit_enemies.reserve(CooldownTable::FIRST_ROOM);
     GameManager& gm = f_.gm();
     f_.bind(H::Cone, [this, &gm](double dt) {
         fall(cone_flash, dt);
