@@ -398,6 +398,12 @@ bool Canvas::cut_to_region() {
                         float(std::min(x1, double(out_w_)) - 0.25),
                         float(std::min(y1, double(out_h_)) - 0.25)};
     const size_t nv = verts_.size();
+    // A larger batch than any before takes twice its room at once, so that the batches of the
+    // next frames, a little larger again, find theirs (a warm frame allocates nothing).
+    auto room = [](auto& v, size_t n) {
+        if (v.capacity() < n) v.reserve(2 * n);
+    };
+    room(outcodes_, nv);
     outcodes_.resize(nv);
     uint8_t any = 0;
     for (size_t i = 0; i < nv; ++i) any |= outcodes_[i] = outcode(verts_[i], r);
@@ -405,6 +411,8 @@ bool Canvas::cut_to_region() {
     cut_idx_.clear();
     if (r[0] > r[2] || r[1] > r[3]) return true;  // nothing of the output is drawn
     const size_t ni = idx_.size() - idx_.size() % 3;
+    room(cut_idx_, ni + 3 * 256);
+    room(verts_, nv + 7 * 64);
     for (size_t i = 0; i < ni; i += 3) {
         const int i0 = idx_[i], i1 = idx_[i + 1], i2 = idx_[i + 2];
         const uint8_t c0 = outcodes_[size_t(i0)], c1 = outcodes_[size_t(i1)],
