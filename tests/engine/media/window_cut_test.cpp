@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "media_fixture.h"
+#include "window_checks.h"
 
 using namespace velk;
 using namespace velk::testing;
@@ -74,13 +75,7 @@ void scene(Canvas& c, const Texture& pic) {
 // The window's checks, run in a child process (see window_test.cpp). Returns the number of
 // failed checks, each written to stderr.
 int cut_checks() {
-    int failed = 0;
-    auto check = [&](bool ok, const char* what) {
-        if (!ok) {
-            std::fprintf(stderr, "window check failed: %s\n", what);
-            ++failed;
-        }
-    };
+    WindowChecks check;
     Logger log;
     Input input;
     Display display(log, input, {false, W, H, "cut test"}, "opengl");
@@ -89,10 +84,7 @@ int cut_checks() {
         std::fprintf(stderr, "no renderer of the graphics card here: nothing is cut\n");
         return 0;
     }
-    for (int i = 0; i < 20 && display.viewport().output_height() != H; ++i)
-        display.pump_events();
-    if (display.viewport().output_width() != W || display.viewport().output_height() != H)
-        return 101;
+    if (!reaches_size(display, W, H)) return 101;
     display.set_clear_color({0, 0, 0.5, 1});
     Canvas& c = display.canvas();
     const Texture pic = c.make_texture(gradient(37, 29), "", false);
@@ -118,7 +110,7 @@ int cut_checks() {
     check(c.frame_stats().vertices > 0, "the batches' own corners are counted");
     const PixelImage clipped = display.read_pixels();
     display.present();
-    if (blank.empty() || whole.empty() || clipped.empty()) return failed + 1;
+    if (blank.empty() || whole.empty() || clipped.empty()) return check.failed + 1;
 
     // Inside the clip every pixel is what the uncut scene drew there, to the rounding of a
     // corner's colour and place taken in proportion; outside, nothing was drawn.
@@ -144,16 +136,13 @@ int cut_checks() {
     check(worst <= 1, "inside the clip the cut scene matches the whole one to 1/255");
     check(inside_off < 200, "only pixels along the cuts may round differently");
     check(outside_off == 0, "nothing is drawn outside the clip");
-    return failed;
+    return check.failed;
 }
 
 }  // namespace
 
 // Needs a display server whose renderer is the graphics card's (under Xvfb: Mesa's).
 TEST(WindowDrawing, PiecesAcrossTheDrawnRegionAreCutToItAndLookTheSame) {
-    const char* disp = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    if ((!disp || !*disp) && (!wl || !*wl)) GTEST_SKIP() << "no display server";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(cut_checks()), ::testing::ExitedWithCode(0), "");
+    if (!has_display_server()) GTEST_SKIP() << "no display server";
+    expect_window_checks(cut_checks);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media_fixture.h"
+#include "window_checks.h"
 
 using namespace velk;
 using namespace velk::testing;
@@ -73,13 +74,7 @@ void compare(const PixelImage& a, const PixelImage& b, int& worst, int& off) {
 // The window's checks, run in a child process (see window_test.cpp). Returns the number of
 // failed checks, each written to stderr.
 int shared_page_checks() {
-    int failed = 0;
-    auto check = [&](bool ok, const char* what) {
-        if (!ok) {
-            std::fprintf(stderr, "window check failed: %s\n", what);
-            ++failed;
-        }
-    };
+    WindowChecks check;
     Logger log;
     Input input;
     Display display(log, input, {false, W, H, "shared page test"}, "opengl");
@@ -88,10 +83,7 @@ int shared_page_checks() {
         std::fprintf(stderr, "no renderer of the graphics card here: no shared page\n");
         return 0;
     }
-    for (int i = 0; i < 20 && display.viewport().output_height() != H; ++i)
-        display.pump_events();
-    if (display.viewport().output_width() != W || display.viewport().output_height() != H)
-        return 101;
+    if (!reaches_size(display, W, H)) return 101;
     display.set_clear_color({0, 0, 0.5, 1});
     Canvas& c = display.canvas();
     std::vector<Texture> pics;
@@ -112,7 +104,7 @@ int shared_page_checks() {
     int own_calls = 0, shared_calls = 0, worst = 0, off = 0;
     const PixelImage own = draw(false, own_calls);
     const PixelImage shared = draw(true, shared_calls);
-    if (own.empty() || shared.empty()) return failed + 1;
+    if (own.empty() || shared.empty()) return check.failed + 1;
     compare(own, shared, worst, off);
     std::fprintf(stderr, "draw calls %d -> %d; %d pixels off, by %d at most\n", own_calls,
                  shared_calls, off, worst);
@@ -157,16 +149,13 @@ int shared_page_checks() {
         check(!b.empty() && worst <= 1, "a page filling up still draws right");
         check(shared_calls < own_calls, "a full page still shares what it holds");
     }
-    return failed;
+    return check.failed;
 }
 
 }  // namespace
 
 // Needs a display server whose renderer is the graphics card's (under Xvfb: Mesa's).
 TEST(WindowDrawing, SmallPicturesAndDiscsShareOnePageAndLookTheSame) {
-    const char* disp = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    if ((!disp || !*disp) && (!wl || !*wl)) GTEST_SKIP() << "no display server";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(shared_page_checks()), ::testing::ExitedWithCode(0), "");
+    if (!has_display_server()) GTEST_SKIP() << "no display server";
+    expect_window_checks(shared_page_checks);
 }

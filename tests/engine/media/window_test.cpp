@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "media_fixture.h"
+#include "window_checks.h"
 
 using namespace velk;
 using namespace velk::testing;
@@ -14,13 +15,7 @@ namespace {
 // allocations past shutdown, which the leak checker would blame on the test. Returns the number
 // of failed checks, each written to stderr.
 int window_checks() {
-    int failed = 0;
-    auto check = [&](bool ok, const char* what) {
-        if (!ok) {
-            std::fprintf(stderr, "window check failed: %s\n", what);
-            ++failed;
-        }
-    };
+    WindowChecks check;
     Logger log;
     Input input;
     Display display(log, input, {false, 270, 600, "window test"});
@@ -44,16 +39,13 @@ int window_checks() {
           "a wider window shows more");
     check(std::abs(reported.x - display.visible_size().x) < 1e-6,
           "the new visible size is reported");
-    return failed;
+    return check.failed;
 }
 
 }  // namespace
 
 // Needs a display server: CI and `./velk.sh test` give it a virtual one.
 TEST(Window, OpensResizesAndLetterboxes) {
-    const char* disp = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    if ((!disp || !*disp) && (!wl || !*wl)) GTEST_SKIP() << "no display server";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(window_checks()), ::testing::ExitedWithCode(0), "");
+    if (!has_display_server()) GTEST_SKIP() << "no display server";
+    expect_window_checks(window_checks);
 }
